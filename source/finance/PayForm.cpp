@@ -673,6 +673,9 @@ bool TPayForm::StoreDocument(TPayRec &header)
 
 bool TPayForm::CheckBeforeAudit()
 {
+    // a receipt goes with its lines as they stand; a payment needs an amount on every line
+    if (m_kind == prkReceipt)
+        return true;
     QList<int> zero;
     for (int i = 0; i < tlPayList->count(); ++i)
         if (TPayAmounts::ReadNumber(tlPayList->item(i)->text(tlPayListColThe)).value_or(0) == 0)

@@ -90,10 +90,12 @@ QList<TPayRecListRow> ReadPayRecList(TPayRecMan &man, const TPayRecFilter &filte
     EnsurePayRecTables(db);
     const toolkit::TSqlFilter condition = PayRecCondition(filter);
     QVariantList params;
-    // the sender of the approval step of the document itself (joined by number, whatever its prefix or year)
+    // the sender of the latest approval step of the document itself (joined by number, whatever its prefix or
+    // year): of several approval rows under the number the one of the latest date, an undated one last
     const bool audits = !db.CanDescribeSchema() || db.TableExists(QStringLiteral("TBRECEIPTAUDITINFO"));
     const QString approver =
-        audits ? QStringLiteral("(SELECT MAX(D.SENDAPPROVER) FROM TBRECEIPTAUDITINFO D WHERE D.RECNO=A.PAYRECNO)")
+        audits ? QStringLiteral("(SELECT D.SENDAPPROVER FROM TBRECEIPTAUDITINFO D WHERE D.RECNO=A.PAYRECNO ORDER BY "
+                                "CASE WHEN D.LASTDATE IS NULL THEN 1 ELSE 0 END,D.LASTDATE DESC,D.ID DESC LIMIT 1)")
                : QStringLiteral("NULL");
     QString sql =
         QStringLiteral("SELECT A.ID,A.PAYRECNO,A.PAYDATE,A.SUPPLIERNAME,A.KIND,A.AUDIT,A.TOTALAMOUNT,A.PAYAMOUNT,"

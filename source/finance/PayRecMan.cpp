@@ -119,19 +119,16 @@ bool TPayRecMan::SeesAllProjects() const
 
 QStringList TPayRecMan::VisibleProjects() const
 {
+    // the lists' one rule; a viewer of every project gets every stored number
+    if (const std::optional<QStringList> listed = settlement::ListedProjectNumbers(&m_db, {UserName(), Rights()}))
+        return *listed;
     QStringList numbers;
-    auto rows = m_db.OpenQuery(QStringLiteral("SELECT PRONO,RIGHTS,DISABLE FROM TBPROJECTINFO ORDER BY PRONO"));
+    auto rows = m_db.OpenQuery(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO ORDER BY PRONO"));
     if (!rows)
-        return numbers;
-    const bool all = SeesAllProjects();
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        const QString proNo = rows->Value(QStringLiteral("PRONO")).toString().trimmed();
-        if (proNo.isEmpty())
-            continue;
-        if (all || (rows->Value(QStringLiteral("DISABLE")).toInt() != 1 &&
-                    settlement::ProjectVisibleTo(rows->Value(QStringLiteral("RIGHTS")).toString(), UserName())))
+        throw EDatabaseError(QStringLiteral("读取项目列表失败"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        if (const QString proNo = rows->Value(0).toString().trimmed(); !proNo.isEmpty())
             numbers << proNo;
-    }
     return numbers;
 }
 
@@ -754,18 +751,14 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
         header.Audit = praApproved;
         return true;
     }
-    // a payment or receipt is approved with an amount on every line
-    if (header.Kind != prkAdvance) {
+    // a payment is approved with an amount on every line; a receipt's lines are taken as they stand
+    if (header.Kind == prkPayment) {
         const QList<TPayLine> storedLines = LinesOf(header.PayRecNo);
         bool zero = storedLines.isEmpty();
         for (const TPayLine &l : storedLines)
             zero = zero || std::abs(l.PaidRecv) < 1e-9;
-        if (zero) {
-            QString text = TPayAmounts::ZeroAmounts();
-            if (header.Kind == prkReceipt)
-                text.replace(QStringLiteral("付款"), QStringLiteral("收款"));
-            return Refuse(text);
-        }
+        if (zero)
+            return Refuse(TPayAmounts::ZeroAmounts());
     }
     if (!m_hub)
         return false;

@@ -31,7 +31,10 @@ TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::opti
     const bool perProject = query.PerProject;
     const QString amount = QStringLiteral("B.QUANTITY*B.PRICE");
     const QString returned = QStringLiteral("B.QUANTITY*B.PRICE*COALESCE(B.DISCOUNT,1)");
-    const QString cost = batchPrices ? QStringLiteral("B.QUANTITY*COALESCE(S.PRICE,B.ORGPRICE,0)")
+    // the cost of a line is its stored purchase price (ORGPRICE), whatever its batch is valued at today; a return
+    // line stored without one (0: written before returns kept their batch's price) counts at its batch's price
+    const QString cost = batchPrices ? QStringLiteral("B.QUANTITY*(CASE WHEN A.KIND=2 AND COALESCE(B.ORGPRICE,0)=0 "
+                                                      "THEN COALESCE(S.PRICE,0) ELSE COALESCE(B.ORGPRICE,0) END)")
                                      : QStringLiteral("B.QUANTITY*COALESCE(B.ORGPRICE,0)");
     TBooksSql sql;
     sql.Add(QStringLiteral("SELECT %1A.BUYERID,MAX(A.BUYERNAME) AS BUYERNAME,"

@@ -46,8 +46,8 @@ struct TSaleDocumentRow {
     QDateTime Date;
     double TotalMoney = 0;
     bool IsReturn() const { return Kind == sale_doc::Return; }
-    // 金额: a return's counts against the buyer's sales, so that the list's sum is what was sold net
-    double Amount() const { return IsReturn() ? -TotalMoney : TotalMoney; }
+    // 金额: the document's total as stored, a return's as its document shows it
+    double Amount() const { return TotalMoney; }
 };
 
 // The statement of the buyer summary with its bound values. visible: the projects the user sees (nullopt: every

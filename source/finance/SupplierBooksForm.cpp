@@ -341,9 +341,7 @@ void TSupplierBooksForm::Fill(TLedgerTab tab)
     toolkit::NumberRows(lcSeq, grid);
     grid->endUpdate();
     toolkit::PrepareTreeList(grid, invoice);
-    // 对账一 and 进项发票对账 bring the lower pages to their first row; 对账二 waits for the user's choice
-    if (tab == TLedgerTab::Two)
-        return;
+    // every summary tab brings the lower pages to its first row
     if (TdxTreeListNode *top = grid->topNode()) {
         if (grid->focusedNode() == top)
             ShowFocusedRow();

@@ -532,15 +532,21 @@ void TSupplierBooksPages::ShowDocuments()
     });
 }
 
-// The cells a marking changes, from the row.
+// The cells a marking changes, on the grid row of that document wherever a sort or a filter has put it (each row
+// carries the index of its document).
 void TSupplierBooksPages::RepaintDocument(int index)
 {
-    if (index < 0 || index >= m_documents.size() || index >= tlRecList->count())
+    if (index < 0 || index >= m_documents.size())
         return;
-    TdxTreeListNode *node = tlRecList->item(index);
     const TBooksDocumentRow &r = m_documents.at(index);
-    node->setText(dcInvoiceKind, r.InvoiceKind);
-    node->setValue(dcReconciled, r.Reconciled);
+    for (int i = 0; i < tlRecList->count(); ++i) {
+        TdxTreeListNode *node = tlRecList->item(i);
+        bool ok = false;
+        if (node->data().toInt(&ok) != index || !ok)
+            continue;
+        node->setText(dcInvoiceKind, r.InvoiceKind);
+        node->setValue(dcReconciled, r.Reconciled);
+    }
     tlRecList->refresh();
 }
 

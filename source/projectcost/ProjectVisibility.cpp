@@ -12,10 +12,10 @@ std::optional<QSet<QString>> VisibleProjectNumbers(db::TIntfDbOp *db, const orga
         viewer.UserName = user->SysUserName;
         viewer.Rights = user->Permission;
     }
-    if (settlement::SeesAllProjects(viewer))
+    const std::optional<QStringList> numbers = settlement::ListedProjectNumbers(db, viewer);
+    if (!numbers)
         return std::nullopt;
-    const QStringList numbers = settlement::CostProjectNumbers(settlement::CostProjects(db, {}, viewer));
-    return QSet<QString>(numbers.cbegin(), numbers.cend());
+    return QSet<QString>(numbers->cbegin(), numbers->cend());
 }
 
 } // namespace senvara::projectcost

@@ -1,6 +1,7 @@
 #pragma once
-// Which projects' fees and labour items a user may see: the cost analyses' rule (settlement/CostAnalysisMan.h,
-// ProjectVisibleTo): a project whose RIGHTS names the user (whole names) or names nobody; the right "1695" sees all.
+// Which projects' fees and labour items a user may see: the lists' one rule (settlement/CostAnalysisMan.h,
+// ListedProjectNumbers): an enabled project whose own RIGHTS names the user (whole names) or names nobody, also
+// below a project the user may not see; the right "1695" sees all.
 #include <QSet>
 #include <QString>
 #include <optional>

@@ -121,7 +121,7 @@ TdxTreeListView *QueryView(QWidget *parent, const char *name)
     auto *view = new TdxTreeListView(parent);
     view->setObjectName(QLatin1String(name));
     view->grid()->setObjectName(QLatin1String(name));
-    SetUpQueryGrid(view, 0, 0);
+    SetUpQueryGrid(view, -1, 0);
     return view;
 }
 

@@ -188,10 +188,18 @@ void SetUpQueryGrid(TdxTreeListView *view, int seqColumn, int countColumn)
     grid->OnGetFooterCellText = [](TdxTreeList *g, int, QString &text) {
         text = QStringLiteral("行数：") + QString::number(g->count());
     };
-    // a sort keeps 序号 the row position
+    // a sort keeps 序号 the row position; a grid set up before its columns exist (seqColumn < 0) renumbers the
+    // column captioned 序号, so a hidden key in front of it is never overwritten
     grid->OnColumnSorted = [seqColumn](TdxTreeList *g) {
+        int seq = seqColumn;
+        if (seq < 0) {
+            const TdxTreeListColumn *column = g->columnByCaption(QStringLiteral("序号"));
+            if (!column)
+                return;
+            seq = column->index();
+        }
         for (int i = 0; i < g->count(); ++i)
-            g->item(i)->setValue(seqColumn, QString::number(i + 1));
+            g->item(i)->setValue(seq, QString::number(i + 1));
     };
     const QColor c = OddRowColor();
     for (QHeaderView *header : view->findChildren<QHeaderView *>())

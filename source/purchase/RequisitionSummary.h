@@ -94,7 +94,8 @@ private:
 };
 
 // What the purchase chain's query windows share on their grid: read-only, "行数：" in the footer under the
-// count column, 序号 renumbered after a sort, the header rows (captions and bands) in the colour of the odd rows.
+// count column, 序号 renumbered after a sort (seqColumn < 0: the column captioned 序号 when the sort runs), the
+// header rows (captions and bands) in the colour of the odd rows.
 void SetUpQueryGrid(platform::TdxTreeListView *view, int seqColumn, int countColumn);
 
 // The entry: the dialog for the project, shown modal and freed when it closes.

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -74,6 +75,13 @@ struct TProjectViewer {
 bool ProjectVisibleTo(const QString &rights, const QString &userName);
 // Whether the viewer sees every project (the right "1695").
 bool SeesAllProjects(const TProjectViewer &viewer);
+// The one rule of whose documents and items a list shows (fees, labour items, payments, the ledgers): the numbers
+// (trimmed) of the enabled projects reachable from the top of the tree whose own RIGHTS admit the viewer, also
+// below a project the viewer may not see (the project tree offers such a child), and a group project whose
+// sub-projects are all hidden with the documents booked on it (CostProjects with THiddenGroups::Keep); nullopt
+// when the viewer sees every project, deleted ones included. Throws db::EDatabaseError ("读取项目列表失败") when
+// the projects cannot be read.
+std::optional<QStringList> ListedProjectNumbers(db::TIntfDbOp *db, const TProjectViewer &viewer);
 
 struct TCostProject {
     QString ID, ProNo, Name, ParentID;
@@ -85,7 +93,8 @@ struct TCostProject {
 // or one that is disabled, gives no project. Throws db::EDatabaseError ("读取项目列表失败") when the projects
 // cannot be read; never returns a silently widened list.
 // groups: what becomes of a visible group project whose enabled sub-projects are all hidden from the viewer; the
-// cost analyses leave it out (the rule above), a list of the documents booked on projects keeps it.
+// cost analyses leave it out (the rule above), a list of the documents booked on projects keeps it, and passes
+// through a project hidden from the viewer to the visible ones below it.
 enum class THiddenGroups { Drop, Keep };
 QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
                                  THiddenGroups groups = THiddenGroups::Drop);

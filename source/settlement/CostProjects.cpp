@@ -81,6 +81,13 @@ bool SeesAllProjects(const TProjectViewer &viewer)
     return organisation::IsRightHeld(viewer.Rights, QStringLiteral("1695"));
 }
 
+std::optional<QStringList> ListedProjectNumbers(db::TIntfDbOp *db, const TProjectViewer &viewer)
+{
+    if (SeesAllProjects(viewer))
+        return std::nullopt;
+    return CostProjectNumbers(CostProjects(db, {}, viewer, THiddenGroups::Keep));
+}
+
 QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
                                  THiddenGroups groups)
 {
@@ -141,8 +148,19 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
         const TStoredProject &p = stored[at];
         if (visited.contains(p.project.ID))
             return placed.contains(p.project.ID);
-        if (!p.enabled || (!all && !ProjectVisibleTo(p.rights, viewer.UserName)))
+        if (!p.enabled)
             return false;
+        if (!all && !ProjectVisibleTo(p.rights, viewer.UserName)) {
+            if (groups == THiddenGroups::Drop)
+                return false;
+            // a list of what is booked on projects passes through a project hidden from the viewer to the ones
+            // below it that the viewer may see
+            visited.insert(p.project.ID);
+            bool taken = false;
+            for (int child : children.value(p.project.ID))
+                taken = walk(child, depth, false) || taken;
+            return taken;
+        }
         visited.insert(p.project.ID);
         placed.insert(p.project.ID);
         const qsizetype position = list.size();

@@ -50,15 +50,18 @@ TTermQuery CostTermQuery(const TSearchRec &search, bool transfers, bool byPeople
     return q;
 }
 
-// The sums of the projects given (exactly these: a project the user may not see counts nothing), all of them
-// together in the period's window; each project's by itself into perProject when asked. One read.
-TTermSums ReadScope(db::TIntfDbOp *db, const QStringList &proNos, TTermQuery query,
+// The sums of the projects given (exactly these: a project the user may not see counts nothing; nullopt: every
+// project), all of them together in the period's window; each project's by itself into perProject when asked. One
+// read.
+TTermSums ReadScope(db::TIntfDbOp *db, const std::optional<QStringList> &proNos, TTermQuery query,
                     QHash<QString, TTermSums> *perProject = nullptr)
 {
     TTermSums all;
-    if (proNos.isEmpty() || !query.Begin.isValid() || !query.End.isValid())
+    if ((proNos && proNos->isEmpty()) || !query.Begin.isValid() || !query.End.isValid())
         return all;
-    query.ProNos = proNos;
+    // nullopt: every project (ProNo blank, no list)
+    query.ProNo.clear();
+    query.ProNos = proNos.value_or(QStringList());
     const QHash<QString, TTermSums> read = ReadTermSumsPerProject(db, query);
     for (auto p = read.cbegin(); p != read.cend(); ++p) {
         if (perProject)
@@ -115,7 +118,7 @@ QList<TProjectCostRow> ReadProjectMaterialCosts(db::TIntfDbOp *db, const QList<T
     return rows;
 }
 
-QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos,
+QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const std::optional<QStringList> &proNos,
                                                   const TSearchRec &search)
 {
     QList<TCategoryCostRow> rows;
@@ -133,7 +136,8 @@ QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const QStri
     return rows;
 }
 
-QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos, const TSearchRec &search)
+QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const std::optional<QStringList> &proNos,
+                                    const TSearchRec &search)
 {
     if (!search.HasPeriod())
         return {};
@@ -355,11 +359,18 @@ void TMaterialCostsForm::LoadProjectCosts(const TSearchRec &search)
     });
 }
 
+std::optional<QStringList> TMaterialCostsForm::CompanyScope(const TSearchRec &search) const
+{
+    // without a picked project a viewer of every project counts every project's documents, a deleted project's too
+    if (search.ProjectNo.trimmed().isEmpty() && SeesAllProjects(CostMan()->Viewer()))
+        return std::nullopt;
+    return CostProjectNumbers(CollectProjects(search));
+}
+
 void TMaterialCostsForm::LoadTypeCosts(const TSearchRec &search)
 {
     tlResType->clearNodes();
-    const QList<TCategoryCostRow> rows =
-        ReadCategoryMaterialCosts(CostMan()->DbOp(), CostProjectNumbers(CollectProjects(search)), search);
+    const QList<TCategoryCostRow> rows = ReadCategoryMaterialCosts(CostMan()->DbOp(), CompanyScope(search), search);
     Fill(tlResType, int(rows.size()), [&rows](TdxTreeListNode *node, int i) {
         node->setValue(1, rows[i].ResType);
         node->setValue(2, rows[i].Total);
@@ -369,7 +380,7 @@ void TMaterialCostsForm::LoadTypeCosts(const TSearchRec &search)
 void TMaterialCostsForm::LoadMaterialCosts(const TSearchRec &search)
 {
     // the grid keeps its rows when a read fails
-    QList<TFigureRow> rows = ReadMaterialCosts(CostMan()->DbOp(), CostProjectNumbers(CollectProjects(search)), search);
+    QList<TFigureRow> rows = ReadMaterialCosts(CostMan()->DbOp(), CompanyScope(search), search);
     FillFigureGrid(tlMatInfo, rows, {mkSeq, mkResNo, mkName, mkSpec, mkUnt, mkResType, mkIssueQty}, false);
     // an average price of nothing is no price
     for (int i = 0; i < tlMatInfo->count(); ++i)

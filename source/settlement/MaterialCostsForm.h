@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -67,20 +68,22 @@ struct TCategoryCostRow {
     double Total = 0;
 };
 
-// The three views over the projects given (their numbers; none: nothing) and the criteria's depot and period (no
-// valid period: nothing); each throws db::EDatabaseError when its read fails.
+// The three views over the projects given (their numbers; none: nothing; for the category and material views
+// nullopt: every project's documents, a deleted project's too) and the criteria's depot and period (no valid
+// period: nothing); each throws db::EDatabaseError when its read fails.
 // Per project: every project given, in that order, with its cost (0 when it consumed nothing).
 QList<TProjectCostRow> ReadProjectMaterialCosts(db::TIntfDbOp *db, const QList<TCostProject> &projects,
                                                 const TSearchRec &search);
 // Per category (the library's RESTYPE of the material; a material the library no longer holds is left out) whose
 // name contains the criteria's category (case ignored), by category.
-QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos,
+QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const std::optional<QStringList> &proNos,
                                                   const TSearchRec &search);
 // Per material with a line in the period (a count line whatever its difference, a transfer out too) whose number,
 // name and category contain the criteria's texts, narrowed by the handler and maker: the figures from mkIssueQty to
 // mkTotalMoney (盘盈 / 盘亏: the net count difference on one side, the other 0; 平均单价 0 where 总数量 is 0), by
 // material number.
-QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos, const TSearchRec &search);
+QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const std::optional<QStringList> &proNos,
+                                    const TSearchRec &search);
 
 class TMaterialCostsForm : public TCostForm {
     Q_OBJECT
@@ -118,6 +121,9 @@ private:
     void LoadMaterialCosts(const TSearchRec &search);
     // The projects of the criteria: the picked one (when the user may see it) or every project the user may see.
     QList<TCostProject> CollectProjects(const TSearchRec &search) const;
+    // The projects of the category and material views: the picked one, or every project the user sees; nullopt
+    // (every project, deleted ones too) for a user who sees every project and picked none.
+    std::optional<QStringList> CompanyScope(const TSearchRec &search) const;
 
     platform::TdxTreeListView *m_views[3] = {};
     QString m_libNo;

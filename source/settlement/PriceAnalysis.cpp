@@ -54,7 +54,9 @@ std::unique_ptr<TDataSet> OpenLines(db::TIntfDbOp *db, const TPriceSearchRec &se
                               "LEFT JOIN tbSuppliers D ON D.ID=A.SUPPLIERSID "
                               "LEFT JOIN tbResource R ON R.ID=B.RESID "
                               "WHERE A.KIND IN (1,2) AND B.QUANTITY<>0");
-    sql += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
+    // without a picked project a viewer of every project reads every project's stock-ins, a deleted project's too
+    if (!search.ProNo.trimmed().isEmpty() || !SeesAllProjects(search.Viewer))
+        sql += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
     if (!search.SupplierId.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND A.SUPPLIERSID=?");
         params << search.SupplierId.trimmed();

@@ -2,12 +2,14 @@
 
 #include "basedata/organisation/OrganisationTables.h"
 #include "document/DocModuleMan.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
 #include "settlement/CostCriteria.h"
 #include "settlement/SettlementQuery.h"
+#include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
 
@@ -182,6 +184,15 @@ void TPriceAnalysisForm::btnPrintClick()
 {
     if (!Workspace())
         return;
+    // a print that cannot start says why
+    if (tlPrice1->count() == 0) {
+        HintBox(QStringLiteral("没有明细数据，不予打印！"));
+        return;
+    }
+    if (!Workspace()->Builder().ReportPrinter()) {
+        HintBox(QStringLiteral("打印模块未加载，不能打印！"));
+        return;
+    }
     const QString variables = document::TDocModuleMan::PrintVariables({
         {QStringLiteral("项目名称"), edtProName->text().trimmed()},
         {QStringLiteral("材料编号"), edtResNo->text().trimmed()},

@@ -340,9 +340,9 @@ TEST_P(PayRecManTest, ApprovalLocksTheDocumentAndUnapprovalClearsItsAmounts)
     EXPECT_TRUE(man->DeleteDocument(*a));
 }
 
-// A payment or receipt with a line that pays nothing is not sent for approval, whoever sends it (the editor's own
-// check aside): "本次付款金额列不允许为0！" ("本次收款金额列不允许为0！"), and its state stays.
-TEST_P(PayRecManTest, ApprovalNeedsAnAmountOnEveryLine)
+// A payment with a line that pays nothing is not sent for approval, whoever sends it (the editor's own check
+// aside): "本次付款金额列不允许为0！", and its state stays. A receipt's lines are taken as they stand.
+TEST_P(PayRecManTest, ApprovalNeedsAnAmountOnEveryLineOfAPayment)
 {
     InLib("RK1", 1, 100);
     InLib("RK2", 1, 100);
@@ -351,11 +351,16 @@ TEST_P(PayRecManTest, ApprovalNeedsAnAmountOnEveryLine)
         TPayRec *doc = Pay({Line(kind_text::StockIn, "RK1", 100, 10), Line(kind_text::StockIn, "RK2", 100, 0)}, kind);
         ASSERT_NE(doc, nullptr) << man->LastError().toStdString();
         presenter->Clear();
-        EXPECT_FALSE(man->SubmitForAudit(*doc));
-        EXPECT_EQ(man->LastError(), kind == prkPayment ? QStringLiteral("本次付款金额列不允许为0！")
-                                                       : QStringLiteral("本次收款金额列不允许为0！"));
-        EXPECT_TRUE(presenter->HasText(man->LastError()));
-        EXPECT_EQ(Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {doc->PayRecNo}), praNone);
+        const bool sent = man->SubmitForAudit(*doc);
+        if (kind == prkPayment) {
+            EXPECT_FALSE(sent);
+            EXPECT_EQ(man->LastError(), QStringLiteral("本次付款金额列不允许为0！"));
+            EXPECT_TRUE(presenter->HasText(man->LastError()));
+            EXPECT_EQ(Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {doc->PayRecNo}), praNone);
+        } else {
+            EXPECT_FALSE(presenter->HasText(QStringLiteral("本次收款金额列不允许为0！")));
+            EXPECT_NE(man->LastError(), QStringLiteral("本次收款金额列不允许为0！"));
+        }
     }
 }
 

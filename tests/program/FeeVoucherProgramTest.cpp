@@ -116,7 +116,7 @@ TEST_P(FeeVoucherProgram, AVoucherIsEnteredSavedApprovedAndTakenBackFromItsList)
     const int row = RowOf(list, recNo);
     ASSERT_GE(row, 0);
     EXPECT_EQ(TestProgram::Cell(list->tlProof, row, QStringLiteral("所属工程")), Seed::ProName);
-    EXPECT_EQ(TestProgram::Cell(list->tlProof, row, QStringLiteral("状态")), toolkit::AuditStatusName(0));
+    EXPECT_EQ(TestProgram::Cell(list->tlProof, row, QStringLiteral("状态")), QStringLiteral("待审"));
     EXPECT_DOUBLE_EQ(list->tlProof->item(row)->number(pcUnpaid), 1200.5);
     // its print, on our template, read back
     ASSERT_TRUE(TestProgram::ClickRow(list->ProofView(), recNo));

@@ -308,9 +308,7 @@ TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)
         app().Messages().Clear();
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(kind), Number(kind, 2)));
         EXPECT_FALSE(app().MessageTexts().contains(ask));
-        QWidget *opened = app().TabForm(QString::fromUtf8(tab));
-        ASSERT_NE(opened, nullptr);
-        EXPECT_TRUE(opened->isVisible());
+        ExpectShowsDocument(app(), QString::fromUtf8(tab), Number(kind, 2));
     }
     // the stock-in half of a direct in-out document: No opens the stock-in, Yes the direct in-out document
     const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));

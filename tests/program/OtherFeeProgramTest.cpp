@@ -263,6 +263,38 @@ TEST_P(OtherFeeProgramTest, FinancePicksUnpaidFeesFromAReadOnlyList)
     EXPECT_EQ(footer("未付金额"), QStringLiteral("90.00"));
 }
 
+// 二号楼 hangs under a group project that only somebody else may see, and names nobody itself: its fees are listed
+// for a user without the right to see every project, in the tab after 刷新 and in finance's picker, as the project
+// tree offers 二号楼; the hidden group's own fee is not.
+TEST_P(OtherFeeProgramTest, AFeeOfAProjectBelowAHiddenOneIsListed)
+{
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE) "
+                                                  "VALUES ('grp','XM-G','集团工程','-1','别人;',0)")));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET PARENTID='grp',RIGHTS='' WHERE PRONO=?"),
+                                   {Seed::OtherProNo}));
+    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("1695"));
+    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    StoreFee("QTF-EH20260101001", 30, 0, Seed::OtherProNo);
+    StoreFee("QTF-XG20260101001", 20, 0, QStringLiteral("XM-G"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    QStringList listed;
+    for (int i = 0; i < form->tlOtherFee->count(); ++i)
+        listed << TestProgram::Cell(form->tlOtherFee, i, QStringLiteral("费用编号"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("QTF-EH20260101001")});
+
+    QStringList offered;
+    app().AnswerNext<TOtherFeePickerDlg>([&](TOtherFeePickerDlg &dlg) {
+        for (int i = 0; i < dlg.Form()->tlOtherFee->count(); ++i)
+            offered << TestProgram::Cell(dlg.Form()->tlOtherFee, i, QStringLiteral("费用编号"));
+    });
+    QObject payment;
+    app().Workspace().ShowOtherFeePicker([](QObject *, QObject *) {}, &payment);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("QTF-EH20260101001")});
+}
+
 TEST_P(OtherFeeProgramTest, ChangesNeedTheFeeRight)
 {
     TOtherFeeForm *form = OpenFees();

@@ -1,8 +1,9 @@
 // Deleting a paid document in the running program: a stock-in named in a payment line stays, with its stock,
 // while the user holds "已参与付款不允许修改" ("2594"), also when the payment is entered while "确定删除？" is open
-// (the manager checks again inside the deletion's transaction); without the right, or unpaid, it is deleted and
-// its stock taken back.
+// (the manager checks again inside the deletion's transaction) and when the payment is one the payment manager
+// saved; without the right, or unpaid, it is deleted and its stock taken back.
 #include "DB/Engine/IntfDbOp.h"
+#include "PaySteps.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
@@ -12,7 +13,7 @@ using namespace programtest;
 
 namespace {
 
-enum class Payment { None, Before, WhileAsked };
+enum class Payment { None, Before, WhileAsked, Saved };
 
 struct PaidCase {
     const char *name;
@@ -24,6 +25,7 @@ struct PaidCase {
 const PaidCase kPaidCases[] = {
     {"PaidIsKept", true, Payment::Before, false},
     {"PaidWhileAskedIsKept", true, Payment::WhileAsked, false},
+    {"PaidByASavedPaymentIsKept", true, Payment::Saved, false},
     {"PaidWithoutTheRightIsDeleted", false, Payment::Before, true},
     {"UnpaidIsDeleted", true, Payment::None, true},
 };
@@ -44,9 +46,20 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
     ASSERT_FALSE(number.isEmpty());
     ASSERT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 5);
 
-    // finance's payment lines (the finance module keeps them; a line names the document it pays)
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), PAYRECNO VARCHAR(50), "
-                                              "RELATIONNO VARCHAR(50), PAIDRECV DECIMAL(18,2))")));
+    // a payment saved by the payment manager, of 1 on the stock-in
+    if (c.payment == Payment::Saved) {
+        const double total =
+            p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble();
+        ASSERT_FALSE(testenv::SavePayDocument(p, finance::prkPayment,
+                                              {testenv::PayLineOf(number, finance::kind_text::StockIn, total, 1)})
+                         .isEmpty());
+        ASSERT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {number}).toInt(),
+                  1);
+    } else {
+        // finance's payment lines as a table of their own (a line names the document it pays)
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), PAYRECNO VARCHAR(50), "
+                                                  "RELATIONNO VARCHAR(50), PAIDRECV DECIMAL(18,2))")));
+    }
     const auto pay = [&] {
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID,PAYRECNO,RELATIONNO,PAIDRECV) "
                                                   "VALUES ('1','FK-1',?,100)"),
@@ -73,7 +86,8 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
         << texts.join('|').toStdString();
     EXPECT_EQ(texts.contains(QStringLiteral("删除成功")), c.deleted) << texts.join('|').toStdString();
     // a refusal before the question does not ask it
-    EXPECT_EQ(texts.contains(QStringLiteral("确定删除？")), c.payment != Payment::Before || c.deleted)
+    EXPECT_EQ(texts.contains(QStringLiteral("确定删除？")),
+              (c.payment != Payment::Before && c.payment != Payment::Saved) || c.deleted)
         << texts.join('|').toStdString();
     // the refused document is still shown in the list
     if (!c.deleted) {

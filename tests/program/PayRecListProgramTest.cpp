@@ -10,6 +10,7 @@
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
+#include "flow/AuditTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -203,6 +204,31 @@ TEST_P(PayRecList, ShowsEveryKindWithItsFiguresAndTheFocusedLines)
     ASSERT_EQ(form->tlDetailList->count(), 1);
     EXPECT_NE(TestProgram::Column(form->tlDetailList, QStringLiteral("本次收款金额")), -1);
     EXPECT_DOUBLE_EQ(form->tlDetailList->item(0)->number(llcThis), -80);
+}
+
+// "最后审批人" is the sender of the latest approval step under the number (two approval rows of it: the later one
+// written by the sender whose name sorts first), and stays empty for a document never sent.
+TEST_P(PayRecList, TheLastApproverIsTheLatestSender)
+{
+    const Payments s = MakePayments(app());
+    db::TIoTable::Create<flow::TReceiptAuditInfoTable>(&app().Db())->EnsureSchema();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[sender, modId, date] : QList<std::tuple<QString, QString, QDateTime>>{
+             {QStringLiteral("王五"), QStringLiteral("91"), now.addDays(1)},
+             {QStringLiteral("张三"), QStringLiteral("92"), now.addDays(2)}})
+        ASSERT_TRUE(app().Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbReceiptAuditInfo (ID,RECNO,MODID,SENDAPPROVER,LASTDATE) VALUES (?,?,?,?,?)"),
+            {db::NewObjectID(), s.second, modId, sender, db::TIntfDbOp::DateTimeParam(date)}));
+    ASSERT_GT(QStringLiteral("王五"), QStringLiteral("张三"));
+    TPayRecForm *form = OpenList();
+    ASSERT_NE(form, nullptr);
+    const int column = TestProgram::Column(form->tlPayRec, QStringLiteral("最后审批人"));
+    for (int i = 0; i < form->tlPayRec->count(); ++i) {
+        const QString no = form->tlPayRec->item(i)->text(plcNo);
+        if (no == s.second || no == s.advance) {
+            EXPECT_EQ(form->tlPayRec->item(i)->text(column), no == s.second ? QStringLiteral("张三") : QString());
+        }
+    }
 }
 
 // One filter of the panel and the documents it leaves.

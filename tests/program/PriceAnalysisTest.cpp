@@ -6,6 +6,7 @@
 #include "DB/Engine/IoObject.h"
 #include "PurchaseQuerySeed.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -229,6 +230,27 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     EXPECT_FALSE(LooksLike(CellFill(*view, form->tlPrice1->item(0), 2), platform::OddRowColor()));
 }
 
+// No project picked: a user who sees every project ("1695") gets a deleted project's stock-ins too, as every
+// project's; a user who does not, only those of the projects they see.
+TEST_P(PriceAnalysisProgramTest, WithoutAProjectADeletedProjectCountsForWhoSeesEveryProject)
+{
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE) "
+                                                  "VALUES ('gone','XM-D','拆除工程','-1','',1)")));
+    StockIn(QStringLiteral("RK-D1"), QStringLiteral("XM-D"), Seed::Supplier, "2026-03-26T09:00:00.000", Seed::Rebar, 3,
+            3333, {});
+    TPriceAnalysisForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    TestProgram::TypeInto(form->edtResNo, Seed::Rebar);
+    app().SetRights(app().EveryRight());
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3333.000", "3980.000", "4050.000"}));
+    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("1695"));
+    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
+}
+
 // 打印: report 127 on its template "单价分析表", the criteria in its head (the picker dates also while the period
 // box is not ticked) and every row of the grid, with what the table of print names declares.
 TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
@@ -237,6 +259,10 @@ TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
+    // nothing found yet: the print says why it does not start
+    app().Messages().Clear();
+    EXPECT_FALSE(app().Print(form, QStringLiteral("打印")).printed);
+    EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("没有明细数据，不予打印！")});
     TestProgram::TypeInto(form->edtResNo, QStringLiteral("GJ"));
     form->dtpBegin->setDate(QDate(2026, 3, 1));
     form->dtpEnd->setDate(QDate(2026, 4, 30));

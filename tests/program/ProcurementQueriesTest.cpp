@@ -315,18 +315,24 @@ TEST_P(ProcurementQueries, SummaryFiltersPlansByTextsAndWholeDays)
     EXPECT_EQ(ColumnTexts(form->tlPlans, "采购单号"), QStringList{QStringLiteral("CG-B")});
 }
 
+// Two plans: the one double-clicked opens, the older one as well as the newest.
 TEST_P(ProcurementQueries, SummaryDoubleClickOpensThePlan)
 {
+    Plan(QStringLiteral("CG-6"), QStringLiteral("圆钢"), Seed::Employee, QDateTime::currentDateTime().addDays(-2),
+         {{Seed::RoundBar, 2, 3900}});
     Plan(QStringLiteral("CG-7"), QStringLiteral("钢筋"), Seed::Employee, QDateTime::currentDateTime(),
          {{Seed::Rebar, 3, 4000}});
-    auto *form = app().OpenTab<TProcurementSummaryForm>(kSummaryTab);
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(TestProgram::DoubleClickRow(form->tlPlansView, QStringLiteral("CG-7")));
-    TestProgram::ProcessEvents();
-    auto *plans = qobject_cast<TPurchasePlanForm *>(app().TabForm(QStringLiteral("材料采购计划")));
-    ASSERT_NE(plans, nullptr);
-    EXPECT_TRUE(plans->isVisible());
-    EXPECT_EQ(plans->DocNo(), QStringLiteral("CG-7"));
+    for (const QString &no : {QStringLiteral("CG-6"), QStringLiteral("CG-7"), QStringLiteral("CG-6")}) {
+        SCOPED_TRACE(no.toStdString());
+        auto *form = app().OpenTab<TProcurementSummaryForm>(kSummaryTab);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->tlPlansView, no));
+        TestProgram::ProcessEvents();
+        auto *plans = qobject_cast<TPurchasePlanForm *>(app().TabForm(QStringLiteral("材料采购计划")));
+        ASSERT_NE(plans, nullptr);
+        EXPECT_TRUE(plans->isVisible());
+        EXPECT_EQ(plans->DocNo(), no);
+    }
 }
 
 TEST_P(ProcurementQueries, SummaryPrintsReadBack)

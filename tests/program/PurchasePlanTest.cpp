@@ -343,6 +343,19 @@ TEST_P(PurchasePlan, APlanInApprovalStaysWhateverTheListShows)
         EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
         EXPECT_EQ(Stored(number), 1);
     }
+
+    // approved: frozen for a holder of "1696" too; neither altered nor deleted
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET AUDITSTATUS=2 WHERE PLANNO=?"), {number}));
+    p.SetRights(RightsWithout(withheld, QStringLiteral("1696;236;2361;")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("refresh")));
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    if (p.FormCommand(form, QStringLiteral("修改单据")) == testenv::CommandState::Enabled)
+        p.Click(form, QStringLiteral("修改单据"));
+    EXPECT_NE(form->EditStatus(), shell::esAlter);
+    if (form->EditStatus() == shell::esAlter)
+        p.Click(form, QStringLiteral("取消单据"));
+    Man(form)->DeleteDocument();
+    EXPECT_EQ(Stored(number), 1);
 }
 
 // The stock-in's 采购计划 button: the open project's plans listed, the chosen plan's number into the header.

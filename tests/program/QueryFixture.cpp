@@ -1,10 +1,16 @@
 #include "QueryFixture.h"
 
+#include "document/DocModuleForm.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
 #include <cmath>
 
 namespace testenv {
@@ -25,6 +31,29 @@ QStringList ColumnTexts(TdxTreeList *grid, int column)
     for (int i = 0; i < grid->count(); ++i)
         texts << grid->item(i)->text(column);
     return texts;
+}
+
+bool ClickHeader(senvara::platform::TdxTreeListView *view, int column)
+{
+    if (!view || !UserCanReach(view, "a header click"))
+        return false;
+    QHeaderView *header = view->treeView()->header();
+    if (column < 0 || column >= header->count() || header->isSectionHidden(column))
+        return false;
+    view->treeView()->horizontalScrollBar()->setValue(header->sectionPosition(column));
+    TestProgram::ProcessEvents();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    TestProgram::ProcessEvents();
+    return true;
+}
+
+void ExpectShowsDocument(TestProgram &app, const QString &tab, const QString &docNo)
+{
+    auto *module = qobject_cast<senvara::document::TDocModuleForm *>(app.TabForm(tab));
+    ASSERT_NE(module, nullptr) << "no document module in the tab " << tab.toStdString();
+    EXPECT_TRUE(module->isVisible()) << tab.toStdString();
+    EXPECT_EQ(module->DocNo().trimmed(), docNo) << tab.toStdString();
 }
 
 QString Shown(double value, bool blankZero)

@@ -9,6 +9,7 @@
 
 namespace senvara::platform {
 class TdxTreeList;
+class TdxTreeListView;
 }
 
 namespace testenv {
@@ -35,6 +36,12 @@ private:
 QStringList ColumnTexts(senvara::platform::TdxTreeList *grid, int column);
 // The names the last window print handed its report are those the table of print names gives for the code.
 void ExpectSentAsDeclared(TestProgram &app, int code);
+// Clicks the header of the grid's column at index column (a sort, as the user's click does); false when it is not
+// shown.
+bool ClickHeader(senvara::platform::TdxTreeListView *view, int column);
+// The tab of that title is shown and its document module shows the document of that number (a double click that
+// opened the tab but not the document fails here).
+void ExpectShowsDocument(TestProgram &app, const QString &tab, const QString &docNo);
 // A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
 QString Shown(double value, bool blankZero = false);
 

@@ -212,8 +212,20 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     EXPECT_EQ(Numbers(form), QStringList{"LL-001"});
     form->edtMatStaff->clear();
 
-    // the project typed over names no project any more: nothing else given, the question again
+    // the project's name typed over keeps the picked project in force, with or without another condition;
+    // the project box emptied drops it
     TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    EXPECT_EQ(Numbers(form), (QStringList{"LL-001", "RK-001", "ZJ-001_IN"}));
+    TestProgram::TypeInto(form->edtRecNo, QStringLiteral("RK"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), QStringList{"RK-001"});
+    form->edtProName->clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), (QStringList{"RK-001", "RK-009"}));
+    form->edtRecNo->clear();
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请输入查询条件或勾选时间过滤！")));
@@ -251,15 +263,14 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("RK-001")));
     EXPECT_FALSE(app().MessageTexts().contains(kAsk));
-    ASSERT_NE(app().TabForm(QStringLiteral("材料入库")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料入库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("RK-001"));
 
     // the stock-in half of a direct in-out document: No opens the stock-in, Yes the direct in-out document
     form = OpenForm<TRecDetailQueryForm>(kTab);
     app().Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("ZJ-001_IN")));
     EXPECT_TRUE(app().MessageTexts().contains(kAsk));
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料入库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("ZJ-001_IN"));
     form = OpenForm<TRecDetailQueryForm>(kTab);
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("ZJ-001_IN")));

@@ -178,6 +178,18 @@ TEST_P(ReceiptEditor, ReceivingReturnsAndOpeningBalancesWritesWhatTheyReceived)
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
         EXPECT_DOUBLE_EQ(Received(QStringLiteral("TH-R-1")), 0);
         EXPECT_TRUE(f.btnAlter->isEnabled());
+        // approved again with every line's amount taken back to 0: a receipt's lines go as they stand
+        EXPECT_DOUBLE_EQ(
+            p.Value(QStringLiteral("SELECT SUM(ABS(PAIDRECV)) FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}).toDouble(),
+            0);
+        said = p.MessageTexts().size();
+        f.btnAudit->click();
+        EXPECT_FALSE(SaidSince(said).contains(QStringLiteral("本次收款金额列不允许为0！")))
+            << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        p.Messages().QueueButton(platform::mrYes);
+        f.btnReturnAudit->click();
+        EXPECT_TRUE(f.btnAlter->isEnabled());
 
         // altered: 自动收款 again and saved, the stored lines are rewritten, not added to
         f.btnAlter->click();

@@ -3,6 +3,7 @@
 // condition that tries SQL finding nothing, the checks of a report's conditions, a report class not built yet, who
 // may see an entry, a long run cancelled, the category drop-down, the catalogue read again after another login, and
 // the SQL console for the holders of its right only.
+#include "DB/Engine/IoTable.h"
 #include "QueryFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessagePresenter.h"
@@ -13,6 +14,7 @@
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/SqlForm.h"
 #include "reports/summary/SumRptEditForm.h"
+#include "reports/summary/SumRptTables.h"
 #include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
 
@@ -129,6 +131,50 @@ TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndP
     form->edtResName->setText(QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materials);
+}
+
+// What the catalogue does acts on what is stored when it does it: a run reads the entry as another client left it
+// since the list was read; a save meets a name another client stored meanwhile; deleting a heading takes the entries
+// stored below it since.
+TEST_P(ReportSummaryTest, TheCatalogueActsOnWhatIsStoredNow)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, kMaterials,
+                 QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE ORDER BY RESNO"));
+    ASSERT_TRUE(form->FindEntry(kMaterials));
+    // another client narrows the statement to the cement
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET MASTERSQL=? WHERE NAME=?"),
+                                   {QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE "
+                                                   "WHERE RESNO='SN-001'"),
+                                    kMaterials}));
+    ASSERT_TRUE(Focus(form, kMaterials));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Cement)) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(Seed::Rebar)) << printed.toStdString();
+
+    // the name is taken by another client after the editor checked it: the save refuses, nothing is written twice
+    TSumRptCatalogue catalogue(&app().Db(), app().EveryRight());
+    auto table = db::TIoTable::Create<TSumRptInfoTable>(&app().Db(), QStringLiteral("1=0"));
+    auto *record = table->NewRecordAs<TSumRptInfo>();
+    record->ParentID = QStringLiteral("002");
+    record->Name = kMaterials;
+    record->Kind = srkSql;
+    QString error;
+    EXPECT_FALSE(catalogue.SaveEntry(*table, record, &error));
+    EXPECT_EQ(error, kMaterials + QStringLiteral(",名字已存在！"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo WHERE NAME=?"), {kMaterials}).toInt(), 1);
+
+    // an entry stored under 其它 by another client goes with the heading
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbSumRptInfo (ID,PARENTID,SEQ,NAME,KIND,ISSYS) "
+                                                  "VALUES ('late','002',9,'后加的报表',2,0)")));
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    app().Messages().QueueButton(platform::mrYes);
+    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel"))->trigger();
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo WHERE PARENTID='002' OR ID='002'")).toInt(),
+              0);
 }
 
 // Moving through the tree only restarts the wait; once the focus rests the entry runs. The built-in 材料库报表 (a

@@ -182,9 +182,13 @@ TEST_P(ReportsAndRebuilds, TheRecalculationRebuildsTheStockWithItsMessagesAndLog
                       .toInt(),
                   1)
             << row;
-    EXPECT_TRUE(p.Window().isVisible());
     EXPECT_EQ(Summaries(), Expected());
     EXPECT_TRUE(p.LedgerConsistent());
+    // the program goes on: the same command runs again over the mended rows and changes nothing
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("重算库存")));
+    EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("完成!"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Summaries(), Expected());
 }
 
 // "指定重算库存" for the project picked: the recalculation of that project, then the rebuild of each of its depots
@@ -193,6 +197,12 @@ TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsSt
 {
     TestProgram &p = app();
     ASSERT_NO_FATAL_FAILURE(ReceiveAndSpoilTheSummaries());
+    // a spoiled row of 二号楼 in its own depot: the recalculation of 一号楼 leaves it alone
+    const QString other =
+        QStringLiteral("tbProStock %1/%2 %3 3").arg(Seed::OtherProNo, Seed::OtherDepot, p.MaterialId(Seed::RoundBar));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbProStock (ID, RESID, QUANTITY, LIBNO, PRONO) VALUES (?,?,?,?,?)"),
+                       {db::NewObjectID(), p.MaterialId(Seed::RoundBar), 3.0, Seed::OtherDepot, Seed::OtherProNo}));
     auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
     ASSERT_NE(form, nullptr);
     p.Messages().Clear();
@@ -201,7 +211,12 @@ TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsSt
     const QStringList texts = p.MessageTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("完成!"))) << texts.join('|').toStdString();
     EXPECT_EQ(texts.count(QStringLiteral("成功!")), 2) << texts.join('|').toStdString(); // its one depot, its stock
-    EXPECT_EQ(Summaries(), Expected());
+    QStringList expected = Expected();
+    expected << other;
+    expected.sort();
+    EXPECT_EQ(Summaries(), expected);
+    // without the other project's spoiled row the ledger holds
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbProStock WHERE PRONO=?"), {Seed::OtherProNo}));
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

@@ -303,8 +303,7 @@ TEST_P(ResDetailSumTest, ADoubleClickOpensTheDocumentAndThePrintShowsTheLines)
 
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("RK-001")));
-    ASSERT_NE(app().TabForm(QStringLiteral("材料入库")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料入库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("RK-001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResDetailSumTest, AllBackends(), BackendName);

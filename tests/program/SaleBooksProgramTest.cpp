@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMap>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -141,7 +142,8 @@ protected:
             if (perProject)
                 key += QLatin1Char('|') + l.proNo;
             Figures &f = out[key];
-            const double costPrice = *l.batch ? l.batchPrice : l.orgPrice;
+            // the line's stored purchase price; a return stored without one at its batch's price
+            const double costPrice = l.kind == 2 && l.orgPrice == 0 && *l.batch ? l.batchPrice : l.orgPrice;
             if (l.kind == 1) {
                 f.sale += l.quantity * l.price;
                 f.cost += l.quantity * costPrice;
@@ -270,10 +272,18 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
     for (const TSaleDocumentRow &d : form->Documents())
         docs << d.DocNo + QLatin1Char(':') + d.Kind;
     docs.sort();
-    double net = 0;
-    for (const TSaleDocumentRow &d : form->Documents())
-        net += d.Amount();
-    EXPECT_DOUBLE_EQ(net, 500 + 150 + 240 + 165 - 90); // the list sums to what was sold net
+    // 金额 of each document its stored total, a return's too (2 at 50 less its discount of 10%)
+    QMap<QString, double> amounts;
+    for (int i = 0; i < form->tlSaleRecList->count(); ++i)
+        amounts.insert(TestProgram::Cell(form->tlSaleRecList, i, QStringLiteral("单据编号")),
+                       form->tlSaleRecList->item(i)
+                           ->value(TestProgram::Column(form->tlSaleRecList, QStringLiteral("金额")))
+                           .toDouble());
+    const QMap<QString, double> totals{{QStringLiteral("XS-1"), 500 + 150},
+                                       {QStringLiteral("XS-2"), 240},
+                                       {QStringLiteral("XS-3"), 165},
+                                       {QStringLiteral("XSTH-1"), 90}};
+    EXPECT_EQ(amounts, totals);
     EXPECT_EQ(docs, (QStringList{QStringLiteral("XS-1:销售单"), QStringLiteral("XS-2:销售单"),
                                  QStringLiteral("XS-3:销售单"), QStringLiteral("XSTH-1:销售退货单")}));
 

@@ -193,8 +193,7 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("TH-101")));
     EXPECT_FALSE(app().MessageTexts().contains(QStringLiteral("是否定位到直进直出单？")));
-    ASSERT_NE(app().TabForm(QStringLiteral("材料退货")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料退货"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料退货"), QStringLiteral("TH-101"));
 }
 
 // A material's document list streamed in row by row: the progress and "取消" while it comes, every line in the end;
@@ -221,6 +220,38 @@ void ExpectListStreamsAndCancels(Form *form, const QString &material, int lines)
     EXPECT_LT(form->tlRecList->count(), lines);
     EXPECT_FALSE(form->btnCancel->isVisible());
     QObject::disconnect(connection);
+}
+
+// The material grid sorted by a header, then a material clicked: 序号 counts the rows in their new order and the
+// click lists that material's lines (the row's material, not the one at its old position or none at all).
+template <class Form>
+void ExpectSortedClickListsTheMaterial(Form *form, int resNoColumn, int seqColumn, int recNoColumn,
+                                       const QStringList &rebarLines)
+{
+    TdxTreeList *grid = form->tlRecDetail;
+    ASSERT_EQ(ColumnTexts(grid, resNoColumn), (QStringList{Seed::Rebar, Seed::Cement}));
+    auto *view = grid->view();
+    for (int click = 0; click < 2 && ColumnTexts(grid, resNoColumn).first() != Seed::Cement; ++click)
+        ASSERT_TRUE(ClickHeader(view, resNoColumn));
+    ASSERT_EQ(ColumnTexts(grid, resNoColumn), (QStringList{Seed::Cement, Seed::Rebar}));
+    EXPECT_EQ(ColumnTexts(grid, seqColumn), (QStringList{"1", "2"}));
+    ASSERT_TRUE(TestProgram::ClickRow(view, Seed::Rebar));
+    EXPECT_EQ(ColumnTexts(form->tlRecList, recNoColumn), rebarLines);
+}
+
+TEST_P(StockSummariesTest, ASortedMaterialGridStillListsTheClickedMaterial)
+{
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
+    ExpectSortedClickListsTheMaterial(in, imResNo, imSeq, ilRecNo, {"RK-100", "RK-101", "TH-101"});
+
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    Pick(out, "btnProNo");
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+    ExpectSortedClickListsTheMaterial(out, omResNo, omSeq, olRecNo, {"LL-101", "FL-101"});
 }
 
 TEST_P(StockSummariesTest, ALongDocumentListStreamsInAndCanBeCancelled)
@@ -256,8 +287,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     EXPECT_EQ(form->tlRecList->footerText(olTotal), QStringLiteral("12,000"));
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("LL-101")));
-    ASSERT_NE(app().TabForm(QStringLiteral("领料出库")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("领料出库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("领料出库"), QStringLiteral("LL-101"));
 
     // the table of departments and categories: the sheet's own project, picked there; the other sheets' untouched
     form = OpenForm<TResOutLibTotalForm>(kOutTab);

@@ -7,6 +7,7 @@
 // a direct in-out document's kind together with its stock-in's, or neither.
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "ReachabilityTable.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
@@ -299,6 +300,50 @@ TEST_P(SupplierBooksPagesProgram, MarkingNeedsItsRightAndLocksTheDocument)
     ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     EXPECT_EQ(form->EditStatus(), shell::esAlter);
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
+// After a header sort the rows stand in another order: 标记对账 and 标记发票类型 change the clicked document and
+// repaint its row, the row that held it before the sort keeps its own cells.
+TEST_P(SupplierBooksPagesProgram, MarkingAfterASortRepaintsTheClickedDocument)
+{
+    testenv::TestProgram &p = app();
+    p.SetRights(Rights(true));
+    const QString first = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"));
+    const QString second = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("7"));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    std::unique_ptr<TSupplierBooksPages> pages = Pages();
+    platform::TdxTreeList *grid = pages->tlRecList;
+    const int numberColumn = testenv::TestProgram::Column(grid, QStringLiteral("单据编号"));
+    const auto rowOf = [&](const QString &number) {
+        return int(Column(grid, QStringLiteral("单据编号")).indexOf(number));
+    };
+    const int before = rowOf(second);
+    ASSERT_GE(before, 0);
+    for (int click = 0; click < 2 && rowOf(second) == before; ++click)
+        ASSERT_TRUE(testenv::ClickHeader(pages->View(TSupplierBooksPages::pgDocuments), numberColumn));
+    ASSERT_NE(rowOf(second), before) << "the sort did not move the document";
+    const auto cells = [&](const QString &caption) {
+        const QStringList shown = Column(grid, caption);
+        return QStringList{shown.value(rowOf(first)), shown.value(rowOf(second))};
+    };
+    const QStringList kindsBefore = cells(QStringLiteral("发票类型"));
+
+    ASSERT_TRUE(Focus(*pages, grid, second));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("标记对账")));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("设置完成！")});
+    EXPECT_EQ(Flag(first), 0);
+    EXPECT_EQ(Flag(second), 1);
+    const int reconciled = testenv::TestProgram::Column(grid, QStringLiteral("已对账"));
+    EXPECT_FALSE(grid->item(rowOf(first))->value(reconciled).toBool());
+    EXPECT_TRUE(grid->item(rowOf(second))->value(reconciled).toBool());
+
+    ASSERT_NE(kindsBefore.last(), QStringLiteral("普票"));
+    ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("普票")));
+    EXPECT_EQ(cells(QStringLiteral("发票类型")), (QStringList{kindsBefore.first(), QStringLiteral("普票")}));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT INVOICEKIND FROM tbInLib WHERE INLIBNO=?"), {second}).toString(),
+              QStringLiteral("普票"));
 }
 
 TEST_P(SupplierBooksPagesProgram, TheInvoiceKindOfADirectInOutDocument)

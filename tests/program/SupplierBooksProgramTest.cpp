@@ -239,6 +239,12 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_TRUE(form->FocusedKey().has_value());
     EXPECT_EQ(documents(), form->FocusedKey()->SupplierID == p.SupplierId(Seed::Supplier) ? mine : others);
+    // and 查询 on 对账二 as well
+    form->pgcClient->setCurrentIndex(int(TLedgerTab::Two));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(form->FocusedKey().has_value());
+    EXPECT_EQ(form->tlDZ2->focusedNode(), form->tlDZ2->topNode());
+    EXPECT_EQ(documents(), form->FocusedKey()->SupplierID == p.SupplierId(Seed::Supplier) ? mine : others);
 
     // another row focused (the keyboard's way) or clicked, on 对账一 and on 对账二 queried: the lists follow it
     struct RowCase {

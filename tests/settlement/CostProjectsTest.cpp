@@ -93,10 +93,14 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
         const QList<TCostProject> projects = CostProjects(&op, search, viewer);
         EXPECT_EQ(CostProjectNumbers(projects), c.expected) << c.root << " / " << c.user << " / " << c.rights;
     }
-    // groups kept on request: G and GC stay with their documents though GCC is hidden; a hidden or disabled project
-    // still goes
+    // groups kept on request (the lists' rule): G and GC stay with their documents though GCC is hidden; a hidden
+    // or disabled project still goes, but HC, which names nobody, is listed below the hidden H as the project tree
+    // offers it; a disabled project still takes its subtree out
     EXPECT_EQ(CostProjectNumbers(CostProjects(&op, {}, {QStringLiteral("王五"), QString()}, THiddenGroups::Keep)),
-              (QStringList{"T1", "S1", "S11", "N", "G", "GC", "E"}));
+              (QStringList{"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}));
+    EXPECT_EQ(ListedProjectNumbers(&op, {QStringLiteral("王五"), QString()}),
+              (QStringList{"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}));
+    EXPECT_EQ(ListedProjectNumbers(&op, {QStringLiteral("王五"), QStringLiteral("1695;")}), std::nullopt);
     // depth below the root, parents named
     TSearchRec t1;
     t1.ProjectID = QStringLiteral("IDT1");

@@ -560,6 +560,18 @@ TEST_P(MaterialCostsTest, EveryViewFollowsTheDocumentsOfTheVisibleProjects)
         ASSERT_EQ(perType.size(), types.size());
         for (const TCategoryCostRow &row : perType)
             EXPECT_NEAR(row.Total, types.value(row.ResType, -1), 1e-9) << row.ResType.toStdString();
+        // no project for a viewer of every project: every project's documents, the deleted PD's and the hidden
+        // PH's too
+        if (!*c.project) {
+            QMap<QString, double> everywhere;
+            const QHash<QString, MaterialCost> any = WorkedCosts({"P0", "P1", "P11", "PD", "PN", "PH", "Q0"}, c, false);
+            for (auto it = any.cbegin(); it != any.cend(); ++it)
+                everywhere[TypeOf(it.key())] += it->amount();
+            const QList<TCategoryCostRow> every = ReadCategoryMaterialCosts(&op, std::nullopt, search);
+            ASSERT_EQ(every.size(), everywhere.size());
+            for (const TCategoryCostRow &row : every)
+                EXPECT_NEAR(row.Total, everywhere.value(row.ResType, -1), 1e-9) << row.ResType.toStdString();
+        }
         // per material
         const QHash<QString, MaterialCost> worked = WorkedCosts(proNos, c, true);
         const QList<TFigureRow> rows = ReadMaterialCosts(&op, proNos, search);
@@ -610,16 +622,16 @@ TEST_P(MaterialCostsTest, TheWorkedExampleCostsFiftyInEveryView)
     const QList<TProjectCostRow> perProject = ReadProjectMaterialCosts(&op, projects, search);
     ASSERT_EQ(perProject.size(), 1);
     EXPECT_DOUBLE_EQ(perProject[0].Total, 250);
-    const QList<TCategoryCostRow> perType = ReadCategoryMaterialCosts(&op, {"P1"}, search);
+    const QList<TCategoryCostRow> perType = ReadCategoryMaterialCosts(&op, QStringList{"P1"}, search);
     ASSERT_EQ(perType.size(), 1);
     EXPECT_EQ(perType[0].ResType, QStringLiteral("钢材"));
     EXPECT_DOUBLE_EQ(perType[0].Total, 50);
     search.MaterialType.clear();
-    const QList<TCategoryCostRow> both = ReadCategoryMaterialCosts(&op, {"P1"}, search);
+    const QList<TCategoryCostRow> both = ReadCategoryMaterialCosts(&op, QStringList{"P1"}, search);
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both[0].ResType, QStringLiteral("水泥"));
     EXPECT_DOUBLE_EQ(both[0].Total, 200);
-    const QList<TFigureRow> rows = ReadMaterialCosts(&op, {"P1"}, search);
+    const QList<TFigureRow> rows = ReadMaterialCosts(&op, QStringList{"P1"}, search);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].ResNo, QStringLiteral("GJ-1"));
     EXPECT_DOUBLE_EQ(rows[0].Figures[mkTotalQty - mkIssueQty], 10);
@@ -632,7 +644,7 @@ TEST_P(MaterialCostsTest, TheWorkedExampleCostsFiftyInEveryView)
     EXPECT_DOUBLE_EQ(rows[2].Figures[mkTotalMoney - mkIssueQty], 0);
     // P11's overage lowers its cost and shows under 盘盈 with positive figures
     search.ProjectNo = QStringLiteral("P11");
-    const QList<TFigureRow> over = ReadMaterialCosts(&op, {"P11"}, search);
+    const QList<TFigureRow> over = ReadMaterialCosts(&op, QStringList{"P11"}, search);
     ASSERT_EQ(over.size(), 1);
     EXPECT_DOUBLE_EQ(over[0].Figures[mkOverQty - mkIssueQty], 2);
     EXPECT_DOUBLE_EQ(over[0].Figures[mkOverTotal - mkIssueQty], 10);

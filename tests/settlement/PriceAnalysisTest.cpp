@@ -214,8 +214,9 @@ TEST_P(PriceAnalysisTest, OnlyProjectsOfTheScopeThatTheUserMaySee)
         {"", "李四", "", {1, 2, 3, 4, 6, 7, 8, 10, 11, 12}},
         {"PR", "张三", "", {}},           // a project the user may not see, chosen all the same
         {"", "张%", "", {1, 2, 3, 4, 6}}, // a name's "%" is no wildcard: only the projects open to everyone
-        // the right "1695" sees every enabled project whatever its browse list; a longer code holding it does not
-        {"", "王五", "1695;", {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
+        // the right "1695" sees every project whatever its browse list, without a chosen project a deleted one's
+        // stock-ins too; a longer code holding it does not
+        {"", "王五", "1695;", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"PH", "王五", "1695;", {11, 12}},
         {"", "王五", "16951;", {1, 2, 3, 4, 6}},
     };

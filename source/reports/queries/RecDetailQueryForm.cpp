@@ -214,11 +214,8 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
     m_rows = new TStreamedRows(tlMatInfo, pbRows, btnCancel, this);
     connect(m_rows, &TStreamedRows::RowsStreamed, this, &TRecDetailQueryForm::RowsStreamed);
-    // a project, supplier or material typed over names no picked one any more
-    connect(edtProName, &QLineEdit::textEdited, this, [this] {
-        m_proNos.clear();
-        m_subProjects = false;
-    });
+    // a supplier or material typed over names no picked one any more; a project typed over keeps the picked one
+    // in force (only an emptied project box drops it)
     connect(edtSupplier, &QLineEdit::textChanged, this, [this] { m_supplierId.clear(); });
     connect(edtResNo, &QLineEdit::textEdited, this, [this] { m_resId.clear(); });
     // the entry of several kinds goes once another entry is chosen

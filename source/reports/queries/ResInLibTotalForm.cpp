@@ -325,7 +325,7 @@ void TResInLibTotalForm::RunMaterials(const purchase::TProjectScope &scope, cons
     db::TIntfDbOp *db = Workspace()->DbOp();
     FillGrid(tlRecDetail, db, InLibMaterialSql(scope, info, db->Dialect()), [](TdxTreeListNode *node, TDataSet &r) {
         const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
-        node->setValue(imResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
+        SetMaterialKey(node, r, imResID);
         node->setValue(imSeq, QString::number(node->index() + 1));
         SetMaterialTexts(node, r, imResNo);
         node->setValue(imQty, f("QUANTITY"));
@@ -364,7 +364,7 @@ void TResInLibTotalForm::MaterialClicked()
     const TdxTreeListNode *node = tlRecDetail->focusedNode();
     if (!node || !Workspace() || m_scope.With.isEmpty())
         return;
-    const QString resId = node->text(imResID).trimmed();
+    const QString resId = MaterialKey(node);
     if (resId.isEmpty())
         return;
     FillList(InLibLinesSql(m_scope, resId), false);

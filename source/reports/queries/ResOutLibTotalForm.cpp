@@ -402,7 +402,7 @@ bool TResOutLibTotalForm::Search()
         db::TIntfDbOp *db = Workspace()->DbOp();
         FillGrid(tlRecDetail, db, OutLibMaterialSql(scope, info, db->Dialect()),
                  [](TdxTreeListNode *node, TDataSet &r) {
-                     node->setValue(omResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
+                     SetMaterialKey(node, r, omResID);
                      node->setValue(omSeq, QString::number(node->index() + 1));
                      SetMaterialTexts(node, r, omResNo);
                      SetIssueFigures(node, r, omQty, false);
@@ -420,7 +420,7 @@ bool TResOutLibTotalForm::SearchSites()
     settlement::RunSearch(btnSiteSearch, [&] {
         db::TIntfDbOp *db = Workspace()->DbOp();
         FillGrid(tlSiteSum, db, OutLibSiteSql(scope, info, db->Dialect()), [](TdxTreeListNode *node, TDataSet &r) {
-            node->setValue(osResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
+            SetMaterialKey(node, r, osResID);
             node->setValue(osSeq, QString::number(node->index() + 1));
             node->setValue(osSite, r.Value(QStringLiteral("LOCATION")).toString().trimmed());
             SetMaterialTexts(node, r, osResNo);
@@ -490,7 +490,7 @@ void TResOutLibTotalForm::MaterialClicked()
     const TdxTreeListNode *node = tlRecDetail->focusedNode();
     if (!node || !Workspace() || m_scope.With.isEmpty())
         return;
-    const QString resId = node->text(omResID).trimmed();
+    const QString resId = MaterialKey(node);
     if (resId.isEmpty())
         return;
     FillStreamed(*m_stream, Workspace()->DbOp(), OutLibLinesSql(m_scope, resId), [](TdxTreeListNode *row, TDataSet &r) {

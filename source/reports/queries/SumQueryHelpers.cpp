@@ -120,6 +120,18 @@ void SetMaterialTexts(platform::TdxTreeListNode *node, const TDataSet &row, int 
         node->setValue(c++, row.Value(QLatin1String(name)).toString().trimmed());
 }
 
+void SetMaterialKey(platform::TdxTreeListNode *node, const TDataSet &row, int column)
+{
+    const QString id = row.Value(QStringLiteral("RESID")).toString().trimmed();
+    node->setValue(column, id);
+    node->setData(id);
+}
+
+QString MaterialKey(const platform::TdxTreeListNode *node)
+{
+    return node ? node->data().toString().trimmed() : QString();
+}
+
 QString ListDateText(const QVariant &value, bool withTime)
 {
     const QDateTime date = TSqlDialect::DateTimeFromValue(value);

@@ -69,6 +69,10 @@ platform::TdxTreeListView *AddGridPage(QTabWidget *pages, const QString &caption
 void SetMoneyColumns(platform::TdxTreeList *grid, const QList<int> &columns);
 // 材料编号, 名称, 规格, 单位, 类别 of a result row (RESNO, NAME, SPEC, UNT, RESTYPE) from column first on.
 void SetMaterialTexts(platform::TdxTreeListNode *node, const platform::TDataSet &row, int first);
+// The material a summary row stands for (RESID of the result row): shown in its hidden cell `column` and kept in
+// the row's own data, which a click reads back, so no sort or renumbering of the cells changes what it finds.
+void SetMaterialKey(platform::TdxTreeListNode *node, const platform::TDataSet &row, int column);
+QString MaterialKey(const platform::TdxTreeListNode *node);
 // A document's date: "yyyy-MM-dd", with the time "H:mm:ss" after it when asked for and not midnight.
 QString ListDateText(const QVariant &value, bool withTime);
 

@@ -474,9 +474,16 @@ TRptSearchInfo TReportSummaryForm::ReadConditions() const
 
 std::unique_ptr<TRptSumBase> TReportSummaryForm::CreateReportObject(const QString &id)
 {
-    auto *record = m_table ? qobject_cast<TSumRptInfo *>(m_table->FindByID(id)) : nullptr;
-    if (!record)
+    if (!m_table)
         return nullptr;
+    // the entry as stored now (another client may have altered or deleted it since the list was read)
+    m_table->Reopen();
+    auto *record = qobject_cast<TSumRptInfo *>(m_table->FindByID(id));
+    if (!record || !m_table->ReloadRecord(record)) {
+        HintBox(QStringLiteral("该报表已被删除！"));
+        BuildTree();
+        return nullptr;
+    }
     const reports::TDataSetArray spare{m_spare1.get(), m_spare2.get()};
     std::unique_ptr<TRptSumBase> report;
     if (record->Kind == srkFixed) {

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QSet>
 #include <functional>
@@ -198,27 +199,78 @@ QStringList TSumRptCatalogue::Descendants(const QString &id)
     return out;
 }
 
+bool TSumRptCatalogue::InWrite(const std::function<TWriteStep(QString &)> &work, QString *error)
+{
+    // the catalogue's writers take their turn: what a check reads stays so until the write is committed
+    m_db->BeginTrans();
+    QString reason;
+    TWriteStep step = TWriteStep::Failed;
+    try {
+        // SQLite's write lock is taken when the transaction begins; on the server a lock of the transaction that
+        // every writer of the catalogue takes
+        if (m_db->Dialect().IsPostgreSQL() &&
+            !m_db->OpenQuery(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(?))) L"),
+                             {kSumRptTable}))
+            throw db::EDatabaseError(QStringLiteral("写入报表目录失败！"));
+        step = work(reason);
+    } catch (const db::EDatabaseError &e) {
+        reason = e.message();
+        step = TWriteStep::Failed;
+    } catch (...) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        throw;
+    }
+    bool done = false;
+    if (step == TWriteStep::Failed) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+    } else {
+        // a refusal wrote nothing: its transaction ends without a word of its own
+        try {
+            done = m_db->CommitTrans() && step == TWriteStep::Written;
+        } catch (const db::EDatabaseError &e) {
+            reason = e.message();
+        }
+    }
+    if (!done && error)
+        *error = reason.isEmpty() ? QStringLiteral("写入报表目录失败！") : reason;
+    return done;
+}
+
 bool TSumRptCatalogue::DeleteWithDescendants(const QString &id, QString *error)
 {
     if (Refused(error))
         return false;
-    QList<db::TSqlStatement> statements;
-    QStringList ids = Descendants(id);
-    ids << id;
-    for (const QString &each : ids)
-        statements << db::TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(kSumRptTable), {each}};
-    return RunAll(m_db, statements, error);
+    // the entries below it as stored when it goes, in the same transaction
+    return InWrite(
+        [this, &id](QString &) {
+            QStringList ids = Descendants(id);
+            ids << id.trimmed();
+            for (const QString &each : ids)
+                if (!m_db->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(kSumRptTable), {each}))
+                    return TWriteStep::Failed;
+            return TWriteStep::Written;
+        },
+        error);
 }
 
 bool TSumRptCatalogue::SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, QString *error)
 {
     if (Refused(error) || !record)
         return false;
-    if (table.SaveRecord(record))
-        return true;
-    if (error)
-        *error = QStringLiteral("写入报表目录失败！");
-    return false;
+    // the name checked again in the write's own transaction: another client may have taken it since the editor
+    // asked
+    return InWrite(
+        [this, &table, record](QString &reason) {
+            const QString name = record->Name.trimmed();
+            if (NameTaken(name, record->ID)) {
+                reason = name + QStringLiteral(",名字已存在！");
+                return TWriteStep::Refused;
+            }
+            return table.SaveRecord(record) ? TWriteStep::Written : TWriteStep::Failed;
+        },
+        error);
 }
 
 bool TSumRptCatalogue::NameTaken(const QString &name, const QString &exceptId)

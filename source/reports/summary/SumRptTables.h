@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace senvara::rptsum {
 
@@ -93,9 +94,11 @@ public:
     // The identifiers of the entry's children, grandchildren ... (depth first); each once, however the parent
     // links run (a cycle of them ends the walk).
     QStringList Descendants(const QString &id);
-    // Deletes the entry and every entry below it, all or nothing.
+    // Deletes the entry and every entry stored below it when it goes, all or nothing, in one transaction.
     bool DeleteWithDescendants(const QString &id, QString *error = nullptr);
-    // Writes a new or altered entry (its name, kind, statements, who may see it) through the table it came from.
+    // Writes a new or altered entry (its name, kind, statements, who may see it) through the table it came from;
+    // refused with "<name>,名字已存在！" when another entry holds the name by then (checked in the write's own
+    // transaction, the catalogue's writers taking their turn).
     bool SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, QString *error = nullptr);
     // Whether the permission given holds kCatalogueRight.
     bool MayMaintain() const;
@@ -104,6 +107,10 @@ public:
 
 private:
     bool Refused(QString *error) const;
+    enum class TWriteStep { Written, Refused, Failed };
+    // Runs work in one transaction that holds the catalogue's write turn: committed when it wrote, ended without
+    // a write when it refused (its reason into error), rolled back when it failed.
+    bool InWrite(const std::function<TWriteStep(QString &)> &work, QString *error);
 
     db::TIntfDbOp *m_db;
     QString m_permission;
