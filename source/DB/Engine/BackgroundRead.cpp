@@ -1,0 +1,320 @@
+#include "DB/Engine/BackgroundRead.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimeZone>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace senvara::db {
+
+namespace {
+
+// How often a requested stop is sent again until the worker has ended (a stop sent before the statement started
+// would be lost).
+constexpr int kStopRepeatMs = 50;
+
+// A read hands its rows over this many at a time, and reads ahead at most this many batches before it waits for
+// the reader; a reader that keeps it waiting longer than kReaderPatienceMs (its thread busy elsewhere, perhaps
+// waiting for this very read to end) is not waited for again.
+constexpr int kBatchRows = 2048;
+constexpr size_t kBatchesAhead = 8;
+constexpr int kReaderPatienceMs = 200;
+
+sqlite3 *FileHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+QString WorkerConnectionName(TInstAdoOp &op)
+{
+    static std::atomic<int> serial{0};
+    return op.ConnectionName() + QStringLiteral("-read-%1").arg(++serial);
+}
+
+bool InMemory(const QString &file)
+{
+    return file.isEmpty() || file == QLatin1String(":memory:") || file.contains(QLatin1String("mode=memory")) ||
+           file.startsWith(QLatin1String("file::memory:"));
+}
+
+} // namespace
+
+TInstAdoOp *SecondConnectionOf(TIntfDbOp &db)
+{
+    auto *op = dynamic_cast<TInstAdoOp *>(&db);
+    if (!op || !op->IsConnected() || !op->Database().isOpen())
+        return nullptr;
+    if (!db.Dialect().IsPostgreSQL() && InMemory(op->Database().databaseName()))
+        return nullptr; // another connection would open a database of its own
+    return op;
+}
+
+TWorkerConnection::TWorkerConnection(TInstAdoOp &op)
+{
+    const QSqlDatabase db = op.Database();
+    driver = db.driverName();
+    database = db.databaseName();
+    host = db.hostName();
+    user = db.userName();
+    password = db.password();
+    options = db.connectOptions();
+    port = db.port();
+    server = op.Dialect().IsPostgreSQL();
+    name = WorkerConnectionName(op);
+}
+
+QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<QString, QVariantList>> &statements,
+                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take)
+{
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(like.driver, like.name);
+        db.setDatabaseName(like.database);
+        if (like.server) {
+            db.setHostName(like.host);
+            db.setPort(like.port);
+            db.setUserName(like.user);
+            db.setPassword(like.password);
+            db.setConnectOptions(like.options);
+        } else {
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+        }
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery setUp(db);
+            qint64 pid = 0;
+            if (like.server) {
+                setUp.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+                // timestamps in the client's zone, as on the program's own session
+                const QByteArray zone = QTimeZone::systemTimeZoneId();
+                if (!zone.isEmpty()) {
+                    setUp.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+                    setUp.addBindValue(QString::fromLatin1(zone));
+                    setUp.exec();
+                }
+                if (setUp.exec(QStringLiteral("SELECT pg_backend_pid()")) && setUp.next())
+                    pid = setUp.value(0).toLongLong();
+            }
+            {
+                const std::lock_guard<std::mutex> held(handles.lock);
+                handles.file = like.server ? nullptr : FileHandle(db);
+                handles.serverPid = pid;
+            }
+            // several statements see the database as it was when the first began
+            const bool snapshot = statements.size() > 1;
+            if (snapshot && !setUp.exec(like.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                                    : QStringLiteral("BEGIN")))
+                error = setUp.lastError().text();
+            setUp.finish();
+            for (int i = 0; error.isEmpty() && i < int(statements.size()) && !stopped(); ++i) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                const auto &[sql, params] = statements[size_t(i)];
+                if (!q.prepare(sql)) {
+                    error = q.lastError().text();
+                    break;
+                }
+                for (int p = 0; p < params.size(); ++p)
+                    q.bindValue(p, BindValue(params.at(p)));
+                if (!q.exec()) {
+                    error = q.lastError().text();
+                    break;
+                }
+                bool more = true;
+                try {
+                    more = take(i, q);
+                } catch (const EDatabaseError &e) {
+                    error = e.driverText().isEmpty() ? e.message() : e.driverText();
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+                q.finish();
+                if (!more)
+                    break;
+            }
+            if (snapshot)
+                QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            {
+                // no stop reaches the session once it is let go of
+                const std::lock_guard<std::mutex> held(handles.lock);
+                handles.file = nullptr;
+                handles.serverPid = 0;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(like.name);
+    return error;
+}
+
+void InterruptWorker(TIntfDbOp &db, TWorkerHandles &handles)
+{
+    const std::lock_guard<std::mutex> held(handles.lock);
+    if (handles.file)
+        sqlite3_interrupt(handles.file);
+    if (handles.serverPid != 0) {
+        try {
+            db.QueryValue(QStringLiteral("SELECT pg_cancel_backend(?)"), {handles.serverPid});
+        } catch (const EDatabaseError &) {
+            // the read ends by itself; nothing else to do
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TBackgroundRead::TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<void()> arrived)
+    : m_db(op), m_plan(std::move(plan)), m_arrived(std::move(arrived))
+{
+    const TWorkerConnection like(op);
+    std::vector<std::pair<QString, QVariantList>> statements;
+    if (m_plan.FirstRows > 0 && !m_plan.FirstSql.isEmpty())
+        statements.emplace_back(m_plan.FirstSql, m_plan.FirstParams);
+    statements.emplace_back(m_plan.Sql, m_plan.Params);
+    m_worker.reset(QThread::create([this, like, statements] {
+        const QString error = ReadOnWorker(
+            like, statements, [this] { return m_stopped.load(); }, m_handles,
+            [this, first = statements.size() > 1](int statement, QSqlQuery &query) {
+                Read(first ? statement : 1, query);
+                // the first screen was the whole list when it gave fewer rows than asked for
+                return !(first && statement == 0 && m_firstRows < m_plan.FirstRows);
+            });
+        {
+            const std::lock_guard<std::mutex> held(m_lock);
+            // a statement stopped on request fails in the database's words: that is no error of the read
+            if (!m_stopped)
+                m_error = error;
+            if (!error.isEmpty())
+                m_stopped = true;
+            m_finished = true;
+            m_changed.notify_all();
+        }
+        if (m_arrived)
+            m_arrived();
+    }));
+    m_worker->start();
+}
+
+TBackgroundRead::~TBackgroundRead()
+{
+    Stop();
+    while (!m_worker->wait(kStopRepeatMs))
+        InterruptWorker(m_db, m_handles);
+}
+
+void TBackgroundRead::Read(int statement, QSqlQuery &query)
+{
+    // the whole statement after its first screen: the rows already given are passed over
+    qsizetype skip = statement == 1 ? m_firstRows : 0;
+    for (;;) {
+        TRowBatch batch;
+        {
+            // a batch the reader is done with is emptied here and read into again
+            std::vector<TRowBatch> spent;
+            {
+                const std::lock_guard<std::mutex> held(m_lock);
+                spent.swap(m_spent);
+            }
+            if (!spent.empty()) {
+                batch = std::move(spent.back());
+                batch.Values.clear();
+            }
+        }
+        while (skip > 0 && !m_stopped) {
+            if (!query.next()) {
+                if (query.lastError().isValid())
+                    throw EDatabaseError(query.lastError().text(), query.lastQuery(), query.lastError().text());
+                return;
+            }
+            --skip;
+        }
+        if (m_stopped || !ReadBatch(query, batch, kBatchRows))
+            return;
+        if (statement == 0)
+            m_firstRows += batch.Rows();
+        Queue(std::move(batch));
+    }
+}
+
+void TBackgroundRead::Queue(TRowBatch &&batch)
+{
+    const qsizetype rows = batch.Rows();
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        if (m_waitForReader && m_batches.size() >= kBatchesAhead &&
+            !m_changed.wait_for(held, std::chrono::milliseconds(kReaderPatienceMs),
+                                [&] { return m_stopped || m_batches.size() < kBatchesAhead; }))
+            m_waitForReader = false;
+        if (m_stopped)
+            return;
+        m_batches.push_back(std::move(batch));
+        m_rowsRead += rows;
+        m_changed.notify_all();
+    }
+    if (m_arrived)
+        m_arrived();
+}
+
+bool TBackgroundRead::Take(TRowBatch &batch)
+{
+    const std::lock_guard<std::mutex> held(m_lock);
+    if (m_batches.empty())
+        return false;
+    // the values of the batch read before are let go of on the worker, not here
+    if (!batch.Values.empty())
+        m_spent.push_back(std::move(batch));
+    batch = std::move(m_batches.front());
+    m_batches.pop_front();
+    m_changed.notify_all();
+    return true;
+}
+
+bool TBackgroundRead::WaitForBatch(int ms)
+{
+    std::unique_lock<std::mutex> held(m_lock);
+    m_changed.wait_for(held, std::chrono::milliseconds(ms), [&] { return !m_batches.empty() || m_finished; });
+    return !m_batches.empty();
+}
+
+void TBackgroundRead::WaitForRows(qsizetype rows)
+{
+    std::unique_lock<std::mutex> held(m_lock);
+    m_changed.wait(held, [&] { return m_finished || m_rowsRead >= rows; });
+}
+
+bool TBackgroundRead::Done() const
+{
+    const std::lock_guard<std::mutex> held(m_lock);
+    return m_finished && m_batches.empty();
+}
+
+QString TBackgroundRead::Error() const
+{
+    const std::lock_guard<std::mutex> held(m_lock);
+    return m_error;
+}
+
+void TBackgroundRead::Stop()
+{
+    {
+        const std::lock_guard<std::mutex> held(m_lock);
+        if (m_finished)
+            return;
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+    InterruptWorker(m_db, m_handles);
+}
+
+} // namespace senvara::db

@@ -1,0 +1,120 @@
+#include "toolkit/GridStream.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/RowStore.h"
+#include "platform/grid/TreeList.h"
+#include "util/SqlErrorLog.h"
+
+#include <QObject>
+#include <atomic>
+
+namespace senvara::toolkit {
+
+using platform::TdxRowStore;
+using platform::TdxTreeList;
+
+namespace {
+
+// How often a caller that waits for every row looks at the read.
+constexpr int kWaitMs = 50;
+
+// The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread.
+class TGridRowFeed : public QObject, public TdxTreeList::TRowFeed {
+public:
+    TGridRowFeed(TdxTreeList &grid, db::TInstAdoOp &op, const db::TReadPlan &plan, TStoreRowFill fill)
+        : m_grid(grid), m_store(grid.rowStore()), m_fill(std::move(fill)), m_read(op, plan, [this] {
+              // called on the worker: the batches are taken on the grid's thread, once per turn of its event loop
+              if (!m_drainQueued.exchange(true))
+                  QMetaObject::invokeMethod(
+                      this, [this] { Drain(); }, Qt::QueuedConnection);
+          })
+    {}
+
+    void stop() override { m_read.Stop(); }
+
+    // Takes what was read; once the read has ended, ends the grid's stream (the error, if any, is kept in Error()).
+    void Drain()
+    {
+        m_drainQueued = false;
+        if (m_ended || m_grid.rowStore() != m_store)
+            return; // the grid has moved on: this feed is about to go
+        db::TRowBatch batch;
+        bool any = false;
+        while (m_read.Take(batch)) {
+            for (qsizetype r = 0; r < batch.Rows(); ++r)
+                m_fill(batch, r, *m_store, m_store->appendRow());
+            any = true;
+        }
+        if (any)
+            m_grid.rowsAppended();
+        if (!m_read.Done())
+            return;
+        m_ended = true;
+        m_error = m_read.Error();
+        if (!m_error.isEmpty())
+            util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read.Sql());
+        const bool reportLater = !m_waiting;
+        const QString error = m_error;
+        m_grid.endRows(m_read.Stopped()); // this feed goes once control is back in the event loop
+        if (reportLater && !error.isEmpty())
+            platform::ErrorBox(QStringLiteral("数据库操作失败：") + error);
+    }
+
+    // The caller waits (without the event loop) for the first rows, or for every row.
+    void Wait(bool everyRow, int firstRows)
+    {
+        m_waiting = true;
+        if (everyRow) {
+            while (!m_ended) {
+                m_read.WaitForBatch(kWaitMs);
+                Drain();
+            }
+        } else {
+            m_read.WaitForRows(std::max(firstRows, 1));
+            Drain();
+        }
+        m_waiting = false;
+    }
+    QString Error() const { return m_error; }
+    QString Sql() const { return m_read.Sql(); }
+
+private:
+    TdxTreeList &m_grid;
+    TdxRowStore *m_store;
+    TStoreRowFill m_fill;
+    std::atomic<bool> m_drainQueued{false};
+    bool m_ended = false;
+    bool m_waiting = false;
+    QString m_error;
+    db::TBackgroundRead m_read; // last: stopped and waited for before the rest goes
+};
+
+} // namespace
+
+void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan, const TStoreRowFill &fill)
+{
+    TdxRowStore *store = grid.beginRows();
+    db::TInstAdoOp *op = db::SecondConnectionOf(db);
+    if (!op) {
+        // no second connection: the rows here, at once
+        std::unique_ptr<db::TRowStream> rows = db::RowStreamOf(db.OpenQuery(plan.Sql, plan.Params));
+        db::TRowBatch batch;
+        while (rows->Next(batch))
+            for (qsizetype r = 0; r < batch.Rows(); ++r)
+                fill(batch, r, *store, store->appendRow());
+        grid.rowsAppended();
+        store->squeeze();
+        return;
+    }
+    auto feed = std::make_unique<TGridRowFeed>(grid, *op, plan, fill);
+    TGridRowFeed *f = feed.get();
+    grid.streamRows(std::move(feed));
+    f->Wait(grid.view() == nullptr, plan.FirstRows);
+    // a read that failed before the rows the caller waits for fails the call, as a read here would
+    if (grid.rowStore() == store && !grid.isStreaming() && !f->Error().isEmpty())
+        throw db::EDatabaseError(QStringLiteral("数据库操作失败：") + f->Error(), f->Sql(), f->Error());
+}
+
+} // namespace senvara::toolkit
