@@ -33,17 +33,21 @@ function(senvara_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# senvara_test(<target> DEPS <targets...>)
-# Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test.
+# senvara_test(<target> [TIMEOUT <seconds>] DEPS <targets...>)
+# Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, each stopped after
+# TIMEOUT seconds (600 unless given).
 function(senvara_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${srcs})
   senvara_autogen_on_new_files(${target} "${srcs}")
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # senvara_bench(<target> <source> DEPS <targets...>)

@@ -584,14 +584,6 @@ void TQuickDataEntryForm::SaveSheet()
         return;
     tlData->postEditor();
     ReadHeader();
-    if (const TDocResult r = m_man->CheckRowKinds(); !r.IsDone()) {
-        Report(r);
-        return;
-    }
-    if (const TDocResult r = m_man->ValidateRows(); !r.IsDone()) {
-        Report(r);
-        return;
-    }
     btnSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TDocResult r;
@@ -632,8 +624,10 @@ void TQuickDataEntryForm::CancelSheet()
 
 void TQuickDataEntryForm::DeleteSheet()
 {
-    if (!m_man->FocusedSheet())
+    if (const TDocResult r = m_man->CheckCanDeleteSheet(); !r.IsDone()) {
+        Report(r);
         return;
+    }
     if (AskBox(QStringLiteral("确定删除？")) == mrNo)
         return;
     TDocResult r;
@@ -668,7 +662,8 @@ TQuickRunHooks TQuickDataEntryForm::RunHooks(const QString &title, const QString
     return hooks;
 }
 
-void TQuickDataEntryForm::ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly)
+void TQuickDataEntryForm::ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly,
+                                        const QString &failed)
 {
     if (!result.Error.isEmpty()) {
         HintBox(result.Error);
@@ -678,7 +673,10 @@ void TQuickDataEntryForm::ShowRunResult(const TQuickRunResult &result, const QSt
     if (result.Cancelled)
         lines << QStringLiteral("已取消：完成%1组，其余未处理。").arg(result.Done);
     if (!result.Failures.isEmpty()) {
-        lines << partly + QStringLiteral("（成功%1组，失败%2组）").arg(result.Done).arg(result.Failures.size());
+        if (result.Done == 0)
+            lines << failed + QStringLiteral("（失败%1组）").arg(result.Failures.size());
+        else
+            lines << partly + QStringLiteral("（成功%1组，失败%2组）").arg(result.Done).arg(result.Failures.size());
         for (int i = 0; i < result.Failures.size() && i < kListedFailures; ++i)
             lines << result.Failures.at(i).Message;
         if (result.Failures.size() > kListedFailures)
@@ -724,23 +722,21 @@ void TQuickDataEntryForm::GenerateDocuments()
         RunWithProgress(nullptr, btnSCDJ, QStringLiteral("生成业务单据"), QStringLiteral("正在生成，请稍后......"),
                         [this](const TQuickRunHooks &hooks) { return m_man->Generate(hooks); });
     toolkit::PrepareTreeList(tlData);
-    ShowRunResult(result, QStringLiteral("生成成功！"), QStringLiteral("有部分业务单据生成失败！"));
+    ShowRunResult(result, QStringLiteral("生成成功！"), QStringLiteral("有部分业务单据生成失败！"),
+                  QStringLiteral("业务单据生成失败！"));
 }
 
 void TQuickDataEntryForm::RemoveGeneratedDocuments()
 {
-    if (Editing()) {
-        HintBox(QStringLiteral("编辑状态不允许操作！"));
-        return;
-    }
-    if (!m_man->FocusedSheet()) {
-        HintBox(QStringLiteral("请选中一张单据再操作！"));
+    if (const TDocResult r = m_man->CheckCanRemove(); !r.IsDone()) {
+        Report(r);
         return;
     }
     const TQuickRunResult result =
         RunWithProgress(TBXItem1, nullptr, QStringLiteral("删除对应业务单据"), QStringLiteral("正在删除，请稍后......"),
                         [this](const TQuickRunHooks &hooks) { return m_man->RemoveGenerated(hooks); });
-    ShowRunResult(result, QStringLiteral("删除完成！"), QStringLiteral("有部分业务单据删除失败！"));
+    ShowRunResult(result, QStringLiteral("删除完成！"), QStringLiteral("有部分业务单据删除失败！"),
+                  QStringLiteral("业务单据删除失败！"));
 }
 
 // ---- import and matching -------------------------------------------------------------------------------------------
@@ -944,14 +940,18 @@ void TQuickDataEntryForm::DeleteErrors()
     }
     if (AskBox(QStringLiteral("确定删除查询出的单据？")) != mrYes)
         return;
-    const TQuickRunResult result = m_man->DeleteErrors(m_errorProNo, RunHooks(QString(), QString()));
+    const TQuickRunResult result =
+        RunWithProgress(nullptr, Button2, QStringLiteral("删除查询出的单据"), QStringLiteral("正在删除，请稍后......"),
+                        [this](const TQuickRunHooks &hooks) { return m_man->DeleteErrors(m_errorProNo, hooks); });
     QueryErrors();
     if (!result.Error.isEmpty())
         HintBox(result.Error);
+    else if (result.Cancelled)
+        HintBox(QStringLiteral("已取消，没有删除任何单据。"));
     else if (!result.Failures.isEmpty())
         HintBox(QStringLiteral("删除失败，没有删除任何单据：\r\n") + result.Failures.first().Message);
     else
-        HintBox(QStringLiteral("完成！"));
+        HintBox(QStringLiteral("完成！删除单据%1张。").arg(result.Documents));
 }
 
 } // namespace senvara::exchange

@@ -137,7 +137,9 @@ private:
     // A run over the documents with the progress window shown and the command that started it off meanwhile.
     TQuickRunResult RunWithProgress(QAction *command, QPushButton *button, const QString &title, const QString &info,
                                     const std::function<TQuickRunResult(const TQuickRunHooks &)> &run);
-    void ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly);
+    // done: nothing failed; partly: some groups failed; failed: every group failed.
+    void ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly,
+                       const QString &failed);
     void Report(const document::TDocResult &r);
 
     TQuickDataMan *m_man = nullptr;

@@ -4,6 +4,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RowLock.h"
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickRows.h"
 #include "platform/core/UiGuard.h"
@@ -13,6 +14,7 @@
 #include "toolkit/GridSetup.h"
 
 #include <QSet>
+#include <cmath>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -154,6 +156,8 @@ void TQuickDataMan::LoadSheetRows(const QString &sheetId)
         auto *row = qobject_cast<TQuickDataDetail *>(r);
         TdxTreeListNode *node = m_rows->add();
         FillQuickRow(node, row);
+        // a row is named by the 序号 it is shown with (a failed run names its rows by it)
+        row->Seq = m_rows->count();
         const auto it = materials.constFind(row->ResID.trimmed().toUpper());
         if (it != materials.constEnd()) {
             node->setValue(qcResNo, it->at(0));
@@ -393,28 +397,57 @@ QList<TQuickDataDetail *> TQuickDataMan::CollectRows(const QString &sheetId)
 TDocResult TQuickDataMan::SaveSheet()
 {
     TIntfDbOp *db = DbOp();
-    if (!db || !m_sheetTable || !m_rowTable || (m_editState != qsNew && m_editState != qsAlter))
+    if (!db || !m_sheetTable || !m_rowTable || !Editing())
         return TDocResult::Refuse();
-    TQuickData *sheet = m_editState == qsNew ? qobject_cast<TQuickData *>(m_sheetTable->NewRecord()) : FocusedSheet();
-    if (!sheet)
-        return TDocResult::Refuse(QStringLiteral("请选中一张单据再操作！"));
     const bool isNew = m_editState == qsNew;
-    if (isNew)
-        sheet->SetObjState(osNew);
-    else
-        sheet->TakeSnapshot();
-    sheet->RecDate = QDateTime(Header.RegDate.isValid() ? Header.RegDate : QDate::currentDate(), QTime(0, 0));
-    sheet->Handled = Header.Handled.trimmed();
-    sheet->ProNo = Header.ProNo.trimmed();
-    sheet->RecName = Header.RecName.trimmed();
-    if (!isNew)
-        sheet->SetObjState(osModified);
-    const QList<TQuickDataDetail *> rows = CollectRows(sheet->ID);
+    TQuickData *shown = isNew ? nullptr : FocusedSheet();
+    if (!isNew && !shown)
+        return TDocResult::Refuse(QStringLiteral("请选中一张单据再操作！"));
+    if (m_rows) {
+        m_rows->postEditor();
+        NumberRows();
+    }
+    // the header as stored, for a save that does not commit
+    struct {
+        QDateTime date;
+        QString handled, proNo, recName;
+    } kept;
+    if (shown)
+        kept = {shown->RecDate, shown->Handled, shown->ProNo, shown->RecName};
+    TQuickData *sheet = nullptr;
+    bool collected = false;
     const QStringList deleted = m_deletedIds;
     QString error;
     const TDocResult r = RunDocTransaction(
         *db,
         [&] {
+            // the checks, against what is stored now
+            if (const TDocResult c = CheckRowKinds(); !c.IsDone())
+                StopCommand(c);
+            if (const TDocResult c = ValidateRows(); !c.IsDone())
+                StopCommand(c);
+            if (shown) {
+                if (!db->QueryValue(QStringLiteral("SELECT ID FROM tbQuickData WHERE ID=?") +
+                                        RowLockClause(*db, TRowLock::Exclusive),
+                                    {shown->ID})
+                         .isValid())
+                    StopCommand(TDocResult::Refuse(QStringLiteral("单据已被他人修改，请刷新后查看！")));
+                if (const TDocResult c = CheckStoredRows(shown->ID); !c.IsDone())
+                    StopCommand(c);
+            }
+            sheet = shown ? shown : qobject_cast<TQuickData *>(m_sheetTable->NewRecord());
+            if (isNew)
+                sheet->SetObjState(osNew);
+            else
+                sheet->TakeSnapshot();
+            sheet->RecDate = QDateTime(Header.RegDate.isValid() ? Header.RegDate : QDate::currentDate(), QTime(0, 0));
+            sheet->Handled = Header.Handled.trimmed();
+            sheet->ProNo = Header.ProNo.trimmed();
+            sheet->RecName = Header.RecName.trimmed();
+            if (!isNew)
+                sheet->SetObjState(osModified);
+            collected = true;
+            const QList<TQuickDataDetail *> rows = CollectRows(sheet->ID);
             for (const QString &id : deleted)
                 if (!db->ExecSQL(QStringLiteral("DELETE FROM tbQuickDataDetail WHERE ID=?"), {id}))
                     RaiseError(QStringLiteral("删除明细失败！"));
@@ -432,10 +465,18 @@ TDocResult TQuickDataMan::SaveSheet()
         },
         &error);
     if (!r.IsDone()) {
-        // the tables as stored; a new sheet that was not stored leaves the list as it was
-        if (isNew)
+        // the tables as stored: a later save writes everything again, and a new sheet leaves the list as it was
+        if (collected)
+            RestoreStoredRows(shown ? shown->ID : QString());
+        if (isNew && sheet)
             m_sheetTable->Uncache(sheet);
-        return TDocResult::Fail(error);
+        if (shown) {
+            shown->RecDate = kept.date;
+            shown->Handled = kept.handled;
+            shown->ProNo = kept.proNo;
+            shown->RecName = kept.recName;
+        }
+        return r.kind == TDocResult::Kind::Failed ? TDocResult::Fail(error) : r;
     }
     m_deletedIds.clear();
     m_editState = qsBrowse;
@@ -454,12 +495,112 @@ TDocResult TQuickDataMan::SaveSheet()
     return r;
 }
 
+void TQuickDataMan::NumberRows()
+{
+    for (int i = 0; m_rows && i < m_rows->count(); ++i)
+        m_rows->item(i)->setValue(qcSeq, QString::number(i + 1));
+}
+
+TDocResult TQuickDataMan::CheckStoredRows(const QString &sheetId)
+{
+    TQuickStoredRows stored(*DbOp(), sheetId);
+    // another client changed or deleted a row shown here
+    for (int i = 0; i < m_rows->count(); ++i) {
+        const auto *copy = m_rows->item(i)->recordAs<TQuickDataDetail>();
+        if (!copy || copy->ObjState() == osNew)
+            continue;
+        const TQuickDataDetail *row = stored.Find(copy->ID);
+        if (!row || !SameQuickRow(*row, *copy))
+            return TDocResult::Refuse(QStringLiteral("单据已被他人修改，请刷新后查看！"));
+    }
+    // a row with documents keeps what its documents carry, and the sheet its project
+    QList<TdxTreeListNode *> changed;
+    int firstColumn = -1;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        TdxTreeListNode *node = m_rows->item(i);
+        const auto *copy = node->recordAs<TQuickDataDetail>();
+        const TQuickDataDetail *row = copy ? stored.Find(copy->ID) : nullptr;
+        if (!row || !QuickRowGenerated(*row))
+            continue;
+        if (row->ProNo.trimmed().compare(Header.ProNo.trimmed(), Qt::CaseInsensitive) != 0)
+            return TDocResult::Refuse(
+                QStringLiteral("已生成业务单据的单据不能修改项目，请先执行\"删除对应业务单据\"！"));
+        const auto sameText = [node](int column, const QString &value) {
+            return RowText(node, column).compare(value.trimmed(), Qt::CaseInsensitive) == 0;
+        };
+        const auto sameNumber = [node](int column, double value) {
+            return std::abs(RowNumber(node, column) - value) < 1e-9;
+        };
+        const QList<QPair<int, bool>> cells = {{qcDate, RowDate(node, qcDate) == row->InDate.date()},
+                                               {qcOrgRecNo, sameText(qcOrgRecNo, row->OrgRecNo)},
+                                               {qcResNo, sameText(qcResID, row->ResID)},
+                                               {qcSupplier, sameText(qcSupplierID, row->SupplierID)},
+                                               {qcLibNo, sameText(qcLibNo, row->LibNo)},
+                                               {qcQty, sameNumber(qcQty, row->Quantity)},
+                                               {qcPrice, sameNumber(qcPrice, row->Price)},
+                                               {qcZJZCD, RowCheck(node, qcZJZCD) == row->IsZJZCD()},
+                                               {qcRKD, RowCheck(node, qcRKD) == row->IsRKD()},
+                                               {qcCKD, RowCheck(node, qcCKD) == row->IsCKD()}};
+        for (const auto &[column, same] : cells)
+            if (!same) {
+                if (changed.isEmpty())
+                    firstColumn = column;
+                changed << node;
+                break;
+            }
+    }
+    if (changed.isEmpty())
+        return TDocResult::Ok();
+    MarkRows(changed);
+    return Refuse(
+        QStringLiteral("标记为红色的行已生成业务单据，修改日期、原始单号、材料、供应商、仓库、数量、单价或生成的"
+                       "种类，要先执行\"删除对应业务单据\"！"),
+        changed.first(), firstColumn);
+}
+
+void TQuickDataMan::RestoreStoredRows(const QString &sheetId)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || !m_rows)
+        return;
+    std::unique_ptr<TQuickDataDetailTable> table = TIoTable::Create<TQuickDataDetailTable>(db);
+    if (sheetId.isEmpty())
+        table->Open(QStringLiteral("1<>1"));
+    else
+        table->Open(QStringLiteral("MASTERID=?"), {sheetId});
+    QHash<QString, TQuickDataDetail *> byId;
+    for (TIoObject *r = table->FirstRecord(true); r; r = table->NextRecord(true))
+        byId.insert(r->ID.trimmed().toUpper(), qobject_cast<TQuickDataDetail *>(r));
+    for (int i = 0; i < m_rows->count(); ++i) {
+        TdxTreeListNode *node = m_rows->item(i);
+        if (TQuickDataDetail *record = byId.value(RowText(node, qcID).toUpper())) {
+            node->setRecord(record);
+            record->LinkObject = node;
+        } else {
+            node->setValue(qcID, QVariant());
+            node->setRecord(nullptr);
+        }
+    }
+    m_rowTable = std::move(table);
+}
+
+TDocResult TQuickDataMan::CheckCanDeleteSheet()
+{
+    if (Editing())
+        return TDocResult::Refuse(QStringLiteral("编辑状态不允许操作！"));
+    if (!FocusedSheet())
+        return TDocResult::Refuse();
+    return TDocResult::Ok();
+}
+
 TDocResult TQuickDataMan::DeleteSheet()
 {
     TIntfDbOp *db = DbOp();
     TQuickData *sheet = FocusedSheet();
     if (!db || !sheet || !m_sheets)
         return TDocResult::Refuse();
+    if (const TDocResult r = CheckCanDeleteSheet(); !r.IsDone())
+        return r;
     const QString id = sheet->ID;
     QString error;
     auto rows = TIoTable::Create<TQuickDataDetailTable>(db);
@@ -522,6 +663,15 @@ TDocResult TQuickDataMan::CheckCanGenerate()
                   first, qcSCDJ);
 }
 
+TDocResult TQuickDataMan::CheckCanRemove()
+{
+    if (Editing())
+        return TDocResult::Refuse(QStringLiteral("编辑状态不允许操作！"));
+    if (!FocusedSheet())
+        return TDocResult::Refuse(QStringLiteral("请选中一张单据再操作！"));
+    return TDocResult::Ok();
+}
+
 void TQuickDataMan::RefreshRows()
 {
     if (!m_shownSheetId.isEmpty())
@@ -564,6 +714,11 @@ TQuickRunResult TQuickDataMan::RunOverRows(
 
 TQuickRunResult TQuickDataMan::Generate(const TQuickRunHooks &hooks)
 {
+    if (const TDocResult r = CheckCanGenerate(); !r.IsDone()) {
+        TQuickRunResult refused;
+        refused.Error = r.text;
+        return refused;
+    }
     const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Generate(rows, Options, hooks);
     });
@@ -573,6 +728,11 @@ TQuickRunResult TQuickDataMan::Generate(const TQuickRunHooks &hooks)
 
 TQuickRunResult TQuickDataMan::RemoveGenerated(const TQuickRunHooks &hooks)
 {
+    if (const TDocResult r = CheckCanRemove(); !r.IsDone()) {
+        TQuickRunResult refused;
+        refused.Error = r.text;
+        return refused;
+    }
     const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Remove(rows, hooks);
     });

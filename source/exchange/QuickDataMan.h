@@ -123,18 +123,27 @@ public:
     document::TDocResult CheckRowKinds();
     // The rows' checks before a save, in their order (the first that fails answers).
     document::TDocResult ValidateRows();
-    // The sheet and its rows, and the deletion of the removed rows, in one transaction. Done, or failed with
-    // everything rolled back (the edit stays as it is).
+    // The sheet and its rows, and the deletion of the removed rows, in one transaction that first runs the checks
+    // (CheckRowKinds, ValidateRows) and compares the stored rows with the copies shown: refused when another
+    // client changed them meanwhile, or when a row with documents would change what its documents carry. Done, or
+    // refused or failed with everything rolled back (the edit stays as it is; a later save writes it all again).
+    // The rows are numbered by their places first.
     document::TDocResult SaveSheet();
+    // Whether the focused sheet may be deleted now (not while a sheet is edited).
+    document::TDocResult CheckCanDeleteSheet();
     // The focused sheet and its rows, in one transaction; the list loses it once committed.
     document::TDocResult DeleteSheet();
 
     // ---- documents ----
     // Whether 生成业务单据 may run now (the refusal says why).
     document::TDocResult CheckCanGenerate();
-    // The documents of the shown sheet's rows not yet generated, then the rows read again.
+    // Whether 删除对应业务单据 may run now.
+    document::TDocResult CheckCanRemove();
+    // The documents of the shown sheet's rows not yet generated, then the rows read again (refused, in Error,
+    // where CheckCanGenerate refuses).
     TQuickRunResult Generate(const TQuickRunHooks &hooks);
-    // The documents the shown sheet's rows name deleted, then the rows read again.
+    // The documents the shown sheet's rows name deleted, then the rows read again (refused where CheckCanRemove
+    // refuses).
     TQuickRunResult RemoveGenerated(const TQuickRunHooks &hooks);
 
     // ---- import and matching ----
@@ -146,14 +155,25 @@ public:
     document::TDocResult MatchSuppliers();
 
     // ---- maintenance ----
-    // 修改日期: every row of the focused sheet moved by the number of days (a signed whole number).
+    // 修改日期: every row of the focused sheet moved by the number of days (a signed whole number); not while a
+    // sheet is edited, nor for a sheet with rows that have documents.
     document::TDocResult ShiftDates(const QString &days);
     // 查询错误: the documents of the project that neither the operation log nor any row names (RECNO, DJLX).
     std::unique_ptr<platform::TDataSet> QueryErrors(const QString &proNo);
-    // 删除: those documents deleted through their modules, all in one transaction.
+    // 删除: those documents, found again inside the transaction that deletes them through their modules: all of
+    // them or none (a cancel on the progress rolls everything back).
     TQuickRunResult DeleteErrors(const QString &proNo, const TQuickRunHooks &hooks);
 
 private:
+    // 序号 from 1 by the rows' places.
+    void NumberRows();
+    // The stored rows against the copies shown, inside the save's transaction.
+    document::TDocResult CheckStoredRows(const QString &sheetId);
+    // After a save that did not commit: the row table as stored, the grid's rows linked to it again (rows that
+    // were not stored become new rows again).
+    void RestoreStoredRows(const QString &sheetId);
+    // The documents 查询错误 lists, by their modules.
+    QList<TQuickDocumentRef> ErrorDocuments(const QString &proNo);
     void MarkRows(const QList<platform::TdxTreeListNode *> &rows);
     void ClearMarks();
     document::TDocResult Refuse(const QString &message, platform::TdxTreeListNode *row, int column);

@@ -1,5 +1,7 @@
 #include "exchange/QuickDataTable.h"
 
+#include "DB/Engine/RowLock.h"
+
 #include <QDate>
 
 using namespace senvara::db;
@@ -35,6 +37,59 @@ void EnsureQuickTables(TIntfDbOp &db)
 {
     TIoTable::Create<TQuickDataTable>(&db)->EnsureSchema();
     TIoTable::Create<TQuickDataDetailTable>(&db)->EnsureSchema();
+}
+
+} // namespace senvara::exchange
+
+namespace senvara::exchange {
+
+TQuickStoredRows::TQuickStoredRows(TIntfDbOp &db, const QString &sheetId, const QStringList &ids)
+    : m_table(TIoTable::Create<TQuickDataDetailTable>(&db))
+{
+    const QString lock = RowLockClause(db, TRowLock::Exclusive);
+    constexpr int kListed = 500;
+    if (ids.isEmpty() || ids.size() > kListed) {
+        // in the order the worksheet shows them
+        m_table->Open(QStringLiteral("MASTERID=? ORDER BY INDATE, ORGRECNO, SEQ") + lock, {sheetId.trimmed()});
+    } else {
+        QStringList marks;
+        QVariantList params;
+        for (const QString &id : ids) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        m_table->Open(QStringLiteral("ID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')') + lock, params);
+    }
+    for (TIoObject *r = m_table->FirstRecord(true); r; r = m_table->NextRecord(true)) {
+        const auto *row = qobject_cast<const TQuickDataDetail *>(r);
+        m_byId.insert(row->ID.trimmed().toUpper(), row);
+        m_rows << row;
+    }
+}
+
+TQuickStoredRows::~TQuickStoredRows() = default;
+
+const TQuickDataDetail *TQuickStoredRows::Find(const QString &id) const
+{
+    return m_byId.value(id.trimmed().toUpper());
+}
+
+bool SameQuickRow(const TQuickDataDetail &stored, const TQuickDataDetail &copy)
+{
+    // past ObjState and ID
+    for (int i = 2; i < stored.PropCount(); ++i) {
+        if (QLatin1String(stored.Prop(i).name()) == QLatin1String("Seq"))
+            continue;
+        if (stored.PropText(i).trimmed() != copy.PropText(i).trimmed())
+            return false;
+    }
+    return true;
+}
+
+bool QuickRowGenerated(const TQuickDataDetail &row)
+{
+    return row.IsSCDJ() || !row.InRecNo.trimmed().isEmpty() || !row.OutRecNo.trimmed().isEmpty() ||
+           !row.InOutRecNo.trimmed().isEmpty();
 }
 
 } // namespace senvara::exchange

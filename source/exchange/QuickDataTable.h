@@ -8,6 +8,9 @@
 #include "DB/Engine/IoTable.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <memory>
 
 namespace senvara::exchange {
 
@@ -88,5 +91,28 @@ public:
 
 // Both tables and their indexes on this database (made when missing, missing columns added).
 void EnsureQuickTables(db::TIntfDbOp &db);
+
+// The stored copies of a sheet's rows, read inside the caller's transaction and held against other writers until
+// it ends: what a save or a run compares its own copies with before it writes. Rows of the IDs given, or every row
+// of the sheet when none (or very many) are given, in the order the worksheet shows them.
+class TQuickStoredRows {
+public:
+    TQuickStoredRows(db::TIntfDbOp &db, const QString &sheetId, const QStringList &ids = {});
+    ~TQuickStoredRows();
+    // nullptr when no row of that ID is stored
+    const TQuickDataDetail *Find(const QString &id) const;
+    QList<const TQuickDataDetail *> Rows() const { return m_rows; }
+
+private:
+    std::unique_ptr<TQuickDataDetailTable> m_table;
+    QHash<QString, const TQuickDataDetail *> m_byId;
+    QList<const TQuickDataDetail *> m_rows;
+};
+
+// Whether the stored row still holds every value the copy was read with (the row's number aside, which the
+// worksheet gives by the row's place).
+bool SameQuickRow(const TQuickDataDetail &stored, const TQuickDataDetail &copy);
+// Whether the row has documents: generated, or naming a document.
+bool QuickRowGenerated(const TQuickDataDetail &row);
 
 } // namespace senvara::exchange

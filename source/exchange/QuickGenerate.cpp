@@ -268,6 +268,25 @@ QString TQuickGenerator::CheckWidths(const Plan &plan)
     return {};
 }
 
+TDocResult TQuickGenerator::CheckStored(const QList<TQuickDataDetail *> &rows, QString *failure)
+{
+    if (rows.isEmpty())
+        return TDocResult::Ok();
+    QStringList ids;
+    for (const TQuickDataDetail *row : rows)
+        ids << row->ID;
+    const TQuickStoredRows stored(*m_workspace.DbOp(), rows.first()->MasterID, ids);
+    QList<int> seqs;
+    for (const TQuickDataDetail *row : rows)
+        if (const TQuickDataDetail *s = stored.Find(row->ID); !s || !SameQuickRow(*s, *row))
+            seqs << row->Seq;
+    if (seqs.isEmpty())
+        return TDocResult::Ok();
+    m_blamed = seqs;
+    *failure = Failure(seqs, QStringLiteral("快速录入数据"), QStringLiteral("单据已被他人修改，请刷新后查看！"));
+    return TDocResult::Refuse(*failure);
+}
+
 TDocResult TQuickGenerator::WriteGroup(const QList<Plan> &plans, QString *failure)
 {
     TIntfDbOp &db = *m_workspace.DbOp();
@@ -423,6 +442,11 @@ TQuickRunResult TQuickGenerator::Generate(const QList<TQuickDataDetail *> &rows,
         return result;
     }
     const QList<QList<TQuickDataDetail *>> groups = GroupQuickRows(rows, options);
+    if (groups.isEmpty()) {
+        result.Error = options.SkipNegative ? QStringLiteral("没有可生成业务单据的行（数量为负数的行不处理）！")
+                                            : QStringLiteral("没有可生成业务单据的行！");
+        return result;
+    }
     result.Steps = int(groups.size());
     for (int g = 0; g < groups.size(); ++g) {
         if (hooks.Progress && !hooks.Progress(g, int(groups.size()))) {
@@ -441,7 +465,13 @@ TQuickRunResult TQuickGenerator::Generate(const QList<TQuickDataDetail *> &rows,
             kept << Kept{row, row->InRecNo, row->OutRecNo, row->InOutRecNo, row->BatchNo, row->SCDJ, row->ObjState()};
         QString failure;
         m_blamed.clear();
-        const TDocResult r = RunAnswering([&] { return WriteGroup(plans, &failure); }, hooks, &failure);
+        const TDocResult r = RunAnswering(
+            [&] {
+                if (const TDocResult stale = CheckStored(groups.at(g), &failure); !stale.IsDone())
+                    return stale;
+                return WriteGroup(plans, &failure);
+            },
+            hooks, &failure);
         if (r.IsDone()) {
             ++result.Done;
             result.Documents += int(plans.size());
@@ -468,21 +498,30 @@ TQuickRunResult TQuickGenerator::Generate(const QList<TQuickDataDetail *> &rows,
     return result;
 }
 
-TDocResult TQuickGenerator::RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure)
+TDocResult TQuickGenerator::RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure, int *deleted,
+                                            const std::function<bool(int, int)> &progress)
 {
+    int position = 0;
     for (TDocModule module : DeleteOrder()) {
         for (const TQuickDocumentRef &ref : documents) {
             if (ref.Module != module)
                 continue;
+            if (progress && !progress(position++, int(documents.size())))
+                StopCommand(TDocResult::Refuse());
             if (ref.PairOnly) {
                 direct::RemovePair(*m_workspace.DbOp(), ref.Number,
                                    m_workspace.LoggedInUser() ? m_workspace.LoggedInUser()->SysUserName : QString());
+                ++*deleted;
                 continue;
             }
             TQuickDocDriver &driver = Driver(module);
-            const TDocResult r = driver.Delete(ref.Number, m_answers);
-            if (r.IsDone())
+            bool missing = false;
+            const TDocResult r = driver.Delete(ref.Number, m_answers, &missing);
+            if (r.IsDone()) {
+                if (!missing)
+                    ++*deleted;
                 continue;
+            }
             const QString doc = driver.Module().Caption() + ref.Number;
             if (r.kind == TDocResult::Kind::Question)
                 return TDocResult{r.kind, r.id, QStringLiteral("删除%1：\r\n").arg(doc) + r.text, r.destructive};
@@ -573,9 +612,13 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
                 }
         }
         QString failure;
+        int deleted = 0;
         const TDocResult r = RunAnswering(
             [&] {
-                const TDocResult removed = RemoveDocuments(documents, &failure);
+                deleted = 0;
+                if (const TDocResult stale = CheckStored(set, &failure); !stale.IsDone())
+                    return stale;
+                const TDocResult removed = RemoveDocuments(documents, &failure, &deleted);
                 if (!removed.IsDone())
                     return removed;
                 for (TQuickDataDetail *row : set) {
@@ -593,7 +636,7 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
             hooks, &failure);
         if (r.IsDone()) {
             ++result.Done;
-            result.Documents += int(documents.size());
+            result.Documents += deleted;
             continue;
         }
         const QString text = failure.isEmpty() ? r.text : failure;
@@ -604,7 +647,8 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
     return result;
 }
 
-TQuickRunResult TQuickGenerator::DeleteDocuments(const QList<TQuickDocumentRef> &documents, const TQuickRunHooks &hooks)
+TQuickRunResult TQuickGenerator::DeleteDocuments(const std::function<QList<TQuickDocumentRef>()> &documents,
+                                                 const TQuickRunHooks &hooks)
 {
     TQuickRunResult result;
     if (!Ready()) {
@@ -613,10 +657,26 @@ TQuickRunResult TQuickGenerator::DeleteDocuments(const QList<TQuickDocumentRef> 
     }
     result.Steps = 1;
     QString failure;
-    const TDocResult r = RunAnswering([&] { return RemoveDocuments(documents, &failure); }, hooks, &failure);
+    int deleted = 0;
+    bool cancelled = false;
+    const auto progress = [&](int position, int maximum) {
+        if (hooks.Progress && !hooks.Progress(position, maximum))
+            cancelled = true;
+        return !cancelled;
+    };
+    const TDocResult r = RunAnswering(
+        [&] {
+            deleted = 0;
+            return RemoveDocuments(documents(), &failure, &deleted, progress);
+        },
+        hooks, &failure);
     if (r.IsDone()) {
         result.Done = 1;
-        result.Documents = int(documents.size());
+        result.Documents = deleted;
+        if (hooks.Progress)
+            hooks.Progress(1, 1);
+    } else if (cancelled) {
+        result.Cancelled = true;
     } else {
         result.Failures << TQuickFailure{{}, failure.isEmpty() ? r.text : failure};
     }

@@ -93,8 +93,10 @@ public:
     TQuickRunResult Generate(const QList<TQuickDataDetail *> &rows, const TQuickGenerateOptions &options,
                              const TQuickRunHooks &hooks);
     TQuickRunResult Remove(const QList<TQuickDataDetail *> &rows, const TQuickRunHooks &hooks);
-    // Every document of the list deleted through its module, all in one transaction: all of them or none.
-    TQuickRunResult DeleteDocuments(const QList<TQuickDocumentRef> &documents, const TQuickRunHooks &hooks);
+    // Every document of the list (made inside the transaction) deleted through its module, all in one transaction:
+    // all of them or none. The progress counts the documents; a cancel rolls everything back.
+    TQuickRunResult DeleteDocuments(const std::function<QList<TQuickDocumentRef>()> &documents,
+                                    const TQuickRunHooks &hooks);
 
 private:
     struct Plan;
@@ -106,7 +108,12 @@ private:
                                       QString *failure);
     document::TDocResult WriteGroup(const QList<Plan> &plans, QString *failure);
     QString CheckWidths(const Plan &plan);
-    document::TDocResult RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure);
+    // The rows as this run read them are the rows stored (read and held inside the transaction): refused, naming
+    // the rows, when another client changed or deleted one meanwhile.
+    document::TDocResult CheckStored(const QList<TQuickDataDetail *> &rows, QString *failure);
+    // deleted: the documents that were there and are gone; progress (when given) before each document.
+    document::TDocResult RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure, int *deleted,
+                                         const std::function<bool(int, int)> &progress = {});
 
     shell::TDocumentMan &m_workspace;
     std::unique_ptr<organisation::TProjectInfo> m_project;

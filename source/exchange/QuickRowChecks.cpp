@@ -3,8 +3,9 @@
 #include "exchange/QuickDataMan.h"
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickRows.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
-#include "toolkit/DocRoutines.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,8 +19,10 @@ namespace senvara::exchange {
 
 namespace {
 
-// The stored values among the rows' values of a column (upper-cased).
-QSet<QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QString &head, const QString &field)
+// The stored values among the rows' values of a column (upper-cased), each with the text of a second field
+// (the supplier's company name), read in chunks.
+QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QString &table,
+                              const QString &field, const QString &textField)
 {
     QStringList values;
     QSet<QString> seen;
@@ -30,11 +33,25 @@ QSet<QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QStr
             values << v;
         }
     }
-    QSet<QString> known;
-    if (values.isEmpty())
-        return known;
-    for (const QString &v : toolkit::QueryIds(&db, head, values, QStringLiteral(")"), {}, field))
-        known.insert(v.trimmed().toUpper());
+    QHash<QString, QString> known;
+    constexpr int chunk = 500;
+    for (int at = 0; at < values.size(); at += chunk) {
+        QStringList marks;
+        QVariantList params;
+        for (const QString &v : values.mid(at, chunk)) {
+            marks << QStringLiteral("?");
+            params << v;
+        }
+        std::unique_ptr<TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT ") + field + QStringLiteral(", ") + textField +
+                             QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + field +
+                             QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                         params);
+        if (!ds)
+            platform::RaiseError(QStringLiteral("查询%1失败！").arg(table));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            known.insert(ds->Value(0).toString().trimmed().toUpper(), ds->Value(1).toString().trimmed());
+    }
     return known;
 }
 
@@ -85,8 +102,8 @@ TDocResult TQuickDataMan::ValidateRows()
 
     // the materials: every row names one the library holds
     ClearMarks();
-    const QSet<QString> materials =
-        Known(*db, grid, qcResID, QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("), QStringLiteral("ID"));
+    const QHash<QString, QString> materials =
+        Known(*db, grid, qcResID, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), QStringLiteral("ID"));
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
@@ -99,10 +116,10 @@ TDocResult TQuickDataMan::ValidateRows()
     }
 
     // the fields: every rule paints its rows; the first rule that found any gives the message
-    const QSet<QString> depots = Known(
-        *db, grid, qcLibNo, QStringLiteral("SELECT LIBNO FROM TBLIBINFO WHERE LIBNO IN ("), QStringLiteral("LIBNO"));
-    const QSet<QString> suppliers = Known(
-        *db, grid, qcSupplierID, QStringLiteral("SELECT ID FROM TBSUPPLIERS WHERE ID IN ("), QStringLiteral("ID"));
+    const QHash<QString, QString> depots =
+        Known(*db, grid, qcLibNo, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), QStringLiteral("LIBNO"));
+    const QHash<QString, QString> suppliers = Known(*db, grid, qcSupplierID, QStringLiteral("TBSUPPLIERS"),
+                                                    QStringLiteral("ID"), QStringLiteral("COMPANYNAME"));
     const QDate earliest = EarliestQuickDate(), today = QDate::currentDate();
     const auto number = [](TdxTreeListNode *n, int column, bool &ok) { return RowNumber(n, column, &ok); };
     const auto notNumber = [number](int column) {
@@ -162,6 +179,14 @@ TDocResult TQuickDataMan::ValidateRows()
                              !suppliers.contains(RowText(n, qcSupplierID).toUpper());
                   },
                   QStringLiteral("标记为红色的行，供应商不存在，请重新选择供应商！"), qcSupplier}
+          // a name typed over a chosen supplier: the document would carry one supplier's ID under another's name
+          << Rule{[&](TdxTreeListNode *n) {
+                      const auto it = suppliers.constFind(RowText(n, qcSupplierID).toUpper());
+                      return it != suppliers.constEnd() &&
+                             it->compare(RowText(n, qcSupplier), Qt::CaseInsensitive) != 0;
+                  },
+                  QStringLiteral("标记为红色的行，供应商名称与所选供应商不符，请重新选择供应商或对应供应商！"),
+                  qcSupplier}
           << Rule{[](TdxTreeListNode *n) {
                       return (RowCheck(n, qcCKD) || RowCheck(n, qcFLD) || RowCheck(n, qcZJZCD)) &&
                              RowText(n, qcLLR).isEmpty() && RowText(n, qcDepart).isEmpty();
@@ -222,8 +247,9 @@ TDocResult TQuickDataMan::ValidateRows()
         TdxTreeListNode *node = grid->item(i);
         if (BlankRow(node))
             continue;
-        const QString key = RowText(node, qcDate) + QLatin1Char('!') + RowText(node, qcOrgRecNo) + QLatin1Char('!') +
-                            RowText(node, qcResID).toUpper();
+        // the date as a date and the numbers as the generation groups them
+        const QString key = RowDate(node, qcDate).toString(Qt::ISODate) + QLatin1Char('!') +
+                            RowText(node, qcOrgRecNo).toUpper() + QLatin1Char('!') + RowText(node, qcResID).toUpper();
         if (TdxTreeListNode *earlier = seen.value(key)) {
             grid->clearSelection();
             node->setSelected(true);

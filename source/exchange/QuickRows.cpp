@@ -110,7 +110,11 @@ QDate RowDate(TdxTreeListNode *node, int column)
         return v.toDate();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
-    return util::StrToDateDef(v.toString());
+    // a plain date as typed or imported is read as one (a date-time text would look up the time zone first)
+    QString text = v.toString().trimmed();
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QDate plain = QDate::fromString(text, QStringLiteral("yyyy-M-d"));
+    return plain.isValid() ? plain : util::StrToDateDef(text);
 }
 
 double RowNumber(TdxTreeListNode *node, int column, bool *ok)

@@ -53,6 +53,9 @@ TDocResult TQuickDataMan::ShiftDates(const QString &days)
     TQuickData *sheet = FocusedSheet();
     if (!db || !sheet)
         return TDocResult::Refuse();
+    // the rows are moved where they are stored: an edit under way would write its own dates back
+    if (Editing())
+        return TDocResult::Refuse(QStringLiteral("编辑状态不允许操作！"));
     const QString text = days.trimmed();
     if (text.isEmpty())
         return TDocResult::Refuse(QStringLiteral("请输入调整天数！"));
@@ -60,30 +63,30 @@ TDocResult TQuickDataMan::ShiftDates(const QString &days)
     const int shift = text.toInt(&ok);
     if (!ok || shift < -3650 || shift > 3650)
         return TDocResult::Refuse(QStringLiteral("调整天数必须是-3650至3650之间的整数，如+3或-2！"));
-    auto rows = db::TIoTable::Create<TQuickDataDetailTable>(db);
-    rows->Open(QStringLiteral("MASTERID=? ORDER BY SEQ"), {sheet->ID});
-    QList<TQuickDataDetail *> list;
-    for (db::TIoObject *r = rows->FirstRecord(true); r; r = rows->NextRecord(true))
-        list << qobject_cast<TQuickDataDetail *>(r);
-    // a generated row keeps the date of its documents
-    for (const TQuickDataDetail *row : list)
-        if (row->IsSCDJ() || !row->InRecNo.trimmed().isEmpty() || !row->OutRecNo.trimmed().isEmpty() ||
-            !row->InOutRecNo.trimmed().isEmpty())
-            return TDocResult::Refuse(
-                QStringLiteral("第%1行已生成业务单据，不能修改日期，请先执行\"删除对应业务单据\"！").arg(row->Seq));
-    for (const TQuickDataDetail *row : list) {
-        const QDate moved = row->InDate.date().addDays(shift);
-        if (row->InDate.isValid() && (moved < EarliestQuickDate() || moved > QDate::currentDate()))
-            return TDocResult::Refuse(QStringLiteral("第%1行修改后的日期%2超出范围（%3至今天）！")
-                                          .arg(row->Seq)
-                                          .arg(moved.toString(QStringLiteral("yyyy-MM-dd")),
-                                               EarliestQuickDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    }
+    const QString sheetId = sheet->ID;
     QString error;
     const TDocResult r = RunDocTransaction(
         *db,
         [&] {
-            for (const TQuickDataDetail *row : list) {
+            // the rows as stored now, held until the dates are written
+            const TQuickStoredRows stored(*db, sheetId);
+            // a generated row keeps the date of its documents (rows are named by their 序号 as shown)
+            const QList<const TQuickDataDetail *> rows = stored.Rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (QuickRowGenerated(*rows.at(i)))
+                    StopCommand(TDocResult::Refuse(
+                        QStringLiteral("第%1行已生成业务单据，不能修改日期，请先执行\"删除对应业务单据\"！")
+                            .arg(i + 1)));
+            for (int i = 0; i < rows.size(); ++i) {
+                const QDate moved = rows.at(i)->InDate.date().addDays(shift);
+                if (rows.at(i)->InDate.isValid() && (moved < EarliestQuickDate() || moved > QDate::currentDate()))
+                    StopCommand(
+                        TDocResult::Refuse(QStringLiteral("第%1行修改后的日期%2超出范围（%3至今天）！")
+                                               .arg(i + 1)
+                                               .arg(moved.toString(QStringLiteral("yyyy-MM-dd")),
+                                                    EarliestQuickDate().toString(QStringLiteral("yyyy-MM-dd")))));
+            }
+            for (const TQuickDataDetail *row : stored.Rows()) {
                 if (!row->InDate.isValid())
                     continue;
                 if (!db->ExecSQL(QStringLiteral("UPDATE tbQuickDataDetail SET INDATE=? WHERE ID=?"),
@@ -92,10 +95,12 @@ TDocResult TQuickDataMan::ShiftDates(const QString &days)
             }
         },
         &error);
-    if (!r.IsDone())
+    if (r.kind == TDocResult::Kind::Failed)
         return TDocResult::Fail(error);
-    if (!Editing() && m_shownSheetId == sheet->ID)
-        LoadSheetRows(sheet->ID);
+    if (!r.IsDone())
+        return r;
+    if (m_shownSheetId == sheetId)
+        LoadSheetRows(sheetId);
     return r;
 }
 
@@ -156,14 +161,13 @@ std::unique_ptr<TDataSet> TQuickDataMan::QueryErrors(const QString &proNo)
     return db->OpenQuery(q.Sql, q.Params);
 }
 
-TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const TQuickRunHooks &hooks)
+QList<TQuickDocumentRef> TQuickDataMan::ErrorDocuments(const QString &proNo)
 {
-    TQuickRunResult result;
-    std::unique_ptr<TDataSet> ds = QueryErrors(proNo);
-    if (!ds || !m_workspace) {
-        result.Error = QStringLiteral("查询失败！");
-        return result;
-    }
+    db::TIntfDbOp *db = DbOp();
+    const toolkit::TSqlFilter q = ErrorQuery(proNo);
+    std::unique_ptr<TDataSet> ds = db && !q.Sql.isEmpty() ? db->OpenQuery(q.Sql, q.Params) : nullptr;
+    if (!ds)
+        RaiseError(QStringLiteral("查询失败！"));
     QList<TQuickDocumentRef> refs;
     QSet<QString> directs, pairs;
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -188,10 +192,21 @@ TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const TQuickRu
                                       number};
         }
     }
-    if (refs.isEmpty())
+    return refs;
+}
+
+TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const TQuickRunHooks &hooks)
+{
+    TQuickRunResult result;
+    db::TIntfDbOp *db = DbOp();
+    if (!db || !m_workspace || proNo.trimmed().isEmpty()) {
+        result.Error = QStringLiteral("请选择一个工程进行查询！");
         return result;
+    }
+    EnsureQuickTables(*db);
+    // what the query lists when the deletion runs, inside its transaction
     TQuickGenerator generator(*m_workspace, proNo);
-    return generator.DeleteDocuments(refs, hooks);
+    return generator.DeleteDocuments([&] { return ErrorDocuments(proNo); }, hooks);
 }
 
 } // namespace senvara::exchange

@@ -79,7 +79,8 @@ void TPickedBox::AddTo(QGridLayout *layout, int row, int column, const char *cap
     m_button = new QPushButton(QStringLiteral("..."), parent);
     m_button->setObjectName(QLatin1String(buttonName));
     m_button->setMaximumWidth(30);
-    layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
+    m_caption = new QLabel(QString::fromUtf8(caption), parent);
+    layout->addWidget(m_caption, row, column);
     layout->addWidget(m_edit, row, column + 1);
     layout->addWidget(m_button, row, column + 2);
     // what the user types is no picked record

@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -57,6 +58,7 @@ public:
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
+    QLabel *Caption() const { return m_caption; }
     // The picked record's ID, number and name (blank when none is picked or the user typed over its name): Name()
     // is the box's text while a number is picked, PickedName() the name the picker returned.
     QString ID() const { return m_id; }
@@ -75,6 +77,7 @@ private:
     TPicker m_picker;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;
+    QLabel *m_caption = nullptr;
     QString m_id, m_number, m_name;
 };
 

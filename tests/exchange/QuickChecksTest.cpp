@@ -46,6 +46,9 @@ const QList<CheckCase> &CheckCases()
          "标记为红色的行，请选择供应商！", "第2行“供应商”"},
         {"UnknownSupplier", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcSupplierID, "NOSUCHSUPPLIER"); },
          "标记为红色的行，供应商不存在，请重新选择供应商！", "第2行“供应商”"},
+        {"SupplierNameTypedOverTheChosenOne",
+         [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcSupplier, Seed::OtherSupplier); },
+         "标记为红色的行，供应商名称与所选供应商不符，请重新选择供应商或对应供应商！", "第2行“供应商”"},
         {"NoRecipientForAnIssue",
          [](TQuickDataMan &, TdxTreeListNode *n) {
              n->setValue(qcCKD, true);
@@ -73,6 +76,13 @@ const QList<CheckCase> &CheckCases()
         {"SameDateOriginalNumberAndMaterialTwice",
          [](TQuickDataMan &, TdxTreeListNode *n) {
              n->setValue(qcOrgRecNo, "P003");
+             n->setValue(qcResID, n->grid()->item(2)->value(qcResID));
+         },
+         "标记为红色的行，日期，原始单号，材料都相同！", "第3行“材料编号”"},
+        {"SameRowTwiceWrittenOtherwise",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcOrgRecNo, "p003");
+             n->setValue(qcDate, "2024/3/5");
              n->setValue(qcResID, n->grid()->item(2)->value(qcResID));
          },
          "标记为红色的行，日期，原始单号，材料都相同！", "第3行“材料编号”"},

@@ -65,10 +65,6 @@ void QuickSheet::StartSheet(const QList<SheetRow> &rows)
 
 document::TDocResult QuickSheet::Save()
 {
-    if (document::TDocResult r = m_man->CheckRowKinds(); !r.IsDone())
-        return r;
-    if (document::TDocResult r = m_man->ValidateRows(); !r.IsDone())
-        return r;
     return m_man->SaveSheet();
 }
 

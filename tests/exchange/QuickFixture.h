@@ -42,7 +42,7 @@ public:
     senvara::platform::TdxTreeListNode *AddRow(const SheetRow &row);
     // 新增单据 for the seeded project with these rows, not saved.
     void StartSheet(const QList<SheetRow> &rows);
-    // The checks and the save of the sheet on screen; the first result that is not done, else the save's.
+    // The save of the sheet on screen (its checks first).
     senvara::document::TDocResult Save();
     // 新增单据 with these rows, then Save.
     senvara::document::TDocResult SaveSheet(const QList<SheetRow> &rows);

@@ -171,8 +171,22 @@ TEST_P(QuickSheets, DocumentsNothingNamesAreListedAndDeletedThroughTheirModules)
                                   "YHZJZC20240305001_IN 入库单", "YHZJZC20240305001_OUT 出库单"}));
     EXPECT_TRUE(man().QueryErrors(Seed::OtherProNo)->IsEmpty());
 
+    // the deletion shows its progress document by document; cancelled after the first, it deletes nothing
+    TQuickRunHooks stop;
+    QList<int> steps;
+    stop.Progress = [&steps](int position, int maximum) {
+        steps << position << maximum;
+        return position < 1;
+    };
+    const TQuickRunResult cancelled = man().DeleteErrors(Seed::ProNo, stop);
+    EXPECT_TRUE(cancelled.Cancelled);
+    EXPECT_EQ(steps, (QList<int>{0, 2, 1, 2}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut")), 1);
+
     const TQuickRunResult r = man().DeleteErrors(Seed::ProNo, {});
     EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Documents, 2);
     EXPECT_TRUE(man().QueryErrors(Seed::ProNo)->IsEmpty());
     // what the rows still name stays, the rest went whole: lines, stock and numbers too
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);

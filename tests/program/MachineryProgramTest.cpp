@@ -7,6 +7,7 @@
 // rights of the changes kept by the manager.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "lease/machinery/JXMan.h"
 #include "lease/machinery/JXManForm.h"
 #include "lease/machinery/JXRecordDlg.h"
@@ -82,6 +83,11 @@ protected:
         r->SetValue(QStringLiteral("Seq"), ++m_seq);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             r->SetValue(it.key(), it.value());
+        // the mandatory 负责人, 维修人 or 经办人, where the test gave none
+        for (const TJXField &field : JXKindRow(kind).fields)
+            if (field.required && field.kind == TJXFieldKind::Text &&
+                r->Value(QLatin1String(field.column)).toString().isEmpty())
+                r->SetValue(QLatin1String(field.column), QStringLiteral("王五"));
         const TJXWrite w = StoreJXRecord(app().Db(), kind, *r, true);
         EXPECT_TRUE(w.Ok) << w.Refusal.toStdString();
     }
@@ -157,8 +163,15 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("机械信息"));
         QLineEdit *number = Edit(dlg, "edtJXNO");
         numberFree = number->text() == proposed && !number->isReadOnly();
-        redLabels = dlg.Caption(QStringLiteral("edtName"))->palette().color(QPalette::WindowText) == Qt::red &&
+        redLabels = dlg.Caption(QStringLiteral("edtJXNO"))->palette().color(QPalette::WindowText) == Qt::red &&
+                    dlg.Caption(QStringLiteral("edtName"))->palette().color(QPalette::WindowText) == Qt::red &&
                     dlg.Caption(QStringLiteral("cbbSource"))->palette().color(QPalette::WindowText) == Qt::red;
+        // the proposal cleared: no number
+        TestProgram::TypeInto(number, QStringLiteral("  "));
+        dlg.btnOK->click();
+        said << LastMessage();
+        // a number typed with blanks is kept without them
+        TestProgram::TypeInto(number, QStringLiteral("  JX-001 "));
         dlg.btnOK->click();
         said << LastMessage();
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("挖掘机"));
@@ -172,15 +185,13 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
         said << LastMessage();
         EXPECT_TRUE(dlg.isVisible());
         TestProgram::TypeInto(Edit(dlg, "edtTotal"), QStringLiteral("350000.5"));
-        // a number typed with blanks is kept without them
-        TestProgram::TypeInto(number, QStringLiteral("  JX-001 "));
         dlg.btnOK->click();
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
     EXPECT_TRUE(numberFree);
     EXPECT_TRUE(redLabels);
-    EXPECT_EQ(said, (QStringList{QStringLiteral("请输入设备名称！"), QStringLiteral("请输入设备来源！"),
-                                 QStringLiteral("请输入正确的金额！")}));
+    EXPECT_EQ(said, (QStringList{QStringLiteral("请输入机械编号！"), QStringLiteral("请输入设备名称！"),
+                                 QStringLiteral("请输入设备来源！"), QStringLiteral("请输入正确的金额！")}));
     EXPECT_EQ(LastMessage(), QStringLiteral("保存成功！"));
     const QList<QVariantList> stored =
         app().Rows(QStringLiteral("SELECT NUM, NAME, SPEC, SOURCE, TOTAL, SEQ FROM tbJXInfo"));
@@ -397,26 +408,39 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXRepair")).toInt(), 1);
 }
 
-// A save the database refuses is said as a failure: the dialog stays open with what was typed, nothing is stored and
-// the page shows no row for it; the same record is stored once the refusal is gone.
+// A save the database refuses is said as a failure, in the save's words with the database's cause: the dialog stays
+// open with what was typed, nothing is stored and the page shows no row for it (a change refused leaves the row as it
+// was); the same record is stored once the refusal is gone.
 TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
 {
     StoreMachine("JX-A", "挖掘机");
     TJXManForm *form = OpenLedger();
     ASSERT_TRUE(form);
     RefuseWrites(app().Db(), QStringLiteral("tbJXUse"), QStringLiteral("XMFZR"), QStringLiteral("张三"));
+    RefuseWrites(app().Db(), QStringLiteral("tbJXUse"), QStringLiteral("DDR"), QStringLiteral("王五"),
+                 RefusedWrite::Update);
+    // what the user is told while the dialog's "确定" runs
+    const auto toldOn = [&](TJXRecordDlg &dlg) {
+        const int before = int(app().MessageTexts().size());
+        dlg.btnOK->click();
+        return app().MessageTexts().mid(before);
+    };
+    QStringList told;
     bool stayed = false;
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::ProName);
         dlg.btnGetProject->click();
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
-        dlg.btnOK->click();
+        told = toldOn(dlg);
         stayed = dlg.isVisible() && Edit(dlg, "edtXMFZR")->text() == QStringLiteral("张三");
         dlg.btnCancel->click();
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
     EXPECT_TRUE(stayed);
-    EXPECT_FALSE(app().MessageTexts().contains(QStringLiteral("保存成功！")));
+    ASSERT_EQ(told.size(), 2) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("保存数据失败！"));
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("新增失败！")) && told[1].contains(QStringLiteral("refused by test")))
+        << told[1].toStdString();
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
     EXPECT_EQ(form->Page(TJXKind::Use)->Grid()->count(), 0);
 
@@ -424,11 +448,26 @@ TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
         app().AnswerProjectPicker(Seed::ProName);
         dlg.btnGetProject->click();
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("李四"));
-        dlg.btnOK->click();
+        told = toldOn(dlg);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
-    EXPECT_EQ(LastMessage(), QStringLiteral("保存成功！"));
-    EXPECT_EQ(form->Page(TJXKind::Use)->Grid()->count(), 1);
+    EXPECT_EQ(told, QStringList{QStringLiteral("保存成功！")});
+    platform::TdxTreeList *uses = form->Page(TJXKind::Use)->Grid();
+    ASSERT_EQ(uses->count(), 1);
+
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("赵六"));
+        TestProgram::TypeInto(Edit(dlg, "edtDDR"), QStringLiteral("王五"));
+        told = toldOn(dlg);
+        stayed = dlg.isVisible();
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Use)->View(), Seed::ProName));
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().startsWith(QStringLiteral("更新失败！"))) << told.last().toStdString();
+    EXPECT_EQ(TestProgram::Cell(uses, 0, QStringLiteral("项目部负责人")), QStringLiteral("李四"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT XMFZR FROM tbJXUse")).toString(), QStringLiteral("李四"));
 }
 
 // A machine goes with every record of it, also on pages never shown; the next machine is focused; deleting the
@@ -633,17 +672,20 @@ TEST_P(MachineryProgramTest, EveryListPrintsAndExports)
         << cells.join(' ').toStdString();
 }
 
-// The manager keeps the rights whatever calls it: a change without its right is refused and stores nothing.
+// The manager keeps the rights whatever calls it: a change without its right is refused and stores nothing, a dialog
+// whose change the user may not make does not open, and a machine is not deleted without its right.
 TEST_P(MachineryProgramTest, ChangesNeedTheirRights)
 {
     StoreMachine("JX-A", "挖掘机");
+    StoreRecord(TJXKind::Use, "JX-A", Seed::ProNo);
     TJXManForm *form = OpenLedger();
     ASSERT_TRUE(form);
     QStringList every = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const char *code : {"JX2", "JX5", "JX7"})
+    for (const char *code : {"JX2", "JX4", "JX5", "JX7"})
         every.removeAll(QString::fromLatin1(code));
     app().SetRights(every.join(QLatin1Char(';')) + QLatin1Char(';'));
     EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnAddJX")), CommandState::Disabled);
+    EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnDelJX")), CommandState::Disabled);
     EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnAddFuel")), CommandState::Disabled);
     EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnAlterJX")), CommandState::Enabled);
 
@@ -655,13 +697,78 @@ TEST_P(MachineryProgramTest, ChangesNeedTheirRights)
     use.XMFZR = QStringLiteral("张三");
     EXPECT_FALSE(man->SaveRecord(TJXKind::Use, use, true));
     EXPECT_EQ(LastMessage(), QStringLiteral("没有此功能的权限！"));
-    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
-    EXPECT_FALSE(man->DeleteRecord(TJXKind::Use, QStringLiteral("X")));
-    EXPECT_TRUE(man->DeleteMachine(QStringLiteral("JX-A")));
-    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 0);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 1);
+    const QString useId = app().Value(QStringLiteral("SELECT ID FROM tbJXUse")).toString();
+    EXPECT_FALSE(man->DeleteRecord(TJXKind::Use, useId));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 1);
+
+    // the dialog of a new record is not shown to a user who may not add one
+    const int dialogs = int(app().DialogsSeen().size());
+    db::TIoObject *record = man->NewRecord(TJXKind::Use, 2, QStringLiteral("JX-A"));
+    EXPECT_FALSE(man->EditRecord(TJXKind::Use, *record, true));
+    EXPECT_EQ(app().DialogsSeen().size(), dialogs);
+    EXPECT_EQ(LastMessage(), QStringLiteral("没有此功能的权限！"));
+
+    // the machine stays with its records
+    const QString machineId = app().Value(QStringLiteral("SELECT ID FROM tbJXInfo")).toString();
+    app().Messages().Clear();
+    EXPECT_FALSE(man->DeleteMachine(machineId));
+    EXPECT_EQ(LastMessage(), QStringLiteral("没有此功能的权限！"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 1);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 1);
+}
+
+// The register needs no open project: without one its machines and records are kept, each record naming the project
+// picked in its dialog, and the summaries find them.
+class MachineryWithoutProject : public MachineryProgramTest {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        options.openProject = false;
+        return options;
+    }
+};
+
+TEST_P(MachineryWithoutProject, TheRegisterWorks)
+{
+    const auto openProject = [this] {
+        const organisation::TProjectInfo *project = app().Workspace().CurrentProject();
+        return project ? project->ProNo : QString();
+    };
+    ASSERT_EQ(openProject(), QString());
+    TJXManForm *form = OpenLedger();
+    ASSERT_TRUE(form);
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        TestProgram::TypeInto(Edit(dlg, "edtJXNO"), QStringLiteral("JX-1"));
+        TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("挖掘机"));
+        qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource")))->setCurrentText(QStringLiteral("借入"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
+    ASSERT_EQ(form->tlJXList->count(), 1);
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        app().AnswerProjectPicker(Seed::OtherProName);
+        dlg.btnGetProject->click();
+        TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
+    EXPECT_EQ(LastMessage(), QStringLiteral("保存成功！"));
+    ASSERT_EQ(form->Page(TJXKind::Use)->Grid()->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(form->Page(TJXKind::Use)->Grid(), 0, QStringLiteral("所属项目")), Seed::OtherProName);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbJXUse")).toString(), Seed::OtherProNo);
+
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    ASSERT_EQ(form->tlSumList->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(form->tlSumList, 0, QStringLiteral("所属项目")), Seed::OtherProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch1")));
+    EXPECT_EQ(TestProgram::Cell(form->tlJXTotal, 0, QStringLiteral("数量")), QStringLiteral("1"));
+    EXPECT_EQ(openProject(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MachineryProgramTest, AllBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, MachineryWithoutProject, AllBackends(), BackendName);
 
 } // namespace
 } // namespace testenv

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,6 +35,16 @@ protected:
         auto *form = app().OpenTab<TQuickDataEntryForm>(QStringLiteral("快速录入数据"));
         if (form)
             TestProgram::ProcessEvents();
+        return form;
+    }
+    // The tab with a new sheet (新增单据) of the seeded project; nullptr when it did not open.
+    TQuickDataEntryForm *OpenNewSheet()
+    {
+        TQuickDataEntryForm *form = Open();
+        if (!form || !app().Click(form, QStringLiteral("新增单据")))
+            return nullptr;
+        testenv::AnswerProjectPicker(app(), Seed::ProName);
+        form->btnProName->click();
         return form;
     }
     // A click on the row's check box of that column, answering whether it goes to every row.
@@ -153,11 +164,8 @@ TEST_P(QuickEntryProgramTest, ASheetTypedBecomesItsModulesDocumentsAndGoesBackAg
 TEST_P(QuickEntryProgramTest, AnImportedSheetIsGeneratedUntilTheUserCancels)
 {
     TestProgram &p = app();
-    TQuickDataEntryForm *form = Open();
+    TQuickDataEntryForm *form = OpenNewSheet();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    testenv::AnswerProjectPicker(p, Seed::ProName);
-    form->btnProName->click();
     ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
     ASSERT_EQ(form->tlData->count(), 0);
     const QString file = QDir(p.AppDir()).filePath(QStringLiteral("quick.xlsx"));
@@ -222,6 +230,73 @@ TEST_P(QuickEntryProgramTest, EnterWalksTheCellsAndAddsARowAfterTheLast)
     // 取消单据 drops the typed rows
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
     EXPECT_EQ(g->count(), 0);
+}
+
+TEST_P(QuickEntryProgramTest, AGeneratedRowKeepsItsFiguresAndTheErrorPageClearsWhatNothingNames)
+{
+    TestProgram &p = app();
+    // a sheet of one stock-in row, saved and generated
+    TQuickDataEntryForm *form = OpenNewSheet();
+    ASSERT_NE(form, nullptr);
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("日期"), today.toString(QStringLiteral("yyyy-MM-dd"))));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("原始单号"), QStringLiteral("P001")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    PickInto(form, 0, QStringLiteral("供应商"), Seed::Supplier);
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("仓库编号"), Seed::Depot));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("数量"), QStringLiteral("10")));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("单价"), QStringLiteral("4000")));
+    Tick(form, 0, qcZJZCD, false);
+    Tick(form, 0, qcRKD, true);
+    int said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_EQ(Said(said), QStringLiteral("保存成功！"));
+    said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
+    ASSERT_EQ(Said(said), QStringLiteral("生成成功！"));
+    const QString number = QStringLiteral("YHRK") + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("001");
+
+    // the row has its stock-in: its quantity stays until the stock-in is removed
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("数量"), QStringLiteral("12")));
+    said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    const QString refusal = Said(said);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("标记为红色的行已生成业务单据")) &&
+                refusal.endsWith(QStringLiteral("第1行“数量”")))
+        << refusal.toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esAlter);
+    // the tools that change the stored sheet wait for the edit to end
+    form->edtDate->setText(QStringLiteral("+1"));
+    said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改日期")));
+    ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, form->tlRecList, 0), QStringLiteral("删除单据")));
+    EXPECT_EQ(Said(said), QStringLiteral("编辑状态不允许操作！|编辑状态不允许操作！"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    EXPECT_EQ(RowNumber(form->tlData->item(0), qcQty), 10);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE QUANTITY=10")), 1);
+
+    // the sheet deleted, its stock-in stays behind: "查询错误" lists it and deletes it through its module
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, form->tlRecList, 0), QStringLiteral("删除单据")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickData")), 0);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 1);
+    form->NxPageControl1->setCurrentIndex(2);
+    testenv::AnswerProjectPicker(p, Seed::ProName);
+    form->SpeedButton1->click();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->DBGrid1->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(form->DBGrid1, 0, QStringLiteral("单据编号")), number);
+    p.Messages().QueueButton(platform::mrYes);
+    said = int(p.MessageTexts().size());
+    // the page's own 删除 (the docked material browser has one too)
+    ASSERT_TRUE(form->Button2->isEnabled());
+    form->Button2->click();
+    TestProgram::ProcessEvents();
+    EXPECT_EQ(Said(said), QStringLiteral("确定删除查询出的单据？|完成！删除单据1张。"));
+    EXPECT_EQ(form->DBGrid1->count(), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QuickEntryProgramTest, testenv::AllBackends(), testenv::BackendName);

@@ -3,9 +3,9 @@
 #include "DB/Engine/IoTable.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/PurchaseQuery.h"
 #include "settlement/SettlementQuery.h"
 #include "toolkit/DocRoutines.h"
-#include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
 using namespace senvara::platform;
@@ -39,7 +39,9 @@ void DefineJXColumns(TdxTreeList &grid, const QList<TJXColumn> &columns, const c
 {
     int footerColumn = -1;
     for (const TJXColumn &c : columns) {
-        TdxTreeListColumn *column = grid.addColumn(QString::fromUtf8(c.caption), KindOf(c.cell));
+        // named after the grid and the column shown, as the saved layouts and the column rights know them
+        TdxTreeListColumn *column =
+            grid.addColumn(QString::fromUtf8(c.caption), KindOf(c.cell), grid.objectName() + QLatin1String(c.column));
         column->setReadOnly(true);
         column->setVisible(c.cell != C::Hidden);
         if (c.cell == C::Money || c.cell == C::FuelAmount || c.cell == C::Number)
@@ -53,14 +55,7 @@ void DefineJXColumns(TdxTreeList &grid, const QList<TJXColumn> &columns, const c
     grid.setOption(aoMultiSelect, false);
     grid.setOption(aoRowSelect, true);
     if (footerColumn >= 0) {
-        grid.setShowFooter(true);
-        grid.OnIsExistFooterCell = [footerColumn](TdxTreeList *, int column, bool &exist) {
-            exist = column == footerColumn;
-        };
-        grid.OnGetFooterCellText = [footerColumn](TdxTreeList *g, int column, QString &text) {
-            if (column == footerColumn)
-                text = QString::number(toolkit::SumColumn(g, column), 'f', 3);
-        };
+        purchase::SetSumFooters(&grid, {footerColumn}, QStringLiteral("0.000"));
     } else {
         grid.setShowFooter(false);
         grid.OnIsExistFooterCell = nullptr;

@@ -248,7 +248,7 @@ QList<TJXKindRow> BuildRows()
                            {"单位", "Unt", C::Text},
                            {"数量", "Qty", C::Number},
                            {"单价", "Price", C::Number},
-                           {"金额", "Qty", C::FuelAmount},
+                           {"金额", "Amount", C::FuelAmount},
                            {"经办人", "Handled", C::Text},
                            {"机械操作员", "JXOp", C::Text},
                            {"备注", "Remark", C::Text},
@@ -308,27 +308,13 @@ const QMetaObject *JXRecordClass(TJXKind kind)
 const QList<TJXColumn> &JXUsageColumns()
 {
     static const QList<TJXColumn> columns = {
-        {"ID", "ID", C::Hidden},
-        {"序号", "", C::Position},
-        {"设备编号", "NUM", C::Text},
-        {"设备名称", "NAME", C::Text},
-        {"规格型号", "SPEC", C::Text},
-        {"单位", "UNT", C::Text},
-        {"随机配件", "PARTS", C::Text},
-        {"购买时间", "BUYDATE", C::Date},
-        {"采购员", "BUYER", C::Text},
-        {"金额", "TOTAL", C::Money},
-        {"供应商", "SUPPLIER", C::Text},
-        {"所属项目", "PRONAME", C::Text},
-        {"制造厂家", "FACTORY", C::Text},
-        {"出厂时间", "FACTORYDATE", C::Date},
-        {"来源", "SOURCE", C::Text},
-        {"状态", "USESTATE", C::Text},
-        {"维修金额", "REPAIRTOTAL", C::Money},
-        {"折旧金额", "ZJTOTAL", C::Money},
-        {"其他费", "QTFTOTAL", C::Money},
-        {"耗油", "FUELTOTAL", C::Number},
-        {"调入时间", "BEGINDATE", C::Date},
+        {"ID", "ID", C::Hidden},          {"序号", "Seq", C::Position},          {"设备编号", "NUM", C::Text},
+        {"设备名称", "NAME", C::Text},    {"规格型号", "SPEC", C::Text},         {"单位", "UNT", C::Text},
+        {"随机配件", "PARTS", C::Text},   {"购买时间", "BUYDATE", C::Date},      {"采购员", "BUYER", C::Text},
+        {"金额", "TOTAL", C::Money},      {"供应商", "SUPPLIER", C::Text},       {"所属项目", "PRONAME", C::Text},
+        {"制造厂家", "FACTORY", C::Text}, {"出厂时间", "FACTORYDATE", C::Date},  {"来源", "SOURCE", C::Text},
+        {"状态", "USESTATE", C::Text},    {"维修金额", "REPAIRTOTAL", C::Money}, {"折旧金额", "ZJTOTAL", C::Money},
+        {"其他费", "QTFTOTAL", C::Money}, {"耗油", "FUELTOTAL", C::Number},      {"调入时间", "BEGINDATE", C::Date},
         {"调出时间", "ENDDATE", C::Date},
     };
     return columns;
@@ -337,8 +323,8 @@ const QList<TJXColumn> &JXUsageColumns()
 const QList<TJXColumn> &JXQuantityColumns()
 {
     static const QList<TJXColumn> columns = {
-        {"序号", "", C::Position}, {"设备名称", "NAME", C::Text},  {"规格型号", "SPEC", C::Text},
-        {"单位", "UNT", C::Text},  {"随机配件", "PARTS", C::Text}, {"数量", "QTY", C::Number},
+        {"序号", "Seq", C::Position}, {"设备名称", "NAME", C::Text},  {"规格型号", "SPEC", C::Text},
+        {"单位", "UNT", C::Text},     {"随机配件", "PARTS", C::Text}, {"数量", "QTY", C::Number},
     };
     return columns;
 }

@@ -70,7 +70,7 @@ enum class TJXCell {
 
 struct TJXColumn {
     const char *caption;
-    const char *column; // the record's column or the result's field
+    const char *column; // the record's column or the result's field; with the grid's name, the column's name
     TJXCell cell;
 };
 

@@ -122,18 +122,18 @@ bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, bool isNew)
     if (!CheckRight(isNew ? row.rightAdd : row.rightAlter))
         return false;
     const TJXWrite written = StoreJXRecord(*DbOp(), kind, record, isNew);
-    if (!written.Refusal.isEmpty())
-        HintBox(written.Refusal);
+    if (!written.Ok)
+        HintBox(written.Refusal.isEmpty() ? written.Failure : written.Refusal);
     return written.Ok;
 }
 
-bool TJXMan::DeleteMachine(const QString &machineNumber)
+bool TJXMan::DeleteMachine(const QString &machineId)
 {
     if (!DbOp())
         return false;
     if (!CheckRight(kJXRightDeleteMachine))
         return false;
-    return RemoveMachine(*DbOp(), machineNumber).Ok;
+    return RemoveMachine(*DbOp(), machineId).Ok;
 }
 
 bool TJXMan::DeleteRecord(TJXKind kind, const QString &id)

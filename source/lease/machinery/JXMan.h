@@ -58,10 +58,11 @@ public:
     // true is returned. A new record the dialog did not store is dropped from its table object.
     bool EditRecord(TJXKind kind, db::TIoObject &record, bool isNew);
     // What the dialogs call: the right checked (refused: "没有此功能的权限！"), then the stored rules (a refusal
-    // shown). True when stored.
+    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). True when stored.
     bool SaveRecord(TJXKind kind, db::TIoObject &record, bool isNew);
-    // The machine with all its records, or one record; the right checked, nothing asked here. True when deleted.
-    bool DeleteMachine(const QString &machineNumber);
+    // The machine of that identifier with all its records, or one record; the right checked, nothing asked here.
+    // True when deleted.
+    bool DeleteMachine(const QString &machineId);
     bool DeleteRecord(TJXKind kind, const QString &id);
     // Whether the user holds the right; CheckRight says "没有此功能的权限！" when not.
     bool HoldsRight(const char *code) const;

@@ -330,7 +330,7 @@ bool TJXManForm::DeleteMachine()
     if (!man->CheckRight(kJXRightDeleteMachine) || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return false;
     const bool last = tlJXList->count() < 2;
-    if (!man->DeleteMachine(machine->Num))
+    if (!man->DeleteMachine(machine->ID))
         return false;
     // the next machine (the previous one for the last) is focused and its page read
     Page(TJXKind::Machine)->RemoveFocused();

@@ -11,6 +11,7 @@
 #include "settlement/SettlementQuery.h"
 #include "toolkit/FieldLimits.h"
 #include "toolkit/SmallDialogs.h"
+#include "util/Variants.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,11 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 using namespace senvara::platform;
 
@@ -57,24 +56,13 @@ QPushButton *PickButton(QWidget *parent, const char *name)
     return button;
 }
 
-} // namespace
-
-TJXNumber ParseJXNumber(const QString &text)
+// A number box's text: blank reads 0.
+util::TTypedNumber NumberIn(const QString &text)
 {
-    TJXNumber number;
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        number.Ok = true;
-        return number;
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(t, &ok);
-    if (ok && std::isfinite(value)) {
-        number.Ok = true;
-        number.Value = value;
-    }
-    return number;
+    return text.trimmed().isEmpty() ? util::TTypedNumber{true, 0} : util::ParseTypedNumber(text);
 }
+
+} // namespace
 
 TJXRecordDlg::TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew, QWidget *parent)
     : QDialog(parent), m_man(man), m_kind(kind), m_row(JXKindRow(kind)), m_record(record), m_isNew(isNew)
@@ -104,31 +92,39 @@ TJXRecordDlg::TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, boo
         const int g = std::min<int>(field.group, int(grids.size()) - 1);
         QGridLayout *grid = grids[g];
         QWidget *parentWidget = grid->parentWidget();
-        auto *label = new QLabel(QString::fromUtf8(field.label), parentWidget);
+        const int r = rows[g]++;
+        grid->setColumnStretch(1, 1);
+        QLabel *label = nullptr;
+        QWidget *control = nullptr;
+        if (field.kind == F::Project) {
+            // the project's name in the box, its number kept apart: only the picker chooses one
+            m_project = new settlement::TPickedBox(
+                [this](QString &, QString &number, QString &name) { return m_man.PickProject(number, name); }, grid, r,
+                0, field.label, field.control, "btnGetProject");
+            edtProNo = m_project->Edit();
+            btnGetProject = m_project->Button();
+            btnGetProject->setAutoDefault(false);
+            label = m_project->Caption();
+            control = edtProNo;
+        } else {
+            label = new QLabel(QString::fromUtf8(field.label), parentWidget);
+            control = NewControl(field, parentWidget);
+            grid->addWidget(label, r, 0, field.kind == F::Memo ? Qt::AlignTop : Qt::Alignment());
+            if (field.lookup) {
+                QPushButton *button = PickButton(parentWidget, field.lookup);
+                m_lookups.insert(Name(field.lookup), button);
+                connect(button, &QPushButton::clicked, this, Guarded([this, &field] { LookUp(field); }));
+                grid->addWidget(control, r, 1);
+                grid->addWidget(button, r, 2);
+            } else {
+                grid->addWidget(control, r, 1, 1, 2);
+            }
+        }
         if (field.required) {
             QPalette p = label->palette();
             p.setColor(QPalette::WindowText, Qt::red);
             label->setPalette(p);
         }
-        QWidget *control = NewControl(field, parentWidget);
-        const int r = rows[g]++;
-        grid->addWidget(label, r, 0, field.kind == F::Memo ? Qt::AlignTop : Qt::Alignment());
-        QPushButton *button = nullptr;
-        if (field.kind == F::Project) {
-            button = btnGetProject = PickButton(parentWidget, "btnGetProject");
-            connect(button, &QPushButton::clicked, this, Guarded([this] { btnGetProjectClick(); }));
-        } else if (field.lookup) {
-            button = PickButton(parentWidget, field.lookup);
-            m_lookups.insert(Name(field.lookup), button);
-            connect(button, &QPushButton::clicked, this, Guarded([this, &field] { LookUp(field); }));
-        }
-        if (button) {
-            grid->addWidget(control, r, 1);
-            grid->addWidget(button, r, 2);
-        } else {
-            grid->addWidget(control, r, 1, 1, 2);
-        }
-        grid->setColumnStretch(1, 1);
         m_controls.insert(Name(field.control), control);
         m_captions.insert(Name(field.control), label);
     }
@@ -169,11 +165,6 @@ QWidget *TJXRecordDlg::NewControl(const TJXField &field, QWidget *parent)
     }
     default: {
         auto *edit = new QLineEdit(parent);
-        if (field.kind == F::Project) {
-            edtProNo = edit;
-            // typing a project's name chooses nothing: only the picker chooses
-            connect(edit, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
-        }
         if (field.kind == F::Shown)
             edit->setReadOnly(true);
         if (field.kind == F::Number || field.kind == F::Shown)
@@ -183,7 +174,7 @@ QWidget *TJXRecordDlg::NewControl(const TJXField &field, QWidget *parent)
     }
     }
     control->setObjectName(Name(field.control));
-    if (field.column && field.kind != F::Project)
+    if (field.column)
         toolkit::LimitToColumn(control, recordClass, Name(field.column));
     // the fuel's amount follows its quantity and price as they are typed
     if (m_kind == TJXKind::Fuel && field.kind == F::Number)
@@ -223,7 +214,7 @@ void TJXRecordDlg::ShowFuelAmount()
     auto *price = qobject_cast<QLineEdit *>(Control(QStringLiteral("edtPrice")));
     if (m_kind != TJXKind::Fuel || !amount || !qty || !price)
         return;
-    const TJXNumber q = ParseJXNumber(qty->text()), p = ParseJXNumber(price->text());
+    const util::TTypedNumber q = NumberIn(qty->text()), p = NumberIn(price->text());
     amount->setText(q.Ok && p.Ok ? QString::number(q.Value * p.Value, 'f', 2) : QString());
 }
 
@@ -249,10 +240,11 @@ void TJXRecordDlg::ExchangeRecord(int direction)
                     ->setDate(day.isValid() ? day : QDate::currentDate());
                 break;
             }
-            case F::Project:
-                m_proNo = value.toString();
-                edtProNo->setText(m_man.GetProjectName(m_proNo));
+            case F::Project: {
+                const QString proNo = value.toString();
+                m_project->Set({}, proNo, m_man.GetProjectName(proNo));
                 break;
+            }
             case F::Shown: break;
             default: SetText(field, value.toString()); break;
             }
@@ -261,11 +253,11 @@ void TJXRecordDlg::ExchangeRecord(int direction)
         if (column.isEmpty() || (field.kind == F::Key && !m_isNew))
             continue;
         switch (field.kind) {
-        case F::Number: m_record.SetValue(column, ParseJXNumber(Text(field)).Value); break;
+        case F::Number: m_record.SetValue(column, NumberIn(Text(field)).Value); break;
         case F::Date:
             m_record.SetValue(column, qobject_cast<QDateEdit *>(Control(Name(field.control)))->date().startOfDay());
             break;
-        case F::Project: m_record.SetValue(column, m_proNo); break;
+        case F::Project: m_record.SetValue(column, ChosenProNo()); break;
         default: m_record.SetValue(column, Text(field).trimmed()); break;
         }
     }
@@ -284,13 +276,13 @@ bool TJXRecordDlg::CheckInput()
     for (const TJXField &field : m_row.fields) {
         if (!field.required)
             continue;
-        const bool blank = field.kind == F::Project ? edtProNo->text().trimmed().isEmpty() || m_proNo.isEmpty()
+        const bool blank = field.kind == F::Project ? edtProNo->text().trimmed().isEmpty() || ChosenProNo().isEmpty()
                                                     : Text(field).trimmed().isEmpty();
         if (blank)
             return refuse(field, QString::fromUtf8(field.required));
     }
     for (const TJXField &field : m_row.fields)
-        if (field.kind == F::Number && !ParseJXNumber(Text(field)).Ok)
+        if (field.kind == F::Number && !NumberIn(Text(field)).Ok)
             return refuse(field, QStringLiteral("请输入正确的") + Said(field) + QStringLiteral("！"));
     // a new machine's number: another machine may hold it (an edited machine keeps its own)
     for (const TJXField &field : m_row.fields)
@@ -313,11 +305,13 @@ void TJXRecordDlg::btnOKClick()
 
 void TJXRecordDlg::btnGetProjectClick()
 {
-    QString proNo, name;
-    if (!m_man.PickProject(proNo, name))
-        return;
-    edtProNo->setText(name);
-    m_proNo = proNo;
+    if (m_project)
+        m_project->Pick();
+}
+
+QString TJXRecordDlg::ChosenProNo() const
+{
+    return m_project ? m_project->Number() : QString();
 }
 
 void TJXRecordDlg::LookUp(const TJXField &field)

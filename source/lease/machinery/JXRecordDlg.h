@@ -19,6 +19,9 @@ class QPushButton;
 namespace senvara::db {
 class TIoObject;
 }
+namespace senvara::settlement {
+class TPickedBox;
+}
 
 namespace senvara::machinery {
 
@@ -45,7 +48,7 @@ public:
     QLabel *Caption(const QString &name) const { return m_captions.value(name); }
     QPushButton *LookUpButton(const QString &name) const { return m_lookups.value(name); }
     // The project chosen with the picker (typing into its box forgets it).
-    QString ChosenProNo() const { return m_proNo; }
+    QString ChosenProNo() const;
     TJXKind Kind() const { return m_kind; }
 
     QLineEdit *edtProNo = nullptr; // the project's name (record dialogs)
@@ -64,7 +67,7 @@ private:
     const TJXKindRow &m_row;
     db::TIoObject &m_record;
     bool m_isNew;
-    QString m_proNo;
+    settlement::TPickedBox *m_project = nullptr; // the record dialogs' project
     QHash<QString, QWidget *> m_controls;
     QHash<QString, QLabel *> m_captions;
     QHash<QString, QPushButton *> m_lookups;
@@ -72,12 +75,5 @@ private:
 
 // The kind's dialog run modally on the record (the manager's RunDialog): true when it stored the record.
 bool EditJXRecord(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew);
-
-// A number as the dialogs read it: blank is 0; Ok is false for text that is no number.
-struct TJXNumber {
-    bool Ok = false;
-    double Value = 0;
-};
-TJXNumber ParseJXNumber(const QString &text);
 
 } // namespace senvara::machinery

@@ -60,8 +60,21 @@ void TrimTexts(TIoObject &record)
     }
 }
 
+// The message of the first mandatory value the record lacks (the dialog's own words), empty when none is missing.
+// A stored machine's number is not asked for: it is never written again.
+QString MissingValue(TJXKind kind, const TIoObject &record, bool isNew)
+{
+    for (const TJXField &field : JXKindRow(kind).fields) {
+        if (!field.required || !field.column || (field.kind == TJXFieldKind::Key && !isNew))
+            continue;
+        if (record.Value(QLatin1String(field.column)).toString().trimmed().isEmpty())
+            return QString::fromUtf8(field.required);
+    }
+    return {};
+}
+
 // Writes the record: an INSERT for a new one, an UPDATE by ID for a stored one; false when an update found no
-// row (it was deleted meanwhile).
+// row (it was deleted meanwhile). Raises EDatabaseError when the statement fails or cannot run.
 bool WriteRecord(TIntfDbOp &db, const TAdoDataTable &table, TJXKind kind, const TIoObject &record, bool isNew)
 {
     QStringList columns;
@@ -72,22 +85,38 @@ bool WriteRecord(TIntfDbOp &db, const TAdoDataTable &table, TJXKind kind, const 
         columns << f.Name;
         values << ColumnValue(record, f);
     }
+    int rows = -1;
     if (isNew) {
         QStringList marks(columns.size() + 1, QStringLiteral("?"));
-        return db.ExecSQL(QStringLiteral("INSERT INTO ") + table.GetTableName() + QStringLiteral(" (ID, ") +
-                              columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                              marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                          QVariantList{record.ID} + values);
+        rows = db.ExecSQLRows(QStringLiteral("INSERT INTO ") + table.GetTableName() + QStringLiteral(" (ID, ") +
+                                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                  marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                              QVariantList{record.ID} + values);
+    } else {
+        values << record.ID;
+        rows = db.ExecSQLRows(QStringLiteral("UPDATE ") + table.GetTableName() + QStringLiteral(" SET ") +
+                                  columns.join(QStringLiteral("=?, ")) + QStringLiteral("=? WHERE ID=?"),
+                              values);
     }
-    values << record.ID;
-    return db.ExecSQLRows(QStringLiteral("UPDATE ") + table.GetTableName() + QStringLiteral(" SET ") +
-                              columns.join(QStringLiteral("=?, ")) + QStringLiteral("=? WHERE ID=?"),
-                          values) > 0;
+    if (rows < 0)
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
+    return rows > 0;
 }
 
 bool MachineThere(TIntfDbOp &db, const QString &number, TRowLock lock)
 {
     return !Query(db, QStringLiteral("SELECT ID FROM tbJXInfo WHERE NUM=?") + RowLockClause(db, lock), {number})->Eof();
+}
+
+// The key class of the machine numbers among the server's advisory locks.
+constexpr int kMachineNumberLock = 0x4A584E4F;
+
+// Holds the number until the transaction ends: on the server, a second clerk adding a machine of the same number
+// waits here and then finds the first one's machine. (The file engine runs one writing transaction at a time.)
+void HoldMachineNumber(TIntfDbOp &db, const QString &number)
+{
+    if (db.InTransaction() && db.Dialect().IsPostgreSQL())
+        Query(db, QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"), {kMachineNumberLock, number});
 }
 
 } // namespace
@@ -103,45 +132,76 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
     TJXWrite result;
     EnsureMachineryTables(db);
     const std::unique_ptr<TAdoDataTable> table = NewJXTable(kind, &db);
-    if (!table->IsOwnRecordClass(&record))
+    if (!table->IsOwnRecordClass(&record)) {
+        result.Failure = QStringLiteral("保存失败！");
         return result;
+    }
     TrimTexts(record);
+    result.Refusal = MissingValue(kind, record, isNew);
+    if (!result.Refusal.isEmpty())
+        return result;
     if (record.ID.trimmed().isEmpty())
         record.ID = NewObjectID();
     const bool ran = RunInTransaction(db, [&] {
         if (kind == TJXKind::Machine) {
             const QString number = record.Value(QStringLiteral("Num")).toString();
-            if (isNew && MachineThere(db, number, TRowLock::KeyShare)) {
-                result.Refusal = QStringLiteral("设备编号已存在，请修改！");
-                return true;
+            if (isNew) {
+                HoldMachineNumber(db, number);
+                if (MachineThere(db, number, TRowLock::KeyShare)) {
+                    result.Refusal = QStringLiteral("设备编号已存在，请修改！");
+                    return true;
+                }
             }
         } else if (!MachineThere(db, record.Value(QStringLiteral("JXNo")).toString(), TRowLock::KeyShare)) {
             // the machine is held until the record is stored: a deletion of it waits, and then takes the record too
             result.Refusal = QStringLiteral("该机械设备已被删除，不能保存！");
             return true;
         }
-        if (!WriteRecord(db, *table, kind, record, isNew)) {
-            result.Refusal = QStringLiteral("该记录已被他人删除，不能保存！");
-            return true;
+        bool written = false;
+        try {
+            written = WriteRecord(db, *table, kind, record, isNew);
+        } catch (const EDatabaseError &e) {
+            result.Failure =
+                (isNew ? QStringLiteral("新增失败！") : QStringLiteral("更新失败！")) + QLatin1Char('\n') + e.message();
+            throw;
         }
+        if (!written)
+            result.Refusal = QStringLiteral("该记录已被他人删除，不能保存！");
         return true;
     });
     result.Ok = ran && result.Refusal.isEmpty();
+    if (!ran && result.Failure.isEmpty())
+        result.Failure = QStringLiteral("保存失败！");
     return result;
 }
 
-TJXWrite RemoveMachine(TIntfDbOp &db, const QString &number)
+TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
 {
     TJXWrite result;
     EnsureMachineryTables(db);
     result.Ok = RunInTransaction(db, [&] {
-        // held first: a record being stored for it is either in before the deletion or refused after it
-        MachineThere(db, number, TRowLock::Exclusive);
-        QList<TSqlStatement> statements{{QStringLiteral("DELETE FROM tbJXInfo WHERE NUM=?"), {number}}};
-        for (TJXKind kind : JXRecordKinds())
-            statements << TSqlStatement{QStringLiteral("DELETE FROM ") + QString::fromLatin1(JXKindRow(kind).table) +
-                                            QStringLiteral(" WHERE JXNO=?"),
-                                        {number}};
+        const std::unique_ptr<TDataSet> machine =
+            Query(db, QStringLiteral("SELECT NUM FROM tbJXInfo WHERE ID=?") + RowLockClause(db, TRowLock::Exclusive),
+                  {machineId});
+        if (machine->Eof())
+            return true; // deleted by another clerk, with its records
+        const QString number = machine->Value(0).toString();
+        // Every machine of the number is held before a record goes: a record being stored for it is either in
+        // before the deletion (and goes with it) or refused after it. The records go before the machine.
+        const std::unique_ptr<TDataSet> holders =
+            Query(db, QStringLiteral("SELECT ID FROM tbJXInfo WHERE NUM=?") + RowLockClause(db, TRowLock::Exclusive),
+                  {number});
+        bool others = false;
+        for (holders->First(); !holders->Eof(); holders->Next())
+            others = others || holders->Value(0).toString().trimmed() != machineId.trimmed();
+        QList<TSqlStatement> statements;
+        if (!others)
+            for (TJXKind kind : JXRecordKinds())
+                statements << TSqlStatement{QStringLiteral("DELETE FROM ") +
+                                                QString::fromLatin1(JXKindRow(kind).table) +
+                                                QStringLiteral(" WHERE JXNO=?"),
+                                            {number}};
+        statements << TSqlStatement{QStringLiteral("DELETE FROM tbJXInfo WHERE ID=?"), {machineId}};
         return db.ExecBatchSQL(statements);
     });
     return result;

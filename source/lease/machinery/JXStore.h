@@ -2,11 +2,15 @@
 // The stored rules of the machinery register, on one database operation (the manager and the tests call them):
 // every save and deletion in one transaction of its own, each value bound.
 //
-// - A machine's number is unique and never changes once stored (an update leaves NUM as it was). A record's
-//   machine and position stay as the ledger gave them.
+// - What the dialogs ask for is asked here too: a new machine's number, a machine's name and source, a record's
+//   project and its second mandatory value (each refused with the dialog's own words).
+// - A machine's number is unique and never changes once stored (an update leaves NUM as it was); two clerks adding
+//   the same number at once are taken one after the other, and the second is refused. A record's machine and
+//   position stay as the ledger gave them.
 // - A record is stored only while its machine is there: the machine's row is held until the save ends, so a
 //   machine deleted at the same moment never leaves a record behind.
-// - Deleting a machine deletes it and every record of it in the five record tables, all or nothing.
+// - Deleting a machine deletes it and every record of it in the five record tables, all or nothing. Where older
+//   data gave one number to several machines, the records go only with the last machine of the number.
 // - An update that finds its row gone (another clerk deleted it) fails and says so.
 #include "lease/machinery/JXKinds.h"
 
@@ -30,19 +34,22 @@ class TJXInfo;
 // Makes the six tables when they are missing (with their indexes), once per database operation.
 void EnsureMachineryTables(db::TIntfDbOp &db);
 
-// The outcome of a save or a deletion: Refusal holds the message of the rule that refused (nothing written); Ok is
-// false also when the database failed (the user was told).
+// The outcome of a save or a deletion: Refusal holds the message of the rule that refused (nothing written),
+// Failure what went wrong when the database failed (the save's "新增失败！", "更新失败！" or "保存失败！" with its
+// cause; the transaction's rollback has told the user "保存数据失败！" already). Neither is shown here.
 struct TJXWrite {
     bool Ok = false;
     QString Refusal;
+    QString Failure;
 };
 
 // Saves the record of the kind (the machine or one of its records) in one transaction. Texts are stored trimmed.
-// Refused: a new machine whose number another machine holds ("设备编号已存在，请修改！"), a stored machine or
-// record whose row is gone, a record whose machine is gone.
+// Refused: a mandatory value left blank (the dialog's message), a new machine whose number another machine holds
+// ("设备编号已存在，请修改！"), a stored machine or record whose row is gone, a record whose machine is gone.
 TJXWrite StoreJXRecord(db::TIntfDbOp &db, TJXKind kind, db::TIoObject &record, bool isNew);
-// Deletes the machine of that number and every record of it, in one transaction.
-TJXWrite RemoveMachine(db::TIntfDbOp &db, const QString &number);
+// Deletes the machine of that identifier and, unless another machine holds its number, every record of the number,
+// in one transaction. A machine already gone counts as deleted.
+TJXWrite RemoveMachine(db::TIntfDbOp &db, const QString &machineId);
 // Deletes one record of the kind (a row already gone counts as deleted).
 TJXWrite RemoveJXRecord(db::TIntfDbOp &db, TJXKind kind, const QString &id);
 

@@ -1,5 +1,8 @@
 #include "lease/machinery/JXTables.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+
 #include <QDate>
 
 using namespace senvara::db;
@@ -65,9 +68,36 @@ TJXFuel::TJXFuel(TIoTable *owner) : TJXRecord(owner), Qty(0), Price(0), AuditSta
     RegDate = Today();
 }
 
-void TJXInfoTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+void TJXInfoTable::UpgradeSchema()
 {
-    indexes << TIoIndexInfo{QStringLiteral("IX_TBJXINFO_NUM"), {QString::fromLatin1(kMachineNumber)}, true};
+    TIntfDbOp *db = GetDbOp();
+    if (!db || !db->CanDescribeSchema())
+        return;
+    const QString table = GetTableName();
+    const QString unique = QString::fromLatin1(kUniqueNumbers), lookup = QString::fromLatin1(kNumberLookup);
+    const QStringList indexes = db->TableIndexes(table);
+    if (indexes.contains(unique, Qt::CaseInsensitive))
+        return;
+    QStringList twice;
+    const std::unique_ptr<platform::TDataSet> held =
+        db->OpenQuery(QStringLiteral("SELECT NUM FROM tbJXInfo WHERE NUM IS NOT NULL GROUP BY NUM HAVING COUNT(*)>1 "
+                                     "ORDER BY NUM"));
+    if (!held)
+        return;
+    for (held->First(); !held->Eof(); held->Next())
+        twice << QLatin1Char('\'') + held->Value(0).toString() + QLatin1Char('\'');
+    const QStringList columns{QString::fromLatin1(kMachineNumber)};
+    if (twice.isEmpty()) {
+        db->ExecSQL(db->Dialect().CreateIndexSql(unique, table, columns, true), true);
+        if (indexes.contains(lookup, Qt::CaseInsensitive))
+            db->ExecSQL(QStringLiteral("DROP INDEX IF EXISTS ") + lookup, true);
+        return;
+    }
+    qWarning("machinery: the machine numbers %s are each held by several machines; they stay without a unique "
+             "index until they are told apart",
+             qUtf8Printable(twice.join(QStringLiteral(", "))));
+    if (!indexes.contains(lookup, Qt::CaseInsensitive))
+        db->ExecSQL(db->Dialect().CreateIndexSql(lookup, table, columns, false), true);
 }
 
 TJXRecordTable::TJXRecordTable(TIntfDbOp *db, const char *tableName, const QMetaObject *recordClass)

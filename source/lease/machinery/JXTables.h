@@ -138,8 +138,12 @@ public:
     using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QString::fromLatin1(kMachineTable); }
     const QMetaObject *RecordClass() const override { return &TJXInfo::staticMetaObject; }
-    // Machine numbers are unique.
-    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
+    // Machine numbers are unique: the index that keeps them so is made once no number is held twice. Data of older
+    // programs may hold one number (a blank one too) on several machines; until they are told apart the program log
+    // names those numbers, a plain index serves the look-ups, and the stored rules alone keep new numbers unique.
+    void UpgradeSchema() override;
+    static constexpr const char *kUniqueNumbers = "IX_TBJXINFO_NUM";
+    static constexpr const char *kNumberLookup = "IX_TBJXINFO_NUM_DUP";
 };
 
 // The table of a kind of record: its name and record class; indexed by machine number.

@@ -29,6 +29,15 @@ QString Text(const char *s)
     return QString::fromUtf8(s);
 }
 
+// The kind's mandatory values besides the project (负责人, 维修人, 经办人), where the test gave none.
+void FillMandatory(TJXKind kind, db::TIoObject &record)
+{
+    for (const TJXField &field : JXKindRow(kind).fields)
+        if (field.required && field.kind == TJXFieldKind::Text &&
+            record.Value(QLatin1String(field.column)).toString().isEmpty())
+            record.SetValue(QLatin1String(field.column), QStringLiteral("王五"));
+}
+
 // What a new record holds before the dialog: nothing typed, amounts 0, its days today.
 TEST(JXRecords, ANewRecordIsEmptyWithItsDaysToday)
 {
@@ -103,6 +112,7 @@ protected:
         r->SetValue(QStringLiteral("Seq"), ++records);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             r->SetValue(it.key(), it.value());
+        FillMandatory(kind, *r);
         const TJXWrite written = StoreJXRecord(op, kind, *r, true);
         EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
         return r->ID;
@@ -204,6 +214,7 @@ TEST_P(JXStoreTest, MachineNumbersAreUniqueTrimmedAndNeverChange)
     TJXInfo second;
     second.Num = QStringLiteral("JXSB20260101");
     second.Name = QStringLiteral("装载机");
+    second.Source = QStringLiteral("借入");
     const TJXWrite refused = StoreJXRecord(op, TJXKind::Machine, second, true);
     EXPECT_FALSE(refused.Ok);
     EXPECT_EQ(refused.Refusal, QStringLiteral("设备编号已存在，请修改！"));
@@ -267,14 +278,15 @@ TEST_P(JXStoreTest, ARecordIsStoredOnlyWhileItsMachineIsThere)
 // machines' records stay; a deletion the database refuses half-way leaves everything as it was.
 TEST_P(JXStoreTest, AMachineGoesWithAllItsRecordsOrNotAtAll)
 {
+    QHash<QString, QString> ids;
     for (const char *machine : {"A", "B"}) {
-        StoreMachine(machine, "挖掘机");
+        ids.insert(Text(machine), StoreMachine(machine, "挖掘机")->ID);
         for (TJXKind kind : JXRecordKinds())
             StoreRecord(kind, machine, "P1");
     }
     const QStringList tables = {QStringLiteral("tbJXUse"), QStringLiteral("tbJXRepair"), QStringLiteral("tbJXZJ"),
                                 QStringLiteral("tbJXQTF"), QStringLiteral("tbJXFuel")};
-    ASSERT_TRUE(RemoveMachine(op, QStringLiteral("A")).Ok);
+    ASSERT_TRUE(RemoveMachine(op, ids.value(QStringLiteral("A"))).Ok);
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='A'")), 0);
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='B'")), 1);
     for (const QString &table : tables) {
@@ -285,10 +297,164 @@ TEST_P(JXStoreTest, AMachineGoesWithAllItsRecordsOrNotAtAll)
 
     testenv::RefuseWrites(op, QStringLiteral("tbJXFuel"), QStringLiteral("JXNO"), QStringLiteral("B"),
                           testenv::RefusedWrite::Delete);
-    EXPECT_FALSE(RemoveMachine(op, QStringLiteral("B")).Ok);
+    EXPECT_FALSE(RemoveMachine(op, ids.value(QStringLiteral("B"))).Ok);
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='B'")), 1);
     for (const QString &table : tables)
         EXPECT_EQ(Count(table, QStringLiteral("JXNO='B'")), 1) << table.toStdString();
+    // a machine another clerk deleted meanwhile is deleted
+    EXPECT_TRUE(RemoveMachine(op, ids.value(QStringLiteral("A"))).Ok);
+}
+
+// What the dialogs ask for is refused below them too, with their words, and nothing is written: a new machine's
+// number (blanks are no number), its name and source; a record's project and its second mandatory value. A stored
+// machine is not asked for the number it keeps.
+TEST_P(JXStoreTest, MandatoryValuesAreRefusedByTheStore)
+{
+    StoreMachine("JX-1", "挖掘机");
+    const struct {
+        const char *what;
+        TJXKind kind;
+        QList<std::pair<const char *, const char *>> values; // column, text
+        const char *said;
+    } cases[] = {
+        {"no number", TJXKind::Machine, {{"Num", ""}, {"Name", "装载机"}, {"Source", "借入"}}, "请输入机械编号！"},
+        {"a number of blanks",
+         TJXKind::Machine,
+         {{"Num", "   "}, {"Name", "装载机"}, {"Source", "借入"}},
+         "请输入机械编号！"},
+        {"no name", TJXKind::Machine, {{"Num", "JX-2"}, {"Name", " "}, {"Source", "借入"}}, "请输入设备名称！"},
+        {"no source", TJXKind::Machine, {{"Num", "JX-2"}, {"Name", "装载机"}}, "请输入设备来源！"},
+        {"use without project", TJXKind::Use, {{"JXNo", "JX-1"}, {"XMFZR", "张三"}}, "请选择所属项目！"},
+        {"use without 负责人", TJXKind::Use, {{"JXNo", "JX-1"}, {"ProNo", "P1"}}, "请选择项目负责人！"},
+        {"repair without project",
+         TJXKind::Repair,
+         {{"JXNo", "JX-1"}, {"ProNo", "  "}, {"WXR", "王师傅"}},
+         "请选择所属项目！"},
+        {"repair without 维修人", TJXKind::Repair, {{"JXNo", "JX-1"}, {"ProNo", "P1"}}, "请选择维修人！"},
+        {"depreciation without 经办人", TJXKind::ZJ, {{"JXNo", "JX-1"}, {"ProNo", "P1"}}, "请选择经办人！"},
+        {"other fee without 经办人", TJXKind::QTF, {{"JXNo", "JX-1"}, {"ProNo", "P1"}}, "请选择经办人！"},
+        {"fuel without project", TJXKind::Fuel, {{"JXNo", "JX-1"}, {"Handled", "王五"}}, "请选择所属项目！"},
+        {"fuel without 经办人", TJXKind::Fuel, {{"JXNo", "JX-1"}, {"ProNo", "P1"}}, "请选择经办人！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<db::TIoObject> record = db::TIoObject::CreateOfClass(JXRecordClass(c.kind), nullptr);
+        for (const auto &[column, text] : c.values)
+            record->SetValue(QLatin1String(column), Text(text));
+        const TJXWrite written = StoreJXRecord(op, c.kind, *record, true);
+        EXPECT_FALSE(written.Ok);
+        EXPECT_EQ(written.Refusal, Text(c.said));
+        EXPECT_EQ(Count(QString::fromLatin1(JXKindRow(c.kind).table)), c.kind == TJXKind::Machine ? 1 : 0);
+    }
+
+    // a change that clears a mandatory value is refused; one of a machine stored without a number is not
+    TJXInfoTable machines(&op);
+    ASSERT_TRUE(machines.Open(QStringLiteral("NUM='JX-1'")));
+    auto *stored = qobject_cast<TJXInfo *>(machines.CurrentRecord());
+    ASSERT_NE(stored, nullptr);
+    stored->Name.clear();
+    EXPECT_EQ(StoreJXRecord(op, TJXKind::Machine, *stored, false).Refusal, QStringLiteral("请输入设备名称！"));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbJXInfo SET NUM=NULL")));
+    stored->Num.clear();
+    stored->Name = QStringLiteral("履带挖掘机");
+    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *stored, false).Ok);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM tbJXInfo")).toString(), QStringLiteral("履带挖掘机"));
+}
+
+// A write the database refuses is told in the save's words with its cause: "新增失败！" for a new record,
+// "更新失败！" for a change; nothing is written.
+TEST_P(JXStoreTest, AFailedWriteIsToldWithItsCause)
+{
+    StoreMachine("JX-1", "挖掘机");
+    const QString id = StoreRecord(TJXKind::Use, "JX-1", "P1", {{QStringLiteral("XMFZR"), QStringLiteral("李四")}});
+    testenv::RefuseWrites(op, QStringLiteral("tbJXUse"), QStringLiteral("XMFZR"), QStringLiteral("张三"));
+    testenv::RefuseWrites(op, QStringLiteral("tbJXUse"), QStringLiteral("DDR"), QStringLiteral("张三"),
+                          testenv::RefusedWrite::Update);
+    TJXUse use;
+    use.JXNo = QStringLiteral("JX-1");
+    use.ProNo = QStringLiteral("P1");
+    use.XMFZR = QStringLiteral("张三");
+    TJXWrite written = StoreJXRecord(op, TJXKind::Use, use, true);
+    EXPECT_FALSE(written.Ok);
+    EXPECT_TRUE(written.Refusal.isEmpty());
+    EXPECT_TRUE(written.Failure.startsWith(QStringLiteral("新增失败！"))) << written.Failure.toStdString();
+    EXPECT_TRUE(written.Failure.contains(QStringLiteral("refused by test"))) << written.Failure.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("tbJXUse")), 1);
+
+    use.ID = id;
+    use.XMFZR = QStringLiteral("王五");
+    use.DDR = QStringLiteral("张三");
+    written = StoreJXRecord(op, TJXKind::Use, use, false);
+    EXPECT_FALSE(written.Ok);
+    EXPECT_TRUE(written.Failure.startsWith(QStringLiteral("更新失败！"))) << written.Failure.toStdString();
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT XMFZR FROM tbJXUse")).toString(), QStringLiteral("李四"));
+}
+
+// A database an older program left with one number on two machines (and a blank number twice) opens and works: no
+// unique index is forced on it (the log names the numbers), a number held is refused for a new machine, and
+// deleting one of two machines of a number leaves the records to the other. Once the numbers are told apart, the
+// next start makes the unique index.
+TEST_P(JXStoreTest, ALegacyDatabaseWithNumbersHeldTwiceStaysUsable)
+{
+    ASSERT_TRUE(op.ExecSQL(
+        QStringLiteral("CREATE TABLE tbJXInfo (ID char(16) NOT NULL, Seq int, Num varchar(50), Name varchar(50))"),
+        true));
+    const struct {
+        const char *id, *num, *name;
+    } legacy[] = {{"L1", "JX-1", "挖掘机"}, {"L2", "JX-1", "装载机"}, {"L3", "", "吊车"}, {"L4", "", "推土机"}};
+    for (const auto &m : legacy)
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbJXInfo (ID, SEQ, NUM, NAME) VALUES (?, 1, ?, ?)"),
+                               {Text(m.id), Text(m.num), Text(m.name)}));
+
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    EXPECT_NO_THROW(EnsureMachineryTables(op));
+    qInstallMessageHandler(previous);
+    const auto indexes = [](db::TIntfDbOp &db) {
+        return db.TableIndexes(QStringLiteral("tbJXInfo")).join(QLatin1Char(' ')).toUpper();
+    };
+    EXPECT_FALSE(indexes(op).split(QLatin1Char(' ')).contains(QString::fromLatin1(TJXInfoTable::kUniqueNumbers)));
+    EXPECT_TRUE(indexes(op).split(QLatin1Char(' ')).contains(QString::fromLatin1(TJXInfoTable::kNumberLookup)));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("'JX-1'")) && logged[0].contains(QStringLiteral("''")))
+        << logged[0].toStdString();
+
+    // the register reads and stores as usual
+    TJXInfoTable machines(&op);
+    ASSERT_TRUE(machines.Open());
+    EXPECT_EQ(machines.RecordCount(), 4);
+    for (const char *number : {"JX-1", "JX-2"}) {
+        TJXInfo added;
+        added.Num = Text(number);
+        added.Name = QStringLiteral("压路机");
+        added.Source = QStringLiteral("租入");
+        const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, added, true);
+        EXPECT_EQ(written.Ok, qstrcmp(number, "JX-2") == 0) << number;
+    }
+    EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='JX-1'")), 2);
+    StoreRecord(TJXKind::Use, "JX-1", "P1");
+    StoreRecord(TJXKind::Fuel, "JX-1", "P1");
+
+    // the records of a number go with the last machine of it
+    ASSERT_TRUE(RemoveMachine(op, QStringLiteral("L1")).Ok);
+    EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='JX-1'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("tbJXUse")) + Count(QStringLiteral("tbJXFuel")), 2);
+    ASSERT_TRUE(RemoveMachine(op, QStringLiteral("L2")).Ok);
+    EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='JX-1'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("tbJXUse")) + Count(QStringLiteral("tbJXFuel")), 0);
+
+    // the blank numbers told apart: the next start makes the unique index and drops the plain one
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbJXInfo SET NUM='JX-4' WHERE ID='L4'")));
+    db::TInstAdoOp next;
+    ASSERT_TRUE(next.ConnectTo(database.connectionString()));
+    EnsureMachineryTables(next);
+    EXPECT_TRUE(indexes(next).split(QLatin1Char(' ')).contains(QString::fromLatin1(TJXInfoTable::kUniqueNumbers)));
+    EXPECT_FALSE(indexes(next).split(QLatin1Char(' ')).contains(QString::fromLatin1(TJXInfoTable::kNumberLookup)));
+    platform::TScriptedPresenterScope quiet;
+    EXPECT_THROW(next.ExecSQL(QStringLiteral("INSERT INTO tbJXInfo (ID, NUM) VALUES ('L9', 'JX-4')")),
+                 db::EDatabaseError);
 }
 
 // Names as the projects are now: a deleted project names nothing, one whose mark was never set is a project like
@@ -429,16 +595,16 @@ TEST_P(JXStoreTest, LookUpsListTheStoredValuesOfTheirColumn)
 {
     StoreMachine("JX-1", "挖掘机");
     for (const char *who : {"张三", " 张三 ", "李四", "", "王五"})
-        StoreRecord(TJXKind::Use, "JX-1", "P1", {{QStringLiteral("XMFZR"), Text(who)}});
+        StoreRecord(TJXKind::Use, "JX-1", "P1", {{QStringLiteral("DDR"), Text(who)}});
     QSet<QString> listed;
     int rows = 0;
-    std::unique_ptr<platform::TDataSet> ds = StoredJXValues(op, TJXKind::Use, QStringLiteral("XMFZR"));
+    std::unique_ptr<platform::TDataSet> ds = StoredJXValues(op, TJXKind::Use, QStringLiteral("DDR"));
     ASSERT_NE(ds, nullptr);
     for (ds->First(); !ds->Eof(); ds->Next(), ++rows)
         listed << ds->Value(0).toString();
     EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
     EXPECT_EQ(rows, 3);
-    for (const char *column : {"SEQ", "XMFZR FROM tbJXUse; DELETE FROM tbJXUse --", "NAME"})
+    for (const char *column : {"SEQ", "DDR FROM tbJXUse; DELETE FROM tbJXUse --", "NAME"})
         EXPECT_EQ(StoredJXValues(op, TJXKind::Use, Text(column)), nullptr) << column;
     EXPECT_EQ(Count(QStringLiteral("tbJXUse")), 5);
 }
@@ -447,15 +613,33 @@ INSTANTIATE_TEST_SUITE_P(Backends, JXStoreTest, testenv::AllBackends(), testenv:
 
 // Two clerks at once on the server. A machine deleted while a record of it is being stored: the save waits for the
 // deletion and is refused. A record being stored while the machine is deleted: the deletion waits for it and takes
-// it too. Either way no record is left without its machine.
-TEST(JXRace, ARecordNeverOutlivesItsMachine)
-{
+// it too. Either way no record is left without its machine (the other clerk works as the program does, through the
+// stored rules, on a connection of its own).
+class JXRace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(database);
+        ASSERT_TRUE(op.ConnectTo(database.connectionString()));
+        // the tables are there before the clerks meet
+        EnsureMachineryTables(op);
+    }
+
     testenv::TestDatabase database{Backend::PostgreSQL};
-    SENVARA_REQUIRE_DB(database);
     db::TInstAdoOp op;
-    ASSERT_TRUE(op.ConnectTo(database.connectionString()));
     platform::TScriptedPresenterScope messages;
-    EnsureMachineryTables(op);
+};
+
+TEST_F(JXRace, ARecordNeverOutlivesItsMachine)
+{
+    const auto newUse = [](const QString &id) {
+        auto use = std::make_unique<TJXUse>();
+        use->ID = id;
+        use->JXNo = QStringLiteral("JX-1");
+        use->ProNo = QStringLiteral("P1");
+        use->XMFZR = QStringLiteral("张三");
+        return use;
+    };
 
     for (const bool deletionFirst : {true, false}) {
         SCOPED_TRACE(deletionFirst ? "the deletion under way" : "the save under way");
@@ -463,33 +647,52 @@ TEST(JXRace, ARecordNeverOutlivesItsMachine)
         TJXInfo machine;
         machine.Num = QStringLiteral("JX-1");
         machine.Name = QStringLiteral("挖掘机");
+        machine.Source = QStringLiteral("公司采购");
         ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, machine, true).Ok);
+        const QString machineId = machine.ID;
 
         testenv::OtherClerk other;
-        ASSERT_TRUE(other.Start(database.connectionString(), [deletionFirst](db::TIntfDbOp &clerk) {
-            return deletionFirst
-                       ? clerk.OpenQuery(QStringLiteral("SELECT ID FROM tbJXInfo WHERE NUM='JX-1' FOR UPDATE")) &&
-                             clerk.ExecSQL(QStringLiteral("DELETE FROM tbJXInfo WHERE NUM='JX-1'")) &&
-                             clerk.ExecSQL(QStringLiteral("DELETE FROM tbJXUse WHERE JXNO='JX-1'"))
-                       : clerk.OpenQuery(QStringLiteral("SELECT ID FROM tbJXInfo WHERE NUM='JX-1' FOR KEY SHARE")) &&
-                             clerk.ExecSQL(QStringLiteral("INSERT INTO tbJXUse (ID, JXNO, SEQ, PRONO) "
-                                                          "VALUES ('OTHER', 'JX-1', 1, 'P1')"));
+        ASSERT_TRUE(other.Start(database.connectionString(), [&](db::TIntfDbOp &clerk) {
+            return deletionFirst ? RemoveMachine(clerk, machineId).Ok
+                                 : StoreJXRecord(clerk, TJXKind::Use, *newUse(QStringLiteral("OTHER")), true).Ok;
         })) << "the other clerk did not start";
         TJXWrite written;
         if (deletionFirst) {
-            TJXUse use;
-            use.JXNo = QStringLiteral("JX-1");
-            use.ProNo = QStringLiteral("P1");
-            written = StoreJXRecord(op, TJXKind::Use, use, true);
+            written = StoreJXRecord(op, TJXKind::Use, *newUse({}), true);
             EXPECT_EQ(written.Refusal, QStringLiteral("该机械设备已被删除，不能保存！"));
         } else {
-            written = RemoveMachine(op, QStringLiteral("JX-1"));
+            written = RemoveMachine(op, machineId);
             EXPECT_TRUE(written.Ok);
         }
         other.Join();
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 0);
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
     }
+}
+
+// Two clerks adding a machine of one number at once: the second waits for the first and is refused in the rule's
+// words (not by the database's unique index after the fact); a machine of another number is stored meanwhile.
+TEST_F(JXRace, TwoClerksAddingOneNumber)
+{
+    const auto newMachine = [](const char *number) {
+        auto machine = std::make_unique<TJXInfo>();
+        machine->Num = QString::fromLatin1(number);
+        machine->Name = QStringLiteral("挖掘机");
+        machine->Source = QStringLiteral("公司采购");
+        return machine;
+    };
+
+    testenv::OtherClerk other;
+    ASSERT_TRUE(other.Start(database.connectionString(), [&](db::TIntfDbOp &clerk) {
+        return StoreJXRecord(clerk, TJXKind::Machine, *newMachine("JX-9"), true).Ok;
+    })) << "the other clerk did not start";
+    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-8"), true).Ok);
+    const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-9"), true);
+    EXPECT_EQ(written.Refusal, QStringLiteral("设备编号已存在，请修改！"));
+    EXPECT_TRUE(written.Failure.isEmpty()) << written.Failure.toStdString();
+    other.Join();
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo WHERE NUM='JX-9'")).toInt(), 1);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 2);
 }
 
 } // namespace
