@@ -4,7 +4,10 @@
 // statement through a raw forward-only QSqlQuery on a connection of its own and put straight into a grid of the
 // same columns (no column fitting, no dataset).
 //   build/bench/stockinfo/bench_stockinfo --benchmark_counters_tabular=true --benchmark_repetitions=5
-// Targets: every query within 2x of its yardstick (counter ratio); the whole journal of 400,000 rows within 1.5 s.
+// Targets: every query within 2x of its yardstick (counter ratio); the journals read on a worker thread compare wall
+// times. BM_JournalStreamed: the whole journal of 400,000 rows as its window shows it, the first screen within 0.3 s
+// and every row within 1.5x of the bare forward-only read of the same statement, the rows kept in at most twice their
+// own size; BM_JournalSort: sorting it by a column within 0.5 s.
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"

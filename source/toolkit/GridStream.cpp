@@ -41,17 +41,36 @@ public:
         if (m_ended || m_grid.rowStore() != m_store)
             return; // the grid has moved on: this feed is about to go
         db::TRowBatch batch;
-        bool any = false;
-        while (m_read.Take(batch)) {
-            for (qsizetype r = 0; r < batch.Rows(); ++r)
-                m_fill(batch, r, *m_store, m_store->appendRow());
-            any = true;
+        db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
+        bool appended = false, rewritten = false;
+        while (m_read.Take(batch, &statement)) {
+            for (qsizetype r = 0; r < batch.Rows(); ++r) {
+                if (statement == db::TBackgroundRead::FirstScreen) {
+                    m_fill(batch, r, *m_store, m_store->appendRow());
+                    ++m_firstShown;
+                    appended = true;
+                } else if (m_wholeSeen < m_firstShown) {
+                    // the whole statement's first rows over the first screen's: the list is the whole statement's
+                    m_fill(batch, r, *m_store, m_wholeSeen++);
+                    rewritten = true;
+                } else {
+                    m_fill(batch, r, *m_store, m_store->appendRow());
+                    ++m_wholeSeen;
+                    appended = true;
+                }
+            }
         }
-        if (any)
+        if (appended)
             m_grid.rowsAppended();
+        if (rewritten)
+            m_grid.rowsRewritten();
         if (!m_read.Done())
             return;
         m_ended = true;
+        // rows of the first screen that the whole statement no longer has (another clerk's change between the reads)
+        if (!m_read.Stopped() && !m_read.FirstWasAll())
+            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_wholeSeen; --row)
+                m_grid.deleteNode(m_grid.item(row));
         m_error = m_read.Error();
         if (!m_error.isEmpty())
             util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read.Sql());
@@ -62,17 +81,24 @@ public:
             platform::ErrorBox(QStringLiteral("数据库操作失败：") + error);
     }
 
-    // The caller waits (without the event loop) for the first rows, or for every row.
-    void Wait(bool everyRow, int firstRows)
+    // The caller waits (without the event loop) for the first screen, or for every row.
+    void Wait(bool everyRow)
     {
         m_waiting = true;
+        if (!everyRow) {
+            m_read.WaitForFirstScreen();
+            // a read that failed before its first screen: the other statement is stopped and the call fails
+            if (!m_read.Error().isEmpty()) {
+                m_read.Stop();
+                everyRow = true;
+            }
+        }
         if (everyRow) {
-            while (!m_ended) {
+            while (!m_ended && m_grid.rowStore() == m_store) {
                 m_read.WaitForBatch(kWaitMs);
                 Drain();
             }
         } else {
-            m_read.WaitForRows(std::max(firstRows, 1));
             Drain();
         }
         m_waiting = false;
@@ -85,6 +111,7 @@ private:
     TdxRowStore *m_store;
     TStoreRowFill m_fill;
     std::atomic<bool> m_drainQueued{false};
+    qsizetype m_firstShown = 0, m_wholeSeen = 0; // rows of the first screen, rows of the whole statement taken
     bool m_ended = false;
     bool m_waiting = false;
     QString m_error;
@@ -111,7 +138,7 @@ void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPla
     auto feed = std::make_unique<TGridRowFeed>(grid, *op, plan, fill);
     TGridRowFeed *f = feed.get();
     grid.streamRows(std::move(feed));
-    f->Wait(grid.view() == nullptr, plan.FirstRows);
+    f->Wait(grid.view() == nullptr);
     // a read that failed before the rows the caller waits for fails the call, as a read here would
     if (grid.rowStore() == store && !grid.isStreaming() && !f->Error().isEmpty())
         throw db::EDatabaseError(QStringLiteral("数据库操作失败：") + f->Error(), f->Sql(), f->Error());

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimeZone>
+#include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -23,8 +24,8 @@ constexpr int kStopRepeatMs = 50;
 // A read hands its rows over this many at a time, and reads ahead at most this many batches before it waits for
 // the reader; a reader that keeps it waiting longer than kReaderPatienceMs (its thread busy elsewhere, perhaps
 // waiting for this very read to end) is not waited for again.
-constexpr int kBatchRows = 2048;
-constexpr size_t kBatchesAhead = 8;
+constexpr int kBatchRows = 512;
+constexpr size_t kBatchesAhead = 32;
 constexpr int kReaderPatienceMs = 200;
 
 sqlite3 *FileHandle(const QSqlDatabase &db)
@@ -174,49 +175,50 @@ void InterruptWorker(TIntfDbOp &db, TWorkerHandles &handles)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+struct TBackgroundRead::TWorker {
+    TWorkerHandles handles;
+    std::unique_ptr<QThread> thread;
+};
+
 TBackgroundRead::TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<void()> arrived)
     : m_db(op), m_plan(std::move(plan)), m_arrived(std::move(arrived))
 {
-    const TWorkerConnection like(op);
-    std::vector<std::pair<QString, QVariantList>> statements;
-    if (m_plan.FirstRows > 0 && !m_plan.FirstSql.isEmpty())
-        statements.emplace_back(m_plan.FirstSql, m_plan.FirstParams);
-    statements.emplace_back(m_plan.Sql, m_plan.Params);
-    m_worker.reset(QThread::create([this, like, statements] {
-        const QString error = ReadOnWorker(
-            like, statements, [this] { return m_stopped.load(); }, m_handles,
-            [this, first = statements.size() > 1](int statement, QSqlQuery &query) {
-                Read(first ? statement : 1, query);
-                // the first screen was the whole list when it gave fewer rows than asked for
-                return !(first && statement == 0 && m_firstRows < m_plan.FirstRows);
-            });
-        {
-            const std::lock_guard<std::mutex> held(m_lock);
-            // a statement stopped on request fails in the database's words: that is no error of the read
-            if (!m_stopped)
-                m_error = error;
-            if (!error.isEmpty())
-                m_stopped = true;
-            m_finished = true;
-            m_changed.notify_all();
-        }
-        if (m_arrived)
-            m_arrived();
-    }));
-    m_worker->start();
+    const auto start = [this, &op](TStatement statement, const QString &sql, const QVariantList &params) {
+        auto worker = std::make_unique<TWorker>();
+        TWorker *w = worker.get();
+        const TWorkerConnection like(op);
+        w->thread.reset(QThread::create([this, w, like, statement, sql, params] {
+            const QString error = ReadOnWorker(
+                like, {{sql, params}}, [this] { return m_stopped.load(); }, w->handles,
+                [this, statement](int, QSqlQuery &query) {
+                    Read(statement, query);
+                    return true;
+                });
+            Ended(statement, error);
+        }));
+        return worker;
+    };
+    if (m_plan.FirstRows > 0 && !m_plan.FirstSql.isEmpty()) {
+        m_firstEnded = false;
+        m_first = start(FirstScreen, m_plan.FirstSql, m_plan.FirstParams);
+    }
+    m_whole = start(Whole, m_plan.Sql, m_plan.Params);
+    if (m_first)
+        m_first->thread->start();
+    m_whole->thread->start();
 }
 
 TBackgroundRead::~TBackgroundRead()
 {
     Stop();
-    while (!m_worker->wait(kStopRepeatMs))
-        InterruptWorker(m_db, m_handles);
+    for (TWorker *w : {m_first.get(), m_whole.get()})
+        if (w)
+            while (!w->thread->wait(kStopRepeatMs))
+                InterruptWorker(m_db, w->handles);
 }
 
-void TBackgroundRead::Read(int statement, QSqlQuery &query)
+void TBackgroundRead::Read(TStatement statement, QSqlQuery &query)
 {
-    // the whole statement after its first screen: the rows already given are passed over
-    qsizetype skip = statement == 1 ? m_firstRows : 0;
     for (;;) {
         TRowBatch batch;
         {
@@ -231,51 +233,79 @@ void TBackgroundRead::Read(int statement, QSqlQuery &query)
                 batch.Values.clear();
             }
         }
-        while (skip > 0 && !m_stopped) {
-            if (!query.next()) {
-                if (query.lastError().isValid())
-                    throw EDatabaseError(query.lastError().text(), query.lastQuery(), query.lastError().text());
-                return;
-            }
-            --skip;
-        }
-        if (m_stopped || !ReadBatch(query, batch, kBatchRows))
+        if (m_stopped || !ReadBatch(query, batch, kBatchRows) || !Queue(statement, std::move(batch)))
             return;
-        if (statement == 0)
-            m_firstRows += batch.Rows();
-        Queue(std::move(batch));
     }
 }
 
-void TBackgroundRead::Queue(TRowBatch &&batch)
+bool TBackgroundRead::Queue(TStatement statement, TRowBatch &&batch)
 {
-    const qsizetype rows = batch.Rows();
     {
         std::unique_lock<std::mutex> held(m_lock);
-        if (m_waitForReader && m_batches.size() >= kBatchesAhead &&
+        // the first screen is short and comes first: it never waits behind the whole statement's batches
+        if (statement == Whole && m_waitForReader && m_batches.size() >= kBatchesAhead &&
             !m_changed.wait_for(held, std::chrono::milliseconds(kReaderPatienceMs),
                                 [&] { return m_stopped || m_batches.size() < kBatchesAhead; }))
             m_waitForReader = false;
-        if (m_stopped)
-            return;
-        m_batches.push_back(std::move(batch));
-        m_rowsRead += rows;
+        if (m_stopped || (statement == Whole && m_firstWasAll))
+            return false;
+        if (statement == FirstScreen)
+            m_firstRows += batch.Rows();
+        m_batches.emplace_back(statement, std::move(batch));
+        m_changed.notify_all();
+    }
+    if (m_arrived)
+        m_arrived();
+    return true;
+}
+
+void TBackgroundRead::Ended(TStatement statement, const QString &error)
+{
+    {
+        const std::lock_guard<std::mutex> held(m_lock);
+        // a statement stopped on request fails in the database's words: that is no error of the read
+        if (!error.isEmpty() && !m_stopped) {
+            m_error = error;
+            m_stopped = true;
+        }
+        if (statement == FirstScreen) {
+            m_firstEnded = true;
+            // fewer rows than the first screen may hold: they were the whole list
+            if (error.isEmpty() && !m_stopped && m_firstRows < m_plan.FirstRows) {
+                m_firstWasAll = true;
+                std::erase_if(m_batches, [](const auto &b) { return b.first == Whole; });
+            }
+        } else {
+            m_wholeEnded = true;
+        }
         m_changed.notify_all();
     }
     if (m_arrived)
         m_arrived();
 }
 
-bool TBackgroundRead::Take(TRowBatch &batch)
+bool TBackgroundRead::Finished() const
+{
+    return m_firstEnded && (m_wholeEnded || m_firstWasAll);
+}
+
+bool TBackgroundRead::Take(TRowBatch &batch, TStatement *statement)
 {
     const std::lock_guard<std::mutex> held(m_lock);
-    if (m_batches.empty())
-        return false;
-    // the values of the batch read before are let go of on the worker, not here
+    // the first screen's rows first; the whole statement's once the first screen is read
+    auto next = std::find_if(m_batches.begin(), m_batches.end(), [](const auto &b) { return b.first == FirstScreen; });
+    if (next == m_batches.end()) {
+        if (!m_firstEnded || m_batches.empty())
+            return false;
+        next = m_batches.begin();
+    }
+    // the values of the batch read before are let go of on a worker, not here
     if (!batch.Values.empty())
         m_spent.push_back(std::move(batch));
-    batch = std::move(m_batches.front());
-    m_batches.pop_front();
+    if (statement)
+        *statement = next->first;
+    batch = std::move(next->second);
+    m_batches.erase(next);
     m_changed.notify_all();
     return true;
 }
@@ -283,20 +313,30 @@ bool TBackgroundRead::Take(TRowBatch &batch)
 bool TBackgroundRead::WaitForBatch(int ms)
 {
     std::unique_lock<std::mutex> held(m_lock);
-    m_changed.wait_for(held, std::chrono::milliseconds(ms), [&] { return !m_batches.empty() || m_finished; });
-    return !m_batches.empty();
+    const auto ready = [&] {
+        return Finished() || std::any_of(m_batches.begin(), m_batches.end(),
+                                         [&](const auto &b) { return b.first == FirstScreen || m_firstEnded; });
+    };
+    m_changed.wait_for(held, std::chrono::milliseconds(ms), ready);
+    return !m_batches.empty() && ready();
 }
 
-void TBackgroundRead::WaitForRows(qsizetype rows)
+void TBackgroundRead::WaitForFirstScreen()
 {
     std::unique_lock<std::mutex> held(m_lock);
-    m_changed.wait(held, [&] { return m_finished || m_rowsRead >= rows; });
+    m_changed.wait(held, [&] { return m_stopped || Finished() || (m_first ? m_firstEnded : !m_batches.empty()); });
 }
 
 bool TBackgroundRead::Done() const
 {
     const std::lock_guard<std::mutex> held(m_lock);
-    return m_finished && m_batches.empty();
+    return (Finished() || (m_stopped && m_firstEnded && m_wholeEnded)) && m_batches.empty();
+}
+
+bool TBackgroundRead::FirstWasAll() const
+{
+    const std::lock_guard<std::mutex> held(m_lock);
+    return m_firstWasAll;
 }
 
 QString TBackgroundRead::Error() const
@@ -309,12 +349,14 @@ void TBackgroundRead::Stop()
 {
     {
         const std::lock_guard<std::mutex> held(m_lock);
-        if (m_finished)
+        if (Finished())
             return;
         m_stopped = true;
         m_changed.notify_all();
     }
-    InterruptWorker(m_db, m_handles);
+    for (TWorker *w : {m_first.get(), m_whole.get()})
+        if (w)
+            InterruptWorker(m_db, w->handles);
 }
 
 } // namespace senvara::db

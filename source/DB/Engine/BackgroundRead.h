@@ -6,10 +6,12 @@
 // itself (the server cancels it, the file's read stops at its next step), so a long sort or join stops as well as a
 // long fetch.
 //
-// A read may first give the first rows of its statement through a statement limited to them (the first screen of a
-// long list, which the database finds without sorting the whole result); the whole statement then gives the rest.
-// Both run in one snapshot, so no row is lost or repeated between them by another clerk's change; their order must
-// be total (no two rows equal in it), so that both give the rows in the same order.
+// A read may also give the first rows of its statement through a statement limited to them (the first screen of a
+// long list, which the database finds without sorting the whole result), read by a second worker beside the first:
+// its rows come before any of the whole statement's. When it gives fewer rows than it may, it was the whole list and
+// nothing of the whole statement comes; otherwise the whole statement's rows follow from its first row on, and the
+// reader puts its first rows over the first screen's (the two reads are two moments of the database: another clerk's
+// change between them shows in the whole statement's rows).
 #include "DB/Engine/RowStream.h"
 
 #include <QString>
@@ -72,51 +74,55 @@ void InterruptWorker(TIntfDbOp &db, TWorkerHandles &handles);
 
 class TBackgroundRead {
 public:
-    // Starts the worker. arrived is called on the worker's thread whenever a batch is ready or the read has ended.
+    // Starts the workers. arrived is called on a worker's thread whenever a batch is ready or the read has ended.
     TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<void()> arrived = {});
-    // Stops the read (when it still runs) and waits for the worker.
+    // Stops the read (when it still runs) and waits for the workers.
     ~TBackgroundRead();
     TBackgroundRead(const TBackgroundRead &) = delete;
     TBackgroundRead &operator=(const TBackgroundRead &) = delete;
 
-    // The next batch read, replacing batch (whose values go back to the worker to be let go of there); false when
-    // none waits.
-    bool Take(TRowBatch &batch);
+    // Statements of a plan: the first screen's and the whole one's.
+    enum TStatement { FirstScreen = 0, Whole = 1 };
+    // The next batch read and its statement, replacing batch (whose values go back to the workers to be let go of
+    // there); false when none waits. Every batch of the first screen comes before any of the whole statement.
+    bool Take(TRowBatch &batch, TStatement *statement = nullptr);
     // Waits until a batch waits or the read has ended, at most ms milliseconds; whether one waits.
     bool WaitForBatch(int ms);
-    // Waits until rows rows were read or the read has ended.
-    void WaitForRows(qsizetype rows);
-    // The worker has ended and every batch was taken.
+    // Waits until the first screen is read (without one: until a batch waits) or the read has ended.
+    void WaitForFirstScreen();
+    // Every batch was taken and nothing more comes.
     bool Done() const;
     // The read ended before its last row: stopped, or failed (Error()).
     bool Stopped() const { return m_stopped; }
+    // The first screen held the whole list (nothing of the whole statement was given).
+    bool FirstWasAll() const;
     QString Error() const;
-    qsizetype RowsRead() const { return m_rowsRead; }
     QString Sql() const { return m_plan.Sql; }
 
-    // Stops the statement in the database; nothing more is read, the batches read stay to be taken.
+    // Stops the statements in the database; nothing more is read, the batches read stay to be taken.
     void Stop();
 
 private:
-    void Work();
-    void Read(int statement, QSqlQuery &query);
-    void Queue(TRowBatch &&batch);
+    struct TWorker;
+    void Read(TStatement statement, QSqlQuery &query);
+    bool Queue(TStatement statement, TRowBatch &&batch);
+    void Ended(TStatement statement, const QString &error);
+    bool Finished() const; // under m_lock
 
     TIntfDbOp &m_db;
     TReadPlan m_plan;
     std::function<void()> m_arrived;
-    TWorkerHandles m_handles;
     mutable std::mutex m_lock; // the queue, the spent batches, the outcome
     std::condition_variable m_changed;
-    std::deque<TRowBatch> m_batches;
-    std::vector<TRowBatch> m_spent; // batches the reader is done with: their values are let go of by the worker
+    std::deque<std::pair<TStatement, TRowBatch>> m_batches;
+    std::vector<TRowBatch> m_spent; // batches the reader is done with: their values are let go of by the workers
     QString m_error;
-    bool m_finished = false;
-    bool m_waitForReader = true; // the worker waits while many batches wait, until the reader once keeps it waiting
+    bool m_waitForReader = true; // the workers wait while many batches wait, until the reader once keeps them waiting
+    bool m_firstEnded = true, m_wholeEnded = false;
+    bool m_firstWasAll = false; // the first screen held the whole list: nothing of the whole statement is given
+    qsizetype m_firstRows = 0;  // rows the first screen gave
     std::atomic<bool> m_stopped{false};
-    std::atomic<qsizetype> m_rowsRead{0};
-    qsizetype m_firstRows = 0; // rows the first statement gave
-    std::unique_ptr<QThread> m_worker;
+    std::unique_ptr<TWorker> m_first, m_whole;
 };
 
 } // namespace senvara::db

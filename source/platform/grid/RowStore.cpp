@@ -120,7 +120,7 @@ struct TdxRowStore::TColumn {
                 // the key views the stored text, whose characters stay where they are
                 it = lookup.emplace(QStringView(texts.back()), uint32_t(texts.size() - 1)).first;
                 // a vector of QStrings may move its elements, not their characters: the keys stay valid
-                if (texts.size() > kCodedTextsFew && texts.size() * kCodedRowsPerText > r + 1) {
+                if (texts.size() > kCodedTextsFew && texts.size() * kCodedRowsPerText > std::max(r + 1, codes.size())) {
                     toPool();
                     setText(r, text);
                     return;

@@ -58,9 +58,11 @@ constexpr uint8_t kRowFlagged = 2;
 constexpr uint8_t kRowGone = 4; // deleted from the grid
 
 // While rows stream into a grid a view shows, the view hears of new rows at once until this many are shown (the
-// first screen), then at most every kPublishMs.
+// first screen), then every kPublishMs and a millisecond more for each kRowsPerPublishMs rows it shows: the view lays
+// every row out again each time it hears of some, so a long list is told less often.
 constexpr int kFirstScreenRows = 200;
 constexpr int kPublishMs = 150;
+constexpr int kRowsPerPublishMs = 400;
 
 double toNumber(const QVariant &v, double def, bool *okOut = nullptr)
 {
@@ -1538,21 +1540,33 @@ void TdxTreeList::rowsAppended()
     if (!m_rows)
         return;
     TdxStoreRows &r = *m_rows;
+    const qint64 interval = kPublishMs + count() / kRowsPerPublishMs;
     if (!m_view || !isStreaming() || count() < kFirstScreenRows || !r.sincePublished.isValid() ||
-        r.sincePublished.elapsed() >= kPublishMs) {
+        r.sincePublished.elapsed() >= interval) {
         publishRows();
         return;
     }
     if (r.publishQueued)
         return;
     r.publishQueued = true;
-    QTimer::singleShot(int(std::max<qint64>(1, kPublishMs - r.sincePublished.elapsed())), this,
+    QTimer::singleShot(int(std::max<qint64>(1, interval - r.sincePublished.elapsed())), this,
                        [this, rows = m_rows.get()] {
                            if (m_rows.get() != rows)
                                return; // another list meanwhile
                            m_rows->publishQueued = false;
                            publishRows();
                        });
+}
+
+void TdxTreeList::rowsRewritten()
+{
+    if (!m_rows)
+        return;
+    contentChanged();
+    for (auto &c : m_columns)
+        if (c->m_summary)
+            recomputeSummary(c.get());
+    refresh();
 }
 
 void TdxTreeList::publishRows()

@@ -371,6 +371,9 @@ public:
     // is, counted in its footer sums). While a view shows the grid and rows stream in, the view hears of them a few
     // times a second, not once per call.
     void rowsAppended();
+    // Cells of rows already shown were written again in the store: the footer sums are taken again and the view
+    // repaints.
+    void rowsRewritten();
     // The column shows each row's position + 1, wherever sorting puts it (nothing is stored for it); -1: none.
     void setRowNumberColumn(int column);
     int rowNumberColumn() const { return m_rowNumberColumn; }

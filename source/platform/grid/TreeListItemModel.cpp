@@ -159,6 +159,8 @@ Qt::ItemFlags TdxTreeListItemModel::flags(const QModelIndex &index) const
     if (!index.isValid() || !c)
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (IsStoreIndex(index))
+        f |= Qt::ItemNeverHasChildren; // the view lays a store's rows out without asking each for children
     const bool editable = m_grid->hasOption(aoEditing) && !c->isReadOnly();
     if (editable) {
         if (c->kind() == TdxColumnKind::Check)

@@ -1057,18 +1057,19 @@ bool TStockMatInfoMan::RunJournal(const QString &where, const QVariantList &wher
     static constexpr TColumnOf texts[] = {
         {rKind, jcKind}, {rRecNo, jcRecNo},   {rResNo, jcResNo},     {rName, jcName},   {rSpec, jcSpec},
         {rUnit, jcUnit}, {rOpUser, jcOpUser}, {rProName, jcProName}, {rLibNo, jcLibNo}, {rRemark, jcRemark}};
-    TDayTexts day;
-    StreamRowsIntoGrid(*m_journal, db, plan,
-                       [&day](const db::TRowBatch &batch, qsizetype row, TdxRowStore &store, qsizetype record) {
-                           store.setText(record, jcDate, day.Text(batch.Value(row, rDate)));
-                           for (const TColumnOf &c : texts)
-                               store.setText(record, c.grid, batch.Value(row, c.read).toString());
-                           const double qty = batch.Value(row, rQuantity).toDouble();
-                           const double price = batch.Value(row, rPrice).toDouble();
-                           store.setNumber(record, jcQuantity, qty);
-                           store.setNumber(record, jcPrice, price);
-                           store.setNumber(record, jcAmount, price * qty);
-                       });
+    // the fill outlives this call (the rows after the first screen come later): it keeps its own day texts
+    StreamRowsIntoGrid(
+        *m_journal, db, plan,
+        [day = TDayTexts()](const db::TRowBatch &batch, qsizetype row, TdxRowStore &store, qsizetype record) mutable {
+            store.setText(record, jcDate, day.Text(batch.Value(row, rDate)));
+            for (const TColumnOf &c : texts)
+                store.setText(record, c.grid, batch.Value(row, c.read).toString());
+            const double qty = batch.Value(row, rQuantity).toDouble();
+            const double price = batch.Value(row, rPrice).toDouble();
+            store.setNumber(record, jcQuantity, qty);
+            store.setNumber(record, jcPrice, price);
+            store.setNumber(record, jcAmount, price * qty);
+        });
     PrepareTreeList(m_journal);
     NumberRowsByIndex(m_journal, jcNo);
     return true;
