@@ -1,7 +1,7 @@
 // A long list read into its grid's row store by a worker's read, on both backends: every row once and in order
-// (the first screen first, the rest after it), a grid without a view whole when the call returns, a statement the
-// database refuses failing the call in its words, a stop keeping what was read, and a database in memory read on the
-// program's connection.
+// (the first screen first, the rest after it), the list ending as the whole statement gives it, a grid without a view
+// whole when the call returns, a statement the database refuses failing the call in its words, a stop keeping what
+// was read, and a database in memory read on the program's connection.
 #include "toolkit/GridStream.h"
 
 #include "DB/Engine/BackgroundRead.h"
@@ -113,6 +113,30 @@ TEST_P(GridStreamTest, AShownGridHasItsFirstScreenThenTheRestAndCanStop)
     toolkit::StreamRowsIntoGrid(grid, op, Plan(QStringLiteral(" AND QTY<40")), Fill);
     ASSERT_TRUE(platform::WaitForRows(&grid));
     ExpectInOrder(grid, 40);
+}
+
+// The first screen and the whole statement are read at two moments: what the list ends with is the whole
+// statement's rows, the first screen's written over and those gone meanwhile dropped (with the footer to match).
+TEST_P(GridStreamTest, TheListEndsAsTheWholeStatementGivesIt)
+{
+    // the first screen as it was a moment before: other quantities, and rows since deleted
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE EARLIER AS SELECT DAY, NO, QTY + 100000 AS QTY FROM LINES")));
+    platform::TdxTreeListView view(&grid);
+    view.show();
+    struct TCase {
+        const char *where;
+        int rows;
+    };
+    for (const TCase c : {TCase{"", kLines}, TCase{" AND QTY<40", 40}}) {
+        SCOPED_TRACE(c.where);
+        db::TReadPlan plan = Plan(QString::fromLatin1(c.where));
+        plan.FirstSql = QStringLiteral("SELECT DAY, NO, QTY FROM EARLIER ORDER BY DAY, NO, ") +
+                        op.Dialect().RowPositionExpr(QStringLiteral("EARLIER")) + QStringLiteral(" LIMIT ?");
+        toolkit::StreamRowsIntoGrid(grid, op, plan, Fill);
+        ASSERT_TRUE(platform::WaitForRows(&grid));
+        ExpectInOrder(grid, c.rows);
+        EXPECT_DOUBLE_EQ(grid.column(2)->summaryValue(), double(c.rows) * (c.rows - 1) / 2);
+    }
 }
 
 TEST_P(GridStreamTest, AStatementTheDatabaseRefusesFailsTheCallInItsWords)
