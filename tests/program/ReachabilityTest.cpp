@@ -16,6 +16,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
 #include "shell/WorkspaceModule.h"
+#include "support/PeerSite.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +53,20 @@ QString Without(const QString &every, const QString &code)
 
 class Reachability : public testenv::ProgramFixture {
 protected:
+    // The program has a middleware node set up (its windows and the data exchange are walked too): the test node
+    // serving a database of its own.
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [this](testenv::TestProgram &) {
+            m_node = std::make_unique<testpeer::PeerSite>(m_nodeDatabase.connectionString());
+            ASSERT_TRUE(m_node->start()) << m_node->error().toStdString();
+        };
+        return options;
+    }
+    testenv::TestDatabase m_nodeDatabase{testenv::Backend::SQLite};
+    mutable std::unique_ptr<testpeer::PeerSite> m_node;
+
     // The state of a page of the main window: hidden when its tab is not shown.
     CommandState PageState(const QString &caption)
     {
@@ -88,6 +103,15 @@ protected:
 
     // Walks the rows of the table that exist in this program (the maintenance rows only with the marker).
     void WalkRows();
+
+    // Runs a command that opens the window of the class: when it comes as a dialog, the user looks at it and closes
+    // it; when it comes as a window or a tab instead, it takes no answer.
+    void Opening(const QString &cls, const std::function<void()> &command)
+    {
+        app().CancelNext(cls);
+        command();
+        app().ForgetAnswers(cls);
+    }
 
     // The class of the window the main-window button opens (its row's), "" when the table names none.
     static QString WindowClassOf(const QString &opener)
@@ -171,7 +195,7 @@ protected:
                                  ASSERT_NE(button, nullptr);
                                  const int seen = app().DialogsSeen().size();
                                  const QSet<QWidget *> shown = ShownWindows();
-                                 button->click();
+                                 Opening(Text(row.opens), [&] { button->click(); });
                                  EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                                      << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))
@@ -321,7 +345,7 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && state == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(window, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(window, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 if (QWidget *now = ActiveTabForm())
@@ -357,7 +381,7 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && p.FormCommand(form, Text(row.name)) == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(form, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(form, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 // a command that goes on in the form of another tab leaves that form browsing again
@@ -370,7 +394,9 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && row.how != Reach::MainPage) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                ASSERT_TRUE(p.RunMain(Text(row.name)));
+                bool ran = false;
+                Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+                ASSERT_TRUE(ran);
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
             }
@@ -477,7 +503,9 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
             continue;
         SCOPED_TRACE(row.name);
         const int seen = p.DialogsSeen().size();
-        ASSERT_TRUE(p.RunMain(Text(row.name)));
+        bool ran = false;
+        Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+        ASSERT_TRUE(ran);
         // a form the workspace also shows as a dialog (the project list)
         bool dialog = false;
         for (const QString &shown : p.DialogsSeen().mid(seen))
@@ -558,7 +586,7 @@ class ReachabilityOfMaintenance : public Reachability {
 protected:
     testenv::ProgramOptions Options() const override
     {
-        testenv::ProgramOptions options;
+        testenv::ProgramOptions options = Reachability::Options();
         options.maintenanceMarker = true;
         return options;
     }

@@ -19,7 +19,12 @@ namespace testenv {
 
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
 {
-    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+    switch (info.param) {
+    case Backend::SQLite: return "SQLite";
+    case Backend::PostgreSQL: return "PostgreSQL";
+    case Backend::Middleware: return "Middleware";
+    }
+    return "Unknown";
 }
 
 std::optional<PgServer> TestPgServer()
@@ -74,7 +79,7 @@ bool pgAdmin(const PgServer &s, const QString &sql, QString *error)
 TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    if (backend == Backend::SQLite) {
+    if (backend != Backend::PostgreSQL) {
         m_sqliteFile = m_dir->filePath(QStringLiteral("test.db"));
         m_connStr = QStringLiteral("Provider=SQLite;Data Source=") + m_sqliteFile;
         // the database file is there (empty), as a site's stored data file is
@@ -134,7 +139,7 @@ QVariant TestDatabase::rawValue(const QString &sql, const QVariantList &params) 
 QString TestDatabase::openRawConnection() const
 {
     const QString name = uniqueName(QStringLiteral("raw_"));
-    if (m_backend == Backend::SQLite) {
+    if (m_backend != Backend::PostgreSQL) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_sqliteFile);
         db.open();

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/ReadOnlyQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -95,8 +96,15 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
         } else {
             QSqlQuery setUp(db);
             qint64 pid = 0;
+            // The connection can only read, as the database itself confirms, or nothing runs on it.
+            const auto confirmed = [&setUp](const QString &sql, const QString &expected) {
+                return setUp.exec(sql) && setUp.next() && setUp.value(0).toString() == expected;
+            };
+            bool readOnly = false;
             if (like.server) {
-                setUp.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+                readOnly = setUp.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")) &&
+                           confirmed(QStringLiteral("SELECT current_setting('default_transaction_read_only')"),
+                                     QStringLiteral("on"));
                 // timestamps in the client's zone, as on the program's own session
                 const QByteArray zone = QTimeZone::systemTimeZoneId();
                 if (!zone.isEmpty()) {
@@ -106,7 +114,16 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 }
                 if (setUp.exec(QStringLiteral("SELECT pg_backend_pid()")) && setUp.next())
                     pid = setUp.value(0).toLongLong();
+            } else {
+                // the file opened read-only, and the connection told to refuse writes besides
+                sqlite3 *file = FileHandle(db);
+                readOnly = file && sqlite3_db_readonly(file, "main") == 1 &&
+                           setUp.exec(QStringLiteral("PRAGMA query_only = ON")) &&
+                           confirmed(QStringLiteral("PRAGMA query_only"), QStringLiteral("1"));
             }
+            if (!readOnly)
+                error = ReadOnlySetUpFailed(setUp.lastError().isValid() ? setUp.lastError().text()
+                                                                        : QStringLiteral("数据库未确认只读"));
             {
                 const std::lock_guard<std::mutex> held(handles.lock);
                 handles.file = like.server ? nullptr : FileHandle(db);
@@ -114,8 +131,9 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
             }
             // several statements see the database as it was when the first began
             const bool snapshot = statements.size() > 1;
-            if (snapshot && !setUp.exec(like.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-                                                    : QStringLiteral("BEGIN")))
+            if (error.isEmpty() && snapshot &&
+                !setUp.exec(like.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                        : QStringLiteral("BEGIN")))
                 error = setUp.lastError().text();
             setUp.finish();
             for (int i = 0; error.isEmpty() && i < int(statements.size()) && !stopped(); ++i) {

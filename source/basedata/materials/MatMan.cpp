@@ -98,7 +98,7 @@ TResource *TMatMan::SaveNew(TResource &entry, int seq)
     m->PID = QStringLiteral("-1");
     m->Seq = seq;
     m->SetObjState(osNew);
-    if (!m->Save()) {
+    if (!SaveMaterialChecked(*m, true)) {
         GetResourceTable()->Uncache(m);
         return nullptr;
     }
@@ -180,10 +180,11 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
     m->CheckModified();
     if (m->ObjState() == osUnchanged)
         return true;
-    if (!m->Save()) {
+    if (!SaveMaterialChecked(*m, false)) {
         ReloadResourceTable();
         return false;
     }
+    MaterialWritten(*m, false);
     Q_EMIT MaterialsChanged();
     WriteLog(QStringLiteral("修改材料"), m->Name);
     if (m_grid && materialRow->grid() == m_grid) {

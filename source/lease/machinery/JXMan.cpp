@@ -108,41 +108,46 @@ bool TJXMan::EditRecord(TJXKind kind, TIoObject &record, bool isNew)
         return drop();
     // the dialog works on a copy: the listed record takes only what was stored
     std::unique_ptr<TIoObject> work = record.Clone();
-    if (!work || !RunDialog(*this, kind, *work, isNew))
+    if (!work || !RunDialog(*this, kind, *work, isNew ? nullptr : &record))
         return drop();
     record.CopyFrom(*work);
     return true;
 }
 
-bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, bool isNew)
+bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, const TIoObject *opened)
 {
+    const bool isNew = opened == nullptr;
     const TJXKindRow &row = JXKindRow(kind);
     if (!DbOp())
         return false;
     if (!CheckRight(isNew ? row.rightAdd : row.rightAlter))
         return false;
-    const TJXWrite written = StoreJXRecord(*DbOp(), kind, record, isNew);
-    if (!written.Ok)
+    return Told(StoreJXRecord(*DbOp(), kind, record, opened));
+}
+
+bool TJXMan::Told(const TJXWrite &written)
+{
+    if (!written.Ok && !(written.Refusal.isEmpty() && written.Failure.isEmpty()))
         HintBox(written.Refusal.isEmpty() ? written.Failure : written.Refusal);
     return written.Ok;
 }
 
-bool TJXMan::DeleteMachine(const QString &machineId)
+bool TJXMan::DeleteMachine(const QString &machineId, const db::TIoObject *shown)
 {
     if (!DbOp())
         return false;
     if (!CheckRight(kJXRightDeleteMachine))
         return false;
-    return RemoveMachine(*DbOp(), machineId).Ok;
+    return Told(RemoveMachine(*DbOp(), machineId, shown));
 }
 
-bool TJXMan::DeleteRecord(TJXKind kind, const QString &id)
+bool TJXMan::DeleteRecord(TJXKind kind, const QString &id, const db::TIoObject *shown)
 {
     if (!DbOp())
         return false;
     if (!CheckRight(JXKindRow(kind).rightDelete))
         return false;
-    return RemoveJXRecord(*DbOp(), kind, id).Ok;
+    return Told(RemoveJXRecord(*DbOp(), kind, id, shown));
 }
 
 bool TJXMan::HoldsRight(const char *code) const

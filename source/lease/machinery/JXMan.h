@@ -58,12 +58,15 @@ public:
     // true is returned. A new record the dialog did not store is dropped from its table object.
     bool EditRecord(TJXKind kind, db::TIoObject &record, bool isNew);
     // What the dialogs call: the right checked (refused: "没有此功能的权限！"), then the stored rules (a refusal
-    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). True when stored.
-    bool SaveRecord(TJXKind kind, db::TIoObject &record, bool isNew);
+    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). opened: nullptr for a new
+    // record, else the stored record as it was shown (StoreJXRecord). True when stored.
+    bool SaveRecord(TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
     // The machine of that identifier with all its records, or one record; the right checked, nothing asked here.
     // True when deleted.
-    bool DeleteMachine(const QString &machineId);
-    bool DeleteRecord(TJXKind kind, const QString &id);
+    // shown: the machine or record as the clerk was shown it; one another clerk changed since is not deleted
+    // ("该记录已被他人修改，不能删除！").
+    bool DeleteMachine(const QString &machineId, const db::TIoObject *shown = nullptr);
+    bool DeleteRecord(TJXKind kind, const QString &id, const db::TIoObject *shown = nullptr);
     // Whether the user holds the right; CheckRight says "没有此功能的权限！" when not.
     bool HoldsRight(const char *code) const;
     bool CheckRight(const char *code) const;
@@ -79,11 +82,14 @@ public:
     std::unique_ptr<platform::TDataSet> UsageSummary(const TJXUsageSearch &search);
     std::unique_ptr<platform::TDataSet> QuantitySummary(const QString &name);
 
-    // The dialog of a kind, installed by the module registration: runs modally on the record; true when it stored
-    // the record through SaveRecord.
-    std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew)> RunDialog;
+    // The dialog of a kind, installed by the module registration: runs modally on the record (a copy of opened, the
+    // record shown; opened nullptr for a new one); true when it stored the record through SaveRecord.
+    std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened)> RunDialog;
 
 private:
+    // A refusal or failure of the store shown (one the data layer told already is not told again); written.Ok.
+    static bool Told(const TJXWrite &written);
+
     std::map<TJXKind, std::unique_ptr<db::TAdoDataTable>> m_tables;
 };
 

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "DB/Engine/Transaction.h"
 #include "lease/machinery/JXTables.h"
 #include "platform/data/DataSet.h"
@@ -127,8 +128,9 @@ void EnsureMachineryTables(TIntfDbOp &db)
         NewJXTable(kind, &db)->EnsureSchema();
 }
 
-TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNew)
+TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, const TIoObject *opened)
 {
+    const bool isNew = opened == nullptr;
     TJXWrite result;
     EnsureMachineryTables(db);
     const std::unique_ptr<TAdoDataTable> table = NewJXTable(kind, &db);
@@ -140,8 +142,8 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
     result.Refusal = MissingValue(kind, record, isNew);
     if (!result.Refusal.isEmpty())
         return result;
-    if (record.ID.trimmed().isEmpty())
-        record.ID = NewObjectID();
+    // a changed record is the one opened
+    record.ID = opened ? opened->ID : record.ID.trimmed().isEmpty() ? NewObjectID() : record.ID;
     const bool ran = RunInTransaction(db, [&] {
         if (kind == TJXKind::Machine) {
             const QString number = record.Value(QStringLiteral("Num")).toString();
@@ -156,6 +158,16 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
             // the machine is held until the record is stored: a deletion of it waits, and then takes the record too
             result.Refusal = QStringLiteral("该机械设备已被删除，不能保存！");
             return true;
+        }
+        // the stored record is still the one the clerk was shown (held until the save ends): another clerk's change
+        // since is not written over
+        if (!isNew) {
+            const TStoredCopy stored = CompareWithStored(*table, *opened);
+            if (stored != TStoredCopy::Same) {
+                result.Refusal = stored == TStoredCopy::Gone ? QStringLiteral("该记录已被他人删除，不能保存！")
+                                                             : QStringLiteral("该记录已被他人修改，不能保存！");
+                return true;
+            }
         }
         bool written = false;
         try {
@@ -175,7 +187,24 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
     return result;
 }
 
-TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
+namespace {
+
+// Whether the stored row (locked here) still is the copy the clerk was shown; a refusal in result when it was
+// changed since. A row gone counts as deleted.
+bool DeletesShownCopy(TIntfDbOp &db, TJXKind kind, const TIoObject *shown, TJXWrite &result)
+{
+    if (!shown)
+        return true;
+    const std::unique_ptr<TAdoDataTable> table = NewJXTable(kind, &db);
+    if (CompareWithStored(*table, *shown) != TStoredCopy::Changed)
+        return true;
+    result.Refusal = QStringLiteral("该记录已被他人修改，不能删除！");
+    return false;
+}
+
+} // namespace
+
+TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId, const TIoObject *shown)
 {
     TJXWrite result;
     EnsureMachineryTables(db);
@@ -185,6 +214,8 @@ TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
                   {machineId});
         if (machine->Eof())
             return true; // deleted by another clerk, with its records
+        if (!DeletesShownCopy(db, TJXKind::Machine, shown, result))
+            return true;
         const QString number = machine->Value(0).toString();
         // Every machine of the number is held before a record goes: a record being stored for it is either in
         // before the deletion (and goes with it) or refused after it. The records go before the machine.
@@ -204,18 +235,22 @@ TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
         statements << TSqlStatement{QStringLiteral("DELETE FROM tbJXInfo WHERE ID=?"), {machineId}};
         return db.ExecBatchSQL(statements);
     });
+    result.Ok = result.Ok && result.Refusal.isEmpty();
     return result;
 }
 
-TJXWrite RemoveJXRecord(TIntfDbOp &db, TJXKind kind, const QString &id)
+TJXWrite RemoveJXRecord(TIntfDbOp &db, TJXKind kind, const QString &id, const TIoObject *shown)
 {
     TJXWrite result;
     EnsureMachineryTables(db);
     result.Ok = RunInTransaction(db, [&] {
+        if (!DeletesShownCopy(db, kind, shown, result))
+            return true;
         return db.ExecSQLRows(QStringLiteral("DELETE FROM ") + QString::fromLatin1(JXKindRow(kind).table) +
                                   QStringLiteral(" WHERE ID=?"),
                               {id}) >= 0;
     });
+    result.Ok = result.Ok && result.Refusal.isEmpty();
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/BackgroundRead.h"
 #include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/ReadOnlyQuery.h"
 #include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "reports/summary/RptSumBase.h"
