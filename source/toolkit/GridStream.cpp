@@ -8,6 +8,7 @@
 #include "util/SqlErrorLog.h"
 
 #include <QObject>
+#include <algorithm>
 #include <atomic>
 
 namespace senvara::toolkit {
@@ -44,21 +45,26 @@ public:
         db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
         bool appended = false, rewritten = false;
         while (m_read.Take(batch, &statement)) {
-            for (qsizetype r = 0; r < batch.Rows(); ++r) {
-                if (statement == db::TBackgroundRead::FirstScreen) {
-                    m_fill(batch, r, *m_store, m_store->appendRow());
-                    ++m_firstShown;
-                    appended = true;
-                } else if (m_wholeSeen < m_firstShown) {
-                    // the whole statement's first rows over the first screen's: the list is the whole statement's
-                    m_fill(batch, r, *m_store, m_wholeSeen++);
-                    rewritten = true;
-                } else {
-                    m_fill(batch, r, *m_store, m_store->appendRow());
-                    ++m_wholeSeen;
-                    appended = true;
-                }
+            const qsizetype rows = batch.Rows();
+            if (rows == 0)
+                continue;
+            if (statement == db::TBackgroundRead::FirstScreen) {
+                m_fill(batch, 0, rows, *m_store, m_store->appendRows(rows));
+                m_firstShown += rows;
+                appended = true;
+                continue;
             }
+            // the whole statement's first rows over the first screen's: the list is the whole statement's
+            const qsizetype over = std::clamp<qsizetype>(m_firstShown - m_wholeSeen, 0, rows);
+            if (over > 0) {
+                m_fill(batch, 0, over, *m_store, m_wholeSeen);
+                rewritten = true;
+            }
+            if (rows > over) {
+                m_fill(batch, over, rows - over, *m_store, m_store->appendRows(rows - over));
+                appended = true;
+            }
+            m_wholeSeen += rows;
         }
         if (appended)
             m_grid.rowsAppended();
@@ -129,8 +135,8 @@ void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPla
         std::unique_ptr<db::TRowStream> rows = db::RowStreamOf(db.OpenQuery(plan.Sql, plan.Params));
         db::TRowBatch batch;
         while (rows->Next(batch))
-            for (qsizetype r = 0; r < batch.Rows(); ++r)
-                fill(batch, r, *store, store->appendRow());
+            if (batch.Rows() > 0)
+                fill(batch, 0, batch.Rows(), *store, store->appendRows(batch.Rows()));
         grid.rowsAppended();
         store->squeeze();
         return;

@@ -24,9 +24,10 @@ class TdxTreeList;
 
 namespace senvara::toolkit {
 
-// Puts row `row` of a read batch into the store's row `record` (appended for it).
-using TStoreRowFill =
-    std::function<void(const db::TRowBatch &batch, qsizetype row, platform::TdxRowStore &store, qsizetype record)>;
+// Puts count rows of a read batch, from row `from` on, into the store's rows from `record` on (appended for them, or
+// the rows they are written over): column by column, each column's cells in one go.
+using TStoreRowFill = std::function<void(const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                         platform::TdxRowStore &store, qsizetype record)>;
 
 // Empties the grid and fills its store from the plan's rows as described above; the caller sets the grid up once the
 // call returns (the rows the call waits for are in then).

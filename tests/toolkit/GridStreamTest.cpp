@@ -49,11 +49,13 @@ protected:
                             op.Dialect().RowPositionExpr(QStringLiteral("LINES"));
         return {sql, {}, sql + QStringLiteral(" LIMIT ?"), {kFirst}, kFirst};
     }
-    static void Fill(const db::TRowBatch &batch, qsizetype row, TdxRowStore &store, qsizetype record)
+    static void Fill(const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &store, qsizetype record)
     {
-        store.setText(record, 0, batch.Value(row, 0).toString());
-        store.setText(record, 1, batch.Value(row, 1).toString());
-        store.setNumber(record, 2, batch.Value(row, 2).toDouble());
+        store.setTexts(record, 0, &batch.Value(from, 0), count, batch.Columns);
+        for (qsizetype i = 0; i < count; ++i) {
+            store.setText(record + i, 1, batch.Value(from + i, 1).toString());
+            store.setNumber(record + i, 2, batch.Value(from + i, 2).toDouble());
+        }
     }
     // The rows hold 0, 1, 2 ... in order.
     static void ExpectInOrder(TdxTreeList &g, int rows)
@@ -167,9 +169,8 @@ TEST(GridStream, ADatabaseInMemoryIsReadOnTheProgramsConnection)
     TdxTreeList grid;
     grid.addColumn(QStringLiteral("A"));
     toolkit::StreamRowsIntoGrid(grid, op, {QStringLiteral("SELECT A FROM T ORDER BY A"), {}, {}, {}, 0},
-                                [](const db::TRowBatch &batch, qsizetype row, TdxRowStore &store, qsizetype record) {
-                                    store.setText(record, 0, batch.Value(row, 0).toString());
-                                });
+                                [](const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &store,
+                                   qsizetype record) { store.setTexts(record, 0, &batch.Value(from, 0), count, 1); });
     ASSERT_EQ(grid.count(), 2);
     EXPECT_EQ(grid.rowText(1, 0), QStringLiteral("y"));
 }

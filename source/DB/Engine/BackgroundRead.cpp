@@ -29,6 +29,9 @@ constexpr int kBatchRows = 512;
 constexpr size_t kBatchesAhead = 32;
 constexpr int kReaderPatienceMs = 200;
 
+// The page cache of a worker's connection to a database file, in KiB.
+constexpr int kReadCacheKiB = 128 * 1024;
+
 sqlite3 *FileHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver()->handle();
@@ -120,6 +123,11 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 readOnly = file && sqlite3_db_readonly(file, "main") == 1 &&
                            setUp.exec(QStringLiteral("PRAGMA query_only = ON")) &&
                            confirmed(QStringLiteral("PRAGMA query_only"), QStringLiteral("1"));
+                // A long list read in an index's order visits its table's pages out of order, each many times: room
+                // for them in the connection's cache, so each page is read from the file once (the cache grows only
+                // as pages are read, and goes with the connection when the read ends).
+                if (readOnly)
+                    setUp.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kReadCacheKiB));
             }
             if (!readOnly)
                 error = ReadOnlySetUpFailed(setUp.lastError().isValid() ? setUp.lastError().text()

@@ -50,6 +50,7 @@ struct TdxRowStore::TColumn {
     std::vector<uint64_t> present;    // Text, Number, Integer: which rows hold a value
     // Text
     bool coded = true;
+    uint32_t lastCode = 0; // the code set last: rows read in order often repeat the row before's text
     std::vector<uint32_t> codes;
     std::vector<QString> texts;
     std::unordered_map<QStringView, uint32_t, TViewHash, TViewEqual> lookup;
@@ -113,6 +114,12 @@ struct TdxRowStore::TColumn {
             setVariant(r, QVariant(text.toString()));
             return;
         }
+        if (coded && lastCode < texts.size() && texts[lastCode] == text) {
+            Cover(codes, r);
+            codes[r] = lastCode;
+            mark(r, true);
+            return;
+        }
         if (coded) {
             auto it = lookup.find(text);
             if (it == lookup.end()) {
@@ -128,6 +135,7 @@ struct TdxRowStore::TColumn {
             }
             Cover(codes, r);
             codes[r] = it->second;
+            lastCode = it->second;
         } else {
             Cover(offsets, r);
             Cover(lengths, r);
@@ -267,6 +275,13 @@ qsizetype TdxRowStore::appendRow()
     return m_rows++;
 }
 
+qsizetype TdxRowStore::appendRows(qsizetype count)
+{
+    const qsizetype first = m_rows;
+    m_rows += std::max<qsizetype>(0, count);
+    return first;
+}
+
 TdxRowStore::TColumn &TdxRowStore::col(int column)
 {
     return *m_columns[size_t(column)];
@@ -302,6 +317,20 @@ void TdxRowStore::setValue(qsizetype row, int column, const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::UInt: c.setInteger(size_t(row), value); return;
     default: c.setVariant(size_t(row), value); return;
+    }
+}
+
+void TdxRowStore::setTexts(qsizetype row, int column, const QVariant *values, qsizetype count, qsizetype stride)
+{
+    if (row < 0 || count <= 0 || row + count > m_rows || column < 0 || column >= columnCount())
+        return;
+    TColumn &c = col(column);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariant &v = values[i * stride];
+        if (v.typeId() == QMetaType::QString)
+            c.setText(size_t(row + i), *static_cast<const QString *>(v.constData()));
+        else
+            c.setText(size_t(row + i), v.toString());
     }
 }
 

@@ -36,10 +36,15 @@ public:
 
     // ---- filling: a new row, then its cells by column; a cell never set is empty (an invalid value)
     qsizetype appendRow();
+    // Appends count rows at once; the first one's number.
+    qsizetype appendRows(qsizetype count);
     void setText(qsizetype row, int column, QStringView text);
     void setNumber(qsizetype row, int column, double value);
     // Any value: texts and doubles take the typed paths; an invalid value empties the cell.
     void setValue(qsizetype row, int column, const QVariant &value);
+    // A column's cells of count rows from row on, as setText takes them, from values stride apart (a column of
+    // rows as read): a text as it is, without a copy; any other value by its text (an empty value as an empty text).
+    void setTexts(qsizetype row, int column, const QVariant *values, qsizetype count, qsizetype stride);
 
     // ---- reading
     QVariant value(qsizetype row, int column) const;

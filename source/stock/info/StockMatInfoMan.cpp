@@ -1058,18 +1058,22 @@ bool TStockMatInfoMan::RunJournal(const QString &where, const QVariantList &wher
         {rKind, jcKind}, {rRecNo, jcRecNo},   {rResNo, jcResNo},     {rName, jcName},   {rSpec, jcSpec},
         {rUnit, jcUnit}, {rOpUser, jcOpUser}, {rProName, jcProName}, {rLibNo, jcLibNo}, {rRemark, jcRemark}};
     // the fill outlives this call (the rows after the first screen come later): it keeps its own day texts
-    StreamRowsIntoGrid(
-        *m_journal, db, plan,
-        [day = TDayTexts()](const db::TRowBatch &batch, qsizetype row, TdxRowStore &store, qsizetype record) mutable {
-            store.setText(record, jcDate, day.Text(batch.Value(row, rDate)));
-            for (const TColumnOf &c : texts)
-                store.setText(record, c.grid, batch.Value(row, c.read).toString());
-            const double qty = batch.Value(row, rQuantity).toDouble();
-            const double price = batch.Value(row, rPrice).toDouble();
-            store.setNumber(record, jcQuantity, qty);
-            store.setNumber(record, jcPrice, price);
-            store.setNumber(record, jcAmount, price * qty);
-        });
+    StreamRowsIntoGrid(*m_journal, db, plan,
+                       [day = TDayTexts()](const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                           TdxRowStore &store, qsizetype record) mutable {
+                           const QVariant *rows = &batch.Value(from, 0);
+                           for (const TColumnOf &c : texts)
+                               store.setTexts(record, c.grid, rows + c.read, count, batch.Columns);
+                           for (qsizetype i = 0; i < count; ++i) {
+                               const qsizetype row = from + i;
+                               store.setText(record + i, jcDate, day.Text(batch.Value(row, rDate)));
+                               const double qty = batch.Value(row, rQuantity).toDouble();
+                               const double price = batch.Value(row, rPrice).toDouble();
+                               store.setNumber(record + i, jcQuantity, qty);
+                               store.setNumber(record + i, jcPrice, price);
+                               store.setNumber(record + i, jcAmount, price * qty);
+                           }
+                       });
     PrepareTreeList(m_journal);
     NumberRowsByIndex(m_journal, jcNo);
     return true;

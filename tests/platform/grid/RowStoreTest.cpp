@@ -83,6 +83,48 @@ TEST(RowStore, RepeatedTextsAreKeptOnceAndManyDistinctOnesInAPool)
     EXPECT_LE(store.memoryBytes(), 2 * own);
 }
 
+// A column filled from rows as read holds what its cells set one at a time hold: texts as they are, other values by
+// their text, an empty value as an empty text; repeated texts, texts that stop repeating, rows written over.
+TEST(RowStore, AColumnFilledFromReadRowsHoldsWhatItsCellsSetOneByOneHold)
+{
+    QList<QVariant> cells = {QStringLiteral("入库"),
+                             QStringLiteral("入库"),
+                             QString(),
+                             QVariant(),
+                             QStringLiteral("领料"),
+                             12,
+                             2.5,
+                             QStringLiteral("入库"),
+                             QStringLiteral(""),
+                             QStringLiteral("领料"),
+                             QStringLiteral("入库")};
+    for (int i = 0; i < 3000; ++i) // enough distinct texts to move the column to its pool on the way
+        cells << QVariant(QStringLiteral("RK%1").arg(i / 2)) << QVariant(i % 5 == 0 ? QVariant() : QVariant(i % 3));
+    // the cells as a read batch holds them: two values a row, this column the second one
+    std::vector<QVariant> rows;
+    for (const QVariant &v : std::as_const(cells))
+        rows.insert(rows.end(), {QVariant(1), v});
+    const qsizetype n = cells.size();
+    TdxRowStore byColumn(1), byCell(1);
+    byColumn.appendRows(n);
+    byColumn.setTexts(0, 0, rows.data() + 1, n, 2);
+    for (const QVariant &v : std::as_const(cells))
+        byCell.setText(byCell.appendRow(), 0, v.toString());
+    // the first rows written over again, as a list's first screen is by its whole statement
+    byColumn.setTexts(0, 0, rows.data() + 2 * 4 + 1, 8, 2);
+    for (qsizetype r = 0; r < 8; ++r)
+        byCell.setText(r, 0, cells[r + 4].toString());
+    ASSERT_EQ(byColumn.rowCount(), n);
+    for (qsizetype r = 0; r < n; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(byColumn.hasValue(r, 0));
+        ASSERT_EQ(byColumn.value(r, 0), byCell.value(r, 0));
+        ASSERT_EQ(byColumn.value(r, 0).typeId(), QMetaType::QString);
+    }
+    EXPECT_EQ(byColumn.value(2, 0), QStringLiteral(""));
+    EXPECT_EQ(byColumn.value(n - 1, 0), cells.last().toString());
+}
+
 // Two grids of the same columns, one over nodes and one over a store, filled with the same rows.
 struct Twins {
     TdxTreeList nodes, rows;
