@@ -121,7 +121,8 @@ TEST(RowStore, AColumnFilledFromReadRowsHoldsWhatItsCellsSetOneByOneHold)
         ASSERT_EQ(byColumn.value(r, 0), byCell.value(r, 0));
         ASSERT_EQ(byColumn.value(r, 0).typeId(), QMetaType::QString);
     }
-    EXPECT_EQ(byColumn.value(2, 0), QStringLiteral(""));
+    EXPECT_EQ(byColumn.value(2, 0), QStringLiteral("2.5")); // a number by its text, over what was there
+    EXPECT_EQ(byColumn.value(12, 0), QStringLiteral(""));   // an empty value as an empty text, in the pool
     EXPECT_EQ(byColumn.value(n - 1, 0), cells.last().toString());
 }
 
