@@ -600,7 +600,8 @@ BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2
 // raw_ms (the bare read), ratio (ours_ms / raw_ms: wall time, our read runs on a worker thread beside the window's),
 // ours_cpu_ms / raw_cpu_ms (the process's processor time, every thread), store_bytes (what the grid keeps of the
 // rows), own_bytes (the rows' own size: 2 bytes a character of every text, 8 bytes a number, as read) and
-// memory_ratio.
+// memory_ratio; raw_cached_ms and ratio_cached: the bare read on a connection given the page cache the worker's
+// connection has (the yardstick itself keeps the default cache).
 
 // The manager's statement of the whole depot journal, as it sends it.
 const QString kWholeJournal =
@@ -654,6 +655,7 @@ void BM_JournalStreamed(benchmark::State &state)
     qint64 own = 0;
     size_t kept = 0;
     int runs = 0, rows = 0;
+    double rawCached = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = ProcessCpuSeconds();
@@ -668,6 +670,20 @@ void BM_JournalStreamed(benchmark::State &state)
         own = BareRead(s.raw, kWholeJournal, rows);
         raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
         rawCpu += ProcessCpuSeconds() - bareCpu;
+        // the bare read again on a connection with the page cache our worker's connection has
+        // (opened for the read, as the worker's is: its cache starts empty)
+        {
+            const auto cachedStart = std::chrono::steady_clock::now();
+            QSqlDatabase cached = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-cached"));
+            cached.setDatabaseName(s.raw.databaseName());
+            if (!cached.open() || !QSqlQuery(cached).exec(QStringLiteral("PRAGMA cache_size = -131072")))
+                state.SkipWithError("cannot open the cached yardstick's connection");
+            int cachedRows = 0;
+            BareRead(cached, kWholeJournal, cachedRows);
+            rawCached += std::chrono::duration<double>(std::chrono::steady_clock::now() - cachedStart).count();
+            cached.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw-cached"));
         ++runs;
         if (shown.grid.count() != rows)
             state.SkipWithError("the journal does not hold every row");
@@ -678,6 +694,8 @@ void BM_JournalStreamed(benchmark::State &state)
     state.counters["ours_cpu_ms"] = 1000 * oursCpu / runs;
     state.counters["raw_cpu_ms"] = 1000 * rawCpu / runs;
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    state.counters["raw_cached_ms"] = 1000 * rawCached / runs;
+    state.counters["ratio_cached"] = rawCached > 0 ? ours / rawCached : 0;
     state.counters["rows"] = rows;
     state.counters["store_bytes"] = double(kept);
     state.counters["own_bytes"] = double(own);
