@@ -21,6 +21,7 @@
 // first run, when it holds no lines yet; make it with CREATE DATABASE first), for reading the plans by hand.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RowStream.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/AppDir.h"
@@ -28,6 +29,7 @@
 #include "platform/data/SqlDialect.h"
 #include "reports/summary/RptCustody.h"
 #include "reports/summary/RptStockFlow.h"
+#include "settlement/StockTerms.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/in/InLibTable.h"
@@ -299,14 +301,13 @@ int RawCards(QSqlDatabase &db)
         params << kProject;
     }
     double sink = 0;
-    const int rows =
-        benchsupport::RawRows(db,
-                              // the dates as the text the server sends, as ours reads them (the driver's own
-                              // conversion costs a time-zone look-up per value)
-                              QStringLiteral("SELECT RESID,CAST(D AS VARCHAR),R,DIR,Q,P,NM,S FROM (") +
-                                  members.join(QStringLiteral(" UNION ALL ")) +
-                                  QStringLiteral(") L ORDER BY RESID,L.D,DIR,R"),
-                              params, [&](QSqlQuery &q) { sink += TakeRow(q, 8); });
+    const int rows = benchsupport::RawRows(db,
+                                           // the dates as the text the server sends, as ours reads them (the driver's
+                                           // own conversion costs a time-zone look-up per value)
+                                           QStringLiteral("SELECT RESID,CAST(D AS VARCHAR),R,DIR,Q,P,NM,S FROM (") +
+                                               members.join(QStringLiteral(" UNION ALL ")) +
+                                               QStringLiteral(") L ORDER BY RESID,L.D,DIR,R"),
+                                           params, [&](QSqlQuery &q) { sink += TakeRow(q, 8); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -342,6 +343,29 @@ void BM_StockFlow(benchmark::State &state)
 }
 BENCHMARK(BM_StockFlow)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The report's own statement of its lines, as its line query builds it over every date (the query mirrored here:
+// the project, every term, a material's lines together).
+std::pair<QString, QVariantList> CustodyLineStatement(db::TIntfDbOp &op)
+{
+    std::pair<QString, QVariantList> statement;
+    settlement::TTermQuery q;
+    q.ProNos = {kProject};
+    q.AllDates = true;
+    q.Begin = kBegin;
+    q.End = kEnd;
+    q.ByMaterial = true;
+    for (int t = 0; t < settlement::kStockTermCount; ++t)
+        q.Terms << settlement::TStockTerm(t);
+    q.Stream = [&statement](const QString &sql, const QVariantList &params) {
+        statement = {sql, params};
+        return db::RowStreamOf(nullptr);
+    };
+    settlement::TTermLineReader capture(&op, q);
+    return statement;
+}
+
+// 保管账 beside two yardsticks: the hand-written statement of the lines (raw_ms, ratio) and the bare forward-only read
+// of the report's own statement of its lines (bare_ms, bare_ratio: wall time; every value of every row taken).
 void BM_CustodyLedger(benchmark::State &state)
 {
     BenchDb b;
@@ -352,24 +376,38 @@ void BM_CustodyLedger(benchmark::State &state)
     QSqlDatabase db = b.op.Database();
     platform::TDataSet materials, cards;
     const rptsum::TRptSearchInfo info = Conditions(false);
-    int ours = 0, raw = 0;
+    const auto [lineSql, lineParams] = CustodyLineStatement(b.op);
+    int ours = 0, raw = 0, bare = 0;
     benchsupport::TSideBySide s;
+    benchsupport::TTimes bareTimes;
+    double oursWall = 0;
     for (auto _ : state) {
         rptsum::TRptBGZReceipt report({&materials, &cards});
         report.DbOp = &b.op;
         report.CheckConditions(info);
-        RunBoth(
-            s,
-            [&] {
-                report.FillData();
-                ours = cards.RecordCount();
-            },
-            [&] { raw = RawCards(db); });
+        const benchsupport::TTimes o = ProcessTimesOf([&] {
+            report.FillData();
+            ours = cards.RecordCount();
+        });
+        s.Add(o, ProcessTimesOf([&] { raw = RawCards(db); }));
+        oursWall += o.wall;
+        const benchsupport::TTimes t = ProcessTimesOf([&, &sql = lineSql, &params = lineParams] {
+            double sink = 0;
+            bare = benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) { sink += TakeRow(q, 9); });
+            benchmark::DoNotOptimize(sink);
+        });
+        bareTimes.wall += t.wall;
+        bareTimes.cpu += t.cpu;
     }
     s.Report(state, state.range(0) == 1 ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu);
+    const double runs = std::max<double>(1, double(state.iterations()));
+    state.counters["bare_ms"] = 1000 * bareTimes.wall / runs;
+    state.counters["bare_cpu_ms"] = 1000 * bareTimes.cpu / runs;
+    state.counters["bare_ratio"] = bareTimes.wall > 0 ? oursWall / bareTimes.wall : 0;
     state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
     state.counters["card_rows"] = ours;
     state.counters["raw_rows"] = raw;
+    state.counters["bare_rows"] = bare;
 }
 BENCHMARK(BM_CustodyLedger)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
 

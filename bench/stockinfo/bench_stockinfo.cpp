@@ -4,13 +4,17 @@
 // statement through a raw forward-only QSqlQuery on a connection of its own and put straight into a grid of the
 // same columns (no column fitting, no dataset).
 //   build/bench/stockinfo/bench_stockinfo --benchmark_counters_tabular=true --benchmark_repetitions=5
-// Targets: every query within 2x of its yardstick (counter ratio); the whole journal of 400,000 rows within 1.5 s.
+// Targets: every query within 2x of its yardstick (counter ratio); the journals read on a worker thread compare wall
+// times. BM_JournalStreamed: the whole journal of 400,000 rows as its window shows it, the first screen within 0.3 s
+// and every row within 1.5x of the bare forward-only read of the same statement, the rows kept in at most twice their
+// own size; BM_JournalSort: sorting it by a column within 0.5 s.
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/AppDir.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "stock/info/StockMatInfoMan.h"
@@ -25,6 +29,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -471,7 +477,8 @@ BENCHMARK(BM_CheckedProjectStock)->Unit(benchmark::kMillisecond);
 
 // ---- journals ---------------------------------------------------------------------------------------------------
 
-// The journal rows of the yardstick: a journal table with its material and active project, the condition
+// The journals read on a worker thread of their own: their ratios are of wall time. The journal rows of the
+// yardstick: a journal table with its material and active project, the condition
 // given, by date.
 int RawJournal(BenchSite &s, const QString &table, const QString &where, const QVariantList &params)
 {
@@ -515,7 +522,8 @@ void BM_DepotJournal(benchmark::State &state)
                        QStringLiteral(" AND A.LIBNO=? AND A.OPDATE>=? AND A.OPDATE<?"),
                        {QStringLiteral("0002"), QStringLiteral("2026-03-01 00:00:00.000"),
                         QStringLiteral("2026-05-01 00:00:00.000")});
-        });
+        },
+        benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_DepotJournal)->Unit(benchmark::kMillisecond);
@@ -525,7 +533,7 @@ void BM_AllDepotJournal(benchmark::State &state)
     BenchSite &s = Site();
     benchsupport::RunSideBySide(
         state, [&] { s.man->QueryAllDepotJournal(); },
-        [&] { RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QString(), {}); });
+        [&] { RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QString(), {}); }, benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_AllDepotJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -543,7 +551,8 @@ void BM_CheckedDepotJournal(benchmark::State &state)
         [&] {
             RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QStringLiteral(" AND A.LIBNO IN (?,?) AND A.RECKIND=?"),
                        Texts(checked) << QStringLiteral("入库"));
-        });
+        },
+        benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_CheckedDepotJournal)->Unit(benchmark::kMillisecond);
@@ -556,7 +565,8 @@ void BM_ProjectJournal(benchmark::State &state)
     const QString proNo = s.tree.item(3)->text(lcNumber);
     benchsupport::RunSideBySide(
         state, [&] { s.man->QueryProjectJournal(); },
-        [&] { RawJournal(s, QStringLiteral("TBPROSTOCKRUNACCOUNT"), QStringLiteral(" AND A.PRONO=?"), {proNo}); });
+        [&] { RawJournal(s, QStringLiteral("TBPROSTOCKRUNACCOUNT"), QStringLiteral(" AND A.PRONO=?"), {proNo}); },
+        benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_ProjectJournal)->Unit(benchmark::kMillisecond);
@@ -576,10 +586,150 @@ void BM_CheckedProjectJournal(benchmark::State &state)
         [&] {
             RawJournal(s, QStringLiteral("TBPROSTOCKRUNACCOUNT"),
                        QStringLiteral(" AND A.PRONO IN (") + Marks(checked.size()) + QLatin1Char(')'), Texts(checked));
-        });
+        },
+        benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- the whole journal as its window shows it ----------------------------------------------------------------
+// The journal's grid shown by a view, as in "仓库库存信息": the query returns once the first screen is in the grid and
+// the rest streams into its row store from the worker's read. Beside it the bare forward-only read of the same
+// statement on a connection of its own (every value of every row taken, nothing kept): what a read of the rows costs
+// at the least. Counters: first_ms (the call's return: the first screen in the grid), ours_ms (every row in),
+// raw_ms (the bare read), ratio (ours_ms / raw_ms: wall time, our read runs on a worker thread beside the window's),
+// ours_cpu_ms / raw_cpu_ms (the process's processor time, every thread), store_bytes (what the grid keeps of the
+// rows), own_bytes (the rows' own size: 2 bytes a character of every text, 8 bytes a number, as read) and
+// memory_ratio; raw_cached_ms and ratio_cached: the bare read on a connection given the page cache the worker's
+// connection has (the yardstick itself keeps the default cache).
+
+// The manager's statement of the whole depot journal, as it sends it.
+const QString kWholeJournal =
+    QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,A.QUANTITY,A.PRICE,A.OPUSER,A.LIBNO,A.REMARK,C.NAME AS PRONAME,"
+                   "B.RESNO,B.NAME,B.SPEC,B.UNT FROM TBSTOCKRUNACCOUNT A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
+                   "LEFT JOIN TBPROJECTINFO C ON (A.PRONO=C.PRONO AND (C.DISABLE<>1 OR C.DISABLE IS NULL)) WHERE 1=1 "
+                   "ORDER BY A.OPDATE, A.RECNO, A.ROWID");
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The bare read: every value of every row taken; the rows' own size in bytes.
+qint64 BareRead(QSqlDatabase &db, const QString &sql, int &rows)
+{
+    qint64 bytes = 0;
+    rows = benchsupport::RawRows(db, sql, {}, [&bytes](const QSqlQuery &q) {
+        for (int c = 0; c < 13; ++c) {
+            const QVariant v = q.value(c);
+            if (v.typeId() == QMetaType::QString)
+                bytes += 2 * v.toString().size();
+            else if (!v.isNull())
+                bytes += 8;
+        }
+    });
+    // the shown journal has its amount besides (a number each row)
+    return bytes + 8 * qint64(rows);
+}
+
+struct TShownJournal {
+    platform::TdxTreeListView view;
+    TdxTreeList &grid = *view.grid();
+    explicit TShownJournal(BenchSite &s)
+    {
+        SetupJournalGrid(grid);
+        s.man->SetJournalGrid(&grid);
+        view.resize(1200, 700);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_JournalStreamed(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    TShownJournal shown(s);
+    double first = 0, ours = 0, raw = 0, oursCpu = 0, rawCpu = 0;
+    qint64 own = 0;
+    size_t kept = 0;
+    int runs = 0, rows = 0;
+    double rawCached = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ProcessCpuSeconds();
+        s.man->QueryAllDepotJournal();
+        first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        platform::WaitForRows(&shown.grid);
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oursCpu += ProcessCpuSeconds() - cpu;
+        kept = shown.grid.rowsMemoryBytes();
+        const auto bareStart = std::chrono::steady_clock::now();
+        const double bareCpu = ProcessCpuSeconds();
+        own = BareRead(s.raw, kWholeJournal, rows);
+        raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+        rawCpu += ProcessCpuSeconds() - bareCpu;
+        // the bare read again on a connection with the page cache our worker's connection has
+        // (opened for the read, as the worker's is: its cache starts empty)
+        {
+            const auto cachedStart = std::chrono::steady_clock::now();
+            QSqlDatabase cached = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-cached"));
+            cached.setDatabaseName(s.raw.databaseName());
+            if (!cached.open() || !QSqlQuery(cached).exec(QStringLiteral("PRAGMA cache_size = -131072")))
+                state.SkipWithError("cannot open the cached yardstick's connection");
+            int cachedRows = 0;
+            BareRead(cached, kWholeJournal, cachedRows);
+            rawCached += std::chrono::duration<double>(std::chrono::steady_clock::now() - cachedStart).count();
+            cached.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw-cached"));
+        ++runs;
+        if (shown.grid.count() != rows)
+            state.SkipWithError("the journal does not hold every row");
+    }
+    state.counters["first_ms"] = 1000 * first / runs;
+    state.counters["ours_ms"] = 1000 * ours / runs;
+    state.counters["raw_ms"] = 1000 * raw / runs;
+    state.counters["ours_cpu_ms"] = 1000 * oursCpu / runs;
+    state.counters["raw_cpu_ms"] = 1000 * rawCpu / runs;
+    state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+    state.counters["raw_cached_ms"] = 1000 * rawCached / runs;
+    state.counters["ratio_cached"] = rawCached > 0 ? ours / rawCached : 0;
+    state.counters["rows"] = rows;
+    state.counters["store_bytes"] = double(kept);
+    state.counters["own_bytes"] = double(own);
+    state.counters["memory_ratio"] = own > 0 ? double(kept) / double(own) : 0;
+    s.man->SetJournalGrid(&s.journal);
+}
+BENCHMARK(BM_JournalStreamed)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Sorting the whole journal by a column as a click on its header does (the program's comparison): 数量 (numbers),
+// 材料名称 (texts of many materials), 日期 (days), 操作类别 (a few kinds). Target: 0.5 s.
+void BM_JournalSort(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    TShownJournal shown(s);
+    s.man->QueryAllDepotJournal();
+    platform::WaitForRows(&shown.grid);
+    const int column = int(state.range(0));
+    bool up = true;
+    for (auto _ : state) {
+        shown.grid.sortByColumn(column, up ? platform::TdxSortState::csUp : platform::TdxSortState::csDown);
+        up = !up;
+    }
+    state.counters["rows"] = shown.grid.count();
+    s.man->SetJournalGrid(&s.journal);
+}
+BENCHMARK(BM_JournalSort)
+    ->Arg(jcQuantity)
+    ->Arg(jcName)
+    ->Arg(jcDate)
+    ->Arg(jcKind)
+    ->ArgNames({"column"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
 
 } // namespace
 

@@ -73,12 +73,12 @@ private:
 
 // The whole benchmark: ours and raw once per iteration.
 template <class Ours, class Raw>
-void RunSideBySide(benchmark::State &state, Ours &&ours, Raw &&raw)
+void RunSideBySide(benchmark::State &state, Ours &&ours, Raw &&raw, TRatioBy by = TRatioBy::Cpu)
 {
     TSideBySide s;
     for (auto _ : state)
         s.Run(ours, raw);
-    s.Report(state);
+    s.Report(state, by);
 }
 
 } // namespace benchsupport

@@ -176,12 +176,11 @@ void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
         if (field == QStringLiteral("金额"))
             amountColumn = c;
     for (int r = 0; r < grid->count(); ++r) {
-        const TdxTreeListNode *node = grid->item(r);
         AppendReportRow(*DetailTable);
         for (const auto &[c, field, number] : columns)
-            SetCell(*DetailTable, field, number, node->value(c));
+            SetCell(*DetailTable, field, number, grid->rowValue(r, c));
         if (amountColumn >= 0) {
-            const QStringList boxes = AmountBoxes(ReportValueNumber(node->value(amountColumn)));
+            const QStringList boxes = AmountBoxes(ReportValueNumber(grid->rowValue(r, amountColumn)));
             for (int k = 0; k < 9; ++k)
                 SetReportText(*DetailTable, QString::number(k + 1), boxes[k]);
         }
@@ -198,6 +197,9 @@ bool TRptTreeListReceipt::PrepareFromGrid(const QString &header, TdxTreeList *gr
     HiddenDetailFields.clear();
     if (BatchHandler)
         return PrepareBatch(header, grid);
+    // a list still being read is printed whole (its "停止" ends it sooner)
+    if (grid && !WaitForRows(grid))
+        return false;
     if (!header.trimmed().isEmpty())
         FillMasterFromHeader(header);
     if (grid)
@@ -263,14 +265,13 @@ void TRptTreeListReceipt::AddData(const QString &header, TdxTreeList *grid)
     if (!grid)
         return;
     for (int r = 0; r < grid->count(); ++r) {
-        const TdxTreeListNode *node = grid->item(r);
         AppendReportRow(*DetailTable);
         if (!m_batchKey.isEmpty())
             SetReportText(*DetailTable, m_batchKey, key);
         for (const auto &[c, field] : m_batchColumns) {
             const int index = DetailTable->FindField(field);
             const bool number = DetailTable->FieldDefs()[size_t(index)].DataType == TFieldType::Float;
-            SetCell(*DetailTable, field, number, node->value(c));
+            SetCell(*DetailTable, field, number, grid->rowValue(r, c));
         }
         DetailTable->Post();
     }

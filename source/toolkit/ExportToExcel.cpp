@@ -88,12 +88,28 @@ const QHash<QString, QString> &TitleTable()
 }
 
 // The mark the program attached to a grid row: a number stored as the row's data, or 1 for a flagged row.
-double RowMark(const TdxTreeListNode *node)
+double RowMark(const QVariant &data, bool flagged)
 {
-    const QVariant d = node->data();
-    if (IsNumber(d))
-        return d.toDouble();
-    return node->isFlagged() ? 1 : 0;
+    if (IsNumber(data))
+        return data.toDouble();
+    return flagged ? 1 : 0;
+}
+
+// Every row of a grid, depth first (the rows of a store as it shows them, no node made for them): visit gets the
+// row's value of a column and the row's mark; false from visit stops.
+using TRowVisit = std::function<bool(const std::function<QVariant(int column)> &value, double mark)>;
+void ForEachRow(TdxTreeList *grid, const TRowVisit &visit)
+{
+    if (grid->hasRowStore()) {
+        for (int r = 0; r < grid->count(); ++r)
+            if (!visit([grid, r](int column) { return grid->rowValue(r, column); },
+                       RowMark(grid->rowData(r), grid->isRowFlagged(r))))
+                return;
+        return;
+    }
+    for (TdxTreeListNode *node = grid->topNode(); node; node = node->getNext())
+        if (!visit([node](int column) { return node->value(column); }, RowMark(node->data(), node->isFlagged())))
+            return;
 }
 
 bool IsBlankCell(const QVariant &v)
@@ -166,10 +182,12 @@ bool IsDateExportColumn(TdxTreeList *Grid, TdxTreeListColumn *Column)
     // value that is not blank tells the last kind
     bool candidate = Column->kind() == TdxColumnKind::Date || Column->tag() == 2;
     bool decided = candidate;
-    for (TdxTreeListNode *node = Grid ? Grid->topNode() : nullptr; node; node = node->getNext()) {
-        const QVariant v = node->value(Column->index());
+    if (!Grid)
+        return candidate;
+    ForEachRow(Grid, [&](const std::function<QVariant(int)> &value, double) {
+        const QVariant v = value(Column->index());
         if (IsBlankCell(v))
-            continue;
+            return true;
         if (!decided) {
             candidate = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
             decided = true;
@@ -178,8 +196,9 @@ bool IsDateExportColumn(TdxTreeList *Grid, TdxTreeListColumn *Column)
         }
         // a value that is no date ("待定") keeps the column as text, so nothing of it is lost
         if (!VarToDateTimeDef(v).isValid())
-            return false;
-    }
+            candidate = false;
+        return candidate;
+    });
     return candidate;
 }
 
@@ -308,7 +327,8 @@ QString TExportToExcel::AddStagingField(const QString &caption, int type)
 bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
 {
     Reset();
-    if (!Grid)
+    // a list still being read is exported whole (its "停止" ends it sooner)
+    if (!Grid || !WaitForRows(Grid))
         return false;
     GetExportTitle(Grid, m_title);
 
@@ -342,16 +362,17 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
     m_table->CreateDataSet();
     m_table->DisableControls();
 
-    const qint64 total = Grid->totalCount();
+    const qint64 total = Grid->hasRowStore() ? Grid->count() : Grid->totalCount();
     qint64 done = 0;
     std::vector<double> sums(fields.size(), 0);
     QVariantList record;
-    for (TdxTreeListNode *node = Grid->topNode(); node; node = node->getNext()) {
+    bool going = true;
+    ForEachRow(Grid, [&](const std::function<QVariant(int)> &value, double mark) {
         record.clear();
         record.reserve(int(fields.size()) + 1);
         for (size_t f = 0; f < fields.size(); ++f) {
             const Src &s = fields[f];
-            const QVariant v = node->value(s.column->index());
+            const QVariant v = value(s.column->index());
             if (IsBlankCell(v)) {
                 record << QVariant();
                 continue;
@@ -373,12 +394,12 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
                 record << v.toString();
             }
         }
-        record << RowMark(node);
+        record << mark;
         m_table->AppendRecord(record);
-        if ((++done & 255) == 0 && !Tick(done, total * 2))
-            return false;
-    }
-    if (m_table->IsEmpty())
+        going = (++done & 255) != 0 || Tick(done, total * 2);
+        return going;
+    });
+    if (!going || m_table->IsEmpty())
         return false;
 
     // Totals: "合计" in a text first field; sums in every numeric field but the first.
@@ -399,7 +420,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
 bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Value, int Column)
 {
     Reset();
-    if (!Grid)
+    if (!Grid || !WaitForRows(Grid))
         return false;
     GetExportTitle(Grid, m_title);
     struct Src {
@@ -423,15 +444,14 @@ bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Va
     QVariantList record;
     const qint64 total = Grid->count();
     for (int r = 0; r < Grid->count(); ++r) {
-        TdxTreeListNode *node = Grid->item(r);
-        if (node->text(Column).trimmed() != Value)
+        if (Grid->rowText(r, Column).trimmed() != Value)
             continue;
         record.clear();
         for (const Src &s : fields) {
-            const QVariant v = node->value(s.column);
+            const QVariant v = Grid->rowValue(r, s.column);
             if (s.integer) {
                 bool ok = false;
-                const int n = node->text(s.column).trimmed().toInt(&ok);
+                const int n = Grid->rowText(r, s.column).trimmed().toInt(&ok);
                 record << (ok && n != 0 ? QVariant(n) : QVariant());
             } else {
                 record << (IsBlankCell(v) ? QVariant() : QVariant(v.toString()));

@@ -33,6 +33,10 @@ void NumberRowsByIndex(TdxTreeList *grid, int column)
 {
     if (!grid || !grid->column(column))
         return;
+    if (grid->hasRowStore()) {
+        grid->setRowNumberColumn(column); // the grid shows the positions, wherever sorting puts the rows
+        return;
+    }
     for (int i = 0; i < grid->count(); ++i)
         grid->item(i)->setValue(column, i + 1);
 }
@@ -57,7 +61,7 @@ bool ColumnContainsValue(TdxTreeList *grid, int column, const QString &value)
     if (!grid || !grid->column(column))
         return false;
     for (int i = 0; i < grid->count(); ++i)
-        if (grid->item(i)->text(column).trimmed() == value)
+        if (grid->rowText(i, column).trimmed() == value)
             return true;
     return false;
 }
@@ -132,7 +136,7 @@ double SumColumn(TdxTreeList *grid, int column)
     double sum = 0;
     for (int i = 0; i < grid->count(); ++i) {
         double shown = 0;
-        if (number.Value(grid->item(i)->value(column), shown))
+        if (number.Value(grid->rowValue(i, column), shown))
             sum += shown;
     }
     if (kept.size() > 256) // grids come and go: keep the recent ones

@@ -106,9 +106,9 @@ quint32 dosStamp(const QVariant &v)
            (quint32(t.minute()) << 5) | quint32(t.second() / 2);
 }
 
-QByteArray textKey(TdxTreeListNode *node, int column)
+QByteArray textKey(const QString &text)
 {
-    QByteArray b = ToGbk(node->text(column).trimmed());
+    QByteArray b = ToGbk(text.trimmed());
     for (char &ch : b)
         if (ch >= 'a' && ch <= 'z')
             ch = char(ch - 'a' + 'A');
@@ -224,8 +224,10 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions)
             grid->column(i)->setSortState(TdxSortState::csNone);
     }
     grid->setOption(aoHotTrack, true);
-    if (!grid->OnCompare)
+    if (!grid->OnCompare) {
         grid->OnCompare = CompareTreeListNodes;
+        grid->OnSortKey = TreeListSortKey;
+    }
     // rows added later (typed, picked, imported) are fitted again by the grid's view
     grid->OnFitColumns = [useBandCaptions](TdxTreeList *g) { FitColumnWidths(g, useBandCaptions); };
 
@@ -280,23 +282,23 @@ void ForEachNode(TdxTreeListNode *node, const Fn &fn)
 // The top-level rows a fit measures: all of them up to kFitMeasuredRows; of a larger grid the first screens
 // whole and the rest spread evenly over it, kFitMeasuredRows in all, so the cost of a fit does not grow with
 // the grid.
-std::vector<TdxTreeListNode *> MeasuredRows(const TdxTreeList *grid)
+std::vector<int> MeasuredRows(const TdxTreeList *grid)
 {
     const int count = grid->count();
-    std::vector<TdxTreeListNode *> rows;
+    std::vector<int> rows;
     rows.reserve(size_t(std::min(count, kFitMeasuredRows)));
     if (count <= kFitMeasuredRows) {
         for (int r = 0; r < count; ++r)
-            rows.push_back(grid->item(r));
+            rows.push_back(r);
         return rows;
     }
     constexpr int kHead = kFitMeasuredRows / 4;
     for (int r = 0; r < kHead; ++r)
-        rows.push_back(grid->item(r));
+        rows.push_back(r);
     const int spread = kFitMeasuredRows - kHead;
     const double step = double(count - kHead) / spread;
     for (int i = 0; i < spread; ++i)
-        rows.push_back(grid->item(kHead + int(i * step)));
+        rows.push_back(kHead + int(i * step));
     return rows;
 }
 
@@ -312,10 +314,8 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
     const QFont cellFont = view ? view->font() : (gui ? QGuiApplication::font() : QFont());
     const QFont headerFont = view && view->header() ? view->header()->font() : cellFont;
     const int indent = view && view->treeView() ? view->treeView()->indentation() : kTreeIndent;
-    bool tree = false;
-    for (int r = 0; r < grid->count() && !tree; ++r)
-        tree = grid->item(r)->hasChildren();
-    const std::vector<TdxTreeListNode *> rows = MeasuredRows(grid);
+    const bool tree = grid->hasChildRows();
+    const std::vector<int> rows = MeasuredRows(grid);
     const bool sampled = int(rows.size()) < grid->count();
 
     for (int i = 0; i < grid->columnCount(); ++i) {
@@ -337,8 +337,8 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
             // Amounts repeat down a column (prices, quantities): each value is formatted once.
             const QString format = c->displayFormat();
             QHash<double, QString> formatted;
-            for (TdxTreeListNode *row : rows) {
-                const double v = VarToFloatDef(row->value(i));
+            for (const int row : rows) {
+                const double v = VarToFloatDef(grid->rowValue(row, i));
                 QString text;
                 if (!std::isfinite(v)) {
                     text = TdxTreeList::formatFloat(format, v);
@@ -362,10 +362,15 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
             contentWidth = 8 * std::max(longest, int(totalText.size()));
         } else {
             // Child rows count too (indented below their parent in the first column).
-            for (TdxTreeListNode *row : rows)
-                ForEachNode(row, [&](TdxTreeListNode *n) {
-                    texts.Offer(n->text(i).trimmed(), i == 0 && tree ? (n->level() + 1) * indent : 0);
+            for (const int row : rows) {
+                if (!tree) {
+                    texts.Offer(grid->rowText(row, i).trimmed());
+                    continue;
+                }
+                ForEachNode(grid->item(row), [&](TdxTreeListNode *n) {
+                    texts.Offer(n->text(i).trimmed(), i == 0 ? (n->level() + 1) * indent : 0);
                 });
+            }
             headerWidth = int(gbkLength(header) * 7.6);
             contentWidth = int(texts.LongestBytes() * 7.6);
         }
@@ -428,7 +433,7 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
         auto key = [&](TdxTreeListNode *n) -> const QByteArray & {
             auto it = cache.texts.find(n);
             if (it == cache.texts.end())
-                it = cache.texts.insert(n, textKey(n, col));
+                it = cache.texts.insert(n, textKey(n->text(col)));
             return *it;
         };
         const QByteArray &x = key(a);
@@ -437,6 +442,24 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
         compare = r != 0 ? (r < 0 ? -1 : 1) : (x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0));
         return;
     }
+    }
+}
+
+void TreeListSortKey(TdxTreeList *grid, int column, const QVariant &value, TdxSortKey &key)
+{
+    TdxTreeListColumn *c = grid ? grid->column(column) : nullptr;
+    if (!c)
+        return;
+    switch (columnKind(c)) {
+    case 1:
+        key.isNumber = true;
+        key.number = VarToFloatDef(value);
+        return;
+    case 2:
+        key.isNumber = true;
+        key.number = dosStamp(value);
+        return;
+    default: key.bytes = textKey(c->displayText(value)); return;
     }
 }
 

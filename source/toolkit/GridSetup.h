@@ -69,6 +69,10 @@ inline constexpr int kTreeIndent = 20;
 // steps; otherwise trimmed texts ignoring ASCII case. Descending columns swap the operands.
 void CompareTreeListNodes(platform::TdxTreeList *grid, platform::TdxTreeListNode *node1,
                           platform::TdxTreeListNode *node2, int &compare);
+// The same comparison as the key of a value, for the rows of a row store (the grid's OnSortKey; PrepareTreeList
+// installs both). Numbers are ordered by value: two less than 0.001 apart, which the comparison of two nodes finds
+// equal and leaves in their order, come in their values' order here.
+void TreeListSortKey(platform::TdxTreeList *grid, int column, const QVariant &value, platform::TdxSortKey &key);
 
 class TdxTreeListEx : public QObject {
     Q_OBJECT

@@ -28,6 +28,16 @@ using namespace senvara::util;
 
 namespace senvara::db {
 
+QVariant BindValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return TSqlDialect::DateTimeParam(v.toDateTime());
+    case QMetaType::QDate: return TSqlDialect::DateParam(v.toDate());
+    case QMetaType::Bool: return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+    default: return v;
+    }
+}
+
 namespace {
 
 constexpr int kStatementCacheSize = 64;
@@ -39,17 +49,6 @@ QString NodeInfoFile()
 
 const QString kSection = QStringLiteral("NodeInfo");
 const QString kKey = QStringLiteral("ConnectionStr");
-
-// Values as they are bound: date-times in the stored text form, Booleans as integers.
-QVariant BindValue(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: return TSqlDialect::DateTimeParam(v.toDateTime());
-    case QMetaType::QDate: return TSqlDialect::DateParam(v.toDate());
-    case QMetaType::Bool: return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
-    default: return v;
-    }
-}
 
 bool IsSchemaStatement(const QString &sql)
 {

@@ -56,6 +56,9 @@ struct TConnectionParams {
 std::optional<TConnectionParams> ParseConnectionString(const QString &text, QString *error = nullptr);
 QString BuildConnectionString(const TConnectionParams &params);
 
+// A value as a statement binds it: date-times in the stored text form, Booleans as integers.
+QVariant BindValue(const QVariant &v);
+
 // A connection to a database server that breaks while the program runs (the server restarts, the network
 // drops) is noticed at the statement that fails on it: the statement's error then says that the database was
 // unreachable, and the next operation connects again with the settings the connection was opened with. A read

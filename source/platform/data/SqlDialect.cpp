@@ -71,6 +71,7 @@ public:
     {
         return QStringLiteral("ROUND(") + expr + QLatin1Char(',') + QString::number(places) + QLatin1Char(')');
     }
+    QString RowPositionExpr(const QString &alias) const override { return alias + QStringLiteral(".ROWID"); }
     QString IsZeroQtyExpr(const QString &expr) const override
     {
         return QStringLiteral("(ROUND(COALESCE(") + expr + QStringLiteral(",0),5)=0)");
@@ -126,6 +127,7 @@ public:
         return QStringLiteral("CAST(ROUND(CAST(") + expr + QStringLiteral(" AS NUMERIC),") + QString::number(places) +
                QStringLiteral(") AS DOUBLE PRECISION)");
     }
+    QString RowPositionExpr(const QString &alias) const override { return alias + QStringLiteral(".ctid"); }
     QString IsZeroQtyExpr(const QString &expr) const override
     {
         return QStringLiteral("(ROUND(CAST(COALESCE(") + expr + QStringLiteral(",0) AS NUMERIC),5)=0)");

@@ -73,6 +73,9 @@ public:
     virtual QString IsZeroQtyExpr(const QString &expr) const = 0;
     // expr ROUND'ed to places (works on doubles in both engines).
     virtual QString RoundExpr(const QString &expr, int places) const = 0;
+    // Where a row of the table aliased alias stands in it, for ordering rows a statement's order leaves equal: the
+    // same for every statement of one snapshot, and the order rows were written in until the table is rewritten.
+    virtual QString RowPositionExpr(const QString &alias) const = 0;
     // Case-insensitive LIKE of expr against a bound pattern (the placeholder "?" is part of the result);
     // the pattern escapes with "\" (see LikePattern).
     virtual QString ILikeExpr(const QString &expr) const = 0;

@@ -8,6 +8,15 @@
 //
 // Nodes and columns belong to the grid. A node pointer stays valid until the node (or one of its ancestors) is
 // deleted or the grid is cleared.
+//
+// A long read-only list keeps its rows in a row store instead (beginRows, RowStore.h): typed columns, no node per
+// row, cells made only when painted, the rows streamed in while the first screen is already shown. The grid shows
+// them flat in its view order (sorted, filtered) and answers every question about them as it answers for nodes:
+// a node asked for (item(), the focused row, a selection) stands for its row, reads and writes its cells and stays
+// valid as a node does. Work over many rows goes through the row functions (rowValue, rowText ...), which serve
+// both kinds of grid without making nodes. What needs a tree (a child row, a move, a drop) turns the rows into
+// nodes first.
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -33,6 +42,8 @@ class TdxTreeList;
 class TdxTreeListView;
 class TdxTreeListNode;
 class TdxTreeListItemModel;
+class TdxRowStore;
+struct TdxStoreRows;
 
 // Editor kind of a column. Currency columns hold numbers shown with their display format and decimal places.
 enum class TdxColumnKind { Text, Button, Combo, Date, Check, Spin, Currency };
@@ -75,6 +86,14 @@ struct TdxCellStyle {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool selected = false; // the row is selected (read-only for the hook)
     bool focused = false;  // the cell is the focused cell (read-only for the hook)
+};
+
+// The sort key of a cell of a store's row: a number, or bytes compared as unsigned characters (a key that is the
+// start of another comes first). Numbers come before bytes.
+struct TdxSortKey {
+    bool isNumber = false;
+    double number = 0;
+    QByteArray bytes;
 };
 
 // Colour of the odd rows of every list: RGB(213, 230, 250).
@@ -235,7 +254,7 @@ public:
     // The cell read as a number: doubles, integers and numeric texts (trimmed); def otherwise.
     double number(int column, double def = 0) const;
     // All values at once (missing ones invalid), in column order.
-    QVector<QVariant> values() const { return QVector<QVariant>(m_values.begin(), m_values.end()); }
+    QVector<QVariant> values() const;
     void setValues(const QVector<QVariant> &values);
 
     // The record link: any value (QObject*, a pointer through QVariant::fromValue, an identifier).
@@ -288,6 +307,7 @@ private:
     TdxTreeList *m_grid;
     TdxTreeListNode *m_parent = nullptr;
     int m_index = 0;
+    qint32 m_record = -1; // the row of the grid's store this node stands for; -1: a node of its own
     std::vector<TdxTreeListNode *> m_children; // owned
     // The cells live in the node itself up to 16 columns (one allocation per row for most grids).
     QVarLengthArray<QVariant, 16> m_values;
@@ -325,8 +345,8 @@ public:
     void setShowHeader(bool show);
 
     // ---- nodes
-    int count() const { return int(m_roots.size()); } // top-level nodes
-    TdxTreeListNode *item(int i) const { return (i >= 0 && i < count()) ? m_roots[size_t(i)] : nullptr; }
+    int count() const; // top-level rows
+    TdxTreeListNode *item(int i) const;
     TdxTreeListNode *topNode() const { return item(0); }
     TdxTreeListNode *lastNode() const { return item(count() - 1); }
     TdxTreeListNode *add();                                 // new last top-level node
@@ -342,6 +362,67 @@ public:
     void forEachNode(const std::function<void(TdxTreeListNode *)> &fn) const;
     void fullExpand();
     void fullCollapse();
+
+    // ---- the row store of a long read-only list
+    // Empties the grid (rows and any store) and gives it an empty store of its columns for the rows read from now
+    // on; they are shown once rowsAppended says so. clearNodes() goes back to nodes.
+    TdxRowStore *beginRows();
+    TdxRowStore *rowStore() const;
+    bool hasRowStore() const { return m_rows != nullptr; }
+    // The rows appended to the store since the last call become rows of the grid (sorted and filtered as the grid
+    // is, counted in its footer sums). While a view shows the grid and rows stream in, the view hears of them a few
+    // times a second, not once per call.
+    void rowsAppended();
+    // Cells of rows already shown were written again in the store: the footer sums are taken again and the view
+    // repaints.
+    void rowsRewritten();
+    // The column shows each row's position + 1, wherever sorting puts it (nothing is stored for it); -1: none.
+    void setRowNumberColumn(int column);
+    int rowNumberColumn() const { return m_rowNumberColumn; }
+    // Which store rows are shown (nullptr: all). The rows' order is kept; a focused or selected row the filter
+    // hides is no longer focused or selected.
+    using TRowFilter = std::function<bool(const TdxRowStore &store, qsizetype record)>;
+    void setRowFilter(TRowFilter filter);
+    bool hasRowFilter() const;
+
+    // ---- top-level rows without nodes (both kinds of grid): row i is item(i)
+    QVariant rowValue(int row, int column) const;
+    QString rowText(int row, int column) const; // the display text, as TdxTreeListNode::text
+    // The cell read as a number as TdxTreeListNode::number reads it; false (out untouched) when it is none.
+    bool rowNumber(int row, int column, double &out) const;
+    bool isRowFlagged(int row) const;
+    bool isRowSelected(int row) const;
+    QVariant rowData(int row) const;
+    // The store row behind row i (-1 for a node of its own or past the end).
+    qsizetype rowRecord(int row) const;
+    // What a fill gives a store's row besides its cells: the red mark, the record link (TdxTreeListNode::data).
+    void setRecordFlagged(qsizetype record, bool flagged);
+    void setRecordData(qsizetype record, const QVariant &data);
+    // Whether any top-level row has child rows.
+    bool hasChildRows() const;
+
+    // ---- rows still coming (a stream into the store)
+    // A source of rows that is still reading: the grid keeps it until the stream ends and stops it on stopRows(),
+    // on clearNodes(), on another beginRows() and when the grid goes.
+    class TRowFeed {
+    public:
+        virtual ~TRowFeed();
+        // Stop reading; what was appended stays. The feed then ends the stream (endRows) as usual.
+        virtual void stop() = 0;
+    };
+    void streamRows(std::unique_ptr<TRowFeed> feed);
+    // The stream has ended (every row read, or stopped, or failed): the last rows are shown, a sort asked for
+    // meanwhile is done, and the feed is let go of once control returns to the event loop.
+    void endRows(bool stopped = false);
+    bool isStreaming() const { return bool(m_feed); }
+    // The user's "停止": the feed stops reading.
+    void stopRows();
+    // Whether the last stream was stopped before its last row.
+    bool rowsStopped() const { return m_rowsStopped; }
+    // The rows read so far (shown or about to be).
+    qsizetype rowsRead() const;
+    // What the store's rows take on the heap, in bytes: the store, the grid's order of them, what it keeps per row.
+    size_t rowsMemoryBytes() const;
 
     // ---- updates: structural changes between beginUpdate and endUpdate reach a view once, at the end.
     void beginUpdate();
@@ -442,6 +523,10 @@ public:
 
     // ---- hooks (one handler each, installed by forms and managers)
     std::function<void(TdxTreeList *, TdxTreeListNode *a, TdxTreeListNode *b, int &compare)> OnCompare;
+    // The same comparison for the rows of a store, as a key per value (taken once per value, or once per distinct
+    // text): whoever installs OnCompare installs it too, so that both kinds of grid sort alike. A store grid with an
+    // OnCompare but no OnSortKey compares its rows as nodes; with neither it sorts as the grid's own comparison.
+    std::function<void(TdxTreeList *, int column, const QVariant &value, TdxSortKey &key)> OnSortKey;
     std::function<void(TdxTreeList *)> OnColumnSorted;
     std::function<void(TdxTreeList *, TdxTreeListNode *node, int column, bool &allow)> OnEditing;
     std::function<void(TdxTreeList *, TdxTreeListNode *node, int column, const QString &text)> OnEditChange;
@@ -478,6 +563,8 @@ public:
 Q_SIGNALS:
     // Something the view shows but the model cannot signal cheaply changed (columns, bands, options).
     void layoutChanged();
+    // A stream of rows started or ended, or rows of it were read.
+    void streamChanged();
     void focusChanged();
     void selectionChanged();
     void expansionChanged(TdxTreeListNode *node);
@@ -501,6 +588,22 @@ private:
     void columnsChanged();
     std::vector<TdxTreeListNode *> &siblingsOf(TdxTreeListNode *parent);
     void recomputeSummary(TdxTreeListColumn *col);
+    // the row store
+    TdxTreeListNode *storeNode(int viewRow) const;
+    TdxTreeListNode *proxyOf(qint32 record, int viewRow) const;
+    TdxTreeListNode *storeNodeOfRecord(qint32 record) const; // nullptr when the row is not shown
+    QVariant storeValue(qint32 record, int column) const;
+    void setStoreValue(TdxTreeListNode *proxy, int column, const QVariant &value);
+    void publishRows();
+    void storeOrderChanged();
+    void leaveStore();
+    void dropStore();
+    uint8_t &rowFlags(qint32 record);
+    uint8_t rowFlagsOf(qint32 record) const;
+    bool rowMarked(int row, uint8_t mark) const;
+    void setRowSelected(TdxTreeListNode *proxy, bool selected);
+    void clearSelectionMarks();
+    void sortStore(int column, bool descending);
 
     std::vector<std::unique_ptr<TdxTreeListColumn>> m_columns;
     std::vector<std::unique_ptr<TdxTreeListBand>> m_bands;
@@ -529,6 +632,14 @@ private:
         int column;
     };
     std::vector<PendingEdit> m_pendingEdits;
+    std::unique_ptr<TdxStoreRows> m_rows; // the row store and its view order; null: the grid holds nodes
+    int m_rowNumberColumn = -1;
+    std::unique_ptr<TRowFeed> m_feed;
+    bool m_rowsStopped = false;
+    bool m_sortPending = false;
 };
+
+// Waits, the event loop running, until the grid's rows stop streaming. False when the grid went away meanwhile.
+bool WaitForRows(TdxTreeList *grid);
 
 } // namespace senvara::platform

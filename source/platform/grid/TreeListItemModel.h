@@ -21,13 +21,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    TdxTreeListNode *node(const QModelIndex &index) const
+    // The node of an index: its own, or the one standing for a store's row (made when first asked for).
+    TdxTreeListNode *node(const QModelIndex &index) const;
+    QModelIndex indexOf(const TdxTreeListNode *node, int column = 0) const;
+    // The index of a store's row shown at row.
+    QModelIndex storeIndex(int row, int column, qint32 record) const
     {
-        return index.isValid() ? static_cast<TdxTreeListNode *>(index.internalPointer()) : nullptr;
-    }
-    QModelIndex indexOf(const TdxTreeListNode *node, int column = 0) const
-    {
-        return node ? createIndex(node->index(), column, const_cast<TdxTreeListNode *>(node)) : QModelIndex();
+        return createIndex(row, column, (quintptr(quint32(record)) << 1) | 1);
     }
 
 private:

@@ -12,9 +12,12 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -197,9 +200,11 @@ TdxCellDelegate::TdxCellDelegate(TdxTreeList *grid, TdxTreeViewImpl *view)
 
 void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    TdxTreeListNode *node = m_grid->nodeFromIndex(index);
+    // A store's row is painted from the store: a node is made only for a paint hook that wants one.
+    const bool storeRow = m_grid->hasRowStore() && index.isValid() && !index.parent().isValid();
+    TdxTreeListNode *node = storeRow ? nullptr : m_grid->nodeFromIndex(index);
     TdxTreeListColumn *col = columnOf(m_grid, index);
-    if (!node || !col) {
+    if ((!node && !storeRow) || !col) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -210,12 +215,16 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     st.font = opt.font;
     st.alignment = col->alignment();
     st.selected = (opt.state & QStyle::State_Selected) != 0;
-    st.focused = node == m_grid->focusedNode() && index.column() == m_grid->focusedColumn();
-    if (!st.selected && (node->index() % 2) == 1)
+    const TdxTreeListNode *focused = m_grid->focusedNode();
+    st.focused = index.column() == m_grid->focusedColumn() &&
+                 (storeRow ? focused && !focused->parent() && focused->index() == index.row() : node == focused);
+    if (!st.selected && (index.row() % 2) == 1)
         st.background = OddRowColor();
-    if (node->isFlagged())
+    if (storeRow ? m_grid->isRowFlagged(index.row()) : node->isFlagged())
         st.textColor = FlaggedRowColor();
-    if (m_grid->OnCustomDrawCell) {
+    if (m_grid->OnCustomDrawCell && !node)
+        node = m_grid->nodeFromIndex(index);
+    if (m_grid->OnCustomDrawCell && node) {
         TdxCellStyle copy = st;
         if (GuardUi([&] { m_grid->OnCustomDrawCell(m_grid, node, index.column(), copy); }))
             st = copy;
@@ -741,6 +750,28 @@ QTreeView *TdxTreeListView::treeView() const
 {
     return m_tree;
 }
+QWidget *TdxTreeListView::streamBar() const
+{
+    return m_streamBar;
+}
+QPushButton *TdxTreeListView::stopButton() const
+{
+    return m_streamStop;
+}
+QString TdxTreeListView::streamText() const
+{
+    return m_streamText->text();
+}
+
+void TdxTreeListView::showStream()
+{
+    if (!m_grid)
+        return;
+    const bool streaming = m_grid->isStreaming();
+    if (streaming)
+        m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(QLocale::c().toString(m_grid->rowsRead())));
+    m_streamBar->setVisible(streaming);
+}
 QHeaderView *TdxTreeListView::header() const
 {
     return m_tree->header();
@@ -763,7 +794,23 @@ void TdxTreeListView::init()
     lay->setSpacing(0);
     m_tree = new TdxTreeViewImpl(m_grid, this);
     m_footer = new TdxFooterBar(this);
+    m_streamBar = new QWidget(this);
+    m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
+    auto *streamLay = new QHBoxLayout(m_streamBar);
+    streamLay->setContentsMargins(4, 2, 4, 2);
+    m_streamText = new QLabel(m_streamBar);
+    m_streamStop = new QPushButton(QStringLiteral("停止"), m_streamBar);
+    m_streamStop->setObjectName(QStringLiteral("btnStopRows"));
+    m_streamStop->setFocusPolicy(Qt::NoFocus);
+    streamLay->addWidget(m_streamText, 1);
+    streamLay->addWidget(m_streamStop);
+    m_streamBar->setVisible(false);
+    connect(m_streamStop, &QPushButton::clicked, this, [this] {
+        if (m_grid)
+            GuardUi([this] { m_grid->stopRows(); });
+    });
     lay->addWidget(m_tree, 1);
+    lay->addWidget(m_streamBar);
     lay->addWidget(m_footer);
     m_tree->setModel(m_grid->itemModel());
     m_tree->header()->setSectionsClickable(true); // the tree view resets this when it takes the model
@@ -818,6 +865,7 @@ void TdxTreeListView::init()
             m_tree->scrollTo(m_grid->indexOf(n, std::max(m_grid->focusedColumn(), 0)));
     });
     connect(m_grid, &TdxTreeList::postEditorRequested, this, [this] { postEditor(); });
+    connect(m_grid, &TdxTreeList::streamChanged, this, [this] { showStream(); });
     connect(m_grid, &QObject::destroyed, this, [this] { m_grid = nullptr; });
 
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &i) {
@@ -884,10 +932,7 @@ void TdxTreeListView::syncColumns()
     m_tree->setSelectionMode(m_grid->hasOption(aoMultiSelect) ? QAbstractItemView::ExtendedSelection
                                                               : QAbstractItemView::SingleSelection);
     m_tree->setMouseTracking(m_grid->hasOption(aoHotTrack));
-    bool tree = false;
-    for (int i = 0; i < m_grid->count() && !tree; ++i)
-        tree = m_grid->item(i)->hasChildren();
-    m_tree->setRootIsDecorated(tree);
+    m_tree->setRootIsDecorated(m_grid->hasChildRows());
     m_syncing = false;
     // header height may change with the band row
     m_tree->doItemsLayout();
@@ -962,6 +1007,20 @@ void TdxTreeListView::syncSelection()
     QItemSelection sel;
     const int last = m_grid->columnCount() - 1;
     if (last >= 0 && m_grid->selectedCount() > 0) {
+        if (m_grid->hasRowStore()) {
+            // runs of selected rows of the store, by position
+            int start = -1;
+            const int rows = m_grid->count();
+            for (int row = 0; row <= rows; ++row) {
+                const bool selected = row < rows && m_grid->isRowSelected(row);
+                if (selected && start < 0)
+                    start = row;
+                if (!selected && start >= 0) {
+                    sel.select(m_grid->itemModel()->index(start, 0), m_grid->itemModel()->index(row - 1, last));
+                    start = -1;
+                }
+            }
+        }
         // runs of selected siblings become one range
         TdxTreeListNode *runStart = nullptr, *runEnd = nullptr;
         auto flush = [&] {
@@ -969,16 +1028,17 @@ void TdxTreeListView::syncSelection()
                 sel.select(m_grid->indexOf(runStart, 0), m_grid->indexOf(runEnd, last));
             runStart = runEnd = nullptr;
         };
-        m_grid->forEachNode([&](TdxTreeListNode *node) {
-            if (node->isSelected()) {
-                if (runEnd && runEnd->parent() == node->parent() && runEnd->index() + 1 == node->index()) {
-                    runEnd = node;
-                } else {
-                    flush();
-                    runStart = runEnd = node;
+        if (!m_grid->hasRowStore())
+            m_grid->forEachNode([&](TdxTreeListNode *node) {
+                if (node->isSelected()) {
+                    if (runEnd && runEnd->parent() == node->parent() && runEnd->index() + 1 == node->index()) {
+                        runEnd = node;
+                    } else {
+                        flush();
+                        runStart = runEnd = node;
+                    }
                 }
-            }
-        });
+            });
         flush();
     }
     m_tree->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
@@ -988,7 +1048,7 @@ void TdxTreeListView::syncSelection()
 
 void TdxTreeListView::syncExpansion()
 {
-    if (!m_grid)
+    if (!m_grid || m_grid->hasRowStore())
         return;
     m_syncing = true;
     m_grid->forEachNode([this](TdxTreeListNode *n) {
@@ -1005,13 +1065,13 @@ void TdxTreeListView::takeSelectionFromView()
     m_syncing = true;
     const QModelIndexList rows = m_tree->selectionModel()->selectedRows(0);
     if (m_grid->m_selectedCount)
-        m_grid->forEachNode([](TdxTreeListNode *n) { n->m_selected = false; });
+        m_grid->clearSelectionMarks();
     int count = 0;
     for (const QModelIndex &i : rows)
         if (TdxTreeListNode *n = m_grid->nodeFromIndex(i)) {
             if (!n->m_selected)
                 ++count;
-            n->m_selected = true;
+            m_grid->setRowSelected(n, true);
         }
     m_grid->m_selectedCount = count;
     Q_EMIT m_grid->selectionChanged();

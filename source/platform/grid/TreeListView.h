@@ -11,6 +11,8 @@
 
 class QTreeView;
 class QHeaderView;
+class QLabel;
+class QPushButton;
 
 namespace senvara::platform {
 
@@ -30,6 +32,10 @@ public:
     QTreeView *treeView() const;
     QHeaderView *header() const;
     QWidget *footer() const;
+    // While rows stream into the grid: the bar under the rows with the count read so far and "停止".
+    QWidget *streamBar() const;
+    QPushButton *stopButton() const;
+    QString streamText() const;
 
     // Geometry for tests and pop-ups: the cell's rectangle in the tree view's viewport (empty when not shown),
     // the header section of a column in header() coordinates, the node at a viewport point.
@@ -62,12 +68,16 @@ private:
     void scheduleFit(bool rowsAdded);
     void runFit();
     void fitFooterCells();
+    void showStream();
 
     friend class TdxTreeViewImpl;
     friend class TdxFooterBar;
     TdxTreeList *m_grid = nullptr;
     TdxTreeViewImpl *m_tree = nullptr;
     TdxFooterBar *m_footer = nullptr;
+    QWidget *m_streamBar = nullptr;
+    QLabel *m_streamText = nullptr;
+    QPushButton *m_streamStop = nullptr;
     bool m_syncing = false;
     bool m_fitQueued = false;
     bool m_rowsAdded = false;

@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SharedTexts.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
@@ -20,6 +21,7 @@
 #include "stock/ledger/StockCountMan.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QHash>
@@ -37,6 +39,8 @@ namespace {
 
 const char kHoldsNoAllStock[] = "3701-1"; // "屏蔽全部库存查询"
 const char kStockFooterFormat[] = "0.000";
+// The journal's first screen: read before the rest, by a statement the database answers without sorting it all.
+constexpr int kJournalFirstRows = 100;
 
 // The tables every query reads; while one is missing (its module is not part of this database yet) the lists
 // stay empty.
@@ -412,19 +416,28 @@ double TStockMatInfoMan::JournalTotal(TdxTreeList *grid, int column)
     if (const auto it = kept.constFind(key); it != kept.cend() && it->first == grid->contentGeneration())
         return it->second;
     QHash<QString, double> signs; // per kind text
-    const TShownNumber number(c->isCurrency() ? c->displayFormat() : QString::fromLatin1(kStockFooterFormat));
-    double sum = 0;
-    for (int i = 0; i < grid->count(); ++i) {
-        const TdxTreeListNode *row = grid->item(i);
-        const QString kind = row->text(jcKind);
+    const auto signOf = [&signs](const QString &kind) {
         auto sign = signs.constFind(kind);
         if (sign == signs.cend()) {
             const std::optional<ledger::TMovementKind> k = ledger::FindMovementKind(kind.trimmed());
             sign = signs.insert(kind, k && k->Direction == shell::TStockDirection::Subtract ? -1.0 : 1.0);
         }
+        return *sign;
+    };
+    // a long journal's kinds are kept once each: their signs are found once each
+    const TdxRowStore *store = grid->rowStore();
+    std::vector<double> codeSigns;
+    if (store)
+        for (const QString &kind : store->codedTexts(jcKind))
+            codeSigns.push_back(signOf(kind));
+    const TShownNumber number(c->isCurrency() ? c->displayFormat() : QString::fromLatin1(kStockFooterFormat));
+    double sum = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        const qint32 code = codeSigns.empty() ? -1 : store->textCode(grid->rowRecord(i), jcKind);
+        const double sign = code >= 0 ? codeSigns[size_t(code)] : signOf(grid->rowText(i, jcKind));
         double shown = 0;
-        if (number.Value(row->value(column), shown))
-            sum += *sign * shown;
+        if (number.Value(grid->rowValue(i, column), shown))
+            sum += sign * shown;
     }
     if (kept.size() > 64)
         kept.clear();
@@ -650,28 +663,26 @@ TProjectSelection TStockMatInfoMan::CheckedProjectSelection() const
 
 namespace {
 
+// The rows into the grid's store (a read-only list: no node per row).
 bool FillStockRows(TdxTreeList &grid, const QList<TStockRow> &rows)
 {
-    grid.beginUpdate();
-    grid.clearNodes();
+    TdxRowStore &store = *grid.beginRows();
     for (const TStockRow &r : rows) {
-        TdxTreeListNode *n = grid.add();
-        n->setText(scResNo, r.ResNo);
-        n->setText(scName, r.Name);
-        n->setText(scSpec, r.Spec);
-        n->setText(scUnit, r.Unit);
-        n->setText(scType, r.Type);
-        n->setText(scDepotName, r.DepotName);
-        n->setText(scRemark, r.Remark);
-        n->setText(scResId, r.ResId);
-        n->setText(scLastDate, r.LastDate);
-        n->setValue(scQuantity, r.Quantity);
+        const qsizetype n = store.appendRow();
+        const std::pair<int, const QString *> texts[] = {
+            {scResNo, &r.ResNo},   {scName, &r.Name},   {scSpec, &r.Spec},
+            {scUnit, &r.Unit},     {scType, &r.Type},   {scDepotName, &r.DepotName},
+            {scRemark, &r.Remark}, {scResId, &r.ResId}, {scLastDate, &r.LastDate}};
+        for (const auto &[column, text] : texts)
+            store.setText(n, column, *text);
+        store.setNumber(n, scQuantity, r.Quantity);
         if (r.Priced) {
-            n->setValue(scPrice, r.Price);
-            n->setValue(scAmount, r.Amount);
+            store.setNumber(n, scPrice, r.Price);
+            store.setNumber(n, scAmount, r.Amount);
         }
     }
-    grid.endUpdate();
+    grid.rowsAppended();
+    store.squeeze();
     PrepareStockGrid(&grid);
     return true;
 }
@@ -682,9 +693,27 @@ public:
     QString Text(const TField &field)
     {
         // Stored date-times give their day without a local-time conversion.
-        const QDate d = field.DataType() == TFieldType::DateTime
-                            ? field.AsDate()
-                            : TSqlDialect::DateTimeFromValue(field.AsVariant()).date();
+        return Of(field.DataType() == TFieldType::DateTime ? field.AsDate()
+                                                           : TSqlDialect::DateTimeFromValue(field.AsVariant()).date());
+    }
+    // A date-time as the database gives it (a date-time, or its stored text); rows in date order repeat their day.
+    QString Text(const QVariant &value)
+    {
+        if (value.typeId() != QMetaType::QString)
+            return Of(TSqlDialect::DateTimeFromValue(value).date());
+        const QString s = value.toString();
+        const QStringView day = QStringView(s).left(10);
+        if (!m_lastDay.isEmpty() && day == m_lastDay && IsDayOf(s))
+            return m_lastText;
+        m_lastText = Of(TSqlDialect::DateTimeFromValue(value).date());
+        // the stored text starts with its day: the next rows of that day are known by it
+        m_lastDay = IsDayOf(s) && day == m_lastText ? m_lastText : QString();
+        return m_lastText;
+    }
+
+private:
+    QString Of(const QDate &d)
+    {
         if (!d.isValid())
             return QString();
         QString &text = m_days[d.toJulianDay()];
@@ -692,9 +721,18 @@ public:
             text = d.toString(Qt::ISODate);
         return text;
     }
-
-private:
+    // A stored date-time's text whose first ten characters are its day (no zone after it that could move the day).
+    static bool IsDayOf(const QString &s)
+    {
+        if (s.size() < 10 || (s.size() > 10 && s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')))
+            return false;
+        for (qsizetype i = 10; i < s.size(); ++i)
+            if (s[i] == QLatin1Char('Z') || s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))
+                return false;
+        return true;
+    }
     QHash<qint64, QString> m_days;
+    QString m_lastDay, m_lastText;
 };
 
 // Reads the stock rows of a statement: material, quantity, the average price (AVGPRICE) where the statement
@@ -1008,49 +1046,38 @@ bool TStockMatInfoMan::RunJournal(const QString &where, const QVariantList &wher
                   QStringLiteral(" A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID)") +
                   QString::fromLatin1(kActiveProjectJoin) + QStringLiteral(" WHERE 1=1") + where;
     sql += JournalTerms(db.Dialect(), filter, params);
-    // By date, then document. The embedded engine sorts a long journal many times slower than its rows are
-    // sorted here once read (the same order: its text dates are read as date-times, document numbers compare
-    // as its binary texts do, equal ones keep their stored order); the server sorts its own.
-    const bool sortHere = db.Dialect().IsSQLite();
-    if (!sortHere)
-        sql += QStringLiteral(" ORDER BY A.OPDATE, A.RECNO");
-    auto ds = db.OpenQuery(sql, params);
-    if (!ds)
-        return false;
-    if (sortHere)
-        ds->SetIndexFieldNames(QStringLiteral("OPDATE;RECNO"));
-    const auto field = [&ds](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-    const TField date = field("OPDATE"), kind = field("RECKIND"), recNo = field("RECNO"), resNo = field("RESNO"),
-                 name = field("NAME"), spec = field("SPEC"), unit = field("UNT"), quantity = field("QUANTITY"),
-                 price = field("PRICE"), opUser = field("OPUSER"), proName = field("PRONAME"), libNo = field("LIBNO"),
-                 remark = field("REMARK");
-    TSharedTexts texts;
-    TDayTexts days;
-    TdxTreeList &grid = *m_journal;
-    grid.beginUpdate();
-    grid.clearNodes();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TdxTreeListNode *n = grid.add();
-        const double qty = quantity.AsFloat();
-        const double p = price.AsFloat();
-        n->setText(jcDate, days.Text(date));
-        n->setText(jcKind, texts.Text(kind));
-        n->setText(jcRecNo, texts.Text(recNo));
-        n->setText(jcResNo, texts.Text(resNo));
-        n->setText(jcName, texts.Text(name));
-        n->setText(jcSpec, texts.Text(spec));
-        n->setText(jcUnit, texts.Text(unit));
-        n->setValue(jcQuantity, qty);
-        n->setValue(jcPrice, p);
-        n->setValue(jcAmount, p * qty);
-        n->setText(jcOpUser, texts.Text(opUser));
-        n->setText(jcProName, texts.Text(proName));
-        n->setText(jcLibNo, texts.Text(libNo));
-        n->setText(jcRemark, texts.Text(remark));
-    }
-    grid.endUpdate();
-    PrepareTreeList(&grid);
-    NumberRowsByIndex(&grid, jcNo);
+    // By date, then document; rows equal in both in the order they were written, so that the first screen and the
+    // whole journal, read one after the other, agree on every row's place.
+    sql += QStringLiteral(" ORDER BY A.OPDATE, A.RECNO, ") + db.Dialect().RowPositionExpr(QStringLiteral("A"));
+    const db::TReadPlan plan{sql, params, sql + QStringLiteral(" LIMIT ?"), QVariantList(params) << kJournalFirstRows,
+                             kJournalFirstRows};
+    // The journal's columns as the statement reads them.
+    enum { rDate, rKind, rRecNo, rQuantity, rPrice, rOpUser, rLibNo, rRemark, rProName, rResNo, rName, rSpec, rUnit };
+    struct TColumnOf {
+        int read, grid;
+    };
+    static constexpr TColumnOf texts[] = {
+        {rKind, jcKind}, {rRecNo, jcRecNo},   {rResNo, jcResNo},     {rName, jcName},   {rSpec, jcSpec},
+        {rUnit, jcUnit}, {rOpUser, jcOpUser}, {rProName, jcProName}, {rLibNo, jcLibNo}, {rRemark, jcRemark}};
+    // the fill outlives this call (the rows after the first screen come later): it keeps its own day texts
+    StreamRowsIntoGrid(*m_journal, db, plan,
+                       [day = TDayTexts()](const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                           TdxRowStore &store, qsizetype record) mutable {
+                           const QVariant *rows = &batch.Value(from, 0);
+                           for (const TColumnOf &c : texts)
+                               store.setTexts(record, c.grid, rows + c.read, count, batch.Columns);
+                           for (qsizetype i = 0; i < count; ++i) {
+                               const qsizetype row = from + i;
+                               store.setText(record + i, jcDate, day.Text(batch.Value(row, rDate)));
+                               const double qty = batch.Value(row, rQuantity).toDouble();
+                               const double price = batch.Value(row, rPrice).toDouble();
+                               store.setNumber(record + i, jcQuantity, qty);
+                               store.setNumber(record + i, jcPrice, price);
+                               store.setNumber(record + i, jcAmount, price * qty);
+                           }
+                       });
+    PrepareTreeList(m_journal);
+    NumberRowsByIndex(m_journal, jcNo);
     return true;
 }
 

@@ -108,6 +108,10 @@ void TStockRunAccountTable::DefineIndexes(TIoIndexInfoArray &indexes) const
     indexes << TIoIndexInfo{QStringLiteral("IX_tbStockRunAccount_RECNO"), {QStringLiteral("RECNO")}, false}
             << TIoIndexInfo{QStringLiteral("IX_tbStockRunAccount_RES"),
                             {QStringLiteral("RESID"), QStringLiteral("LIBNO")},
+                            false}
+            // the journal's own order: its first screen is read without sorting the whole journal
+            << TIoIndexInfo{QStringLiteral("IX_tbStockRunAccount_DATE"),
+                            {QStringLiteral("OPDATE"), QStringLiteral("RECNO")},
                             false};
 }
 
@@ -116,6 +120,9 @@ void TProStockRunAccountTable::DefineIndexes(TIoIndexInfoArray &indexes) const
     indexes << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_RECNO"), {QStringLiteral("RECNO")}, false}
             << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_PRO"),
                             {QStringLiteral("PRONO"), QStringLiteral("RESID")},
+                            false}
+            << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_DATE"),
+                            {QStringLiteral("OPDATE"), QStringLiteral("RECNO")},
                             false};
 }
 

@@ -1,0 +1,153 @@
+#include "toolkit/GridStream.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/RowStore.h"
+#include "platform/grid/TreeList.h"
+#include "util/SqlErrorLog.h"
+
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+
+namespace senvara::toolkit {
+
+using platform::TdxRowStore;
+using platform::TdxTreeList;
+
+namespace {
+
+// How often a caller that waits for every row looks at the read.
+constexpr int kWaitMs = 50;
+
+// The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread.
+class TGridRowFeed : public QObject, public TdxTreeList::TRowFeed {
+public:
+    TGridRowFeed(TdxTreeList &grid, db::TInstAdoOp &op, const db::TReadPlan &plan, TStoreRowFill fill)
+        : m_grid(grid), m_store(grid.rowStore()), m_fill(std::move(fill)), m_read(op, plan, [this] {
+              // called on the worker: the batches are taken on the grid's thread, once per turn of its event loop
+              if (!m_drainQueued.exchange(true))
+                  QMetaObject::invokeMethod(
+                      this, [this] { Drain(); }, Qt::QueuedConnection);
+          })
+    {}
+
+    void stop() override { m_read.Stop(); }
+
+    // Takes what was read; once the read has ended, ends the grid's stream (the error, if any, is kept in Error()).
+    void Drain()
+    {
+        m_drainQueued = false;
+        if (m_ended || m_grid.rowStore() != m_store)
+            return; // the grid has moved on: this feed is about to go
+        db::TRowBatch batch;
+        db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
+        bool appended = false, rewritten = false;
+        while (m_read.Take(batch, &statement)) {
+            const qsizetype rows = batch.Rows();
+            if (rows == 0)
+                continue;
+            if (statement == db::TBackgroundRead::FirstScreen) {
+                m_fill(batch, 0, rows, *m_store, m_store->appendRows(rows));
+                m_firstShown += rows;
+                appended = true;
+                continue;
+            }
+            // the whole statement's first rows over the first screen's: the list is the whole statement's
+            const qsizetype over = std::clamp<qsizetype>(m_firstShown - m_wholeSeen, 0, rows);
+            if (over > 0) {
+                m_fill(batch, 0, over, *m_store, m_wholeSeen);
+                rewritten = true;
+            }
+            if (rows > over) {
+                m_fill(batch, over, rows - over, *m_store, m_store->appendRows(rows - over));
+                appended = true;
+            }
+            m_wholeSeen += rows;
+        }
+        if (appended)
+            m_grid.rowsAppended();
+        if (rewritten)
+            m_grid.rowsRewritten();
+        if (!m_read.Done())
+            return;
+        m_ended = true;
+        // rows of the first screen that the whole statement no longer has (another clerk's change between the reads)
+        if (!m_read.Stopped() && !m_read.FirstWasAll())
+            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_wholeSeen; --row)
+                m_grid.deleteNode(m_grid.item(row));
+        m_error = m_read.Error();
+        if (!m_error.isEmpty())
+            util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read.Sql());
+        const bool reportLater = !m_waiting;
+        const QString error = m_error;
+        m_grid.endRows(m_read.Stopped()); // this feed goes once control is back in the event loop
+        if (reportLater && !error.isEmpty())
+            platform::ErrorBox(QStringLiteral("数据库操作失败：") + error);
+    }
+
+    // The caller waits (without the event loop) for the first screen, or for every row.
+    void Wait(bool everyRow)
+    {
+        m_waiting = true;
+        if (!everyRow) {
+            m_read.WaitForFirstScreen();
+            // a read that failed before its first screen: the other statement is stopped and the call fails
+            if (!m_read.Error().isEmpty()) {
+                m_read.Stop();
+                everyRow = true;
+            }
+        }
+        if (everyRow) {
+            while (!m_ended && m_grid.rowStore() == m_store) {
+                m_read.WaitForBatch(kWaitMs);
+                Drain();
+            }
+        } else {
+            Drain();
+        }
+        m_waiting = false;
+    }
+    QString Error() const { return m_error; }
+    QString Sql() const { return m_read.Sql(); }
+
+private:
+    TdxTreeList &m_grid;
+    TdxRowStore *m_store;
+    TStoreRowFill m_fill;
+    std::atomic<bool> m_drainQueued{false};
+    qsizetype m_firstShown = 0, m_wholeSeen = 0; // rows of the first screen, rows of the whole statement taken
+    bool m_ended = false;
+    bool m_waiting = false;
+    QString m_error;
+    db::TBackgroundRead m_read; // last: stopped and waited for before the rest goes
+};
+
+} // namespace
+
+void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan, const TStoreRowFill &fill)
+{
+    TdxRowStore *store = grid.beginRows();
+    db::TInstAdoOp *op = db::SecondConnectionOf(db);
+    if (!op) {
+        // no second connection: the rows here, at once
+        std::unique_ptr<db::TRowStream> rows = db::RowStreamOf(db.OpenQuery(plan.Sql, plan.Params));
+        db::TRowBatch batch;
+        while (rows->Next(batch))
+            if (batch.Rows() > 0)
+                fill(batch, 0, batch.Rows(), *store, store->appendRows(batch.Rows()));
+        grid.rowsAppended();
+        store->squeeze();
+        return;
+    }
+    auto feed = std::make_unique<TGridRowFeed>(grid, *op, plan, fill);
+    TGridRowFeed *f = feed.get();
+    grid.streamRows(std::move(feed));
+    f->Wait(grid.view() == nullptr);
+    // a read that failed before the rows the caller waits for fails the call, as a read here would
+    if (grid.rowStore() == store && !grid.isStreaming() && !f->Error().isEmpty())
+        throw db::EDatabaseError(QStringLiteral("数据库操作失败：") + f->Error(), f->Sql(), f->Error());
+}
+
+} // namespace senvara::toolkit

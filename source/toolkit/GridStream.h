@@ -1,0 +1,37 @@
+#pragma once
+// A long read-only list filled from a statement into its grid's row store (platform/grid/RowStore.h) as the
+// database reads it.
+//
+// The statement runs on a worker thread on a read-only connection of its own (db::TBackgroundRead): our data layer
+// keeps a connection to the thread that opened it, and the program's own connection stays free for everything else
+// the user does meanwhile. A grid that a view shows gets its first screen before the call returns (read through the
+// plan's limited statement when it has one, which the database answers without sorting the whole result); the rest
+// comes in batches while the window goes on answering, the view counting the rows read, and its "停止" stops the
+// statement in the database, keeping what was shown. A grid without a view (a manager's, a test's) holds every row
+// when the call returns. Where no second connection can be opened (a database in memory) the rows are read here,
+// whole.
+//
+// A read that fails before the call returns raises db::EDatabaseError with the database's words, as OpenQuery does;
+// one that fails later ends the list where it was and says so in the error box.
+#include "DB/Engine/BackgroundRead.h"
+
+#include <functional>
+
+namespace senvara::platform {
+class TdxRowStore;
+class TdxTreeList;
+} // namespace senvara::platform
+
+namespace senvara::toolkit {
+
+// Puts count rows of a read batch, from row `from` on, into the store's rows from `record` on (appended for them, or
+// the rows they are written over): column by column, each column's cells in one go.
+using TStoreRowFill = std::function<void(const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                         platform::TdxRowStore &store, qsizetype record)>;
+
+// Empties the grid and fills its store from the plan's rows as described above; the caller sets the grid up once the
+// call returns (the rows the call waits for are in then).
+void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan,
+                        const TStoreRowFill &fill);
+
+} // namespace senvara::toolkit

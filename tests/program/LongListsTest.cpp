@@ -1,0 +1,321 @@
+// The long read-only lists of the stock windows keep their rows in their grids' row store. What the user gets from
+// them is what the grids of nodes gave:
+//  - the stock journal: every row and cell, the footers, the export, with every right and with the rights that
+//    withhold the price and the amount, equal to the journal as it was read before (its statement read whole, sorted
+//    by date and document, put into nodes);
+//  - the stock list: its print and export from the store equal to those of the same rows as nodes;
+//  - a journal longer than its first screen comes whole and in order (rows of one day and document in the order they
+//    were written), no row twice and none missing, and its "停止" keeps what was shown.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/Transaction.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
+#include "stock/info/StockMatInfoForm.h"
+#include "stock/info/StockMatInfoMan.h"
+#include "stock/ledger/MovementKinds.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+
+#include <QDate>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace senvara;
+using platform::TdxTreeList;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = TestProgram::Seed;
+
+namespace {
+
+class LongLists : public ProgramFixture {
+protected:
+    // One movement of a kind the program's modules registered, posted by the ledger's rule, at time `at`.
+    void Post(const QString &kind, const QString &depot, const QString &resNo, double qty, double price,
+              const QString &recNo, const QDateTime &at)
+    {
+        const std::optional<ledger::TMovementKind> k = ledger::FindMovementKind(kind);
+        ASSERT_TRUE(k) << kind.toStdString();
+        ledger::TMovement m;
+        m.ProNo = Seed::ProNo;
+        m.LibNo = depot;
+        m.ResID = app().MaterialId(resNo);
+        m.BatchNo = QStringLiteral("B-") + recNo;
+        m.Quantity = qty;
+        m.Price = price;
+        m.OpDate = at;
+        m.RecNo = recNo;
+        ASSERT_TRUE(db::RunInTransaction(app().Db(), [&] { return ledger::PostMovement(app().Db(), *k, m); }));
+    }
+    // Movements of several kinds, materials and depots over some days, each at a time of its own.
+    void PostSeveral()
+    {
+        const QString kinds[] = {QStringLiteral("入库"), QStringLiteral("领料"), QStringLiteral("返料"),
+                                 QStringLiteral("调拨出库")};
+        const QString materials[] = {Seed::Rebar, Seed::RoundBar, Seed::Cement};
+        for (int i = 0; i < 24; ++i)
+            Post(kinds[i % 4], i % 5 == 0 ? Seed::OtherDepot : Seed::Depot, materials[i % 3], 10 + i * 1.25,
+                 i % 2 ? 4000.5 : 452.125, QStringLiteral("DJ%1").arg(i % 7, 3, 10, QLatin1Char('0')),
+                 QDateTime(QDate(2026, 3, 1 + i % 9), QTime(8, 0).addSecs(60 * i)));
+    }
+    // The depot form with its journal page, focused on the depot row of that number.
+    stockinfo::TStockMatInfoForm *Journal(const QString &depot)
+    {
+        auto *form = app().OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+        if (!form)
+            return nullptr;
+        TdxTreeList *left = form->tlLeftList;
+        for (int i = 0; i < left->count(); ++i)
+            if (left->item(i)->text(stockinfo::lcNumber) == depot)
+                left->setFocusedNode(left->item(i));
+        form->pgcSearch->setCurrentWidget(form->tsSearchRunAccount);
+        return form;
+    }
+
+    // The depot's journal as it was read before: the statement read whole, sorted by date and document (the embedded
+    // engine's rows once read, the server's by its ORDER BY), every row put into a node.
+    void OldJournal(TdxTreeList &grid, const QString &depot)
+    {
+        db::TIntfDbOp &db = app().Db();
+        const bool sortHere = db.Dialect().IsSQLite();
+        auto ds = db.OpenQuery(
+            QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,A.QUANTITY,A.PRICE,A.OPUSER,A.LIBNO,A.REMARK,C.NAME AS "
+                           "PRONAME,B.RESNO,B.NAME,B.SPEC,B.UNT FROM TBSTOCKRUNACCOUNT A INNER JOIN TBRESOURCE B ON "
+                           "(A.RESID=B.ID) LEFT JOIN TBPROJECTINFO C ON (A.PRONO=C.PRONO AND (C.DISABLE<>1 OR "
+                           "C.DISABLE IS NULL)) WHERE 1=1 AND A.LIBNO=?") +
+                (sortHere ? QString() : QStringLiteral(" ORDER BY A.OPDATE, A.RECNO")),
+            {depot});
+        ASSERT_TRUE(ds);
+        if (sortHere)
+            ds->SetIndexFieldNames(QStringLiteral("OPDATE;RECNO"));
+        const auto field = [&ds](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
+        const platform::TField date = field("OPDATE");
+        grid.beginUpdate();
+        grid.clearNodes();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            platform::TdxTreeListNode *n = grid.add();
+            const QDate day = date.DataType() == platform::TFieldType::DateTime
+                                  ? date.AsDate()
+                                  : platform::TSqlDialect::DateTimeFromValue(date.AsVariant()).date();
+            n->setText(stockinfo::jcDate, day.isValid() ? day.toString(Qt::ISODate) : QString());
+            const std::pair<int, const char *> texts[] = {
+                {stockinfo::jcKind, "RECKIND"},  {stockinfo::jcRecNo, "RECNO"},     {stockinfo::jcResNo, "RESNO"},
+                {stockinfo::jcName, "NAME"},     {stockinfo::jcSpec, "SPEC"},       {stockinfo::jcUnit, "UNT"},
+                {stockinfo::jcOpUser, "OPUSER"}, {stockinfo::jcProName, "PRONAME"}, {stockinfo::jcLibNo, "LIBNO"},
+                {stockinfo::jcRemark, "REMARK"}};
+            for (const auto &[column, name] : texts)
+                n->setText(column, field(name).AsString());
+            const double qty = field("QUANTITY").AsFloat(), price = field("PRICE").AsFloat();
+            n->setValue(stockinfo::jcQuantity, qty);
+            n->setValue(stockinfo::jcPrice, price);
+            n->setValue(stockinfo::jcAmount, price * qty);
+        }
+        grid.endUpdate();
+        toolkit::PrepareTreeList(&grid);
+        toolkit::NumberRowsByIndex(&grid, stockinfo::jcNo);
+    }
+
+    // Every cell, footer, and the staged export of two grids are equal.
+    static void ExpectSameList(TdxTreeList &shown, TdxTreeList &before)
+    {
+        ASSERT_EQ(shown.count(), before.count());
+        ASSERT_EQ(shown.columnCount(), before.columnCount());
+        for (int r = 0; r < shown.count(); ++r)
+            for (int c = 0; c < shown.columnCount(); ++c) {
+                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
+                const QVariant a = shown.rowValue(r, c), b = before.rowValue(r, c);
+                ASSERT_EQ(a.typeId(), b.typeId());
+                ASSERT_EQ(a, b);
+                ASSERT_EQ(shown.rowText(r, c), before.rowText(r, c));
+            }
+        for (int c = 0; c < shown.columnCount(); ++c) {
+            EXPECT_EQ(shown.isFooterCellShown(c), before.isFooterCellShown(c)) << c;
+            EXPECT_EQ(shown.footerText(c), before.footerText(c)) << c;
+        }
+        toolkit::TExportToExcel a, b;
+        ASSERT_TRUE(a.BuildGridTable(&shown));
+        ASSERT_TRUE(b.BuildGridTable(&before));
+        EXPECT_EQ(a.Title(), b.Title());
+        EXPECT_EQ(a.Headers(), b.Headers());
+        ASSERT_EQ(a.Table().RecordCount(), b.Table().RecordCount());
+        a.Table().First();
+        for (b.Table().First(); !b.Table().Eof(); b.Table().Next(), a.Table().Next())
+            for (int f = 0; f < b.Table().FieldCount(); ++f)
+                ASSERT_EQ(a.Table().Value(f), b.Table().Value(f)) << a.Headers().value(f).toStdString();
+    }
+
+    // The workbook a grid's popup "导出Excel" writes, every cell as text.
+    QList<QStringList> ExportedByPopup(TdxTreeList *grid, const QString &file)
+    {
+        QList<QStringList> cells;
+        QMenu *menu = grid->contextPopup(QPoint(5, 5)); // what a right click on the grid offers
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return cells;
+        QAction *exportItem = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("导出Excel"))
+                exportItem = a;
+        EXPECT_NE(exportItem, nullptr);
+        if (!exportItem)
+            return cells;
+        app().Messages().QueueFile(file);
+        exportItem->trigger();
+        platform::sheet::Workbook book;
+        QString error;
+        EXPECT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+        if (!book.active())
+            return cells;
+        const platform::sheet::Sheet &s = *book.active();
+        for (int r = 0; r < s.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < 20; ++c)
+                row << s.text(r, c);
+            cells << row;
+        }
+        return cells;
+    }
+};
+
+TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
+{
+    PostSeveral();
+    QTemporaryDir dir;
+    // every right; the rights that withhold the journal's price and amount
+    for (const QString &withheld : {QString(), QStringLiteral("3707;3708;")}) {
+        SCOPED_TRACE(withheld.toStdString());
+        app().SetRights(app().EveryRight() + withheld);
+        stockinfo::TStockMatInfoForm *form = Journal(Seed::Depot);
+        ASSERT_NE(form, nullptr);
+        form->btnRunSearch->click();
+        TdxTreeList *shown = form->tlRunAccount;
+        ASSERT_TRUE(shown->hasRowStore());
+        ASSERT_TRUE(platform::WaitForRows(shown));
+        ASSERT_GT(shown->count(), 10);
+        // the journal before, in a grid of the same window, columns withheld as the rights withhold them
+        TdxTreeList before(form);
+        before.setObjectName(QStringLiteral("tlRunAccountBefore"));
+        stockinfo::SetupJournalGrid(before);
+        for (int c = 0; c < before.columnCount(); ++c) {
+            before.column(c)->setWithheld(shown->column(c)->isWithheld());
+            before.column(c)->setVisible(shown->column(c)->isVisible());
+        }
+        form->StockMan()->SetJournalGrid(&before); // the window's footer hooks
+        OldJournal(before, Seed::Depot);
+        form->StockMan()->SetJournalGrid(shown);
+        EXPECT_EQ(shown->column(stockinfo::jcPrice)->isWithheld(), !withheld.isEmpty());
+        ExpectSameList(*shown, before);
+        // the workbooks the grid's popup writes
+        const auto fromStore = ExportedByPopup(shown, dir.filePath(QStringLiteral("a%1.xlsx").arg(withheld.size())));
+        const auto fromNodes = ExportedByPopup(&before, dir.filePath(QStringLiteral("b%1.xlsx").arg(withheld.size())));
+        EXPECT_GT(fromStore.size(), 10);
+        EXPECT_EQ(fromStore, fromNodes);
+    }
+}
+
+TEST_P(LongLists, TheStockListPrintsAndExportsFromItsStoreAsFromNodes)
+{
+    PostSeveral();
+    QTemporaryDir dir;
+    for (const QString &withheld : {QString(), QStringLiteral("3703;3704;")}) {
+        SCOPED_TRACE(withheld.toStdString());
+        app().SetRights(app().EveryRight() + withheld);
+        auto *form = app().OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+        ASSERT_NE(form, nullptr);
+        TdxTreeList *list = form->tlMatInfo;
+        TdxTreeList *left = form->tlLeftList;
+        for (int i = 0; i < left->count(); ++i)
+            if (left->item(i)->text(stockinfo::lcNumber) == Seed::Depot)
+                left->setFocusedNode(left->item(i));
+        form->btnSearchStockCount->click();
+        ASSERT_TRUE(list->hasRowStore());
+        ASSERT_GE(list->count(), 1);
+        const testenv::PrintedPages fromStore = app().Print(form, QStringLiteral("打印"));
+        const QString storeFile = dir.filePath(QStringLiteral("s%1.xlsx").arg(withheld.size()));
+        app().Messages().QueueFile(storeFile);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+        const QStringList footers = {list->footerText(stockinfo::scQuantity), list->footerText(stockinfo::scAmount)};
+        // the same rows as nodes of their own (a child row asks for a tree; it goes again)
+        list->deleteNode(list->item(0)->addChild());
+        ASSERT_FALSE(list->hasRowStore());
+        const testenv::PrintedPages fromNodes = app().Print(form, QStringLiteral("打印"));
+        const QString nodesFile = dir.filePath(QStringLiteral("n%1.xlsx").arg(withheld.size()));
+        app().Messages().QueueFile(nodesFile);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+        ASSERT_TRUE(fromStore.printed);
+        ASSERT_TRUE(fromNodes.printed);
+        EXPECT_TRUE(fromStore.text.contains(QStringLiteral("螺纹钢"))) << fromStore.text.toStdString();
+        EXPECT_EQ(fromStore.text, fromNodes.text);
+        EXPECT_EQ(fromStore.pages, fromNodes.pages);
+        EXPECT_EQ(footers,
+                  (QStringList{list->footerText(stockinfo::scQuantity), list->footerText(stockinfo::scAmount)}));
+        platform::sheet::Workbook a, b;
+        QString error;
+        ASSERT_TRUE(platform::sheet::ReadWorkbook(storeFile, a, &error)) << error.toStdString();
+        ASSERT_TRUE(platform::sheet::ReadWorkbook(nodesFile, b, &error)) << error.toStdString();
+        ASSERT_EQ(a.active()->rowCount(), b.active()->rowCount());
+        for (int r = 0; r < a.active()->rowCount(); ++r)
+            for (int c = 0; c < 20; ++c)
+                EXPECT_EQ(a.active()->text(r, c), b.active()->text(r, c)) << r << "," << c;
+    }
+}
+
+TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
+{
+    // 260 lines of one document at one moment (the first screen is 100): only the order they were written in tells
+    // them apart, each by its quantity
+    const QDateTime at(QDate(2026, 3, 2), QTime(9, 0));
+    constexpr int kLines = 260;
+    for (int i = 0; i < kLines; ++i)
+        Post(QStringLiteral("入库"), Seed::Depot, Seed::Rebar, 1 + i, 10, QStringLiteral("RK-LONG"), at);
+    stockinfo::TStockMatInfoForm *form = Journal(Seed::Depot);
+    ASSERT_NE(form, nullptr);
+    form->btnRunSearch->click();
+    TdxTreeList *journal = form->tlRunAccount;
+    ASSERT_TRUE(journal->hasRowStore());
+    EXPECT_GE(journal->count(), 100); // the first screen is in when the click returns
+    ASSERT_TRUE(platform::WaitForRows(journal));
+    ASSERT_EQ(journal->count(), kLines);
+    for (int i = 0; i < kLines; ++i) {
+        double qty = 0;
+        ASSERT_TRUE(journal->rowNumber(i, stockinfo::jcQuantity, qty));
+        ASSERT_EQ(qty, 1 + i) << i;
+        ASSERT_EQ(journal->rowValue(i, stockinfo::jcNo), QVariant(i + 1));
+    }
+    EXPECT_EQ(journal->footerText(stockinfo::jcQuantity), QStringLiteral("33930.000")); // 1 + 2 + ... + 260
+    // a header click sorts the whole journal; the numbers stay the positions
+    journal->headerClicked(stockinfo::jcQuantity);
+    journal->headerClicked(stockinfo::jcQuantity);
+    double top = 0;
+    ASSERT_TRUE(journal->rowNumber(0, stockinfo::jcQuantity, top));
+    EXPECT_EQ(top, kLines);
+    EXPECT_EQ(journal->rowValue(0, stockinfo::jcNo), QVariant(1));
+    // "停止" while the rest comes: what was shown stays, and no more
+    form->btnRunSearch->click();
+    platform::TdxTreeListView *view = app().ViewOf(journal);
+    ASSERT_NE(view, nullptr);
+    if (journal->isStreaming()) {
+        view->stopButton()->click();
+        ASSERT_TRUE(platform::WaitForRows(journal));
+        EXPECT_LE(journal->count(), kLines);
+        for (int i = 0; i < journal->count(); ++i) {
+            double qty = 0;
+            ASSERT_TRUE(journal->rowNumber(i, stockinfo::jcQuantity, qty));
+            ASSERT_EQ(qty, 1 + i) << i;
+        }
+    }
+    EXPECT_GE(journal->count(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LongLists, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,178 @@
+// A long list read into its grid's row store by a worker's read, on both backends: every row once and in order
+// (the first screen first, the rest after it), the list ending as the whole statement gives it, a grid without a view
+// whole when the call returns, a statement the database refuses failing the call in its words, a stop keeping what
+// was read, and a database in memory read on the program's connection.
+#include "toolkit/GridStream.h"
+
+#include "DB/Engine/BackgroundRead.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/grid/RowStore.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using platform::TdxRowStore;
+using platform::TdxTreeList;
+using testenv::Backend;
+
+namespace {
+
+class GridStreamTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<testenv::TestDatabase>(GetParam());
+        SENVARA_REQUIRE_DB(*db);
+        ASSERT_TRUE(op.ConnectTo(db->connectionString()));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE LINES (DAY VARCHAR(10), NO VARCHAR(20), QTY %1)")
+                                   .arg(op.Dialect().ColumnType(platform::ckFloat, 0))));
+        // many lines of few days and documents: only the order they were written in tells most apart
+        op.BeginTrans();
+        for (int i = 0; i < kLines; ++i)
+            op.ExecSQL(QStringLiteral("INSERT INTO LINES VALUES (?,?,?)"),
+                       {QStringLiteral("2026-03-%1").arg(1 + i / 2000, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("D%1").arg(i / 500, 3, 10, QLatin1Char('0')), double(i)});
+        ASSERT_TRUE(op.CommitTrans());
+        grid.addColumn(QStringLiteral("日期"));
+        grid.addColumn(QStringLiteral("单号"));
+        grid.addColumn(QStringLiteral("数量"), platform::TdxColumnKind::Currency)->setSummary(true);
+    }
+    db::TReadPlan Plan(const QString &where = {}) const
+    {
+        const QString sql = QStringLiteral("SELECT DAY, NO, QTY FROM LINES WHERE 1=1") + where +
+                            QStringLiteral(" ORDER BY DAY, NO, ") +
+                            op.Dialect().RowPositionExpr(QStringLiteral("LINES"));
+        return {sql, {}, sql + QStringLiteral(" LIMIT ?"), {kFirst}, kFirst};
+    }
+    static void Fill(const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &store, qsizetype record)
+    {
+        store.setTexts(record, 0, &batch.Value(from, 0), count, batch.Columns);
+        for (qsizetype i = 0; i < count; ++i) {
+            store.setText(record + i, 1, batch.Value(from + i, 1).toString());
+            store.setNumber(record + i, 2, batch.Value(from + i, 2).toDouble());
+        }
+    }
+    // The rows hold 0, 1, 2 ... in order.
+    static void ExpectInOrder(TdxTreeList &g, int rows)
+    {
+        ASSERT_EQ(g.count(), rows);
+        for (int i = 0; i < rows; ++i) {
+            double qty = -1;
+            ASSERT_TRUE(g.rowNumber(i, 2, qty));
+            ASSERT_EQ(qty, i);
+        }
+    }
+    static constexpr int kLines = 6000;
+    static constexpr int kFirst = 100;
+    std::unique_ptr<testenv::TestDatabase> db;
+    db::TInstAdoOp op;
+    TdxTreeList grid;
+};
+
+TEST_P(GridStreamTest, AGridWithoutAViewHoldsEveryRowInOrder)
+{
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(), Fill);
+    EXPECT_FALSE(grid.isStreaming());
+    ExpectInOrder(grid, kLines);
+    EXPECT_DOUBLE_EQ(grid.column(2)->summaryValue(), double(kLines) * (kLines - 1) / 2);
+    // fewer rows than the first screen: the limited statement gave them all
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(QStringLiteral(" AND QTY<40")), Fill);
+    ExpectInOrder(grid, 40);
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(QStringLiteral(" AND QTY<0")), Fill);
+    EXPECT_EQ(grid.count(), 0);
+}
+
+TEST_P(GridStreamTest, AShownGridHasItsFirstScreenThenTheRestAndCanStop)
+{
+    platform::TdxTreeListView view(&grid);
+    view.show();
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(), Fill);
+    EXPECT_GE(grid.count(), kFirst);
+    for (int i = 0; i < kFirst; ++i) {
+        double qty = -1;
+        ASSERT_TRUE(grid.rowNumber(i, 2, qty));
+        ASSERT_EQ(qty, i);
+    }
+    ASSERT_TRUE(platform::WaitForRows(&grid));
+    EXPECT_FALSE(grid.rowsStopped());
+    ExpectInOrder(grid, kLines);
+    // stopped: what was read stays, in order; nothing comes after
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(), Fill);
+    grid.stopRows();
+    ASSERT_TRUE(platform::WaitForRows(&grid));
+    const int kept = grid.count();
+    ExpectInOrder(grid, kept);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(grid.count(), kept);
+    // another list while one comes: the first one stops and leaves nothing behind
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(), Fill);
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(QStringLiteral(" AND QTY<40")), Fill);
+    ASSERT_TRUE(platform::WaitForRows(&grid));
+    ExpectInOrder(grid, 40);
+}
+
+// The first screen and the whole statement are read at two moments: what the list ends with is the whole
+// statement's rows, the first screen's written over and those gone meanwhile dropped (with the footer to match).
+TEST_P(GridStreamTest, TheListEndsAsTheWholeStatementGivesIt)
+{
+    // the first screen as it was a moment before: other quantities, and rows since deleted
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE EARLIER AS SELECT DAY, NO, QTY + 100000 AS QTY FROM LINES")));
+    platform::TdxTreeListView view(&grid);
+    view.show();
+    struct TCase {
+        const char *where;
+        int rows;
+    };
+    for (const TCase c : {TCase{"", kLines}, TCase{" AND QTY<40", 40}}) {
+        SCOPED_TRACE(c.where);
+        db::TReadPlan plan = Plan(QString::fromLatin1(c.where));
+        plan.FirstSql = QStringLiteral("SELECT DAY, NO, QTY FROM EARLIER ORDER BY DAY, NO, ") +
+                        op.Dialect().RowPositionExpr(QStringLiteral("EARLIER")) + QStringLiteral(" LIMIT ?");
+        toolkit::StreamRowsIntoGrid(grid, op, plan, Fill);
+        ASSERT_TRUE(platform::WaitForRows(&grid));
+        ExpectInOrder(grid, c.rows);
+        EXPECT_DOUBLE_EQ(grid.column(2)->summaryValue(), double(c.rows) * (c.rows - 1) / 2);
+    }
+}
+
+TEST_P(GridStreamTest, AStatementTheDatabaseRefusesFailsTheCallInItsWords)
+{
+    db::TReadPlan plan = Plan();
+    plan.Sql.replace(QStringLiteral("LINES"), QStringLiteral("NO_SUCH_TABLE"));
+    plan.FirstSql.replace(QStringLiteral("LINES"), QStringLiteral("NO_SUCH_TABLE"));
+    try {
+        toolkit::StreamRowsIntoGrid(grid, op, plan, Fill);
+        ADD_FAILURE() << "no error";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库操作失败："))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"), Qt::CaseInsensitive))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(grid.isStreaming());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GridStreamTest, testenv::AllBackends(), testenv::BackendName);
+
+TEST(GridStream, ADatabaseInMemoryIsReadOnTheProgramsConnection)
+{
+    db::TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(QStringLiteral("Provider=SQLite;Data Source=:memory:")));
+    EXPECT_EQ(db::SecondConnectionOf(op), nullptr);
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE T (A VARCHAR(10))")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO T VALUES ('x'), ('y')")));
+    TdxTreeList grid;
+    grid.addColumn(QStringLiteral("A"));
+    toolkit::StreamRowsIntoGrid(grid, op, {QStringLiteral("SELECT A FROM T ORDER BY A"), {}, {}, {}, 0},
+                                [](const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &store,
+                                   qsizetype record) { store.setTexts(record, 0, &batch.Value(from, 0), count, 1); });
+    ASSERT_EQ(grid.count(), 2);
+    EXPECT_EQ(grid.rowText(1, 0), QStringLiteral("y"));
+}
+
+} // namespace
