@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "lease/LeaseGroupForms.h"
 #include "lease/LeaseMan.h"
 #include "lease/LeasePicker.h"
 #include "lease/LeaseTables.h"
@@ -516,11 +517,18 @@ void RegisterLeaseForms()
     add("TLeaseInBackForm", [] { return std::make_unique<TLeaseInBackForm>(); });
     add("TLeaseOutForm", [] { return std::make_unique<TLeaseOutForm>(); });
     add("TLeaseOutBackForm", [] { return std::make_unique<TLeaseOutBackForm>(); });
+    add("TLeaseStopForm", [] { return std::make_unique<TLeaseStopForm>(); });
+    add("TLeaseOtherFeeForm", [] { return std::make_unique<TLeaseOtherFeeForm>(); });
+    add("TDepreciationForm", [] { return std::make_unique<TDepreciationForm>(); });
+    add("TMatBorrowForm", [] { return std::make_unique<TMatBorrowForm>(); });
+    add("TMatBackForm", [] { return std::make_unique<TMatBackForm>(); });
 }
 
 void UnregisterLeaseForms()
 {
-    for (const char *className : {"TLeaseInForm", "TLeaseInBackForm", "TLeaseOutForm", "TLeaseOutBackForm"})
+    for (const char *className :
+         {"TLeaseInForm", "TLeaseInBackForm", "TLeaseOutForm", "TLeaseOutBackForm", "TLeaseStopForm",
+          "TLeaseOtherFeeForm", "TDepreciationForm", "TMatBorrowForm", "TMatBackForm"})
         shell::UnregisterModuleForm(QString::fromLatin1(className));
 }
 

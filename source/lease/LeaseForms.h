@@ -106,7 +106,8 @@ public:
     explicit TLeaseOutBackForm(QWidget *parent = nullptr);
 };
 
-// The four forms registered with the workspace by their class names (and taken back).
+// The lease forms and the group forms (LeaseGroupForms.h) registered with the workspace by their class names
+// (and taken back).
 void RegisterLeaseForms();
 void UnregisterLeaseForms();
 
