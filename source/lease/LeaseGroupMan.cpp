@@ -172,8 +172,10 @@ void TLeaseGroupMan::DefineLineColumns(TdxTreeList *grid, TDocModule module)
     add("tlColMatInfoBatchNo", "批次编号", K::Text, false);
     add("tlColMatInfoOrgBatchNo", "原始批次编号", K::Text, false);
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    for (int col : {c.Qty, c.Price, c.Coeff, c.Repair, c.Compensation, c.Total})
+    for (int col : {c.Qty, c.Price, c.Repair, c.Compensation, c.Total})
         grid->column(col)->setDecimalPlaces(3);
+    // a coefficient keeps the places it is typed with: the depreciated price is computed from it unrounded
+    grid->column(c.Coeff)->setDecimalPlaces(6);
     grid->column(c.Total)->setSummary(fee || dep);
     // the stop's days follow its dates
     grid->column(c.Days)->setReadOnly(true);

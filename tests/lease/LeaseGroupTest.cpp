@@ -265,7 +265,13 @@ TEST_P(LeaseGroup, DepreciationMovesLinesIntoANewBatchAtTheReducedPrice)
     // saved again unchanged: no moves, and the lines keep their batch
     const int rows = Journal(no).size();
     ASSERT_TRUE(Change(document::kDepreciation, no, [](TLeaseGroupMan &, platform::TdxTreeList &) {}).IsDone());
-    EXPECT_EQ(Journal(no).size(), rows);
+    EXPECT_EQ(Journal(no).size(), rows)
+        << Texts(QStringLiteral("SELECT RESID, QUANTITY, PRICE, REMARK FROM tbStockRunAccount WHERE RECNO=?"), {no})
+               .join(QLatin1Char(';'))
+               .toStdString()
+        << Texts(QStringLiteral("SELECT RESID, BATCHNO, ORGBATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no})
+               .join(QLatin1Char(';'))
+               .toStdString();
     // 10 -> 12 is refused (the batch has no more); 4 -> 6 moves 2 more; a line added now gets a batch of this save
     EXPECT_EQ(Change(document::kDepreciation, no,
                      [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().Qty, 12); })
