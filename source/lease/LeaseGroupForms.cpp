@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "lease/LeaseForms.h"
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeasePicker.h"
 #include "lease/LeaseTables.h"
@@ -215,24 +216,10 @@ void TLeaseGroupForm::BuildFeePage()
 void TLeaseGroupForm::RegisterRights(organisation::TRightsControlList &r)
 {
     // the module's rights "ZLBT1" ... "ZLBT9" (the row names the group's code)
-    QString group = DocModuleRow(m_module).RightsGroup();
-    group.chop(1);
-    auto code = [&](int n) -> QString { return group + QString::number(n); };
     const QString groupName = IsModule(kToolReturn)     ? QStringLiteral("工具借用归还单")
                               : IsModule(kDepreciation) ? QStringLiteral("材料折旧单")
                                                         : DocModuleRow(m_module).Caption();
-    r.AddRight(code(1), groupName, nullptr, QStringLiteral("-1"));
-    r.AddRight(code(2), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
-    r.AddRight(code(3), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
-    r.AddRight(code(4), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
-    r.AddRight(code(5), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
-    if (QAction *a = Command(QStringLiteral("print4")))
-        r.AddRight(code(6), QStringLiteral("打印"), a, QString());
-    if (QAction *a = Command(QStringLiteral("print3")))
-        r.AddRight(code(6), QStringLiteral("打印"), a, QString());
-    r.AddRight(code(7), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
-    r.AddRight(code(8), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), QStringLiteral("0"));
-    r.AddRight(code(9), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
+    RegisterLeaseRights(r, *this, DocModuleRow(m_module).RightsGroup(), groupName);
 }
 
 void TLeaseGroupForm::SetDocNo(const QString &number)
