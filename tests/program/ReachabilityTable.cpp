@@ -288,6 +288,11 @@ const QList<DocumentForm> &DocumentForms()
         {"材料租入归还", "ZRGH2", "", "ZRGH3", "ZRGH4", "ZRGH5", "ZRGH6", "ZRGH7", "ZRGH8", "ZRGH9", N::Hidden},
         {"材料租出", "ZC2", "", "ZC3", "ZC4", "ZC5", "ZC6", "ZC7", "ZC8", "ZC9", N::Hidden},
         {"材料租出归还", "ZCGH2", "", "ZCGH3", "ZCGH4", "ZCGH5", "ZCGH6", "ZCGH7", "ZCGH8", "ZCGH9", N::Hidden},
+        {"材料租赁报停", "ZLBT2", "", "ZLBT3", "ZLBT4", "ZLBT5", "", "ZLBT7", "ZLBT8", "ZLBT9", N::Hidden},
+        {"材料租赁其他费用", "ZLFY2", "", "ZLFY3", "ZLFY4", "ZLFY5", "", "ZLFY7", "ZLFY8", "ZLFY9", N::Hidden},
+        {"材料折旧单", "ZJ2", "", "ZJ3", "ZJ4", "ZJ5", "", "ZJ7", "ZJ8", "ZJ9", N::Hidden},
+        {"工具借用单", "JY2", "", "JY3", "JY4", "JY5", "JY6", "JY7", "JY8", "JY9", N::Hidden},
+        {"工具归还单", "JYGH2", "", "JYGH3", "JYGH4", "JYGH5", "", "JYGH7", "JYGH8", "JYGH9", N::Hidden},
     };
     return forms;
 }
