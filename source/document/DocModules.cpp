@@ -1,7 +1,15 @@
 #include "document/DocModules.h"
 
+#include "document/GroupModules.h"
+#include "shell/GroupManagerSlots.h"
+
 namespace senvara::document {
 
+using shell::kDepreciationManager;
+using shell::kLeaseOtherFeeManager;
+using shell::kLeaseStopManager;
+using shell::kToolBorrowManager;
+using shell::kToolReturnManager;
 using shell::TDocumentKind;
 using shell::TFormId;
 using shell::TManagerId;
@@ -166,6 +174,34 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbLease", "tbLeaseDetail", "", "RECNO", "BACKDATE", "RECKIND",
          0, "ZCGH", "", "ZCGH100", "材料租出归还单", In, P::AtSave, B::PerLine, 3, "ZCGH1", 1317, 1318, kNoOpenKind,
          "材料租出归还单", "", false, nullptr, nullptr, 0, "COMPENSATION"},
+        // the lease group documents (source/lease/LeaseGroupMan.h): a stop and the other fees post nothing; a
+        // depreciation moves each line from its source batch into a new batch of the document; tools leave their
+        // batches at price 0 and come back into them
+        {kLeaseStop, "lease-stop", "材料租赁报停单", "租赁报停", "材料租赁报停", "TLeaseGroupMan",
+         "TLeaseStopForm", kLeaseStopManager, TFormId::LeaseStopForm, 0, false,
+         "tbLeaseStop", "tbLeaseStopDetail", "", "RECNO", "LASTDATE", "",
+         0, "ZLBT", "", "BT100", "", In, P::None, B::PerLine, 3, "ZLBT1", 0, 0, kNoOpenKind,
+         "材料租赁报停单", "", false},
+        {kLeaseOtherFee, "lease-other-fee", "材料租赁其他费用", "租赁其他费用", "材料租赁其他费用",
+         "TLeaseGroupMan", "TLeaseOtherFeeForm", kLeaseOtherFeeManager, TFormId::LeaseOtherFeeForm, 0, false,
+         "tbLeaseOtherFee", "tbLeaseOtherFeeDetail", "tbLeaseFeeDetail", "RECNO", "LASTDATE", "",
+         0, "ZLFY", "", "ZLFY100", "", In, P::None, B::PerLine, 3, "ZLFY1", 0, 0, kNoOpenKind,
+         "材料租赁其他费用", "", false},
+        {kDepreciation, "depreciation", "材料折旧单", "折旧单", "材料折旧单", "TLeaseGroupMan",
+         "TDepreciationForm", kDepreciationManager, TFormId::DepreciationForm, 0, false,
+         "tbDepreciation", "tbDepreciationDetail", "", "RECNO", "LASTDATE", "",
+         0, "ZJ", "", "ZJ100", "折旧单", In, P::AtSave, B::PerLine, 5, "ZJ1", 0, 0, kNoOpenKind,
+         "材料折旧单", "", false},
+        {kToolBorrow, "tool-borrow", "工具借用单", "材料借用", "工具借用单", "TLeaseGroupMan",
+         "TMatBorrowForm", kToolBorrowManager, TFormId::MatBorrowForm, 1, false,
+         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "LASTDATE", "KIND",
+         0, "JY", "", "JY100", "工具借用单", Out, P::AtSave, B::PerLine, 5, "JY1", 201, 202, kNoOpenKind,
+         "工具借用单", "", false},
+        {kToolReturn, "tool-return", "工具归还单", "材料归还单", "工具归还单", "TLeaseGroupMan",
+         "TMatBackForm", kToolReturnManager, TFormId::MatBackForm, 2, false,
+         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "LASTDATE", "KIND",
+         0, "GH", "", "JY200", "工具归还单", In, P::AtSave, B::PerLine, 6, "JYGH1", 0, 0, kNoOpenKind,
+         "工具归还单", "", false},
     };
     // clang-format on
     return rows;

@@ -24,14 +24,17 @@ const QStringList &TLeaseFeeLines::FeeKinds()
     return kinds;
 }
 
-void TLeaseFeeLines::DefineColumns(TdxTreeList *grid)
+void TLeaseFeeLines::DefineColumns(TdxTreeList *grid, bool showLeaseNo)
 {
     using K = TdxColumnKind;
-    const QList<QPair<const char *, K>> columns = {
-        {"DetailID", K::Text}, {"序号", K::Text}, {"费用名称", K::Text}, {"类型", K::Combo}, {"金额", K::Currency}};
+    const QList<QPair<const char *, K>> columns = {{"DetailID", K::Text}, {"序号", K::Text},     {"费用名称", K::Text},
+                                                   {"类型", K::Combo},    {"金额", K::Currency}, {"租赁单号", K::Text}};
     for (const auto &[caption, kind] : columns)
         grid->addColumn(QString::fromUtf8(caption), kind);
     grid->column(fcID)->setVisible(false);
+    grid->column(fcLeaseNo)->setVisible(showLeaseNo);
+    grid->column(fcLeaseNo)->maxLength =
+        toolkit::ColumnWidth(TLeaseFeeDetail::staticMetaObject, QStringLiteral("LeaseNo"));
     grid->column(fcSeq)->setReadOnly(true);
     grid->column(fcKind)->setItems(FeeKinds());
     grid->column(fcTotal)->setDecimalPlaces(3);
@@ -82,7 +85,7 @@ void TLeaseFeeLines::Load(TIntfDbOp &db, const QString &docNo)
     for (TIoObject *r = table->FirstRecord(true); r; r = table->NextRecord(true))
         if (auto *f = qobject_cast<TLeaseFeeDetail *>(r)) {
             m_shown.insert(f->ID);
-            m_grid->add()->setValues({f->ID, f->Seq, f->FeeName, f->Kind, f->Total});
+            m_grid->add()->setValues({f->ID, f->Seq, f->FeeName, f->Kind, f->Total, f->LeaseNo});
         }
     m_grid->endUpdate();
 }
@@ -95,12 +98,14 @@ void TLeaseFeeLines::Clear()
         m_grid->clearNodes();
 }
 
-void TLeaseFeeLines::AddRow()
+void TLeaseFeeLines::AddRow(const QString &leaseNo)
 {
     if (!m_grid)
         return;
     TdxTreeListNode *n = m_grid->add();
     n->setValue(fcSeq, m_grid->count());
+    if (!leaseNo.isEmpty())
+        n->setValue(fcLeaseNo, leaseNo);
     m_grid->setFocusedNode(n);
     m_grid->setFocusedColumn(fcName);
 }
@@ -162,6 +167,9 @@ void TLeaseFeeLines::Save(TIntfDbOp &db, const QString &docNo, const QString &st
         f->FeeName = n->text(fcName).trimmed();
         f->Kind = n->text(fcKind).trimmed();
         f->Total = toolkit::RoundValue(LineColumnPlaces(m_grid, fcTotal), LineCellNumber(n, fcTotal));
+        // a lease document's own fees keep the number they had (the lease documents show no such column)
+        if (m_grid->column(fcLeaseNo)->isVisible())
+            f->LeaseNo = n->text(fcLeaseNo).trimmed();
         if (!f->Save() || db.TransactionFailed())
             RaiseError(QStringLiteral("保存费用失败！"));
         m_written.insert(f->ID);

@@ -25,14 +25,15 @@ class TIntfDbOp;
 namespace senvara::lease {
 
 // The fee grid's columns.
-enum TLeaseFeeColumn : int { fcID = 0, fcSeq, fcName, fcKind, fcTotal, fcCount };
+// "租赁单号" (fcLeaseNo) names the lease document a fee belongs to; shown where the fees are a document of their own.
+enum TLeaseFeeColumn : int { fcID = 0, fcSeq, fcName, fcKind, fcTotal, fcLeaseNo, fcCount };
 
 class TLeaseFeeLines {
 public:
     // The fee kinds the "类型" list offers.
     static const QStringList &FeeKinds();
-    // The grid's columns (in TLeaseFeeColumn order).
-    static void DefineColumns(platform::TdxTreeList *grid);
+    // The grid's columns (in TLeaseFeeColumn order); "租赁单号" shown when showLeaseNo.
+    static void DefineColumns(platform::TdxTreeList *grid, bool showLeaseNo = false);
 
     // Binds the grid; editing tells whether the document is being edited (the grid takes no typing otherwise).
     void Bind(platform::TdxTreeList *grid, std::function<bool()> editing);
@@ -41,7 +42,8 @@ public:
     // The document's fees as stored (read from the database every time).
     void Load(db::TIntfDbOp &db, const QString &docNo);
     void Clear();
-    void AddRow();
+    // A numbered row, "费用名称" opened; with a lease document's number in "租赁单号".
+    void AddRow(const QString &leaseNo = QString());
     void DeleteRows();
     // The total of the rows' amounts.
     double Total() const;

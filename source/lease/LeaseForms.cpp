@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "lease/LeaseGroupForms.h"
 #include "lease/LeaseMan.h"
 #include "lease/LeasePicker.h"
 #include "lease/LeaseTables.h"
@@ -257,22 +258,28 @@ void TLeaseForm::BuildFeePage()
     Pages()->addTab(page, QStringLiteral(" 其他费用"));
 }
 
+void RegisterLeaseRights(organisation::TRightsControlList &r, const TDocModuleForm &form, QString group,
+                         const QString &groupName)
+{
+    group.chop(1);
+    auto code = [&](int n) -> QString { return group + QString::number(n); };
+    r.AddRight(code(1), groupName, nullptr, QStringLiteral("-1"));
+    r.AddRight(code(2), QStringLiteral("新增"), form.Command(QStringLiteral("new")), QString());
+    r.AddRight(code(3), QStringLiteral("修改"), form.Command(QStringLiteral("alter")), QString());
+    r.AddRight(code(4), QStringLiteral("保存"), form.Command(QStringLiteral("save")), QString());
+    r.AddRight(code(5), QStringLiteral("删除"), form.Command(QStringLiteral("delete")), QString());
+    for (const char *print : {"print4", "print3"})
+        if (QAction *a = form.Command(QString::fromLatin1(print)))
+            r.AddRight(code(6), QStringLiteral("打印"), a, QString());
+    r.AddRight(code(7), QStringLiteral("审核"), form.Command(QStringLiteral("audit")), QStringLiteral("0"));
+    r.AddRight(code(8), QStringLiteral("反审核"), form.Command(QStringLiteral("unaudit")), QStringLiteral("0"));
+    r.AddRight(code(9), QStringLiteral("导出Excel"), form.Command(QStringLiteral("exportexcel")), QString());
+}
+
 void TLeaseForm::RegisterRights(organisation::TRightsControlList &r)
 {
     // the module's rights "ZR1" ... "ZR9" (the row names the group's code)
-    QString group = DocModuleRow(m_module).RightsGroup();
-    group.chop(1);
-    auto code = [&](int n) -> QString { return group + QString::number(n); };
-    r.AddRight(code(1), DocModuleRow(m_module).Caption(), nullptr, QStringLiteral("-1"));
-    r.AddRight(code(2), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
-    r.AddRight(code(3), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
-    r.AddRight(code(4), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
-    r.AddRight(code(5), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
-    r.AddRight(code(6), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
-    r.AddRight(code(6), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
-    r.AddRight(code(7), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
-    r.AddRight(code(8), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), QStringLiteral("0"));
-    r.AddRight(code(9), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
+    RegisterLeaseRights(r, *this, DocModuleRow(m_module).RightsGroup(), DocModuleRow(m_module).Caption());
 }
 
 void TLeaseForm::SetDocNo(const QString &number)
@@ -516,11 +523,18 @@ void RegisterLeaseForms()
     add("TLeaseInBackForm", [] { return std::make_unique<TLeaseInBackForm>(); });
     add("TLeaseOutForm", [] { return std::make_unique<TLeaseOutForm>(); });
     add("TLeaseOutBackForm", [] { return std::make_unique<TLeaseOutBackForm>(); });
+    add("TLeaseStopForm", [] { return std::make_unique<TLeaseStopForm>(); });
+    add("TLeaseOtherFeeForm", [] { return std::make_unique<TLeaseOtherFeeForm>(); });
+    add("TDepreciationForm", [] { return std::make_unique<TDepreciationForm>(); });
+    add("TMatBorrowForm", [] { return std::make_unique<TMatBorrowForm>(); });
+    add("TMatBackForm", [] { return std::make_unique<TMatBackForm>(); });
 }
 
 void UnregisterLeaseForms()
 {
-    for (const char *className : {"TLeaseInForm", "TLeaseInBackForm", "TLeaseOutForm", "TLeaseOutBackForm"})
+    for (const char *className :
+         {"TLeaseInForm", "TLeaseInBackForm", "TLeaseOutForm", "TLeaseOutBackForm", "TLeaseStopForm",
+          "TLeaseOtherFeeForm", "TDepreciationForm", "TMatBorrowForm", "TMatBackForm"})
         shell::UnregisterModuleForm(QString::fromLatin1(className));
 }
 

@@ -106,7 +106,13 @@ public:
     explicit TLeaseOutBackForm(QWidget *parent = nullptr);
 };
 
-// The four forms registered with the workspace by their class names (and taken back).
+// The rights of a lease or lease group form: the group entry "ZR1" (group, the row's first code) named groupName,
+// then 新增, 修改, 保存, 删除, 打印 (where the form prints), 审核 and 反审核 (hidden without them), 导出Excel.
+void RegisterLeaseRights(organisation::TRightsControlList &rights, const document::TDocModuleForm &form, QString group,
+                         const QString &groupName);
+
+// The lease forms and the group forms (LeaseGroupForms.h) registered with the workspace by their class names
+// (and taken back).
 void RegisterLeaseForms();
 void UnregisterLeaseForms();
 

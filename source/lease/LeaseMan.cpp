@@ -5,6 +5,7 @@
 #include "basedata/materials/MaterialTypes.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
+#include "document/DocPosting.h"
 #include "lease/LeaseTables.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -513,23 +514,7 @@ void TLeaseMan::DeleteExtras(const QString &docNo)
 
 TDocResult TLeaseMan::MarkRows(const std::function<bool(TdxTreeListNode *)> &marked, const QString &message)
 {
-    TdxTreeList *g = DetailGrid();
-    const TLeaseLineColumns &c = LeaseLineColumns();
-    g->clearSelection();
-    TdxTreeListNode *first = nullptr;
-    for (int i = 0; i < g->count(); ++i) {
-        TdxTreeListNode *node = g->item(i);
-        const bool on = marked(node);
-        SetLineCell(node, c.State, on ? QStringLiteral("1") : QStringLiteral("0"));
-        node->setSelected(on);
-        if (on && !first)
-            first = node;
-    }
-    g->refresh();
-    if (!first)
-        return TDocResult::Ok();
-    g->makeNodeVisible(first);
-    return TDocResult::Refuse(message);
+    return MarkLineRows(*this, marked, message);
 }
 
 TdxTreeListNode *TLeaseMan::NodeOfLine(const QString &lineId) const
@@ -605,20 +590,66 @@ TDocResult TLeaseMan::CheckRents()
 
 TDocResult TLeaseMan::CheckBatchStock()
 {
-    TdxTreeList *g = DetailGrid();
-    if (!TakesOut() || !g)
+    if (!TakesOut() || !DetailGrid())
         return TDocResult::Ok();
-    const TLeaseLineColumns &c = LeaseLineColumns();
+    return CheckTakenBatches(*this, LeaseLineColumns().BatchNo, [this](TdxTreeListNode *n) { return LineQuantity(n); });
+}
+
+TDocResult MarkLineRows(TDocModuleMan &man, const std::function<bool(TdxTreeListNode *)> &marked,
+                        const QString &message)
+{
+    TdxTreeList *g = man.DetailGrid();
+    const int state = man.LineColumns().State;
+    g->clearSelection();
+    TdxTreeListNode *first = nullptr;
+    for (int i = 0; i < g->count(); ++i) {
+        TdxTreeListNode *node = g->item(i);
+        const bool on = marked(node);
+        if (state >= 0)
+            SetLineCell(node, state, on ? QStringLiteral("1") : QStringLiteral("0"));
+        node->setSelected(on);
+        if (on && !first)
+            first = node;
+    }
+    g->refresh();
+    if (!first)
+        return TDocResult::Ok();
+    g->makeNodeVisible(first);
+    return TDocResult::Refuse(message);
+}
+
+TDocResult CheckTakenBatches(TDocModuleMan &man, int batchColumn,
+                             const std::function<double(TdxTreeListNode *)> &quantityOf,
+                             const QString &storedBatchField)
+{
+    TdxTreeList *g = man.DetailGrid();
+    if (!g || !man.DbOp())
+        return TDocResult::Ok();
+    const TDocLineColumns &c = man.LineColumns();
     if (const TDocResult r = SelectLineRows(
-            g, [&](TdxTreeListNode *n) { return Cell(n, c.BatchNo).isEmpty(); },
+            g, [&](TdxTreeListNode *n) { return Cell(n, batchColumn).isEmpty(); },
             QStringLiteral("选中的材料没有批次编号"));
         !r.IsDone())
         return r;
     // what a stored line took already of its batch stays taken: only what it adds must be there
     QHash<QString, TDocLineState> stored;
-    if (EditStatus() == shell::esAlter)
-        for (const TDocLineState &s : StoredLines(FocusedDocNo()))
+    if (man.EditStatus() == shell::esAlter) {
+        const QString docNo = man.FocusedDocNo();
+        for (const TDocLineState &s : ReadStoredLines(*man.DbOp(), man.Module(), docNo))
             stored.insert(s.LineID.toUpper(), s);
+        if (!storedBatchField.isEmpty()) {
+            auto ds =
+                man.DbOp()->OpenQuery(QStringLiteral("SELECT ID, ") + storedBatchField + QStringLiteral(" AS B FROM ") +
+                                          man.Module().LineTable() + QStringLiteral(" WHERE ") +
+                                          man.Module().DocNoColumn() + QStringLiteral("=?"),
+                                      {docNo});
+            if (!ds)
+                RaiseError(QStringLiteral("读取单据明细失败！"));
+            for (ds->First(); !ds->Eof(); ds->Next())
+                if (auto it = stored.find(ds->Value(QStringLiteral("ID")).toString().toUpper()); it != stored.end())
+                    it->BatchNo = ds->Value(QStringLiteral("B")).toString();
+        }
+    }
     const auto key = [](const QString &resId, const QString &libNo, const QString &batchNo) -> QString {
         return resId.toUpper() + QLatin1Char('\x1f') + libNo + QLatin1Char('\x1f') + batchNo;
     };
@@ -626,30 +657,31 @@ TDocResult TLeaseMan::CheckBatchStock()
     QMap<QString, QStringList> keys; // key -> resId, libNo, batchNo
     for (int i = 0; i < g->count(); ++i) {
         TdxTreeListNode *n = g->item(i);
-        const QString k = key(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo));
-        double q = LineQuantity(n);
+        const QString k = key(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, batchColumn));
+        double q = quantityOf(n);
         const auto it = stored.constFind(Cell(n, c.LineID).toUpper());
         if (it != stored.constEnd() && key(it->ResID, it->LibNo, it->BatchNo) == k)
             q -= it->Quantity;
         need[k] += q;
-        keys.insert(k, {Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo)});
+        keys.insert(k, {Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, batchColumn)});
     }
     QSet<QString> shortKeys;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         if (need.value(it.key()) <= kQuantityEpsilon)
             continue;
-        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT SUM(QUANTITY) AS Q FROM tbBatchStock WHERE PRONO=? AND "
-                                                   "RESID=? AND LIBNO=? AND BATCHNO=?"),
-                                    {ProjectNo(), it.value()[0], it.value()[1], it.value()[2]});
+        auto ds = man.DbOp()->OpenQuery(QStringLiteral("SELECT SUM(QUANTITY) AS Q FROM tbBatchStock WHERE PRONO=? AND "
+                                                       "RESID=? AND LIBNO=? AND BATCHNO=?"),
+                                        {man.ProjectNo(), it.value()[0], it.value()[1], it.value()[2]});
         if (!ds)
             RaiseError(QStringLiteral("批次库存查询失败！"));
         const double held = ds->Eof() ? 0 : ds->Value(QStringLiteral("Q")).toDouble();
-        if (need.value(it.key()) > RoundValue(QuantityPlaces(), held) + kQuantityEpsilon)
+        if (need.value(it.key()) > RoundValue(man.QuantityPlaces(), held) + kQuantityEpsilon)
             shortKeys.insert(it.key());
     }
-    return MarkRows(
+    return MarkLineRows(
+        man,
         [&](TdxTreeListNode *n) {
-            return shortKeys.contains(key(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo)));
+            return shortKeys.contains(key(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, batchColumn)));
         },
         QStringLiteral("选中的材料对应批次库存不足"));
 }

@@ -79,6 +79,20 @@ struct TLeasePeriod {
 // The header's fields a lease document cannot be saved without, in the order they are asked for.
 enum TLeaseHeaderField { lhRecNo, lhHandled, lhParty };
 
+// Marks the rows of the manager's line grid (State "1", selected) for which marked answers true, the others
+// cleared; the refusal with message when any was marked.
+document::TDocResult MarkLineRows(document::TDocModuleMan &man,
+                                  const std::function<bool(platform::TdxTreeListNode *)> &marked,
+                                  const QString &message);
+// The lines that leave stock against their batches (outside the save's transaction; the core refuses a batch taken
+// below 0 again inside it): a line without a batch (batchColumn) is refused ("选中的材料没有批次编号"), and what
+// the lines take (quantityOf) beyond what the stored document took already of a batch must be in it
+// ("选中的材料对应批次库存不足"), the short lines marked. A stored line's batch is its BATCHNO, or the column
+// storedBatchField names (a depreciation's source batch ORGBATCHNO).
+document::TDocResult CheckTakenBatches(document::TDocModuleMan &man, int batchColumn,
+                                       const std::function<double(platform::TdxTreeListNode *)> &quantityOf,
+                                       const QString &storedBatchField = QString());
+
 class TLeaseMan : public document::TDocModuleMan {
     Q_OBJECT
 public:

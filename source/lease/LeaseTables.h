@@ -210,6 +210,7 @@ class TMatBorrowDetail : public db::TIoObject {
     SENVARA_COLUMN(QDateTime, EditDate, ckDateTime)
     SENVARA_COLUMN(QString, Remark, ckString, 200)
     SENVARA_COLUMN(QString, BatchNo, ckString, 50)
+    SENVARA_COLUMN(double, Price, ckFloat) // tools move at no value: always 0
 public:
     Q_INVOKABLE explicit TMatBorrowDetail(db::TIoTable *owner = nullptr);
 };

@@ -1,4 +1,5 @@
 // The workspace's fixed tables: manager and form slots, tab titles, document kinds and table services.
+#include "shell/GroupManagerSlots.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::shell {
@@ -41,7 +42,7 @@ const QList<TManagerSlot> &WorkspaceManagerSlots()
         {M::LeaseOutBack, "TLeaseMan"}, // return of leased-out material
         {M::LeaseIn, "TLeaseMan"},      // lease in
         {M::LeaseInBack, "TLeaseMan"},  // return of leased-in material
-        {M::LeaseShared, "TLeaseMan"},  // stop, other fees, depreciation, tools, settlement
+        {M::LeaseShared, "TLeaseMan"},  // the lease settlement
         {M::PurchaseRequisition, "TPurchaseRequisitionMan"},
         {M::RentalSingle, "TRentalSingleMan"},
         {M::ReceiptAudit, "TReceiptAuditMan"},
@@ -49,6 +50,11 @@ const QList<TManagerSlot> &WorkspaceManagerSlots()
         {M::LaborCosts, "TLaborCostsMan"},
         {M::OtherFee, "TOtherFeeMan"},
         {M::JX, "TJXMan"},
+        {kLeaseStopManager, "TLeaseGroupMan"}, // the lease group documents
+        {kLeaseOtherFeeManager, "TLeaseGroupMan"},
+        {kDepreciationManager, "TLeaseGroupMan"},
+        {kToolBorrowManager, "TLeaseGroupMan"},
+        {kToolReturnManager, "TLeaseGroupMan"},
     };
     return list;
 }
@@ -113,11 +119,11 @@ const QList<TFormSlot> &WorkspaceFormSlots()
         {F::LeaseOutBackForm, "TLeaseOutBackForm", M::LeaseOutBack},
         {F::LeaseInForm, "TLeaseInForm", M::LeaseIn},
         {F::LeaseInBackForm, "TLeaseInBackForm", M::LeaseInBack},
-        {F::LeaseStopForm, "TLeaseStopForm", M::LeaseShared},
-        {F::LeaseOtherFeeForm, "TLeaseOtherFeeForm", M::LeaseShared},
-        {F::DepreciationForm, "TDepreciationForm", M::LeaseShared},
-        {F::MatBorrowForm, "TMatBorrowForm", M::LeaseShared},
-        {F::MatBackForm, "TMatBackForm", M::LeaseShared},
+        {F::LeaseStopForm, "TLeaseStopForm", kLeaseStopManager},
+        {F::LeaseOtherFeeForm, "TLeaseOtherFeeForm", kLeaseOtherFeeManager},
+        {F::DepreciationForm, "TDepreciationForm", kDepreciationManager},
+        {F::MatBorrowForm, "TMatBorrowForm", kToolBorrowManager},
+        {F::MatBackForm, "TMatBackForm", kToolReturnManager},
         {F::BorrowBackBooksForm, "TBorrowBackBooksForm", M::None},
         {F::LeaseSettlementForm, "TLeaseSettlementForm", M::LeaseShared},
         {F::PurchaseRequisitionForm, "TPurchaseRequisitionForm", M::PurchaseRequisition},
@@ -294,6 +300,11 @@ const QList<TManagerId> &ProjectManagerOrder()
                                             M::LeaseIn,
                                             M::LeaseInBack,
                                             M::LeaseShared,
+                                            kLeaseStopManager,
+                                            kLeaseOtherFeeManager,
+                                            kDepreciationManager,
+                                            kToolBorrowManager,
+                                            kToolReturnManager,
                                             M::PurchaseRequisition,
                                             M::RentalSingle,
                                             M::LaborCosts,

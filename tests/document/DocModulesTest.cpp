@@ -62,7 +62,7 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
             }
         EXPECT_TRUE(kindFound || row.openKind == kNoOpenKind) << row.key;
     }
-    EXPECT_EQ(DocumentModules().size(), 25);
+    EXPECT_EQ(DocumentModules().size(), 30);
     EXPECT_EQ(DocModuleRow(TDocModule::StockIn).AuditTitle(), QStringLiteral("送审【材料入库单】"));
 }
 

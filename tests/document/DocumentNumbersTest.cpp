@@ -2,6 +2,7 @@
 // their own project), the module's prefix, the server date and the first free serial; a reserved number that is
 // given up is free again, and a new document cancelled in its form gives its number up.
 #include "DocCoreFixture.h"
+#include "document/GroupModules.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 
@@ -44,6 +45,11 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::LeaseInReturn, "YHZRGH"},
         {TDocModule::LeaseOut, "YHZC"},
         {TDocModule::LeaseOutReturn, "YHZCGH"},
+        {document::kLeaseStop, "YHZLBT"},
+        {document::kLeaseOtherFee, "YHZLFY"},
+        {document::kDepreciation, "YHZJ"},
+        {document::kToolBorrow, "YHJY"},
+        {document::kToolReturn, "YHGH"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

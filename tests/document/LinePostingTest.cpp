@@ -6,6 +6,7 @@
 // test states it; the ledger check follows every step.
 #include "DB/Engine/IntfDbOp.h"
 #include "DocCoreFixture.h"
+#include "document/GroupModules.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -130,11 +131,14 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
     // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
     // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest); the lease documents' lines carry rents and
-    // their returns name the lease document they give back to (tests/lease).
+    // their returns name the lease document they give back to, and the group documents (stops, fees, depreciations,
+    // tools) post as tests/lease/LeaseGroupTest shows.
     const QList<TDocModule> elsewhere = {
         TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
         TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
-        TDocModule::LeaseIn,    TDocModule::LeaseInReturn,       TDocModule::LeaseOut,     TDocModule::LeaseOutReturn};
+        TDocModule::LeaseIn,    TDocModule::LeaseInReturn,       TDocModule::LeaseOut,     TDocModule::LeaseOutReturn,
+        document::kLeaseStop,   document::kLeaseOtherFee,        document::kDepreciation,  document::kToolBorrow,
+        document::kToolReturn};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

@@ -31,11 +31,15 @@ QList<testenv::ExpectedStockTerm> LeaseStockTerms()
     const QString lines = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, %1 FROM tbLease H JOIN tbLeaseDetail D "
                                          "ON D.RECNO=H.RECNO WHERE H.RECKIND=");
     const QString quantity = lines.arg(QStringLiteral("D.QUANTITY"));
+    const QString tools = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbMatBorrow H JOIN "
+                                         "tbMatBorrowDetail D ON D.RECNO=H.RECNO WHERE H.KIND=");
     return {{"lease-ins", +1, quantity + QStringLiteral("1")},
             {"lease-outs", -1, quantity + QStringLiteral("2")},
             {"lease-in returns", -1,
              lines.arg(QStringLiteral("D.QUANTITY+COALESCE(D.COMPENSATIONQTY,0)")) + QStringLiteral("3")},
-            {"lease-out returns", +1, quantity + QStringLiteral("4")}};
+            {"lease-out returns", +1, quantity + QStringLiteral("4")},
+            {"tool borrows", -1, tools + QStringLiteral("1")},
+            {"tool returns", +1, tools + QStringLiteral("2")}};
 }
 
 void LeaseFixture::SetUp()
@@ -174,6 +178,82 @@ bool LeaseFixture::SetApproved(TDocModule module, const QString &docNo, int stat
 bool LeaseFixture::Unaudit(TDocModule module, const QString &docNo)
 {
     return Show(module, docNo) && Lease(module)->UnauditDocument();
+}
+
+TLeaseGroupMan *LeaseFixture::Group(TDocModule module)
+{
+    return qobject_cast<TLeaseGroupMan *>(Man(module));
+}
+
+platform::TdxTreeList &LeaseFixture::GroupLines(TDocModule module)
+{
+    return *Form(module)->LineGrid();
+}
+
+namespace {
+
+// The group manager's header exchange while the test saves: the form's (the fixture's header), then the document's
+// number and the handler.
+struct GroupHeader {
+    GroupHeader(TLeaseGroupMan *man, const QString &docNo) : m_man(man), m_previous(man->OnExchange)
+    {
+        man->OnExchange = [this, &docNo](int direction, db::TIoObject *header) {
+            const bool ok = !m_previous || m_previous(direction, header);
+            if (direction == 0 && header) {
+                header->SetValue(QStringLiteral("RECNO"), docNo);
+                header->SetValue(QStringLiteral("HANDLED"), Seed::Employee);
+            }
+            return ok;
+        };
+    }
+    ~GroupHeader() { m_man->OnExchange = m_previous; }
+    TLeaseGroupMan *m_man;
+    std::function<bool(int, db::TIoObject *)> m_previous;
+};
+
+} // namespace
+
+QString LeaseFixture::NewGroup(TDocModule module,
+                               const std::function<void(TLeaseGroupMan &, platform::TdxTreeList &)> &fill,
+                               TDocResult *result)
+{
+    TLeaseGroupMan *man = Group(module);
+    if (!man)
+        return {};
+    QString docNo;
+    const GroupHeader header(man, docNo);
+    return SaveNew(
+        man, docNo, [&] { fill(*man, GroupLines(module)); }, {}, result);
+}
+
+TDocResult LeaseFixture::AlterGroup(TDocModule module, const QString &docNo,
+                                    const std::function<void(TLeaseGroupMan &, platform::TdxTreeList &)> &edit,
+                                    const TDocAnswers &answers)
+{
+    TLeaseGroupMan *man = Group(module);
+    const GroupHeader header(man, docNo);
+    return SaveAlteredIn(
+        man, docNo, [&] { edit(*man, GroupLines(module)); }, answers);
+}
+
+platform::TdxTreeListNode *LeaseFixture::GroupRow(TLeaseGroupMan &man, const QString &resNo, const QString &libNo,
+                                                  double qty, const QString &batch, double price, double coeff)
+{
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    platform::TdxTreeListNode *n = man.AddLine();
+    n->setValue(c.ResID, MaterialId(resNo));
+    n->setValue(c.ResNo, resNo);
+    n->setValue(c.Name, resNo);
+    n->setValue(c.LibNo, libNo);
+    n->setValue(c.Qty, qty);
+    if (man.Is(document::kDepreciation)) {
+        n->setValue(c.OrgBatchNo, batch);
+        n->setValue(c.Price, price);
+        n->setValue(c.Coeff, coeff);
+    } else {
+        n->setValue(c.BatchNo, batch);
+    }
+    return n;
 }
 
 QString LeaseFixture::BatchOf(const QString &leaseInNo)

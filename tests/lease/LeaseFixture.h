@@ -6,6 +6,7 @@
 // core fixture's receipts, so the ledger check replays everything.
 #include "DocCoreFixture.h"
 #include "document/DocResult.h"
+#include "lease/LeaseGroupMan.h"
 #include "lease/LeaseMan.h"
 #include "support/StockReplay.h"
 
@@ -70,6 +71,24 @@ protected:
     // A row of the lease layout holding the line.
     void FillLeaseRow(TDocModule module, senvara::platform::TdxTreeListNode *row, const LeaseLine &line);
 
+    // ---- the group documents (stop, other fees, depreciation, tools) through their forms' managers ----
+    senvara::lease::TLeaseGroupMan *Group(TDocModule module);
+    senvara::platform::TdxTreeList &GroupLines(TDocModule module);
+    // A new group document whose rows fill sets; its number, empty when refused (result says why).
+    QString
+    NewGroup(TDocModule module,
+             const std::function<void(senvara::lease::TLeaseGroupMan &, senvara::platform::TdxTreeList &)> &fill,
+             TDocResult *result = nullptr);
+    // The stored document shown, its rows changed by edit and saved.
+    TDocResult
+    AlterGroup(TDocModule module, const QString &docNo,
+               const std::function<void(senvara::lease::TLeaseGroupMan &, senvara::platform::TdxTreeList &)> &edit,
+               const TDocAnswers &answers = {});
+    // A line of a group document: a tool's batch, or a depreciation's source batch with its price and coefficient.
+    senvara::platform::TdxTreeListNode *GroupRow(senvara::lease::TLeaseGroupMan &man, const QString &resNo,
+                                                 const QString &libNo, double qty, const QString &batch,
+                                                 double price = 0, double coeff = 0);
+
     // The batch of a stored lease-in (its lines' batch).
     QString BatchOf(const QString &leaseInNo);
     // A material's project stock in a depot (0 when none).
@@ -88,7 +107,8 @@ private:
 };
 
 // The hand-written stock of the lease documents: lease-ins and lease-out returns into stock, lease-outs and lease-in
-// returns (with what they compensate) out of it.
+// returns (with what they compensate) out of it, tool borrows out and tool returns in (a depreciation moves stock
+// between batches only).
 QList<testenv::ExpectedStockTerm> LeaseStockTerms();
 
 } // namespace leasetest

@@ -1,14 +1,18 @@
-// Clients giving back the last unit a lease-in still has out, at the same moment. Every client is a program of its
+// Clients giving back the last unit a lease-in still has out, at the same moment; clients borrowing the last tools of
+// a batch at the same moment. Every client is a program of its
 // own: this test program started again once per client (its own process and connection, logged in and on the
 // project like a clerk), each with a lease-in return of 1 ready, all saving at one signal. The return's check reads
 // what the lease-in leased and what its returns gave back inside the save's transaction with the lease-in locked, so
-// whatever the timing one return is stored and every other client is refused.
+// whatever the timing one return is stored and every other client is refused. A borrow's batch is held by the
+// document core inside the save's transaction (a batch taken below 0 refuses): one borrow is stored.
 #include "DB/Engine/IntfDbOp.h"
 #include "LeaseFixture.h"
+#include "lease/LeaseGroupMan.h"
 #include "lease/LeaseModule.h"
 #include "lease/LeaseTables.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/GroupManagerSlots.h"
 #include "stock/ledger/LedgerModule.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -82,7 +86,77 @@ TEST(LeaseRaceClient, DISABLED_SaveAReturnAtTheSignal)
     lease::UnregisterModule();
 }
 
+// One client borrowing the last tool of the batch: as above, with a tool borrow of 1.
+TEST(LeaseRaceClient, DISABLED_BorrowTheLastToolAtTheSignal)
+{
+    ledger::RegisterModule();
+    lease::RegisterModule();
+    doccoretest::RegisterReceiptKind();
+    testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
+    shell::TDocumentMan *ws = client.Workspace();
+    ASSERT_TRUE(ws);
+    auto *man = qobject_cast<TLeaseGroupMan *>(ws->Manager(shell::kToolBorrowManager));
+    ASSERT_TRUE(man);
+    platform::TdxTreeList list, lines;
+    for (const char *caption : {"状态", "单号", "名称", "时间"})
+        list.addColumn(QString::fromUtf8(caption));
+    TLeaseGroupMan::DefineLineColumns(&lines, document::kToolBorrow);
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    QString number;
+    ASSERT_TRUE(man->NewDocumentNumber(number));
+    man->OnExchange = [&](int direction, db::TIoObject *record) {
+        if (direction == 0 && record) {
+            record->SetValue(QStringLiteral("RECNO"), number);
+            record->SetValue(QStringLiteral("HANDLED"), Seed::Employee);
+        }
+        return true;
+    };
+    man->SetEditStatus(shell::esAdd);
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    platform::TdxTreeListNode *line = man->AddLine();
+    line->setValue(c.ResID, qEnvironmentVariable(kMaterial));
+    line->setValue(c.LibNo, Seed::Depot);
+    line->setValue(c.BatchNo, qEnvironmentVariable(kBatch));
+    line->setValue(c.Qty, 1);
+
+    ASSERT_TRUE(client.Ready());
+    const TDocResult r = man->Save(shell::esAdd);
+    client.Report(r.IsDone()                             ? QStringLiteral("saved")
+                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                         : r.text);
+    man->BindDocumentGrid(nullptr);
+    man->BindDetailGrid(nullptr);
+    lease::UnregisterModule();
+}
+
 class LeaseRace : public LeaseFixture {};
+
+// Of one tool left in its batch, one borrow is stored and every other client is refused (the batch short before the
+// save, or taken below 0 inside it).
+TEST_P(LeaseRace, ClientsBorrowingTheLastToolAtOnce)
+{
+    app().AddUser(kRacer, QStringLiteral("租赁员"), app().EveryRight());
+    Receive({Seed::Rebar, Seed::Depot, QStringLiteral("T1"), 1, 100});
+    const int clients = 3;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
+    e.insert(QString::fromLatin1(kBatch), QStringLiteral("T1"));
+    e.insert(QString::fromLatin1(kMaterial), MaterialId(Seed::Rebar));
+    const QStringList outcomes =
+        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_BorrowTheLastToolAtTheSignal"), clients, e);
+    ASSERT_EQ(outcomes.size(), clients);
+    EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
+    EXPECT_EQ(outcomes.count(QStringLiteral("标记为红色的材料库存不够")) +
+                  outcomes.count(QStringLiteral("选中的材料对应批次库存不足")),
+              clients - 1)
+        << outcomes.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("T1")), 0);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbMatBorrow WHERE KIND=1")).toInt(), 1);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
 
 TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
 {

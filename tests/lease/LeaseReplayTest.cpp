@@ -1,8 +1,9 @@
 // The randomized replay of the lease documents: receipts, lease-ins and lease-outs with their lines changed and moved
 // to another depot, lease-in returns (with what they compensate) and lease-out returns of random lease lines, more
-// than is still out now and then, approvals, un-audits and deletions. After every committed step the ledger equals
-// the recalculation from the stored documents and the stock worked out by hand, and no lease document has more given
-// back of a material than it leased, on both backends.
+// than is still out now and then, approvals, un-audits and deletions; tool borrows and returns (more than a batch
+// holds or than is out now and then) and depreciations of random batches, altered and deleted. After every committed
+// step the ledger equals the recalculation from the stored documents and the stock worked out by hand, and no lease
+// document has more given back of a material than it leased, on both backends.
 #include "DB/Engine/IntfDbOp.h"
 #include "LeaseFixture.h"
 #include "platform/grid/TreeList.h"
@@ -48,7 +49,24 @@ protected:
                  "SELECT D.RECNO, D.SOURCENO FROM tbLeaseDetail D JOIN tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND IN "
                  "(3,4) AND NOT EXISTS (SELECT 1 FROM tbLease S WHERE S.RECNO=D.SOURCENO)")))
             out << QStringLiteral("%1 gives back to %2, which is gone").arg(r[0].toString(), r[1].toString());
+        // the tools given back of a batch beyond what was borrowed of it
+        for (const QVariantList &r : app().Rows(QStringLiteral(
+                 "SELECT D.RESID, D.LIBNO, D.BATCHNO, SUM(CASE WHEN H.KIND=1 THEN D.QUANTITY ELSE -D.QUANTITY END) "
+                 "FROM "
+                 "tbMatBorrowDetail D JOIN tbMatBorrow H ON H.RECNO=D.RECNO GROUP BY D.RESID, D.LIBNO, D.BATCHNO "
+                 "HAVING SUM(CASE WHEN H.KIND=1 THEN D.QUANTITY ELSE -D.QUANTITY END) < -0.00001")))
+            out << QStringLiteral("tools %1 %2 %3 given back beyond the borrows by %4")
+                       .arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString());
         return out.join(QLatin1Char('\n'));
+    }
+    // A batch of the project holding at least 1 (depot, batch, quantity, material number, price); empty when none.
+    QVariantList AnyBatch(std::mt19937 &rng)
+    {
+        return Pick(rng,
+                    QStringLiteral("SELECT B.LIBNO, B.BATCHNO, B.QUANTITY, R.RESNO, B.PRICE FROM tbBatchStock B JOIN "
+                                   "tbResource R ON R.ID=B.RESID WHERE B.PRONO=? AND B.QUANTITY>=1 ORDER BY B.RESID, "
+                                   "B.LIBNO, B.BATCHNO"),
+                    {Seed::ProNo});
     }
 };
 
@@ -157,15 +175,87 @@ TEST_P(LeaseReplay, TheLedgerFollowsEveryLeaseAndReturn)
         answers.Set(document::question::kNegativeBatches, false);
         return Of(Delete(modules[d[1].toInt() - 1], d[0].toString(), answers));
     });
+    replay.Add("borrow tools", 2, [&](std::mt19937 &rng) {
+        const QVariantList b = AnyBatch(rng);
+        if (b.isEmpty())
+            return Outcome::Nothing;
+        // sometimes more than the batch holds: refused
+        const double qty = Between(rng, 1, int(b[2].toDouble()) + 1);
+        return NewGroup(
+                   document::kToolBorrow,
+                   [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                       GroupRow(m, b[3].toString(), b[0].toString(), qty, b[1].toString());
+                   }).isEmpty()
+                   ? Outcome::Nothing
+                   : Outcome::Committed;
+    });
+    replay.Add("give tools back", 2, [&](std::mt19937 &rng) {
+        const QVariantList l = Pick(rng, QStringLiteral("SELECT R.RESNO, D.LIBNO, D.BATCHNO, D.QUANTITY FROM "
+                                                        "tbMatBorrowDetail D JOIN tbMatBorrow H ON H.RECNO=D.RECNO "
+                                                        "JOIN tbResource R ON R.ID=D.RESID WHERE H.KIND=1 ORDER BY "
+                                                        "D.RECNO, D.ID"));
+        if (l.isEmpty())
+            return Outcome::Nothing;
+        // sometimes more than is out: refused
+        const double qty = Between(rng, 1, int(l[3].toDouble()) + 1);
+        return NewGroup(
+                   document::kToolReturn,
+                   [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                       GroupRow(m, l[0].toString(), l[1].toString(), qty, l[2].toString());
+                   }).isEmpty()
+                   ? Outcome::Nothing
+                   : Outcome::Committed;
+    });
+    replay.Add("depreciate", 2, [&](std::mt19937 &rng) {
+        const QVariantList b = AnyBatch(rng);
+        if (b.isEmpty())
+            return Outcome::Nothing;
+        const double qty = Between(rng, 1, int(b[2].toDouble()) + 1);
+        const double coeff = Between(rng, 1, 5) / 10.0;
+        return NewGroup(
+                   document::kDepreciation,
+                   [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                       GroupRow(m, b[3].toString(), b[0].toString(), qty, b[1].toString(), b[4].toDouble(), coeff);
+                   }).isEmpty()
+                   ? Outcome::Nothing
+                   : Outcome::Committed;
+    });
+    replay.Add("change a tool or depreciation document", 2, [&](std::mt19937 &rng) {
+        const QVariantList d = Pick(rng, QStringLiteral("SELECT RECNO, KIND FROM tbMatBorrow UNION ALL SELECT RECNO, 0 "
+                                                        "FROM tbDepreciation ORDER BY 1"));
+        if (d.isEmpty())
+            return Outcome::Nothing;
+        const TDocModule module = d[1].toInt() == 1   ? document::kToolBorrow
+                                  : d[1].toInt() == 2 ? document::kToolReturn
+                                                      : document::kDepreciation;
+        const int delta = Between(rng, -2, 2);
+        return Of(AlterGroup(module, d[0].toString(), [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+            const int qty = LeaseGroupColumns().Qty;
+            g.item(0)->setValue(qty, std::max(1.0, g.item(0)->number(qty) + delta));
+        }));
+    });
+    replay.Add("delete a tool or depreciation document", 1, [&](std::mt19937 &rng) {
+        const QVariantList d = Pick(rng, QStringLiteral("SELECT RECNO, KIND FROM tbMatBorrow UNION ALL SELECT RECNO, 0 "
+                                                        "FROM tbDepreciation ORDER BY 1"));
+        if (d.isEmpty())
+            return Outcome::Nothing;
+        const TDocModule module = d[1].toInt() == 1   ? document::kToolBorrow
+                                  : d[1].toInt() == 2 ? document::kToolReturn
+                                                      : document::kDepreciation;
+        TDocAnswers answers;
+        answers.Set(document::question::kNegativeBatches, false);
+        return Of(DeleteIn(Group(module), d[0].toString(), answers));
+    });
     QList<testenv::ExpectedStockTerm> terms = LeaseStockTerms();
     terms << testenv::ExpectedStockTerm{"receipts", +1,
                                         QStringLiteral("SELECT PRONO, LIBNO, RESID, QUANTITY FROM tbDocTestReceipt")};
     replay.ExpectStock(terms);
-    replay.AlsoCheck("nothing given back beyond what was leased", [this] { return OverReturned(); });
+    replay.AlsoCheck("nothing given back beyond what was leased or borrowed", [this] { return OverReturned(); });
     // receipts first, so that the replay has something to lease out from its first steps
     Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});
-    EXPECT_TRUE(replay.Run(60));
-    for (const char *op : {"lease in", "lease out", "give back", "delete"})
+    EXPECT_TRUE(replay.Run(80));
+    for (const char *op :
+         {"lease in", "lease out", "give back", "delete", "borrow tools", "give tools back", "depreciate"})
         EXPECT_GT(replay.Committed(op), 0) << op;
 }
 

@@ -98,6 +98,13 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "周转材料", "btnLeaseIn2", "材料租入", "1170-1", N::Hidden, "TLeaseInForm", S::Browse},
         {R::PopupItem, "周转材料", "btnLeaseInBack2", "材料租入归还", "1170-1", N::Hidden, "TLeaseInBackForm",
          S::Browse},
+        // the lease group documents in their tabs (tests/program/LeaseGroupProgramTest)
+        {R::PopupItem, "周转材料", "btnLeaseStop2", "材料租赁报停", "1170-1", N::Hidden, "TLeaseStopForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseOtherFee2", "材料租赁其他费用", "1170-1", N::Hidden, "TLeaseOtherFeeForm",
+         S::Browse},
+        {R::PopupItem, "周转材料", "btnZJD2", "材料折旧单", "1170-1", N::Hidden, "TDepreciationForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnJYD2", "材料借用单", "1170-1", N::Hidden, "TMatBorrowForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnGHD2", "材料归还单", "1170-1", N::Hidden, "TMatBackForm", S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
@@ -281,6 +288,11 @@ const QList<DocumentForm> &DocumentForms()
         {"材料租入归还", "ZRGH2", "", "ZRGH3", "ZRGH4", "ZRGH5", "ZRGH6", "ZRGH7", "ZRGH8", "ZRGH9", N::Hidden},
         {"材料租出", "ZC2", "", "ZC3", "ZC4", "ZC5", "ZC6", "ZC7", "ZC8", "ZC9", N::Hidden},
         {"材料租出归还", "ZCGH2", "", "ZCGH3", "ZCGH4", "ZCGH5", "ZCGH6", "ZCGH7", "ZCGH8", "ZCGH9", N::Hidden},
+        {"材料租赁报停", "ZLBT2", "", "ZLBT3", "ZLBT4", "ZLBT5", "", "ZLBT7", "ZLBT8", "ZLBT9", N::Hidden},
+        {"材料租赁其他费用", "ZLFY2", "", "ZLFY3", "ZLFY4", "ZLFY5", "", "ZLFY7", "ZLFY8", "ZLFY9", N::Hidden},
+        {"材料折旧单", "ZJ2", "", "ZJ3", "ZJ4", "ZJ5", "", "ZJ7", "ZJ8", "ZJ9", N::Hidden},
+        {"工具借用单", "JY2", "", "JY3", "JY4", "JY5", "JY6", "JY7", "JY8", "JY9", N::Hidden},
+        {"工具归还单", "JYGH2", "", "JYGH3", "JYGH4", "JYGH5", "", "JYGH7", "JYGH8", "JYGH9", N::Hidden},
     };
     return forms;
 }
@@ -311,6 +323,12 @@ const QList<ReachRow> &ModuleCommandRows()
         // other fees on a page of their own (LeaseProgramTest)
         {R::FormCommand, "材料租入归还", "导入租入单", "导入租入单", "", N::Hidden, "TLeaseListForm", S::Editing},
         {R::FormCommand, "材料租出归还", "导入租出单", "导入租出单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租赁报停", "导入租入单据", "导入租入单据", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租赁其他费用", "导入租赁单", "导入租赁单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租赁其他费用", "addfee", "增加行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租赁其他费用", "delfee", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租赁其他费用", "importfee", "导入租赁单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "工具归还单", "加载借用材料", "加载借用材料", "", N::Hidden, "TLeaseListForm", S::Editing},
         {R::FormCommand, "材料租入", "addfee", "增加行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租入", "delfee", "删除行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租入归还", "addfee", "增加行", "", N::Hidden, "", S::Editing},

@@ -44,7 +44,7 @@ TEST(ShellTables, SlotsStandInCreationOrderAndFormsAreBoundToExistingManagers)
     int n = 0;
     for (const TManagerSlot &slot : WorkspaceManagerSlots())
         EXPECT_EQ(int(slot.slot), ++n) << slot.className;
-    EXPECT_EQ(n, 42);
+    EXPECT_EQ(n, 47);
     n = 0;
     QSet<int> managers;
     for (const TManagerSlot &slot : WorkspaceManagerSlots())

@@ -1,0 +1,734 @@
+#include "lease/LeaseGroupMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/MaterialTypes.h"
+#include "document/DocLineChecks.h"
+#include "document/DocLineEntry.h"
+#include "lease/LeaseMan.h"
+#include "lease/LeaseTables.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/ledger/MovementKinds.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QMap>
+#include <QSet>
+#include <cmath>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::document;
+using senvara::toolkit::RoundValue;
+
+namespace senvara::lease {
+
+namespace {
+
+using M = TDocModule;
+
+constexpr double kQuantityEpsilon = 0.000005;
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return LineCellText(node, column).trimmed();
+}
+
+QDate CellDate(TdxTreeListNode *node, int column)
+{
+    const QVariant v = node ? node->value(column) : QVariant();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A stored date shown: a missing one stays blank.
+QVariant DateCell(const QDateTime &stored)
+{
+    return stored.isValid() && stored.date().year() > 1900 ? QVariant(stored.date()) : QVariant();
+}
+
+} // namespace
+
+const TLeaseGroupColumns &LeaseGroupColumns()
+{
+    static const TLeaseGroupColumns c = [] {
+        TLeaseGroupColumns l;
+        l.ResType = -1;
+        l.Brand = -1;
+        l.LibNo = 6;
+        l.Qty = 7;
+        l.Price = 8;   // 单价 (depreciation)
+        l.Amount = -1; // 金额 is the group's own (Total): a fee's or a depreciation's, not quantity × price
+        l.Remark = 21;
+        l.LineID = 22;
+        l.State = 23;
+        l.BatchNo = 24;
+        return l;
+    }();
+    return c;
+}
+
+TGroupKind GroupKindOf(TDocModule module)
+{
+    if (module == kLeaseStop)
+        return TGroupKind::Stop;
+    if (module == kLeaseOtherFee)
+        return TGroupKind::OtherFee;
+    return module == kDepreciation ? TGroupKind::Depreciation : TGroupKind::Tool;
+}
+
+int StopDays(const QDate &begin, const QDate &end)
+{
+    if (!begin.isValid() || !end.isValid())
+        return 0;
+    return int(std::abs(begin.daysTo(end)));
+}
+
+double DepreciatedPrice(double price, double coefficient)
+{
+    return RoundValue(3, (1 - coefficient) * price);
+}
+
+TLeaseGroupMan::TLeaseGroupMan(shell::TDocumentMan &workspace, TDocModule module) : TDocModuleMan(workspace, module) {}
+
+TLeaseGroupMan::~TLeaseGroupMan() = default;
+
+std::unique_ptr<TIoDataTable> TLeaseGroupMan::CreateHeaderTable() const
+{
+    switch (GroupKindOf(Module().module)) {
+    case TGroupKind::Stop: return TIoTable::Create<TLeaseStopTable>(DbOp());
+    case TGroupKind::OtherFee: return TIoTable::Create<TLeaseOtherFeeTable>(DbOp());
+    case TGroupKind::Depreciation: return TIoTable::Create<TDepreciationTable>(DbOp());
+    default: return TIoTable::Create<TMatBorrowTable>(DbOp());
+    }
+}
+
+std::unique_ptr<TIoDataTable> TLeaseGroupMan::CreateLineTable() const
+{
+    switch (GroupKindOf(Module().module)) {
+    case TGroupKind::Stop: return TIoTable::Create<TLeaseStopDetailTable>(DbOp());
+    case TGroupKind::OtherFee: return TIoTable::Create<TLeaseOtherFeeDetailTable>(DbOp());
+    case TGroupKind::Depreciation: return TIoTable::Create<TDepreciationDetailTable>(DbOp());
+    default: return TIoTable::Create<TMatBorrowDetailTable>(DbOp());
+    }
+}
+
+bool TLeaseGroupMan::OpenDocumentTable()
+{
+    if (DbOp())
+        EnsureLeaseTables(*DbOp());
+    return TDocModuleMan::OpenDocumentTable();
+}
+
+QList<int> TLeaseGroupMan::FooterColumns() const
+{
+    if (Is(kDepreciation) || Is(kLeaseOtherFee))
+        return {LeaseGroupColumns().Total};
+    return {};
+}
+
+void TLeaseGroupMan::DefineLineColumns(TdxTreeList *grid, TDocModule module)
+{
+    using K = TdxColumnKind;
+    const bool stop = module == kLeaseStop, fee = module == kLeaseOtherFee, dep = module == kDepreciation;
+    const bool tool = module == kToolBorrow || module == kToolReturn;
+    auto add = [grid](const char *name, const char *caption, K k, bool visible) {
+        TdxTreeListColumn *c = grid->addColumn(QString::fromUtf8(caption), k);
+        c->setName(QString::fromLatin1(name));
+        c->setVisible(visible);
+        return c;
+    };
+    add("tlColMatInfoSeq", "序号", K::Text, true)->setReadOnly(true);
+    add("tlColMatInfoResID", "ResID", K::Text, false);
+    add("tlColMatInfoCode", "材料编号", K::Button, true);
+    add("tlColMatInfoName", "材料名称", K::Text, true);
+    add("tlColMatInfoSpec", "规格", K::Text, true);
+    add("tlColMatInfoUnit", "单位", K::Text, true);
+    add("tlColMatInfoLibNo", "仓库号", K::Button, true);
+    add("tlColMatInfoQty", "数量", K::Currency, true);
+    add("tlColMatInfoPrice", "单价", K::Currency, dep);
+    add("tlColMatInfoCoeff", "折旧系数", K::Currency, dep);
+    add("tlColMatInfoRepair", "维修单价", K::Currency, fee);
+    add("tlColMatInfoCompensation", "赔偿单价", K::Currency, fee);
+    add("tlColMatInfoTotal", "金额", K::Currency, fee || dep)->setReadOnly(true);
+    add("tlColMatInfoLeaseNo", stop ? "对应租赁单号" : "租赁单号", K::Text, stop || fee);
+    add("tlColMatInfoKind", "类型", K::Text, fee)->setReadOnly(true);
+    add("tlColMatInfoBeginDate", "报停开始", K::Date, stop);
+    add("tlColMatInfoEndDate", "报停结束", K::Date, stop);
+    add("tlColMatInfoDays", "报停天数", K::Currency, stop)->setDecimalPlaces(0);
+    add("tlColMatInfoCancelStop", "取消报停", K::Check, stop);
+    add("tlColMatInfoHandled", "经手人", K::Text, tool);
+    add("tlColMatInfoEditDate", "日期", K::Date, tool);
+    add("tlColMatInfoRemark", "备注", K::Text, true);
+    add("tlColMatInfoDetailID", "DetailID", K::Text, false);
+    add("tlColMatInfoState", "State", K::Text, false);
+    add("tlColMatInfoBatchNo", "批次编号", K::Text, false);
+    add("tlColMatInfoOrgBatchNo", "原始批次编号", K::Text, false);
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    for (int col : {c.Qty, c.Price, c.Repair, c.Compensation, c.Total})
+        grid->column(col)->setDecimalPlaces(3);
+    // a coefficient keeps the places it is typed with: the depreciated price is computed from it unrounded
+    grid->column(c.Coeff)->setDecimalPlaces(6);
+    grid->column(c.Total)->setSummary(fee || dep);
+    // the stop's days follow its dates
+    grid->column(c.Days)->setReadOnly(true);
+}
+
+QList<toolkit::TSearchField> TLeaseGroupMan::SearchFields() const
+{
+    return {{QStringLiteral("单号"), QStringLiteral("RECNO"), true},
+            {QStringLiteral("原始单号"), QStringLiteral("ORGRECNO"), true},
+            {QStringLiteral("经办人"), QStringLiteral("HANDLED"), true}};
+}
+
+void TLeaseGroupMan::FillListRow(TdxTreeListNode *node, TIoObject *h)
+{
+    if (!node || !h)
+        return;
+    node->setText(0, toolkit::AuditStatusName(h->Value(QStringLiteral("AUDITSTATUS")).toInt()));
+    node->setText(1, h->Value(QStringLiteral("RECNO")).toString());
+    // the stop lists its handler, the depreciation and the tools their name, the fees their date alone
+    const QString second = Is(kLeaseStop)       ? h->Value(QStringLiteral("HANDLED")).toString()
+                           : Is(kLeaseOtherFee) ? QString()
+                                                : h->Value(QStringLiteral("RECNAME")).toString();
+    node->setText(2, second);
+    const QDateTime last = h->Value(QStringLiteral("LASTDATE")).toDateTime();
+    node->setText(3, last.isValid() ? last.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+}
+
+void TLeaseGroupMan::FillLineRow(TdxTreeListNode *node, TIoObject *l)
+{
+    if (!node || !l)
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    const auto v = [l](const char *field) { return l->Value(QString::fromLatin1(field)); };
+    FillLineMaterial(node, v("RESID").toString());
+    SetLineCell(node, c.LibNo, v("LIBNO").toString());
+    SetLineCell(node, c.Qty, v("QUANTITY").toDouble());
+    SetLineCell(node, c.Remark, v("REMARK").toString());
+    SetLineCell(node, c.LineID, l->ID);
+    switch (GroupKindOf(Module().module)) {
+    case TGroupKind::Stop:
+        SetLineCell(node, c.LeaseNo, v("LEASENO").toString());
+        SetLineCell(node, c.BeginDate, DateCell(v("BEGINDATE").toDateTime()));
+        SetLineCell(node, c.EndDate, DateCell(v("ENDDATE").toDateTime()));
+        SetLineCell(node, c.Days, v("DAYS").toDouble());
+        node->setValue(c.Stopped, v("STOPSTATE").toInt() == 1);
+        break;
+    case TGroupKind::OtherFee:
+        SetLineCell(node, c.LeaseNo, v("LEASENO").toString());
+        SetLineCell(node, c.Repair, v("REPAIR").toDouble());
+        SetLineCell(node, c.Compensation, v("COMPENSATION").toDouble());
+        RecalcLine(node);
+        break;
+    case TGroupKind::Depreciation:
+        SetLineCell(node, c.Price, v("PRICE").toDouble());
+        SetLineCell(node, c.Coeff, v("COEFF").toDouble());
+        SetLineCell(node, c.BatchNo, v("BATCHNO").toString());
+        SetLineCell(node, c.OrgBatchNo, v("ORGBATCHNO").toString());
+        RecalcLine(node);
+        break;
+    default:
+        SetLineCell(node, c.Handled, v("HANDLED").toString());
+        SetLineCell(node, c.EditDate, DateCell(v("EDITDATE").toDateTime()));
+        SetLineCell(node, c.BatchNo, v("BATCHNO").toString());
+        break;
+    }
+}
+
+void TLeaseGroupMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *l)
+{
+    TdxTreeList *g = DetailGrid();
+    if (!node || !l || !g)
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    const auto number = [&](int column) {
+        return RoundValue(LineColumnPlaces(g, column, 3), LineCellNumber(node, column));
+    };
+    const auto set = [l](const char *field, const QVariant &value) { l->SetValue(QString::fromLatin1(field), value); };
+    set("SEQ", node->index() + 1);
+    set("RESID", Cell(node, c.ResID));
+    set("LIBNO", Cell(node, c.LibNo));
+    set("QUANTITY", number(c.Qty));
+    set("REMARK", Cell(node, c.Remark));
+    switch (GroupKindOf(Module().module)) {
+    case TGroupKind::Stop: {
+        set("LEASENO", Cell(node, c.LeaseNo));
+        const QDate begin = CellDate(node, c.BeginDate), end = CellDate(node, c.EndDate);
+        set("BEGINDATE", begin.isValid() ? begin.startOfDay() : QDateTime());
+        set("ENDDATE", end.isValid() ? end.startOfDay() : QDateTime());
+        set("DAYS", StopDays(begin, end));
+        set("STOPSTATE", node->value(c.Stopped).toBool() ? 1 : 0);
+        break;
+    }
+    case TGroupKind::OtherFee: {
+        set("LEASENO", Cell(node, c.LeaseNo));
+        const double repair = number(c.Repair);
+        set("REPAIR", repair);
+        set("COMPENSATION", number(c.Compensation));
+        set("KIND", repair != 0 ? QStringLiteral("1") : QStringLiteral("2"));
+        break;
+    }
+    case TGroupKind::Depreciation:
+        set("PRICE", number(c.Price));
+        set("COEFF", LineCellNumber(node, c.Coeff));
+        set("BATCHNO", Cell(node, c.BatchNo));
+        set("ORGBATCHNO", Cell(node, c.OrgBatchNo));
+        break;
+    default: {
+        set("HANDLED", Cell(node, c.Handled));
+        const QDate day = CellDate(node, c.EditDate);
+        set("EDITDATE", day.isValid() ? day.startOfDay() : QDateTime());
+        set("BATCHNO", Cell(node, c.BatchNo));
+        set("PRICE", 0.0); // tools move at no value
+        break;
+    }
+    }
+}
+
+void TLeaseGroupMan::RecalcLine(TdxTreeListNode *node)
+{
+    TdxTreeList *g = DetailGrid();
+    if (!node)
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    const auto rounded = [&](int col) { return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(node, col)); };
+    const int places = LineColumnPlaces(g, c.Total, 3);
+    if (Is(kLeaseOtherFee)) {
+        // a line carries a repair or a compensation price; the compensation shows when both are stored
+        const double repair = rounded(c.Repair), compensation = rounded(c.Compensation);
+        const double price = compensation != 0 ? compensation : repair;
+        SetLineCell(node, c.Total,
+                    price != 0 ? QVariant(RoundValue(places, rounded(c.Qty) * price)) : QVariant(QString()));
+        SetLineCell(node, c.FeeKind,
+                    compensation != 0 ? QStringLiteral("赔偿")
+                    : repair != 0     ? QStringLiteral("维修")
+                                      : QString());
+    } else if (Is(kDepreciation)) {
+        // the value lost: quantity × price × coefficient
+        SetLineCell(node, c.Total, RoundValue(places, rounded(c.Coeff) * rounded(c.Qty) * rounded(c.Price)));
+    }
+}
+
+void TLeaseGroupMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    TDocModuleMan::LineEdited(node, column);
+    if (!node)
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    if (Is(kLeaseStop)) {
+        // an end date typed ends the stop; a cleared one opens it again
+        if (column == c.EndDate || column == c.BeginDate) {
+            const QDate end = CellDate(node, c.EndDate);
+            if (column == c.EndDate)
+                node->setValue(c.Stopped, end.isValid());
+            SetLineCell(node, c.Days,
+                        end.isValid() ? QVariant(StopDays(CellDate(node, c.BeginDate), end)) : QVariant(QString()));
+        }
+        return;
+    }
+    if (Is(kLeaseOtherFee)) {
+        TdxTreeList *g = DetailGrid();
+        const auto rounded = [&](int col) {
+            return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(node, col));
+        };
+        if (column == c.Repair && rounded(c.Repair) != 0)
+            SetLineCell(node, c.Compensation, 0);
+        if (column == c.Compensation && rounded(c.Compensation) != 0)
+            SetLineCell(node, c.Repair, 0);
+    }
+    RecalcLine(node);
+}
+
+void TLeaseGroupMan::ToggleStop(TdxTreeListNode *node, const QDate &today)
+{
+    if (!node || !Editing())
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    // the box shows its new state: ticked ends the stop today, unticked keeps the dates and days
+    if (node->value(c.Stopped).toBool()) {
+        SetLineCell(node, c.EndDate, today);
+        SetLineCell(node, c.Days, StopDays(CellDate(node, c.BeginDate), today));
+    }
+}
+
+TDocLineRules TLeaseGroupMan::LineRules() const
+{
+    TDocLineRules rules = TDocModuleMan::LineRules();
+    // a borrow's line without a batch is the batch check's ("选中的材料没有批次编号"); a return names its batch
+    rules.batchRequired = Is(kToolReturn);
+    return rules;
+}
+
+bool TLeaseGroupMan::TakesPaneBatch() const
+{
+    return Is(kToolBorrow) || Is(kDepreciation);
+}
+
+void TLeaseGroupMan::PaneBatchTaken(TdxTreeListNode *node, const materials::TInLibPriceRec &row)
+{
+    if (!node)
+        return;
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    if (Is(kDepreciation)) {
+        // the batch the line depreciates; the new batch is given at the save
+        SetLineCell(node, c.OrgBatchNo, Cell(node, c.BatchNo));
+        SetLineCell(node, c.BatchNo, QString());
+    }
+    if (LineCellNumber(node, c.Qty) == 0)
+        SetLineCell(node, c.Qty, row.Quantity);
+    RecalcLine(node);
+}
+
+void TLeaseGroupMan::PickedMaterialsAdded(const QList<materials::TResRec> &materials)
+{
+    if (EditStatus() == shell::esAlter && !materials.isEmpty())
+        WriteLog(materials.last().Name + QStringLiteral(":修改材料"));
+}
+
+void TLeaseGroupMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
+{
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    const QString libNo = m.LibNo.trimmed();
+    if (Is(kDepreciation)) {
+        // the source batch with its depot and price, from the pane the material was picked on
+        SetLineCell(node, c.LibNo, libNo.isEmpty() ? DefaultDepot() : libNo);
+        SetLineCell(node, c.Qty, m.Quantity);
+        SetLineCell(node, c.OrgBatchNo, m.BatchNo.trimmed());
+        SetLineCell(node, c.Price, m.PanePrice != 0 ? m.PanePrice : m.Price);
+        RecalcLine(node);
+        return;
+    }
+    // a line without a depot of its own is in the project's depot
+    SetLineCell(node, c.LibNo, libNo.isEmpty() ? DefaultDepot() : libNo);
+    SetLineCell(node, c.Qty, m.Quantity);
+    if (IsTool()) {
+        SetLineCell(node, c.BatchNo, m.BatchNo.trimmed());
+        SetLineCell(node, c.EditDate, QDate::currentDate());
+        return;
+    }
+    // a stop or a fee line names the lease document it came with
+    SetLineCell(node, c.LeaseNo, m.SourceNo.trimmed());
+    if (Is(kLeaseStop))
+        SetLineCell(node, c.BeginDate, QDate::currentDate());
+    RecalcLine(node);
+}
+
+void TLeaseGroupMan::ImportLines(const QList<materials::TResRec> &records)
+{
+    if (Editing() && DetailGrid())
+        AddPickedMaterials(records);
+}
+
+QString TLeaseGroupMan::MissingNumberText() const
+{
+    return Is(kLeaseStop) ? QStringLiteral("请输入报停单号") : QStringLiteral("请输入单据编号");
+}
+
+// ---- fees ----------------------------------------------------------------------------------------------------------
+
+void TLeaseGroupMan::BindFeeGrid(TdxTreeList *grid)
+{
+    m_fees.Bind(grid, [this] { return Editing(); });
+}
+
+void TLeaseGroupMan::LoadFees(const QString &docNo)
+{
+    if (Is(kLeaseOtherFee) && DbOp())
+        m_fees.Load(*DbOp(), docNo);
+}
+
+void TLeaseGroupMan::SaveExtras(TIoObject *header)
+{
+    if (header && Is(kLeaseOtherFee) && m_fees.Grid())
+        m_fees.Save(*DbOp(), DocNoOf(header), StaleStateMessage());
+    if (header && Is(kDepreciation))
+        PostDepreciation(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header),
+                         header->Value(QStringLiteral("LASTDATE")).toDateTime(), m_storedMoves, m_savedMoves,
+                         QString());
+}
+
+// ---- the depreciation's moves --------------------------------------------------------------------------------------
+
+bool TLeaseGroupMan::PostsStock(const TIoObject *header) const
+{
+    // the depreciation posts its two moves a line itself (SaveExtras, BeforeDeleteLines)
+    return !Is(kDepreciation) && TDocModuleMan::PostsStock(header);
+}
+
+bool TLeaseGroupMan::RefusesNegativeBatches() const
+{
+    return Is(kDepreciation) || TDocModuleMan::RefusesNegativeBatches();
+}
+
+void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines)
+{
+    if (!Is(kDepreciation))
+        return;
+    // the lines that have no batch yet share one new batch of this save; a line keeps the batch it has
+    QString batch;
+    m_savedMoves.clear();
+    for (TIoObject *l : lines) {
+        if (l->Value(QStringLiteral("BATCHNO")).toString().trimmed().isEmpty()) {
+            if (batch.isEmpty() && !NewBatchNumber(batch))
+                RaiseError(QStringLiteral("批次编号生成失败！"));
+            l->SetValue(QStringLiteral("BATCHNO"), batch);
+            // the line shows the batch it keeps, so that the next save does not give it another
+            if (TdxTreeList *g = DetailGrid())
+                for (int i = 0; i < g->count(); ++i)
+                    if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(l->ID, Qt::CaseInsensitive) == 0)
+                        SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, batch);
+        }
+        m_savedMoves << TDepreciationMove{
+            l->Value(QStringLiteral("RESID")).toString(),      l->Value(QStringLiteral("LIBNO")).toString(),
+            l->Value(QStringLiteral("ORGBATCHNO")).toString(), l->Value(QStringLiteral("BATCHNO")).toString(),
+            l->Value(QStringLiteral("QUANTITY")).toDouble(),   l->Value(QStringLiteral("PRICE")).toDouble(),
+            l->Value(QStringLiteral("COEFF")).toDouble()};
+    }
+}
+
+void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
+{
+    if (!stored || !Is(kDepreciation))
+        return;
+    const QString docNo = DocNoOf(stored);
+    PostDepreciation(stored->Value(QStringLiteral("PRONO")).toString(), docNo, QDateTime(), StoredDepreciation(docNo),
+                     {}, QStringLiteral("删除"));
+}
+
+QList<TLeaseGroupMan::TDepreciationMove> TLeaseGroupMan::StoredDepreciation(const QString &docNo) const
+{
+    auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT RESID, LIBNO, ORGBATCHNO, BATCHNO, QUANTITY, PRICE, COEFF FROM "
+                                               "tbDepreciationDetail WHERE RECNO=? ORDER BY SEQ"),
+                                {docNo});
+    if (!ds)
+        RaiseError(QStringLiteral("读取单据明细失败！"));
+    QList<TDepreciationMove> moves;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        moves << TDepreciationMove{
+            ds->Value(QStringLiteral("RESID")).toString(),      ds->Value(QStringLiteral("LIBNO")).toString(),
+            ds->Value(QStringLiteral("ORGBATCHNO")).toString(), ds->Value(QStringLiteral("BATCHNO")).toString(),
+            ds->Value(QStringLiteral("QUANTITY")).toDouble(),   ds->Value(QStringLiteral("PRICE")).toDouble(),
+            ds->Value(QStringLiteral("COEFF")).toDouble()};
+    return moves;
+}
+
+QList<TDocMovement> TLeaseGroupMan::DepreciationMovements(const QList<TDepreciationMove> &stored,
+                                                          const QList<TDepreciationMove> &saved)
+{
+    // every move keyed by material, depot, batch and price; what was stored counts back, what is saved counts in
+    QMap<QString, TDocMovement> net;
+    QStringList order;
+    const auto add = [&](const QString &resId, const QString &libNo, const QString &batchNo, double price, double q) {
+        const QString key = resId.trimmed().toUpper() + QLatin1Char('\x1f') + libNo.trimmed() + QLatin1Char('\x1f') +
+                            batchNo.trimmed() + QLatin1Char('\x1f') + QString::number(price, 'f', 6);
+        if (!net.contains(key)) {
+            net.insert(key, TDocMovement{resId.trimmed(), libNo.trimmed(), batchNo.trimmed(), 0, price});
+            order << key;
+        }
+        net[key].Quantity += q;
+    };
+    for (int sign : {-1, 1})
+        for (const TDepreciationMove &m : sign < 0 ? stored : saved) {
+            add(m.ResID, m.LibNo, m.OrgBatchNo, m.Price, -sign * m.Quantity);
+            add(m.ResID, m.LibNo, m.BatchNo, DepreciatedPrice(m.Price, m.Coeff), sign * m.Quantity);
+        }
+    // what leaves a batch before what enters one
+    QList<TDocMovement> out, in;
+    for (const QString &key : std::as_const(order)) {
+        const TDocMovement &m = net[key];
+        if (!IsZeroQuantity(m.Quantity))
+            (m.Quantity < 0 ? out : in) << m;
+    }
+    return out + in;
+}
+
+void TLeaseGroupMan::PostDepreciation(const QString &proNo, const QString &docNo, const QDateTime &date,
+                                      const QList<TDepreciationMove> &stored, const QList<TDepreciationMove> &saved,
+                                      const QString &remark)
+{
+    const QList<TDocMovement> moves = DepreciationMovements(stored, saved);
+    if (moves.isEmpty())
+        return;
+    Workspace().BeginStockUpdate();
+    struct EndStock {
+        shell::TDocumentMan &ws;
+        ~EndStock() { ws.EndStockUpdate(); }
+    } endStock{Workspace()};
+    PostMovements(Workspace(), *DbOp(), Module(), TDocPostingTarget{proNo, docNo, date, remark}, moves);
+}
+
+ledger::TMovementKind TLeaseGroupMan::DepreciationMovementKind()
+{
+    ledger::TMovementKind k;
+    k.Name = DocModuleRow(kDepreciation).MovementText();
+    k.Order = ledger::kind_order::Depreciation;
+    k.Tables = {QStringLiteral("tbDepreciation"), QStringLiteral("tbDepreciationDetail")};
+    k.Direction = shell::TStockDirection::Add;
+    k.Sides = ledger::TPostingSides::DepotAndProject;
+    // each stored line: out of its source batch at its price, into its batch at the depreciated price
+    k.Reader = [](const platform::TSqlDialect &dialect) -> QString {
+        const QString common =
+            QStringLiteral("H.LASTDATE AS OPDATE,H.RECNO AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM "
+                           "tbDepreciationDetail D JOIN tbDepreciation H ON D.RECNO=H.RECNO");
+        return QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.ORGBATCHNO AS BATCHNO,"
+                              "-D.QUANTITY AS QUANTITY,D.PRICE AS PRICE,") +
+               common +
+               QStringLiteral(" UNION ALL SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.BATCHNO AS "
+                              "BATCHNO,D.QUANTITY AS QUANTITY,") +
+               dialect.RoundExpr(QStringLiteral("(1-D.COEFF)*D.PRICE"), 3) + QStringLiteral(" AS PRICE,") + common;
+    };
+    return k;
+}
+
+void TLeaseGroupMan::AfterSave(TIoObject *)
+{
+    if (Is(kLeaseOtherFee))
+        m_fees.Saved();
+}
+
+// ---- the checks ----------------------------------------------------------------------------------------------------
+
+TDocResult TLeaseGroupMan::CheckSaveRules(TIoObject *header, const TDocAnswers &)
+{
+    TdxTreeList *g = DetailGrid();
+    if (!header || !g)
+        return TDocResult::Ok();
+    if (header->Value(QStringLiteral("RECNO")).toString().trimmed().isEmpty())
+        return TDocResult::Refuse(MissingNumberText());
+    if (header->Value(QStringLiteral("HANDLED")).toString().trimmed().isEmpty())
+        return TDocResult::Refuse(QStringLiteral("请输入经 办 人"));
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    if (Is(kLeaseOtherFee)) {
+        const auto rounded = [&](TdxTreeListNode *n, int col) {
+            return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(n, col));
+        };
+        return SelectLineRows(
+            g, [&](TdxTreeListNode *n) { return rounded(n, c.Repair) == 0 && rounded(n, c.Compensation) == 0; },
+            QStringLiteral("请输入维修单价或赔偿单价！"));
+    }
+    if (Is(kDepreciation))
+        return CheckTakenBatches(
+            *this, c.OrgBatchNo,
+            [this, &c](TdxTreeListNode *n) { return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty)); },
+            QStringLiteral("ORGBATCHNO"));
+    if (Is(kToolBorrow))
+        return CheckTakenBatches(*this, c.BatchNo, [this, &c](TdxTreeListNode *n) {
+            return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty));
+        });
+    if (Is(kToolReturn))
+        return CheckReturnedTools(ProjectNo(), DocNoOf(header), false);
+    return TDocResult::Ok();
+}
+
+TDocResult TLeaseGroupMan::CheckInSave(TIoObject *header, const TDocAnswers &)
+{
+    if (!header || !DetailGrid())
+        return TDocResult::Ok();
+    const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
+    if (Is(kDepreciation))
+        m_storedMoves = StoredDepreciation(DocNoOf(header));
+    if (Is(kToolReturn))
+        return CheckReturnedTools(proNo, DocNoOf(header), true);
+    if (Is(kToolBorrow))
+        return CheckBorrowKeepsReturns(proNo, DocNoOf(header), true);
+    return TDocResult::Ok();
+}
+
+TDocResult TLeaseGroupMan::CheckDelete(TIoObject *header, const TDocAnswers &)
+{
+    if (!header || !Is(kToolBorrow))
+        return TDocResult::Ok();
+    return CheckBorrowKeepsReturns(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header), false, true);
+}
+
+TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock, bool deleting)
+{
+    TIntfDbOp &db = *DbOp();
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    // the project's returns wait until this save ends
+    if (lock)
+        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=2"), {proNo});
+    QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1, docNo);
+    const QHash<QString, double> returned = ToolQuantities(db, proNo, 2);
+    TdxTreeList *g = DetailGrid();
+    const auto key = [&](TdxTreeListNode *n) {
+        return ToolKey(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo));
+    };
+    if (!deleting && g)
+        for (int i = 0; i < g->count(); ++i)
+            borrowed[key(g->item(i))] += RoundValue(QuantityPlaces(), LineCellNumber(g->item(i), c.Qty));
+    QSet<QString> under;
+    for (auto it = returned.cbegin(); it != returned.cend(); ++it)
+        if (it.value() > borrowed.value(it.key()) + kQuantityEpsilon)
+            under.insert(it.key());
+    const QString message = QStringLiteral("借用数量不能少于已归还数量！");
+    if (under.isEmpty())
+        return TDocResult::Ok();
+    if (deleting || !g)
+        return TDocResult::Refuse(message);
+    const TDocResult r = MarkLineRows(
+        *this, [&](TdxTreeListNode *n) { return under.contains(key(n)); }, message);
+    // a batch the document no longer names has no row to mark
+    return r.IsDone() ? TDocResult::Refuse(message) : r;
+}
+
+QString TLeaseGroupMan::ToolKey(const QString &resId, const QString &libNo, const QString &batchNo)
+{
+    return resId.trimmed().toUpper() + QLatin1Char('\x1f') + libNo.trimmed() + QLatin1Char('\x1f') + batchNo.trimmed();
+}
+
+QHash<QString, double> TLeaseGroupMan::ToolQuantities(TIntfDbOp &db, const QString &proNo, int kind,
+                                                      const QString &leaveOutDocNo)
+{
+    QString sql =
+        QStringLiteral("SELECT D.RESID AS RESID, D.LIBNO AS LIBNO, D.BATCHNO AS BATCHNO, SUM(D.QUANTITY) AS Q "
+                       "FROM tbMatBorrowDetail D JOIN tbMatBorrow H ON H.RECNO=D.RECNO WHERE H.PRONO=? AND "
+                       "H.KIND=?");
+    QVariantList params{proNo, kind};
+    if (!leaveOutDocNo.isEmpty()) {
+        sql += QStringLiteral(" AND H.RECNO<>?");
+        params << leaveOutDocNo;
+    }
+    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.LIBNO, D.BATCHNO"), params);
+    if (!ds)
+        RaiseError(QStringLiteral("借用单据查询失败！"));
+    QHash<QString, double> q;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        q[ToolKey(ds->Value(QStringLiteral("RESID")).toString(), ds->Value(QStringLiteral("LIBNO")).toString(),
+                  ds->Value(QStringLiteral("BATCHNO")).toString())] += ds->Value(QStringLiteral("Q")).toDouble();
+    return q;
+}
+
+TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock)
+{
+    TdxTreeList *g = DetailGrid();
+    TIntfDbOp &db = *DbOp();
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    // the project's borrows stay as they are until this save ends: their alterations and the other returns wait
+    if (lock)
+        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=1"), {proNo});
+    const QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1);
+    const QHash<QString, double> returned = ToolQuantities(db, proNo, 2, docNo);
+    QHash<QString, double> wanted;
+    const auto key = [&](TdxTreeListNode *n) {
+        return ToolKey(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo));
+    };
+    for (int i = 0; i < g->count(); ++i)
+        wanted[key(g->item(i))] += RoundValue(QuantityPlaces(), LineCellNumber(g->item(i), c.Qty));
+    QSet<QString> over;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (returned.value(it.key()) + it.value() > borrowed.value(it.key()) + kQuantityEpsilon)
+            over.insert(it.key());
+    return MarkLineRows(
+        *this, [&](TdxTreeListNode *n) { return over.contains(key(n)); }, QStringLiteral("归还数量超出借用未还数量！"));
+}
+
+} // namespace senvara::lease

@@ -1,0 +1,405 @@
+// The lease group documents through their forms' managers, on both backends: the stop's days (never negative, ended
+// today by "取消报停") and its lines that move no stock; the other fees' repair or compensation lines and fee lines;
+// the depreciation's two moves a line (out of the source batch at its price, into a new batch at the depreciated
+// price, depot and project stock unchanged, one new batch a save, kept across saves); the tools leaving their
+// batches at price 0 and coming back, a return never more than the borrows have out and a borrow never lowered below
+// its returns. The ledger check replays every step.
+#include "DB/Engine/IntfDbOp.h"
+#include "LeaseFixture.h"
+#include "document/DocResult.h"
+#include "lease/LeaseGroupForms.h"
+#include "lease/LeaseGroupMan.h"
+#include "lease/LeaseTables.h"
+#include "platform/grid/TreeList.h"
+
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::lease;
+using namespace leasetest;
+using document::TDocResult;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+const QString kB1 = QStringLiteral("B1");
+const QString kB2 = QStringLiteral("B2");
+
+// The pure rules: the stop's days and the depreciated price.
+TEST(LeaseGroupRules, StopDaysAndDepreciatedPrices)
+{
+    struct Days {
+        QDate begin, end;
+        int days;
+    };
+    const Days days[] = {{{2024, 3, 1}, {2024, 3, 10}, 9},
+                         {{2024, 3, 10}, {2024, 3, 1}, 9}, // never negative
+                         {{2024, 3, 1}, {2024, 3, 1}, 0},
+                         {{2024, 3, 1}, {2024, 3, 31}, 30},
+                         {{2024, 3, 1}, {}, 0}}; // an open stop counts nothing yet
+    for (const Days &d : days)
+        EXPECT_EQ(StopDays(d.begin, d.end), d.days) << d.begin.toString().toStdString();
+    struct Price {
+        double price, coeff, depreciated;
+    };
+    const Price prices[] = {{50, 0.2, 40}, {9.99, 0.123456, 8.757}, {100, 0, 100}, {100, 1, 0}, {1.005, 0, 1.005}};
+    for (const Price &p : prices)
+        EXPECT_DOUBLE_EQ(DepreciatedPrice(p.price, p.coeff), p.depreciated) << p.price << " " << p.coeff;
+}
+
+class LeaseGroup : public LeaseFixture {
+protected:
+    platform::TdxTreeList &Grid(TDocModule module) { return GroupLines(module); }
+    const TLeaseGroupColumns &C() const { return LeaseGroupColumns(); }
+    double Number(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+    QString Save(TDocModule module, const std::function<void(TLeaseGroupMan &, platform::TdxTreeList &)> &fill,
+                 TDocResult *result = nullptr)
+    {
+        return NewGroup(module, fill, result);
+    }
+    TDocResult Change(TDocModule module, const QString &docNo,
+                      const std::function<void(TLeaseGroupMan &, platform::TdxTreeList &)> &edit)
+    {
+        return AlterGroup(module, docNo, edit);
+    }
+    platform::TdxTreeListNode *Row(TLeaseGroupMan &man, const QString &resNo, const QString &libNo, double qty,
+                                   const QString &batch, double price = 0, double coeff = 0)
+    {
+        return GroupRow(man, resNo, libNo, qty, batch, price, coeff);
+    }
+    QList<QVariantList> Journal(const QString &docNo)
+    {
+        return app().Rows(
+            QStringLiteral("SELECT QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? ORDER BY QUANTITY"), {docNo});
+    }
+    // The rows of a query, each as its values' texts joined by "|".
+    QStringList Texts(const QString &sql, const QVariantList &params)
+    {
+        QStringList rows;
+        for (const QVariantList &r : app().Rows(sql, params)) {
+            QStringList values;
+            for (const QVariant &v : r)
+                values << v.toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    double Depot(const QString &libNo, const QString &resNo)
+    {
+        return Number(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbStock WHERE LIBNO=? AND RESID=?"),
+                      {libNo, MaterialId(resNo)});
+    }
+    double Project(const QString &libNo, const QString &resNo) { return ProjectStock(libNo, resNo); }
+};
+
+// A stop: an end date typed counts the days and ends the stop, a cleared one opens it again; "取消报停" ends it today
+// and unticking keeps the dates; the document saves its lines and moves no stock, and two lines of one material and
+// depot are refused.
+TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
+{
+    TLeaseGroupMan *man = Group(document::kLeaseStop);
+    ASSERT_NE(man, nullptr);
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    const double before = Depot(Seed::Depot, Seed::Rebar);
+    TDocResult r;
+    const QString no = Save(
+        document::kLeaseStop,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 4, QString());
+            n->setValue(C().LeaseNo, QStringLiteral("ZR-1"));
+            n->setValue(C().BeginDate, QDate(2024, 3, 1));
+            n->setValue(C().EndDate, QDate(2024, 3, 10));
+            m.LineEdited(n, C().EndDate);
+            EXPECT_EQ(n->value(C().Days).toInt(), 9);
+            EXPECT_TRUE(n->value(C().Stopped).toBool());
+            n->setValue(C().EndDate, QVariant());
+            m.LineEdited(n, C().EndDate);
+            EXPECT_TRUE(n->text(C().Days).isEmpty());
+            EXPECT_FALSE(n->value(C().Stopped).toBool());
+            // ticked on 31 March: ended that day; unticked again: the dates and days stay
+            n->setValue(C().Stopped, true);
+            m.ToggleStop(n, QDate(2024, 3, 31));
+            EXPECT_EQ(n->value(C().EndDate).toDate(), QDate(2024, 3, 31));
+            EXPECT_EQ(n->value(C().Days).toInt(), 30);
+            n->setValue(C().Stopped, false);
+            m.ToggleStop(n, QDate(2024, 4, 2));
+            EXPECT_EQ(n->value(C().EndDate).toDate(), QDate(2024, 3, 31));
+            n->setValue(C().Stopped, true);
+            // a second open stop of another material, begun after the first
+            platform::TdxTreeListNode *open = Row(m, Seed::Cement, Seed::Depot, 2, QString());
+            open->setValue(C().BeginDate, QDate(2024, 4, 1));
+            EXPECT_EQ(g.count(), 2);
+        },
+        &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    EXPECT_TRUE(no.startsWith(Seed::ProPrefix + QStringLiteral("ZLBT"))) << no.toStdString();
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT QUANTITY, DAYS, STOPSTATE, LEASENO FROM tbLeaseStopDetail WHERE RECNO=? ORDER "
+                             "BY SEQ"),
+              {no}),
+        (QStringList{QStringLiteral("4|30|1|ZR-1"), QStringLiteral("2|0|0|")}));
+    // shown again: the open stop has no end date
+    ASSERT_TRUE(ShowIn(man, no));
+    EXPECT_FALSE(Grid(document::kLeaseStop).item(1)->value(C().EndDate).toDate().isValid());
+    EXPECT_EQ(Grid(document::kLeaseStop).item(0)->value(C().EndDate).toDate(), QDate(2024, 3, 31));
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), before);
+    EXPECT_TRUE(Journal(no).isEmpty());
+
+    const QString twice = Save(
+        document::kLeaseStop,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 1, QString())->setValue(C().LeaseNo, QStringLiteral("ZR-1"));
+            Row(m, Seed::Rebar, Seed::Depot, 1, QString())->setValue(C().LeaseNo, QStringLiteral("ZR-2"));
+        },
+        &r);
+    EXPECT_TRUE(twice.isEmpty());
+    EXPECT_FALSE(r.IsDone());
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// The other fees: a repair price clears the compensation and the other way round, the amount and kind follow; a
+// line with neither is refused; fee lines keep their lease document's number; no stock moves.
+TEST_P(LeaseGroup, OtherFeesChargeRepairsCompensationsAndFees)
+{
+    TLeaseGroupMan *man = Group(document::kLeaseOtherFee);
+    ASSERT_NE(man, nullptr);
+    TDocResult r;
+    const QString refused = Save(
+        document::kLeaseOtherFee,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 2, QString()); }, &r);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("请输入维修单价或赔偿单价！"));
+
+    const QString no = Save(
+        document::kLeaseOtherFee,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 2.5, QString());
+            n->setValue(C().LeaseNo, QStringLiteral("ZR-1"));
+            n->setValue(C().Compensation, 30);
+            m.LineEdited(n, C().Compensation);
+            n->setValue(C().Repair, 12);
+            m.LineEdited(n, C().Repair);
+            EXPECT_DOUBLE_EQ(n->value(C().Compensation).toDouble(), 0);
+            EXPECT_EQ(n->text(C().FeeKind), QStringLiteral("维修"));
+            EXPECT_DOUBLE_EQ(n->value(C().Total).toDouble(), 30);
+            platform::TdxTreeListNode *c = Row(m, Seed::Cement, Seed::Depot, 1, QString());
+            c->setValue(C().Compensation, 15);
+            m.LineEdited(c, C().Compensation);
+            m.Fees().AddRow(QStringLiteral("ZR-1"));
+            m.Fees().Grid()->item(0)->setValue(fcName, QStringLiteral("运输费"));
+            m.Fees().Grid()->item(0)->setValue(fcTotal, 200);
+            m.Fees().AddRow(); // no name: not stored
+        },
+        &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT REPAIR, COMPENSATION, KIND FROM tbLeaseOtherFeeDetail WHERE RECNO=? ORDER BY "
+                             "SEQ"),
+              {no}),
+        (QStringList{QStringLiteral("12|0|1"), QStringLiteral("0|15|2")}));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT FEENAME, TOTAL, LEASENO FROM tbLeaseFeeDetail WHERE RECNO=?"), {no}),
+              QStringList{QStringLiteral("运输费|200|ZR-1")});
+    // shown again: the lines' amounts and kinds follow their prices
+    ASSERT_TRUE(ShowIn(man, no));
+    EXPECT_EQ(Grid(document::kLeaseOtherFee).item(1)->text(C().FeeKind), QStringLiteral("赔偿"));
+    EXPECT_DOUBLE_EQ(Grid(document::kLeaseOtherFee).item(1)->value(C().Total).toDouble(), 15);
+    EXPECT_TRUE(Journal(no).isEmpty());
+}
+
+// Depreciation: each line's quantity leaves its source batch at the batch's price and enters a new batch at the
+// depreciated price; depot and project stock stay; lines without a batch share the save's new batch and keep it; an
+// alteration moves the difference, a removed line moves back, a deletion takes everything back.
+TEST_P(LeaseGroup, DepreciationMovesLinesIntoANewBatchAtTheReducedPrice)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    Receive({Seed::Cement, Seed::Depot, kB2, 20, 9.99});
+    const double depot = Depot(Seed::Depot, Seed::Rebar), project = Project(Seed::Depot, Seed::Rebar);
+    TDocResult r;
+    // more than the source batch holds
+    EXPECT_TRUE(
+        Save(
+            document::kDepreciation,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 11, kB1, 50, 0.2); }, &r)
+            .isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("选中的材料对应批次库存不足"));
+    EXPECT_TRUE(
+        Save(
+            document::kDepreciation,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 1, "", 50, 0.2); }, &r)
+            .isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("选中的材料没有批次编号"));
+
+    const QString no = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            Row(m, Seed::Rebar, Seed::Depot, 10, kB1, 50, 0.2);
+            Row(m, Seed::Cement, Seed::Depot, 4, kB2, 9.99, 0.123456);
+            m.LineEdited(g.item(0), C().Qty);
+            EXPECT_DOUBLE_EQ(g.item(0)->value(C().Total).toDouble(), 100);
+        },
+        &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    const QList<QVariantList> batches =
+        app().Rows(QStringLiteral("SELECT DISTINCT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no});
+    ASSERT_EQ(batches.size(), 1); // both lines share the save's new batch
+    const QString batch = batches.first().first().toString();
+    ASSERT_FALSE(batch.isEmpty());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 0);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 10);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 16);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, batch), 4);
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=? AND RESID=?"),
+                            {batch, MaterialId(Seed::Rebar)}),
+                     40);
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=? AND RESID=?"),
+                            {batch, MaterialId(Seed::Cement)}),
+                     8.757);
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), depot);
+    EXPECT_DOUBLE_EQ(Project(Seed::Depot, Seed::Rebar), project);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? AND RESID=? ORDER BY "
+                                   "QUANTITY"),
+                    {no, MaterialId(Seed::Rebar)}),
+              (QStringList{QStringLiteral("-10|50"), QStringLiteral("10|40")}));
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    // saved again unchanged: no moves, and the lines keep their batch
+    const int rows = Journal(no).size();
+    ASSERT_TRUE(Change(document::kDepreciation, no, [](TLeaseGroupMan &, platform::TdxTreeList &) {}).IsDone());
+    EXPECT_EQ(Journal(no).size(), rows)
+        << Texts(QStringLiteral("SELECT RESID, QUANTITY, PRICE, REMARK FROM tbStockRunAccount WHERE RECNO=?"), {no})
+               .join(QLatin1Char(';'))
+               .toStdString()
+        << Texts(QStringLiteral("SELECT RESID, BATCHNO, ORGBATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no})
+               .join(QLatin1Char(';'))
+               .toStdString();
+    // 10 -> 12 is refused (the batch has no more); 4 -> 6 moves 2 more; a line added now gets a batch of this save
+    EXPECT_EQ(Change(document::kDepreciation, no,
+                     [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().Qty, 12); })
+                  .text,
+              QStringLiteral("选中的材料对应批次库存不足"));
+    Receive({Seed::RoundBar, Seed::Depot, kB1, 5, 80});
+    ASSERT_TRUE(Change(document::kDepreciation, no, [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+                    g.item(1)->setValue(C().Qty, 6);
+                    Row(m, Seed::RoundBar, Seed::Depot, 5, kB1, 80, 0.5);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 14);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, batch), 6);
+    const QString later =
+        app()
+            .Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=? AND RESID=?"),
+                   {no, MaterialId(Seed::RoundBar)})
+            .toString();
+    EXPECT_FALSE(later.isEmpty());
+    EXPECT_NE(later, batch);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::RoundBar, later), 5);
+    // the cement line removed: its 6 go back to B2
+    ASSERT_TRUE(Change(document::kDepreciation, no, [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+                    g.setFocusedNode(g.item(1));
+                    g.item(1)->setSelected(true);
+                    m.DeleteLines();
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 20);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, batch), 0);
+    ASSERT_TRUE(app().LedgerConsistent());
+    ASSERT_TRUE(DeleteIn(Group(document::kDepreciation), no, {}).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 10);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 0);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::RoundBar, kB1), 5);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Tools: a borrow takes each line out of its batch at price 0, an alteration the difference; a batch holding less
+// refuses; a return brings the tools back, never more of a batch than the borrows have out, and a borrow is never
+// lowered or deleted below what was given back.
+TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    Receive({Seed::Cement, Seed::OtherDepot, kB2, 2, 10});
+    TDocResult r;
+    struct Refusal {
+        const char *what;
+        QString batch;
+        double qty;
+        const char *message;
+    };
+    const Refusal refusals[] = {{"no batch", QString(), 1, "选中的材料没有批次编号"},
+                                {"more than the batch", kB1, 6, "选中的材料对应批次库存不足"}};
+    for (const Refusal &c : refusals) {
+        EXPECT_TRUE(
+            Save(
+                document::kToolBorrow,
+                [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, c.qty, c.batch); },
+                &r)
+                .isEmpty())
+            << c.what;
+        EXPECT_EQ(r.text, QString::fromUtf8(c.message)) << c.what;
+    }
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 3, kB1);
+            Row(m, Seed::Cement, Seed::OtherDepot, 1, kB2);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    EXPECT_TRUE(borrow.startsWith(Seed::ProPrefix + QStringLiteral("JY"))) << borrow.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 2);
+    EXPECT_DOUBLE_EQ(Project(Seed::Depot, Seed::Rebar), 2);
+    // the journal carries the movement in the kind's direction: 3 taken out, at no value
+    EXPECT_EQ(Texts(QStringLiteral("SELECT RECKIND, QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? AND RESID=?"),
+                    {borrow, MaterialId(Seed::Rebar)}),
+              QStringList{QStringLiteral("工具借用单|3|0")});
+    ASSERT_TRUE(app().LedgerConsistent());
+    // 3 -> 5 takes 2 more (the batch held 2): the check counts only what the line adds
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 5);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 0);
+
+    // the return: the borrow's lines loaded through the picker's records, 4 of the rebar given back
+    TLeaseGroupMan *back = Group(document::kToolReturn);
+    ASSERT_NE(back, nullptr);
+    const auto returnOf = [&](double rebar, double cement) {
+        return Save(
+            document::kToolReturn,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                if (rebar > 0)
+                    Row(m, Seed::Rebar, Seed::Depot, rebar, kB1);
+                if (cement > 0)
+                    Row(m, Seed::Cement, Seed::OtherDepot, cement, kB2);
+            },
+            &r);
+    };
+    EXPECT_TRUE(returnOf(6, 0).isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("归还数量超出借用未还数量！"));
+    const QString first = returnOf(4, 1);
+    ASSERT_FALSE(first.isEmpty()) << r.text.toStdString();
+    EXPECT_TRUE(first.startsWith(Seed::ProPrefix + QStringLiteral("GH"))) << first.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
+    // 1 of the rebar is still out; the cement is all back
+    EXPECT_TRUE(returnOf(0, 1).isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("归还数量超出借用未还数量！"));
+    EXPECT_TRUE(returnOf(2, 0).isEmpty());
+    // the borrow lowered below what came back, or deleted, is refused
+    EXPECT_EQ(Change(document::kToolBorrow, borrow,
+                     [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().Qty, 3); })
+                  .text,
+              QStringLiteral("借用数量不能少于已归还数量！"));
+    EXPECT_EQ(DeleteIn(Group(document::kToolBorrow), borrow, {}).text, QStringLiteral("借用数量不能少于已归还数量！"));
+    // the return lowered 4 -> 3 takes 1 out again; deleting it takes the rest
+    ASSERT_TRUE(Change(document::kToolReturn, first, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 3);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 3);
+    ASSERT_TRUE(DeleteIn(back, first, {}).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 0);
+    ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseGroup, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

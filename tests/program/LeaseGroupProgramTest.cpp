@@ -1,0 +1,174 @@
+// The lease group documents as a clerk uses them in the running program, on both backends: each tab opened from the
+// main window's "周转材料" menu, a document entered (a material picked in the docked browser, its batch from the
+// batch pane where the document takes one, borrowed lines loaded through the lease document picker, figures typed
+// into the cells), saved with the stock following (the ledger consistent), approved, and the tool borrow printed on
+// its A4 and its three-part paper, the PDF's text read back.
+#include "StockWalk.h"
+#include "basedata/materials/MaterialPanes.h"
+#include "lease/LeaseGroupForms.h"
+#include "lease/LeasePicker.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using namespace senvara;
+using namespace programtest;
+
+namespace {
+
+QString Packed(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+class LeaseGroupProgram : public testenv::ProgramFixture {
+protected:
+    // 新增单据 in the tab's form: the form editing a new document.
+    template <class Form>
+    Form *Started(const QString &tab)
+    {
+        TestProgram &p = app();
+        auto *form = p.OpenTab<Form>(tab);
+        if (!form || !p.Click(form, QStringLiteral("新增单据")))
+            return nullptr;
+        return form;
+    }
+    // 保存单据; the saved number ("" when the program did not say "保存成功！").
+    QString Saved(lease::TLeaseGroupForm *form)
+    {
+        TestProgram &p = app();
+        p.Messages().Clear();
+        p.Click(form, QStringLiteral("保存单据"));
+        if (!p.Messages().HasText(QStringLiteral("保存成功！")) || form->EditStatus() != shell::esNone)
+            return {};
+        p.Messages().Clear();
+        return form->DocNo();
+    }
+    double Value(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+};
+
+// Tools: 3 t of the received rebar borrowed out of its batch (at price 0), printed on both papers; then given back
+// through "加载借用材料", more than is out refused with the system's words.
+TEST_P(LeaseGroupProgram, ToolsBorrowedPrintedAndGivenBack)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
+    auto *borrow = Started<lease::TMatBorrowForm>(QStringLiteral("工具借用单"));
+    ASSERT_NE(borrow, nullptr);
+    EXPECT_TRUE(borrow->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("JY")));
+    EXPECT_FALSE(borrow->edtHandled->text().isEmpty());
+    ASSERT_TRUE(p.Pick(borrow, Seed::Rebar));
+    ASSERT_TRUE(p.PickInPane(borrow, materials::TResPaneKind::BatchStock));
+    platform::TdxTreeList *lines = borrow->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("3")));
+    const QString borrowNo = Saved(borrow);
+    ASSERT_FALSE(borrowNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PRICE FROM tbStockRunAccount WHERE RECNO=?"), {borrowNo}), 0);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ASSERT_TRUE(ShowDocument(p, borrow, borrowNo));
+    ASSERT_TRUE(Approve(p, borrow));
+    for (const auto &[command, paper] : {std::pair{"打印A4", "借用单.xml"}, std::pair{"打印三联", "借用单-三联.xml"}}) {
+        const testenv::PrintedPages printed = p.Print(borrow, QString::fromUtf8(command));
+        ASSERT_TRUE(printed.printed) << command;
+        EXPECT_TRUE(printed.templateFile.endsWith(QString::fromUtf8(paper))) << printed.templateFile.toStdString();
+        for (const QString &t : {borrowNo, QStringLiteral("螺纹钢"), Seed::ProName})
+            EXPECT_TRUE(Packed(printed.text).contains(Packed(t)))
+                << t.toStdString() << " missing in " << printed.text.toStdString();
+    }
+
+    auto *back = Started<lease::TMatBackForm>(QStringLiteral("工具归还单"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("GH")));
+    p.AnswerNext<lease::TLeaseListForm>([&p, borrowNo](lease::TLeaseListForm &f) {
+        EXPECT_TRUE(TestProgram::DoubleClickRow(p.ViewOf(f.DocumentList(lease::TLeaseListForm::pgBorrow)), borrowNo));
+        f.reject();
+    });
+    ASSERT_TRUE(p.Click(back, QStringLiteral("加载借用材料")));
+    lines = back->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("数量"))), 3);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
+    p.Messages().Clear();
+    p.Click(back, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("归还数量超出借用未还数量！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(back->EditStatus(), shell::esAdd);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2")));
+    const QString backNo = Saved(back);
+    ASSERT_FALSE(backNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 9);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A depreciation of 4 t of the received rebar (the batch from the batch pane, coefficient 0.2): the rebar moves into
+// a new batch at 3200, the project holds 10 t still.
+TEST_P(LeaseGroupProgram, DepreciationMovesTheBatchAtItsReducedPrice)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
+    auto *form = Started<lease::TDepreciationForm>(QStringLiteral("材料折旧单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind::BatchStock));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("折旧系数"), QStringLiteral("0.2"), Qt::Key_Tab));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("金额"))), 3200);
+    const QString no = Saved(form);
+    ASSERT_FALSE(no.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(no.startsWith(Seed::ProPrefix + QStringLiteral("ZJ")));
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 10);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT B.PRICE FROM tbBatchStock B JOIN tbDepreciationDetail D ON "
+                                          "D.BATCHNO=B.BATCHNO AND D.RESID=B.RESID WHERE D.RECNO=?"),
+                           {no}),
+                     3200);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ASSERT_TRUE(ShowDocument(p, form, no));
+    EXPECT_TRUE(Approve(p, form));
+}
+
+// A stop and the other fees: a material picked, the figures typed, saved without moving stock, approved.
+TEST_P(LeaseGroupProgram, StopAndOtherFeesFromTabToApproval)
+{
+    TestProgram &p = app();
+    auto *stop = Started<lease::TLeaseStopForm>(QStringLiteral("材料租赁报停"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("ZLBT")));
+    ASSERT_TRUE(p.Pick(stop, Seed::Rebar));
+    platform::TdxTreeList *lines = stop->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2")));
+    const QString stopNo = Saved(stop);
+    ASSERT_FALSE(stopNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT STOPSTATE FROM tbLeaseStopDetail WHERE RECNO=?"), {stopNo}).toInt(),
+              0);
+    ASSERT_TRUE(ShowDocument(p, stop, stopNo));
+    EXPECT_TRUE(Approve(p, stop));
+
+    auto *fees = Started<lease::TLeaseOtherFeeForm>(QStringLiteral("材料租赁其他费用"));
+    ASSERT_NE(fees, nullptr);
+    ASSERT_TRUE(p.Pick(fees, Seed::Rebar));
+    lines = fees->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2.5")));
+    // a line without a price is refused
+    p.Messages().Clear();
+    p.Click(fees, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请输入维修单价或赔偿单价！")))
+        << p.MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("维修单价"), QStringLiteral("12"), Qt::Key_Tab));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("金额"))), 30);
+    const QString feeNo = Saved(fees);
+    ASSERT_FALSE(feeNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(feeNo.startsWith(Seed::ProPrefix + QStringLiteral("ZLFY")));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT REPAIR FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}), 12);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseGroupProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
