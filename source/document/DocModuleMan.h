@@ -43,7 +43,7 @@
 #include "document/DocPosting.h"
 #include "document/DocResult.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/BatchSplit.h"
+#include "ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "lease/LeaseForms.h"
 #include "lease/LeaseMan.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <memory>
 

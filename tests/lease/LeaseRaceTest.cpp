@@ -9,7 +9,7 @@
 #include "lease/LeaseTables.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>

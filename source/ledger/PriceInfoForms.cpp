@@ -1,11 +1,11 @@
-#include "stock/ledger/PriceInfoForms.h"
+#include "ledger/PriceInfoForms.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "stock/ledger/BatchSplit.h"
+#include "ledger/BatchSplit.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridSetup.h"
 

@@ -6,9 +6,9 @@
 #include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "stock/ledger/CountLines.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/StockPickers.h"
+#include "ledger/CountLines.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/StockPickers.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // a failing recalculation changes nothing and says so; kinds whose tables are missing are left out.
 #include "DB/Engine/Transaction.h"
 #include "LedgerFixture.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/StockPosting.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/StockPosting.h"
+#include "ledger/StockRecalc.h"
 #include "support/LedgerCheck.h"
 #include "support/StockReplay.h"
 

@@ -1,10 +1,10 @@
-#include "stock/ledger/StockPosting.h"
+#include "ledger/StockPosting.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/BatchOrigin.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/BatchOrigin.h"
+#include "ledger/LedgerTables.h"
 
 #include <QSet>
 #include <QTime>

@@ -1,4 +1,4 @@
-#include "stock/ledger/StockRebuild.h"
+#include "ledger/StockRebuild.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RecNo.h"
@@ -8,8 +8,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/MovementKinds.h"
 
 #include <QDate>
 #include <QStringList>

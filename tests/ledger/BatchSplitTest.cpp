@@ -1,10 +1,10 @@
 // Taking stock out batch by batch: the one batch order, the pane's split, the oldest-first allocation with its
 // default-batch remainder, and the check and split of an outgoing document's lines.
-#include "stock/ledger/BatchSplit.h"
+#include "ledger/BatchSplit.h"
 
 #include "LedgerFixture.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 
 #include <QMap>
 #include <tuple>

@@ -1,7 +1,7 @@
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/StockPosting.h"
 
 #include <QMutex>
 #include <algorithm>

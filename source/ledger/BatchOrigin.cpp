@@ -1,11 +1,11 @@
-#include "stock/ledger/BatchOrigin.h"
+#include "ledger/BatchOrigin.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/MovementKinds.h"
-#include "stock/ledger/StockPosting.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/MovementKinds.h"
+#include "ledger/StockPosting.h"
+#include "ledger/StockRecalc.h"
 
 #include <QSet>
 #include <memory>

@@ -2,8 +2,8 @@
 // posting does to the caller's save.
 #include "DB/Engine/Transaction.h"
 #include "LedgerFixture.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/StockPosting.h"
 #include "support/FailingWrites.h"
 #include "support/LedgerCheck.h"
 

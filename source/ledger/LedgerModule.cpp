@@ -1,12 +1,12 @@
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "shell/DocumentMan.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/PriceInfoForms.h"
-#include "stock/ledger/StockCountMan.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/PriceInfoForms.h"
+#include "ledger/StockCountMan.h"
 
 namespace senvara::ledger {
 

@@ -2,8 +2,8 @@
 // batch sources, the marked reference rows, the split of a requested quantity and "同步批次时间".
 #include "LedgerFixture.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/PriceInfoForms.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/PriceInfoForms.h"
 
 #include <QFile>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // workspace, the recalculation and rebuilds with their progress texts, and the stock pickers.
 #include "shell/ModuleInterfaces.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/CountLines.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/CountLines.h"
+#include "ledger/StockRecalc.h"
 
 #include <QHash>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The stock count form's line grid as the stock manager serves it: the recomputed differences of an edited
 // line, and the lines removed from a count before it is saved, kept per count.
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <QHash>
 #include <QList>

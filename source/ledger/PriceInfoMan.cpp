@@ -1,8 +1,8 @@
-#include "stock/ledger/PriceInfoMan.h"
+#include "ledger/PriceInfoMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 
 namespace senvara::ledger {
 

@@ -3,8 +3,8 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "shell/ShellTestSupport.h"
-#include "stock/ledger/LedgerModule.h"
-#include "stock/ledger/StockCountMan.h"
+#include "ledger/LedgerModule.h"
+#include "ledger/StockCountMan.h"
 #include "support/LedgerCheck.h"
 
 using namespace senvara;

@@ -4,7 +4,7 @@
 // totals) and "批次库存价格信息" (its batches with stock, newest first, the oldest marked as the reference).
 // They are read-only; a double-click hands the focused row to the document.
 #include "basedata/materials/MaterialPanes.h"
-#include "stock/ledger/PriceInfoMan.h"
+#include "ledger/PriceInfoMan.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "stock/ledger/StockCountMan.h"
+#include "ledger/StockCountMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/PriceInfoForms.h"
-#include "stock/ledger/StockPickers.h"
-#include "stock/ledger/StockPosting.h"
-#include "stock/ledger/StockRebuild.h"
+#include "ledger/PriceInfoForms.h"
+#include "ledger/StockPickers.h"
+#include "ledger/StockPosting.h"
+#include "ledger/StockRebuild.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

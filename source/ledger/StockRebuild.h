@@ -6,7 +6,7 @@
 // this client or another): the summary rows in scope are deleted and one row per group of batches is inserted,
 // so depot stock = the sum of the depot's batches and project stock = the sum of the project's batches. Nothing
 // changes when anything fails. They show no message themselves.
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/StockRecalc.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Clients posting the same stock rows at once on the server: every movement counts, and no key gets a second
 // row.
 #include "DB/Engine/InstAdoOp.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/StockPosting.h"
 #include "support/TestEnv.h"
 
 #include <QThread>

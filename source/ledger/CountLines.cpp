@@ -1,4 +1,4 @@
-#include "stock/ledger/CountLines.h"
+#include "ledger/CountLines.h"
 
 #include "platform/grid/TreeList.h"
 

@@ -1,4 +1,4 @@
-#include "stock/ledger/StockPickers.h"
+#include "ledger/StockPickers.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/DialogButtons.h"

@@ -1,4 +1,4 @@
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 
 #include "DB/Engine/IntfDbOp.h"
 

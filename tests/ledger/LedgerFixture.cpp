@@ -3,8 +3,8 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/ProjectInfoTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/StockPosting.h"
 
 #include <QMap>
 

@@ -1,9 +1,9 @@
-#include "stock/ledger/BatchSplit.h"
+#include "ledger/BatchSplit.h"
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "toolkit/GridDecimal.h"
 
 #include <QSet>
