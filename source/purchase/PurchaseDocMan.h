@@ -7,6 +7,7 @@
 // lines are checked against the documents upstream before a save; and the quantity per material of a project's
 // documents answers the workspace. A module gives its tables, line columns, search fields and list as data
 // (TPurchaseDocKind) and configures the rules through the small virtuals below.
+#include "DB/Engine/IoTable.h"
 #include "document/DocModuleMan.h"
 #include "toolkit/SearchFilter.h"
 
