@@ -9,9 +9,9 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "platform/core/AppDir.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/ledger/MovementKinds.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/MovementKinds.h"
+#include "ledger/StockRecalc.h"
 #include "support/BenchDatabase.h"
 #include "support/SideBySide.h"
 

@@ -31,7 +31,7 @@
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"

@@ -8,7 +8,7 @@
 #include "platform/core/AppDir.h"
 #include "stock/count/CountPosting.h"
 #include "stock/count/CountTables.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

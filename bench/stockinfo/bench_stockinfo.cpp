@@ -18,7 +18,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "support/BenchDatabase.h"
 #include "support/SideBySide.h"
 

@@ -4,7 +4,7 @@
 #include "DB/Engine/RowLock.h"
 #include "document/DocModuleMan.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 

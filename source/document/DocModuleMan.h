@@ -17,7 +17,8 @@
 //   4. an outgoing document's batch check: short lines are marked red and split over the project's batches
 //      when the user says so (question::kSplitBatches), and the save goes on with the split lines (checked
 //      again by step 2);
-//   5. one transaction: the module's rules against the other stored documents (CheckInSave) -> the stored
+//   5. one transaction: the module's rules against the other stored documents (CheckInSave), then the rules
+//      other modules registered for its kind (DocKindRules.h: the upstream check of the purchase chain) -> the stored
 //      lines are read (inside the transaction) and matched with the lines of the grid; stored lines that are no
 //      longer there are deleted -> the header is saved (an altered one only while its stored state and its
 //      last-change stamp are the ones shown, and while that state lets it be altered) -> the lines -> SaveExtras (fees
@@ -42,8 +43,8 @@
 #include "document/DocModules.h"
 #include "document/DocPosting.h"
 #include "document/DocResult.h"
+#include "ledger/BatchSplit.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QDateTime>
@@ -428,6 +429,9 @@ protected:
     // figures they read are the ones the save commits against (questions allowed: a question or a refusal rolls
     // the transaction back).
     virtual TDocResult CheckInSave(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
+    // The number under which the rules other modules registered for this kind (DocKindRules.h) find the document's
+    // stored lines: its own number by default (a direct in-out: the number of the stock-in it generated).
+    virtual QString KindRuleNumber(const db::TIoObject *header) const { return DocNoOf(header); }
     // The module's checks of a deletion, before its transaction (questions allowed). The stored state they
     // depend on is checked again inside the transaction (DeleteExtras, StateCondition).
     virtual TDocResult CheckDelete(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }

@@ -5,6 +5,7 @@
 #include "DB/Engine/RecNo.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/DocKindRules.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "document/DocModuleMan.h"
@@ -356,6 +357,12 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())
                 StopCommand(r);
             if (const TDocResult r = CheckInSave(header, answers); !r.IsDone())
+                StopCommand(r);
+            if (const TDocResult r = RunDocKindRules(
+                    Module().module,
+                    {db, m_lineGrid, LineColumns().ResID, LineColumns().Qty, LineColumns().Price, LineColumns().State,
+                     proNo, KindRuleNumber(header), [this](const QString &code) { return HoldsRight(code); }, answers});
+                !r.IsDone())
                 StopCommand(r);
             // a document that names its own project takes back what it booked in the project it had
             QStringList projects{proNo};

@@ -13,7 +13,7 @@
 // carry the movement text of the module with a signed quantity. Approval and un-audit post nothing; a deletion
 // takes every stored line back once.
 #include "document/DocModules.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "toolkit/GridDecimal.h"
 
 namespace senvara::document {

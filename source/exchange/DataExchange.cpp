@@ -4,7 +4,7 @@
 #include "DB/Engine/RecNo.h"
 #include "middleware/Parcel.h"
 #include "platform/data/DataSet.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/StockRecalc.h"
 
 #include <QSet>
 

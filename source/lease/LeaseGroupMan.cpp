@@ -12,7 +12,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 

@@ -6,7 +6,7 @@
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseMan.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <memory>
 

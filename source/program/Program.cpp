@@ -26,7 +26,7 @@
 #include "stock/direct/DirectModule.h"
 #include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 #include "stock/out/IssueModule.h"
 #include "stock/transfer/TransferModule.h"
 

@@ -45,36 +45,20 @@ TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule:
 
 void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
 {
-    QWidget *panel = layout->parentWidget();
-    auto label = [&](const char *text, int row, int col) {
-        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
-    };
-    edtPlanNo = new QLineEdit(panel);
-    edtPlanNo->setObjectName(QStringLiteral("edtPlanNo"));
-    edtPlanName = new QLineEdit(panel);
-    edtOrgNo = new QLineEdit(panel);
-    dtDate = new QDateEdit(QDate::currentDate(), panel);
-    dtDate->setCalendarPopup(true);
-    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    memRemark = new QPlainTextEdit(panel);
-    memRemark->setFixedHeight(48);
-    chkAddFlag = new QCheckBox(QStringLiteral("追加预算"), panel);
-    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
-    label("预算单号*：", 0, 0);
-    layout->addWidget(edtPlanNo, 0, 1);
-    label("预算单名称*：", 0, 2);
-    layout->addWidget(edtPlanName, 0, 3);
-    label("经办人*：", 0, 4);
-    layout->addWidget(handled, 0, 5);
-    label("编制日期*：", 1, 0);
-    layout->addWidget(dtDate, 1, 1);
-    label("原始单号 ：", 1, 2);
-    layout->addWidget(edtOrgNo, 1, 3);
-    layout->addWidget(chkAddFlag, 1, 5);
-    label("备     注：", 2, 0);
-    layout->addWidget(memRemark, 2, 1, 1, 5);
-    for (int c : {1, 3, 5})
-        layout->setColumnStretch(c, 1);
+    edtPlanNo = NewHeaderEdit("edtPlanNo");
+    edtPlanName = NewHeaderEdit();
+    edtOrgNo = NewHeaderEdit();
+    dtDate = NewDateEdit();
+    memRemark = NewRemarkEdit();
+    chkAddFlag = new QCheckBox(QStringLiteral("追加预算"), HeaderPanel());
+    QWidget *handled = transfer::EditWithButton(HeaderPanel(), edtHandled, btnHandled);
+    PlaceHeaderFields(layout, {{"预算单号*：", edtPlanNo, 0, 1},
+                               {"预算单名称*：", edtPlanName, 0, 3},
+                               {"经办人*：", handled, 0, 5},
+                               {"编制日期*：", dtDate, 1, 1},
+                               {"原始单号 ：", edtOrgNo, 1, 3},
+                               {nullptr, chkAddFlag, 1, 5},
+                               {"备     注：", memRemark, 2, 1, 5}});
     SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
     toolkit::LimitToColumns(TBudgetPlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
                                                             {edtOrgNo, QStringLiteral("OrgRecNo")},

@@ -26,37 +26,11 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace) : TPurchaseDocMan(workspace, TDocModule::BudgetPlan) {}
-
-std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateHeaderTable() const
-{
-    return TIoTable::Create<TBudgetPlanTable>(DbOp());
-}
-
-std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateLineTable() const
-{
-    return TIoTable::Create<TBudgetPlanDetailTable>(DbOp());
-}
-
 const TDocLineColumns &BudgetLineColumns()
 {
     static const TDocLineColumns columns = [] {
-        TDocLineColumns c;
-        c.Seq = blcSeq;
-        c.ResID = blcResID;
-        c.ResNo = blcResNo;
-        c.Name = blcName;
-        c.Spec = blcSpec;
-        c.Unit = blcUnit;
-        c.ResType = blcResType;
-        c.Brand = blcBrand;
-        c.LibNo = -1;
-        c.Qty = blcQty;
-        c.Price = blcPrice;
-        c.State = -1;
-        c.Amount = blcAmount;
-        c.LineID = blcLineID;
-        c.Remark = blcRemark;
+        TDocLineColumns c =
+            PurchaseLineColumns(blcSeq, blcResID, blcResNo, blcQty, blcPrice, blcAmount, blcLineID, blcRemark);
         c.TenderQty = blcTenderQty;
         c.TenderPrice = blcTenderPrice;
         c.TenderAmount = blcTenderAmount;
@@ -65,40 +39,34 @@ const TDocLineColumns &BudgetLineColumns()
     return columns;
 }
 
-const TDocLineColumns &TBudgetPlanMan::LineColumns() const
+namespace {
+
+const TPurchaseDocKind &BudgetPlanKind()
 {
-    return BudgetLineColumns();
+    static const TPurchaseDocKind kind{PurchaseTable<TBudgetPlanTable>,
+                                       PurchaseTable<TBudgetPlanDetailTable>,
+                                       BudgetLineColumns,
+                                       transfer::TextSearchFields({{"预算单号", "PLANNO"},
+                                                                   {"单据名称", "PLANNAME"},
+                                                                   {"经办人", "HANDLED"},
+                                                                   {"日期", "OPERATORDATE"},
+                                                                   {"原始单号", "ORGRECNO"}}),
+                                       {"PlanNo", "PlanName", "OperatorDate", "OrgRecNo"}};
+    return kind;
 }
 
-QList<TSearchField> TBudgetPlanMan::SearchFields() const
-{
-    return transfer::TextSearchFields({{"预算单号", "PLANNO"},
-                                       {"单据名称", "PLANNAME"},
-                                       {"经办人", "HANDLED"},
-                                       {"日期", "OPERATORDATE"},
-                                       {"原始单号", "ORGRECNO"}});
-}
+} // namespace
 
-void TBudgetPlanMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
-{
-    auto *h = qobject_cast<TBudgetPlan *>(record);
-    if (!node || !h)
-        return;
-    node->setValue(bllState, AuditStatusName(h->AuditStatus));
-    node->setValue(bllNo, h->PlanNo);
-    node->setValue(bllName, h->PlanName);
-    node->setValue(bllDate,
-                   h->OperatorDate.isValid() ? h->OperatorDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(bllOrgNo, h->OrgRecNo);
-    node->setRecord(h);
-}
+TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace)
+    : TPurchaseDocMan(workspace, TDocModule::BudgetPlan, BudgetPlanKind())
+{}
 
 void TBudgetPlanMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
 {
     auto *line = qobject_cast<TBudgetPlanDetail *>(record);
     if (!node || !line)
         return;
-    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    TPurchaseDocMan::FillLineRow(node, line);
     node->setValue(blcTenderQty, line->TenderQty);
     node->setValue(blcTenderPrice, line->TenderPrice);
     node->setValue(blcTenderAmount, line->TenderQty * line->TenderPrice);
@@ -109,12 +77,8 @@ void TBudgetPlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
     auto *line = qobject_cast<TBudgetPlanDetail *>(record);
     if (!node || !line)
         return;
-    line->ResID = Cell(node, blcResID);
-    line->Quantity = RoundQuantity(LineCellNumber(node, blcQty), QuantityPlaces());
+    TPurchaseDocMan::WriteLineRecord(node, line);
     line->Price = LineCellNumber(node, blcPrice);
-    line->Brand = Cell(node, blcBrand);
-    line->SEQ = int(LineCellNumber(node, blcSeq));
-    line->Remark = Cell(node, blcRemark);
     line->TenderQty = LineCellNumber(node, blcTenderQty);
     line->TenderPrice = LineCellNumber(node, blcTenderPrice);
 }

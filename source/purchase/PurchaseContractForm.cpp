@@ -37,14 +37,6 @@ namespace {
 
 constexpr int kContractPrint = 262; // the contract itself ("合同打印")
 
-QDateEdit *DateEdit(QWidget *parent)
-{
-    auto *edit = new QDateEdit(QDate::currentDate(), parent);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return edit;
-}
-
 } // namespace
 
 TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchaseContract, parent)
@@ -79,46 +71,31 @@ QList<TDocCommand> TPurchaseContractForm::Commands() const
 
 void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
 {
-    QWidget *panel = layout->parentWidget();
-    auto label = [&](const char *text, int row, int col) {
-        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
-    };
-    edtRecNo = new QLineEdit(panel);
-    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtRecName = new QLineEdit(panel);
-    edtOrgRecNo = new QLineEdit(panel);
-    dtpContractDate = DateEdit(panel);
+    QWidget *panel = HeaderPanel();
+    edtRecNo = NewHeaderEdit("edtRecNo");
+    edtRecName = NewHeaderEdit();
+    edtOrgRecNo = NewHeaderEdit();
+    dtpContractDate = NewDateEdit();
     dtpContractDate->setToolTip(QStringLiteral("预计到货日期"));
     // the contract date is the expected arrival: reminded of when the project is opened that day
     chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), panel);
-    dtpDateTime = DateEdit(panel);
-    mmoRemark = new QPlainTextEdit(panel);
-    mmoRemark->setFixedHeight(48);
+    dtpDateTime = NewDateEdit();
+    mmoRemark = NewRemarkEdit();
     QWidget *supplier = transfer::EditWithButton(panel, edtSupplier, btnSupplier);
     platform::MakePickerField(edtSupplier, btnSupplier); // chosen in the supplier picker only
     QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
-    label("合同单号*：", 0, 0);
-    layout->addWidget(edtRecNo, 0, 1);
-    label("合同名称*：", 0, 2);
-    layout->addWidget(edtRecName, 0, 3);
-    label("供 应 商*：", 0, 4);
-    layout->addWidget(supplier, 0, 5);
-    label("合同日期 ：", 1, 0);
     auto *contractDate = new QHBoxLayout;
     contractDate->setContentsMargins(0, 0, 0, 0);
     contractDate->addWidget(dtpContractDate, 1);
     contractDate->addWidget(chkArrivalRemind);
-    layout->addLayout(contractDate, 1, 1);
-    label("原始单号：", 1, 2);
-    layout->addWidget(edtOrgRecNo, 1, 3);
-    label("经办人* ：", 1, 4);
-    layout->addWidget(handled, 1, 5);
-    label("编制日期*：", 2, 0);
-    layout->addWidget(dtpDateTime, 2, 1);
-    label("备    注：", 2, 2);
-    layout->addWidget(mmoRemark, 2, 3, 1, 3);
-    for (int c : {1, 3, 5})
-        layout->setColumnStretch(c, 1);
+    PlaceHeaderFields(layout, {{"合同单号*：", edtRecNo, 0, 1},
+                               {"合同名称*：", edtRecName, 0, 3},
+                               {"供 应 商*：", supplier, 0, 5},
+                               {"合同日期 ：", contractDate, 1, 1},
+                               {"原始单号：", edtOrgRecNo, 1, 3},
+                               {"经办人* ：", handled, 1, 5},
+                               {"编制日期*：", dtpDateTime, 2, 1},
+                               {"备    注：", mmoRemark, 2, 3, 3}});
     connect(btnSupplier, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
             QString id, name;

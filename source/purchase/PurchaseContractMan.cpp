@@ -18,48 +18,34 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-TPurchaseContractMan::TPurchaseContractMan(shell::TDocumentMan &workspace)
-    : TPurchaseDocMan(workspace, TDocModule::PurchaseContract)
-{}
-
-std::unique_ptr<TIoDataTable> TPurchaseContractMan::CreateHeaderTable() const
-{
-    return TIoTable::Create<TPurchaseContractTable>(DbOp());
-}
-
-std::unique_ptr<TIoDataTable> TPurchaseContractMan::CreateLineTable() const
-{
-    return TIoTable::Create<TPurchaseContractDetailTable>(DbOp());
-}
-
 const TDocLineColumns &ContractLineColumns()
 {
-    static const TDocLineColumns columns = [] {
-        TDocLineColumns c;
-        c.Seq = clcSeq;
-        c.ResID = clcResID;
-        c.ResNo = clcResNo;
-        c.Name = clcName;
-        c.Spec = clcSpec;
-        c.Unit = clcUnit;
-        c.ResType = clcResType;
-        c.Brand = clcBrand;
-        c.LibNo = -1;
-        c.Qty = clcQty;
-        c.Price = clcPrice;
-        c.State = -1;
-        c.Amount = clcAmount;
-        c.LineID = clcLineID;
-        c.Remark = clcRemark;
-        return c;
-    }();
+    static const TDocLineColumns columns =
+        PurchaseLineColumns(clcSeq, clcResID, clcResNo, clcQty, clcPrice, clcAmount, clcLineID, clcRemark);
     return columns;
 }
 
-const TDocLineColumns &TPurchaseContractMan::LineColumns() const
+namespace {
+
+const TPurchaseDocKind &ContractKind()
 {
-    return ContractLineColumns();
+    static const TPurchaseDocKind kind{PurchaseTable<TPurchaseContractTable>,
+                                       PurchaseTable<TPurchaseContractDetailTable>,
+                                       ContractLineColumns,
+                                       transfer::TextSearchFields({{"合同单号", "CONTRACTNO"},
+                                                                   {"合同名称", "CONTRACTNAME"},
+                                                                   {"供应商", "SUPPLIERNAME"},
+                                                                   {"经办人", "HANDLED"},
+                                                                   {"原始单号", "CONTRACTORGNO"}}),
+                                       {"ContractNo", "ContractName", "LastDate", "ContractOrgNo"}};
+    return kind;
 }
+
+} // namespace
+
+TPurchaseContractMan::TPurchaseContractMan(shell::TDocumentMan &workspace)
+    : TPurchaseDocMan(workspace, TDocModule::PurchaseContract, ContractKind())
+{}
 
 const TAttachmentDocument &TPurchaseContractMan::AttachmentDocument()
 {
@@ -74,45 +60,13 @@ const TArrivalReminderSource &TPurchaseContractMan::ArrivalReminderSource()
     return source;
 }
 
-QList<TSearchField> TPurchaseContractMan::SearchFields() const
-{
-    return transfer::TextSearchFields({{"合同单号", "CONTRACTNO"},
-                                       {"合同名称", "CONTRACTNAME"},
-                                       {"供应商", "SUPPLIERNAME"},
-                                       {"经办人", "HANDLED"},
-                                       {"原始单号", "CONTRACTORGNO"}});
-}
-
-void TPurchaseContractMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
-{
-    auto *h = qobject_cast<TPurchaseContract *>(record);
-    if (!node || !h)
-        return;
-    node->setValue(cllState, AuditStatusName(h->AuditStatus));
-    node->setValue(cllNo, h->ContractNo);
-    node->setValue(cllName, h->ContractName);
-    node->setValue(cllDate, h->LastDate.isValid() ? h->LastDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(cllOrgNo, h->ContractOrgNo);
-    node->setRecord(h);
-}
-
-void TPurchaseContractMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
-{
-    if (qobject_cast<TPurchaseContractDetail *>(record))
-        transfer::FillStockLineRow(Workspace(), node, record, LineColumns());
-}
-
 void TPurchaseContractMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
 {
     auto *line = qobject_cast<TPurchaseContractDetail *>(record);
     if (!node || !line)
         return;
-    line->ResID = Cell(node, clcResID);
-    line->Quantity = RoundQuantity(LineCellNumber(node, clcQty), QuantityPlaces());
+    TPurchaseDocMan::WriteLineRecord(node, line);
     line->Price = RoundValue(LineColumnPlaces(DetailGrid(), clcPrice), LineCellNumber(node, clcPrice));
-    line->Brand = Cell(node, clcBrand);
-    line->SEQ = int(LineCellNumber(node, clcSeq));
-    line->Remark = Cell(node, clcRemark);
 }
 
 void TPurchaseContractMan::PrepareNewHeader(TIoObject *record)

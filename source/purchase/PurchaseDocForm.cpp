@@ -11,6 +11,8 @@
 #include "shell/DocumentMan.h"
 
 #include <QAction>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +20,37 @@
 using namespace senvara::platform;
 
 namespace senvara::purchase {
+
+QLineEdit *TPurchaseDocForm::NewHeaderEdit(const char *objectName) const
+{
+    auto *edit = new QLineEdit(HeaderPanel());
+    if (objectName)
+        edit->setObjectName(QString::fromLatin1(objectName));
+    return edit;
+}
+
+QPlainTextEdit *TPurchaseDocForm::NewRemarkEdit() const
+{
+    auto *remark = new QPlainTextEdit(HeaderPanel());
+    remark->setFixedHeight(48);
+    return remark;
+}
+
+void TPurchaseDocForm::PlaceHeaderFields(QGridLayout *layout, const QList<TPurchaseHeaderField> &fields)
+{
+    QWidget *panel = layout->parentWidget();
+    for (const TPurchaseHeaderField &f : fields) {
+        if (f.caption)
+            layout->addWidget(new QLabel(QString::fromUtf8(f.caption), panel), f.row, f.column - 1,
+                              Qt::AlignRight | Qt::AlignVCenter);
+        if (auto *inner = qobject_cast<QLayout *>(f.item))
+            layout->addLayout(inner, f.row, f.column, 1, f.span);
+        else if (auto *widget = qobject_cast<QWidget *>(f.item))
+            layout->addWidget(widget, f.row, f.column, 1, f.span);
+    }
+    for (int c : {1, 3, 5})
+        layout->setColumnStretch(c, 1);
+}
 
 void TPurchaseDocForm::SetHeaderControls(QLineEdit *number, QLineEdit *originalNo, QLineEdit *handled,
                                          QPushButton *handledButton, QPlainTextEdit *remark)

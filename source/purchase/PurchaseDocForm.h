@@ -6,6 +6,7 @@
 // the manager's right for it ("1696", 单据审核中修改) who hold the module's 修改 as well.
 #include "document/DocModuleForm.h"
 
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,6 +15,16 @@ namespace senvara::purchase {
 
 class TPurchaseAttachments;
 struct TAttachmentDocument;
+
+// A field of the header grid: the widget (or layout) in its row and column over span columns, its caption (none:
+// the widget alone) right-aligned in the column before it.
+struct TPurchaseHeaderField {
+    const char *caption;
+    QObject *item; // a QWidget or a QLayout
+    int row = 0;
+    int column = 0;
+    int span = 1;
+};
 
 class TPurchaseDocForm : public document::TDocModuleForm {
     Q_OBJECT
@@ -28,6 +39,11 @@ protected:
     // The header's controls the shared behaviour uses; set by the module's BuildHeader.
     void SetHeaderControls(QLineEdit *number, QLineEdit *originalNo, QLineEdit *handled, QPushButton *handledButton,
                            QPlainTextEdit *remark);
+    // A text field of the header (the number's named, so tests and scripts find it) and the remark box.
+    QLineEdit *NewHeaderEdit(const char *objectName = nullptr) const;
+    QPlainTextEdit *NewRemarkEdit() const;
+    // Places the header's fields in its grid; the field columns 1, 3 and 5 share the width.
+    void PlaceHeaderFields(QGridLayout *layout, const QList<TPurchaseHeaderField> &fields);
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
@@ -9,6 +10,8 @@
 #include "purchase/ArrivalReminders.h"
 #include "purchase/PurchaseAttachments.h"
 #include "purchase/UpstreamCheck.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::db;
@@ -16,6 +19,87 @@ using namespace senvara::document;
 using namespace senvara::platform;
 
 namespace senvara::purchase {
+
+TDocLineColumns PurchaseLineColumns(int seq, int resId, int resNo, int qty, int price, int amount, int lineId,
+                                    int remark)
+{
+    TDocLineColumns c;
+    c.Seq = seq;
+    c.ResID = resId;
+    c.ResNo = resNo;
+    c.Name = resNo + 1;
+    c.Spec = resNo + 2;
+    c.Unit = resNo + 3;
+    c.ResType = resNo + 4;
+    c.Brand = resNo + 5;
+    c.LibNo = -1;
+    c.Qty = qty;
+    c.Price = price;
+    c.State = -1;
+    c.Amount = amount;
+    c.LineID = lineId;
+    c.Remark = remark;
+    return c;
+}
+
+TPurchaseDocMan::TPurchaseDocMan(shell::TDocumentMan &workspace, TDocModule module, const TPurchaseDocKind &kind)
+    : TDocModuleMan(workspace, module), m_kind(kind)
+{}
+
+std::unique_ptr<TIoDataTable> TPurchaseDocMan::CreateHeaderTable() const
+{
+    return m_kind.headerTable(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TPurchaseDocMan::CreateLineTable() const
+{
+    return m_kind.lineTable(DbOp());
+}
+
+const TDocLineColumns &TPurchaseDocMan::LineColumns() const
+{
+    return m_kind.lineColumns();
+}
+
+QList<toolkit::TSearchField> TPurchaseDocMan::SearchFields() const
+{
+    return m_kind.searchFields;
+}
+
+void TPurchaseDocMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    if (!node || !record)
+        return;
+    node->setValue(0, toolkit::AuditStatusName(record->property("AuditStatus").toInt()));
+    for (int i = 0; i < m_kind.listFields.size(); ++i) {
+        const QVariant v = record->property(m_kind.listFields.at(i).toLatin1().constData());
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime date = v.toDateTime();
+            node->setValue(i + 1, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        } else {
+            node->setValue(i + 1, v.toString());
+        }
+    }
+    node->setRecord(record);
+}
+
+void TPurchaseDocMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    if (node && record)
+        transfer::FillStockLineRow(Workspace(), node, record, LineColumns());
+}
+
+void TPurchaseDocMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    if (!node || !record)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    record->setProperty("ResID", Cell(node, c.ResID));
+    record->setProperty("Quantity", RoundQuantity(LineCellNumber(node, c.Qty), QuantityPlaces()));
+    record->setProperty("Brand", Cell(node, c.Brand));
+    record->setProperty("SEQ", int(LineCellNumber(node, c.Seq)));
+    record->setProperty("Remark", Cell(node, c.Remark));
+}
 
 TDocLineRules TPurchaseDocMan::LineRules() const
 {

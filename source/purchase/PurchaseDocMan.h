@@ -5,10 +5,15 @@
 // lines are checked as a buyer enters them (every line names a material of the library by number and name; a
 // quantity of 0 is asked about or refused; a price of 0 is refused for the holders of the module's right); the
 // lines are checked against the documents upstream before a save; and the quantity per material of a project's
-// documents answers the workspace. A module configures the rules through the small virtuals below.
+// documents answers the workspace. A module gives its tables, line columns, search fields and list as data
+// (TPurchaseDocKind) and configures the rules through the small virtuals below.
+#include "DB/Engine/IoTable.h"
 #include "document/DocModuleMan.h"
+#include "toolkit/SearchFilter.h"
 
 #include <QHash>
+#include <QStringList>
+#include <functional>
 
 namespace senvara::purchase {
 
@@ -16,10 +21,45 @@ struct TAttachmentDocument;
 struct TArrivalReminderSource;
 struct TUpstreamCaller;
 
+// What a purchase document module is as data.
+struct TPurchaseDocKind {
+    std::function<std::unique_ptr<db::TIoDataTable>(db::TIntfDbOp *)> headerTable;
+    std::function<std::unique_ptr<db::TIoDataTable>(db::TIntfDbOp *)> lineTable;
+    const document::TDocLineColumns &(*lineColumns)();
+    QList<toolkit::TSearchField> searchFields;
+    // The header's published fields in the list's columns after the approval state (column 0); a date shows as
+    // yyyy-MM-dd.
+    QStringList listFields;
+};
+
+// The table of T on the database operation (a TPurchaseDocKind's headerTable or lineTable).
+template <class T>
+std::unique_ptr<db::TIoDataTable> PurchaseTable(db::TIntfDbOp *db)
+{
+    return db::TIoTable::Create<T>(db);
+}
+
+// The line columns of a purchase document: no depot and no state column; the material's number, name,
+// specification, unit, category and brand in six columns from resNo on.
+document::TDocLineColumns PurchaseLineColumns(int seq, int resId, int resNo, int qty, int price, int amount, int lineId,
+                                              int remark);
+
 class TPurchaseDocMan : public document::TDocModuleMan {
     Q_OBJECT
 public:
-    using document::TDocModuleMan::TDocModuleMan;
+    TPurchaseDocMan(shell::TDocumentMan &workspace, document::TDocModule module, const TPurchaseDocKind &kind);
+
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    const document::TDocLineColumns &LineColumns() const override;
+    QList<toolkit::TSearchField> SearchFields() const override;
+    // The approval state, then the kind's list fields.
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    // The material's cells, the quantity, price and amount (a module fills its own cells after these).
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    // The line's material, quantity (rounded to the quantity places), brand, number and remark (a module writes
+    // its price and its own fields after these).
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
     document::TDocLineRules LineRules() const override;
     // Material -> the summed quantity of the lines of every document of the project (whatever its approval
@@ -65,6 +105,9 @@ protected:
     virtual QString ZeroQuantityQuestion() const { return QString(); }
     virtual QString ZeroQuantityRefusal() const { return QString(); }
     virtual QString ZeroPriceRight() const = 0;
+
+private:
+    const TPurchaseDocKind &m_kind;
 };
 
 } // namespace senvara::purchase

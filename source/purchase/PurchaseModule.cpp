@@ -18,6 +18,7 @@
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
 #include "purchase/ResQtyMonitorForm.h"
+#include "purchase/UpstreamCheck.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -26,6 +27,8 @@ using namespace senvara::shell;
 
 void RegisterModule()
 {
+    // the upstream check of every stock-in and direct in-out save
+    RegisterUpstreamRules();
     // a material on a budget line is in use
     materials::TResUsageRegistry::Register(QStringLiteral("tbBudgetPlanDetail"));
     RegisterWorkspaceManager(TManagerId::BudgetPlan,

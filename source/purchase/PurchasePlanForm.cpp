@@ -79,44 +79,23 @@ bool TPurchasePlanForm::RunCommand(const QString &id)
 
 void TPurchasePlanForm::BuildHeader(QGridLayout *layout)
 {
-    QWidget *panel = layout->parentWidget();
-    auto label = [&](const char *text, int row, int col) {
-        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
-    };
-    edtPlanNo = new QLineEdit(panel);
-    edtPlanNo->setObjectName(QStringLiteral("edtPlanNo"));
-    edtPlanName = new QLineEdit(panel);
-    edtOrgNo = new QLineEdit(panel);
-    const auto dateEdit = [panel] {
-        auto *d = new QDateEdit(QDate::currentDate(), panel);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    dtDate = dateEdit();
-    dtArrival = dateEdit();
+    edtPlanNo = NewHeaderEdit("edtPlanNo");
+    edtPlanName = NewHeaderEdit();
+    edtOrgNo = NewHeaderEdit();
+    dtDate = NewDateEdit();
+    dtArrival = NewDateEdit();
     dtArrival->setToolTip(QStringLiteral("预计到货日期"));
-    chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), panel);
-    memRemark = new QPlainTextEdit(panel);
-    memRemark->setFixedHeight(48);
-    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
-    label("采购单号*：", 0, 0);
-    layout->addWidget(edtPlanNo, 0, 1);
-    label("单据名称*：", 0, 2);
-    layout->addWidget(edtPlanName, 0, 3);
-    label("经 办 人*：", 0, 4);
-    layout->addWidget(handled, 0, 5);
-    label("原始单号 ：", 1, 0);
-    layout->addWidget(edtOrgNo, 1, 1);
-    label("编制日期*：", 1, 2);
-    layout->addWidget(dtDate, 1, 3);
-    label("到货日期 ：", 1, 4);
-    layout->addWidget(dtArrival, 1, 5);
-    layout->addWidget(chkArrivalRemind, 1, 6);
-    label("备     注：", 2, 0);
-    layout->addWidget(memRemark, 2, 1, 1, 6);
-    for (int c : {1, 3, 5})
-        layout->setColumnStretch(c, 1);
+    chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), HeaderPanel());
+    memRemark = NewRemarkEdit();
+    QWidget *handled = transfer::EditWithButton(HeaderPanel(), edtHandled, btnHandled);
+    PlaceHeaderFields(layout, {{"采购单号*：", edtPlanNo, 0, 1},
+                               {"单据名称*：", edtPlanName, 0, 3},
+                               {"经 办 人*：", handled, 0, 5},
+                               {"原始单号 ：", edtOrgNo, 1, 1},
+                               {"编制日期*：", dtDate, 1, 3},
+                               {"到货日期 ：", dtArrival, 1, 5},
+                               {nullptr, chkArrivalRemind, 1, 6},
+                               {"备     注：", memRemark, 2, 1, 6}});
     SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
     toolkit::LimitToColumns(TPurChasePlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
                                                               {edtOrgNo, QStringLiteral("OriginalNo")},

@@ -28,48 +28,34 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-TPurchasePlanMan::TPurchasePlanMan(shell::TDocumentMan &workspace)
-    : TPurchaseDocMan(workspace, TDocModule::PurchasePlan)
-{}
-
-std::unique_ptr<TIoDataTable> TPurchasePlanMan::CreateHeaderTable() const
-{
-    return TIoTable::Create<TPurChasePlanTable>(DbOp());
-}
-
-std::unique_ptr<TIoDataTable> TPurchasePlanMan::CreateLineTable() const
-{
-    return TIoTable::Create<TPurchasePlanDetailTable>(DbOp());
-}
-
 const TDocLineColumns &PurchasePlanLineColumns()
 {
-    static const TDocLineColumns columns = [] {
-        TDocLineColumns c;
-        c.Seq = plcSeq;
-        c.ResID = plcResID;
-        c.ResNo = plcResNo;
-        c.Name = plcName;
-        c.Spec = plcSpec;
-        c.Unit = plcUnit;
-        c.ResType = plcResType;
-        c.Brand = plcBrand;
-        c.LibNo = -1;
-        c.Qty = plcQty;
-        c.Price = plcPrice;
-        c.State = -1;
-        c.Amount = plcAmount;
-        c.LineID = plcLineID;
-        c.Remark = plcRemark;
-        return c;
-    }();
+    static const TDocLineColumns columns =
+        PurchaseLineColumns(plcSeq, plcResID, plcResNo, plcQty, plcPrice, plcAmount, plcLineID, plcRemark);
     return columns;
 }
 
-const TDocLineColumns &TPurchasePlanMan::LineColumns() const
+namespace {
+
+const TPurchaseDocKind &PurchasePlanKind()
 {
-    return PurchasePlanLineColumns();
+    static const TPurchaseDocKind kind{PurchaseTable<TPurChasePlanTable>,
+                                       PurchaseTable<TPurchasePlanDetailTable>,
+                                       PurchasePlanLineColumns,
+                                       transfer::TextSearchFields({{"采购单号", "PLANNO"},
+                                                                   {"单据名称", "PLANNAME"},
+                                                                   {"经办人", "HANDLED"},
+                                                                   {"日期", "OPERATORDATE"},
+                                                                   {"原始单号", "ORIGINALNO"}}),
+                                       {"PlanNo", "PlanName", "OperatorDate", "OriginalNo"}};
+    return kind;
 }
+
+} // namespace
+
+TPurchasePlanMan::TPurchasePlanMan(shell::TDocumentMan &workspace)
+    : TPurchaseDocMan(workspace, TDocModule::PurchasePlan, PurchasePlanKind())
+{}
 
 const TAttachmentDocument &TPurchasePlanMan::AttachmentDocument()
 {
@@ -84,35 +70,12 @@ const TArrivalReminderSource &TPurchasePlanMan::ArrivalReminderSource()
     return source;
 }
 
-QList<TSearchField> TPurchasePlanMan::SearchFields() const
-{
-    return transfer::TextSearchFields({{"采购单号", "PLANNO"},
-                                       {"单据名称", "PLANNAME"},
-                                       {"经办人", "HANDLED"},
-                                       {"日期", "OPERATORDATE"},
-                                       {"原始单号", "ORIGINALNO"}});
-}
-
-void TPurchasePlanMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
-{
-    auto *h = qobject_cast<TPurChasePlan *>(record);
-    if (!node || !h)
-        return;
-    node->setValue(pllState, AuditStatusName(h->AuditStatus));
-    node->setValue(pllNo, h->PlanNo);
-    node->setValue(pllName, h->PlanName);
-    node->setValue(pllDate,
-                   h->OperatorDate.isValid() ? h->OperatorDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(pllOrgNo, h->OriginalNo);
-    node->setRecord(h);
-}
-
 void TPurchasePlanMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
 {
     auto *line = qobject_cast<TPurchasePlanDetail *>(record);
     if (!node || !line)
         return;
-    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    TPurchaseDocMan::FillLineRow(node, line);
     node->setValue(plcSupplier, line->Supplier);
 }
 
@@ -121,15 +84,11 @@ void TPurchasePlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
     auto *line = qobject_cast<TPurchasePlanDetail *>(record);
     if (!node || !line)
         return;
+    TPurchaseDocMan::WriteLineRecord(node, line);
     TdxTreeList *g = DetailGrid();
-    line->ResID = Cell(node, plcResID);
-    line->Quantity = RoundQuantity(LineCellNumber(node, plcQty), QuantityPlaces());
     line->Price = RoundValue(LineColumnPlaces(g, plcPrice), LineCellNumber(node, plcPrice));
     line->Amount = RoundValue(LineColumnPlaces(g, plcAmount), line->Quantity * line->Price);
     line->Supplier = Cell(node, plcSupplier);
-    line->Brand = Cell(node, plcBrand);
-    line->SEQ = int(LineCellNumber(node, plcSeq));
-    line->Remark = Cell(node, plcRemark);
 }
 
 QList<QPair<int, QString>> TPurchasePlanMan::LineTextFields() const

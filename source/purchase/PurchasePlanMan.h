@@ -44,13 +44,8 @@ class TPurchasePlanMan : public TPurchaseDocMan {
 public:
     explicit TPurchasePlanMan(shell::TDocumentMan &workspace);
 
-    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
-    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
-    const document::TDocLineColumns &LineColumns() const override;
     // 主要供应商 (a name typed or picked) besides the core's texts
     QList<QPair<int, QString>> LineTextFields() const override;
-    QList<toolkit::TSearchField> SearchFields() const override;
-    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 

@@ -40,29 +40,16 @@ TPurchaseRequisitionForm::TPurchaseRequisitionForm(QWidget *parent)
 
 void TPurchaseRequisitionForm::BuildHeader(QGridLayout *layout)
 {
-    QWidget *panel = layout->parentWidget();
-    auto label = [&](const char *text, int row, int col) {
-        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
-    };
-    edtRecNo = new QLineEdit(panel);
-    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtOrgRecNo = new QLineEdit(panel);
-    edtRecName = new QLineEdit(panel);
-    mmoRemark = new QPlainTextEdit(panel);
-    mmoRemark->setFixedHeight(48);
-    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
-    label("申请单号*：", 0, 0);
-    layout->addWidget(edtRecNo, 0, 1);
-    label("经 办 人*：", 0, 2);
-    layout->addWidget(handled, 0, 3);
-    label("原始单号：", 0, 4);
-    layout->addWidget(edtOrgRecNo, 0, 5);
-    label("单据名称*：", 1, 0);
-    layout->addWidget(edtRecName, 1, 1, 1, 5);
-    label("备    注：", 2, 0);
-    layout->addWidget(mmoRemark, 2, 1, 1, 5);
-    for (int c : {1, 3, 5})
-        layout->setColumnStretch(c, 1);
+    edtRecNo = NewHeaderEdit("edtRecNo");
+    edtOrgRecNo = NewHeaderEdit();
+    edtRecName = NewHeaderEdit();
+    mmoRemark = NewRemarkEdit();
+    QWidget *handled = transfer::EditWithButton(HeaderPanel(), edtHandled, btnHandled);
+    PlaceHeaderFields(layout, {{"申请单号*：", edtRecNo, 0, 1},
+                               {"经 办 人*：", handled, 0, 3},
+                               {"原始单号：", edtOrgRecNo, 0, 5},
+                               {"单据名称*：", edtRecName, 1, 1, 5},
+                               {"备    注：", mmoRemark, 2, 1, 5}});
     SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
     toolkit::LimitToColumns(TPurchaseRequisition::staticMetaObject, {{edtRecName, QStringLiteral("RecName")},
                                                                      {edtOrgRecNo, QStringLiteral("OrgRecNo")},

@@ -22,39 +22,11 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-TPurchaseRequisitionMan::TPurchaseRequisitionMan(shell::TDocumentMan &workspace)
-    : TPurchaseDocMan(workspace, TDocModule::PurchaseRequisition)
-{}
-
-std::unique_ptr<TIoDataTable> TPurchaseRequisitionMan::CreateHeaderTable() const
-{
-    return TIoTable::Create<TPurchaseRequisitionTable>(DbOp());
-}
-
-std::unique_ptr<TIoDataTable> TPurchaseRequisitionMan::CreateLineTable() const
-{
-    return TIoTable::Create<TPurchaseRequisitionDetailTable>(DbOp());
-}
-
 const TDocLineColumns &RequisitionLineColumns()
 {
     static const TDocLineColumns columns = [] {
-        TDocLineColumns c;
-        c.Seq = rlcSeq;
-        c.ResID = rlcResID;
-        c.ResNo = rlcResNo;
-        c.Name = rlcName;
-        c.Spec = rlcSpec;
-        c.Unit = rlcUnit;
-        c.ResType = rlcResType;
-        c.Brand = rlcBrand;
-        c.LibNo = -1;
-        c.Qty = rlcQty;
-        c.Price = -1; // a requisition asks for quantities; buying prices them
-        c.State = -1;
-        c.Amount = -1;
-        c.LineID = rlcLineID;
-        c.Remark = rlcRemark;
+        // a requisition asks for quantities; buying prices them
+        TDocLineColumns c = PurchaseLineColumns(rlcSeq, rlcResID, rlcResNo, rlcQty, -1, -1, rlcLineID, rlcRemark);
         c.Location = rlcLocation;
         c.UseDate = rlcUseDate;
         return c;
@@ -62,40 +34,34 @@ const TDocLineColumns &RequisitionLineColumns()
     return columns;
 }
 
-const TDocLineColumns &TPurchaseRequisitionMan::LineColumns() const
+namespace {
+
+const TPurchaseDocKind &RequisitionKind()
 {
-    return RequisitionLineColumns();
+    static const TPurchaseDocKind kind{PurchaseTable<TPurchaseRequisitionTable>,
+                                       PurchaseTable<TPurchaseRequisitionDetailTable>,
+                                       RequisitionLineColumns,
+                                       transfer::TextSearchFields({{"申请单号", "RECNO"},
+                                                                   {"单据名称", "RECNAME"},
+                                                                   {"申请人", "HANDLED"},
+                                                                   {"日期", "LASTDATE"},
+                                                                   {"原始单号", "ORGRECNO"}}),
+                                       {"RecNo", "RecName", "Handled", "LastDate", "OrgRecNo"}};
+    return kind;
 }
 
-QList<TSearchField> TPurchaseRequisitionMan::SearchFields() const
-{
-    return transfer::TextSearchFields({{"申请单号", "RECNO"},
-                                       {"单据名称", "RECNAME"},
-                                       {"申请人", "HANDLED"},
-                                       {"日期", "LASTDATE"},
-                                       {"原始单号", "ORGRECNO"}});
-}
+} // namespace
 
-void TPurchaseRequisitionMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
-{
-    auto *h = qobject_cast<TPurchaseRequisition *>(record);
-    if (!node || !h)
-        return;
-    node->setValue(rllState, AuditStatusName(h->AuditStatus));
-    node->setValue(rllNo, h->RecNo);
-    node->setValue(rllName, h->RecName);
-    node->setValue(rllHandled, h->Handled);
-    node->setValue(rllDate, h->LastDate.isValid() ? h->LastDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(rllOrgNo, h->OrgRecNo);
-    node->setRecord(h);
-}
+TPurchaseRequisitionMan::TPurchaseRequisitionMan(shell::TDocumentMan &workspace)
+    : TPurchaseDocMan(workspace, TDocModule::PurchaseRequisition, RequisitionKind())
+{}
 
 void TPurchaseRequisitionMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
 {
     auto *line = qobject_cast<TPurchaseRequisitionDetail *>(record);
     if (!node || !line)
         return;
-    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    TPurchaseDocMan::FillLineRow(node, line);
     node->setValue(rlcLocation, line->Location);
     node->setValue(rlcUseDate, line->UseDate.isValid() ? QVariant(line->UseDate.date()) : QVariant());
 }
@@ -105,12 +71,8 @@ void TPurchaseRequisitionMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *
     auto *line = qobject_cast<TPurchaseRequisitionDetail *>(record);
     if (!node || !line)
         return;
-    line->ResID = Cell(node, rlcResID);
-    line->Quantity = RoundQuantity(LineCellNumber(node, rlcQty), QuantityPlaces());
-    line->Brand = Cell(node, rlcBrand);
-    line->SEQ = int(LineCellNumber(node, rlcSeq));
+    TPurchaseDocMan::WriteLineRecord(node, line);
     line->Location = Cell(node, rlcLocation);
-    line->Remark = Cell(node, rlcRemark);
     // a date of use that is no date is today
     const QVariant used = node->value(rlcUseDate);
     QDate date = used.typeId() == QMetaType::QDate || used.typeId() == QMetaType::QDateTime

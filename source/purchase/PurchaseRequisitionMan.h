@@ -44,11 +44,6 @@ class TPurchaseRequisitionMan : public TPurchaseDocMan {
 public:
     explicit TPurchaseRequisitionMan(shell::TDocumentMan &workspace);
 
-    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
-    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
-    const document::TDocLineColumns &LineColumns() const override;
-    QList<toolkit::TSearchField> SearchFields() const override;
-    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 

@@ -14,7 +14,7 @@
 #include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "toolkit/GridSetup.h"
 
 #include <QCollator>

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "document/DocKindRules.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -368,6 +369,21 @@ void PaintUpstreamMark(const QString &mark, TdxCellStyle &style)
         style.textColor = QColor(41, 50, 225);
     else if (mark == upstreammark::kNoUpstream || mark == upstreammark::kOverPrice)
         style.textColor = FlaggedRowColor();
+}
+
+void RegisterUpstreamRules()
+{
+    const auto rule = [](const TUpstreamCaller &caller) {
+        return document::TDocKindRule{QStringLiteral("upstream"),
+                                      [&caller](const document::TDocRuleData &d) {
+                                          return CheckUpstreamLines(d.db, caller, d.grid,
+                                                                    {d.resId, d.quantity, d.price, d.mark}, d.proNo,
+                                                                    d.ownNo, d.holds, d.answers);
+                                      },
+                                      PaintUpstreamMark};
+    };
+    document::RegisterDocKindRule(document::TDocModule::StockIn, rule(StockInUpstreamCaller()));
+    document::RegisterDocKindRule(document::TDocModule::DirectInOut, rule(DirectInOutUpstreamCaller()));
 }
 
 } // namespace senvara::purchase

@@ -5,10 +5,12 @@
 // that together with what the project's other documents of the saved document's kind already took would exceed
 // the upstream quantity "1", a unit price above the highest upstream unit price "3". The user's rights decide
 // per run whether it runs, whether marks refuse the save or ask, and whether only approved upstream documents
-// count. The requisition, purchase plan, contract, stock-in and direct in-out managers all run this one check,
-// inside their save's transaction (each a TUpstreamCaller below). A check that runs holds the project until that
-// transaction ends (DB/Engine/RowLock.h), so of two clients saving in one project at once the second reads what
-// the first one stored: together they never take more than the upstream allows.
+// count. The requisition, purchase plan and contract managers run this one check inside their save's
+// transaction, and so does every save of a stock-in and a direct in-out, for which the check is a rule this
+// module registers with the document core (RegisterUpstreamRules; each kind a TUpstreamCaller below). A check
+// that runs holds the project until that transaction ends (DB/Engine/RowLock.h), so of two clients saving in one
+// project at once the second reads what the first one stored: together they never take more than the upstream
+// allows.
 //
 // What is compared (the same for every kind): the document's lines are summed per material; that sum plus the
 // project's other documents of the same kind (the document's own stored lines left out by its number) may exceed
@@ -145,5 +147,9 @@ document::TDocResult CheckUpstreamLines(db::TIntfDbOp &db, const TUpstreamCaller
 
 // The colour of a marked line: "1" blue RGB(41, 50, 225), "2" and "3" red.
 void PaintUpstreamMark(const QString &mark, platform::TdxCellStyle &style);
+
+// Registers the check, with its marks' colours, as the document core's rule of the kinds below the purchase
+// chain that it holds against it: the stock-in and the direct in-out (at module registration).
+void RegisterUpstreamRules();
 
 } // namespace senvara::purchase

@@ -3,7 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
 #include "reports/RptDocumentReceipt.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,7 @@
 // and one detail row per movement by day, receipts before issues within a day, with its document's number and
 // name, its maker and the running balance of quantity and amount after it.
 // The movements are those of every movement kind the stock ledger knows that changes project stock, read by the
-// kind's own reader (stock/ledger/MovementKinds.h): a kind that registers later is in the ledger at once, and
+// kind's own reader (ledger/MovementKinds.h): a kind that registers later is in the ledger at once, and
 // the last balance of a material is its project stock. Stock-in, owner-supplied stock-in and its returns,
 // issues and transfers have columns of their own; every other kind counts under 其他收入 or 其他发出. The two
 // tables are related by "RESID".

@@ -6,7 +6,7 @@
 #include "sales/SaleForms.h"
 #include "sales/SaleMatMan.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 #include <memory>
 

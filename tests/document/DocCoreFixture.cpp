@@ -9,7 +9,7 @@
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 using namespace senvara;
 using namespace senvara::document;

@@ -8,7 +8,7 @@
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "support/PeerSite.h"
 #include "support/TestEnv.h"
 

@@ -10,10 +10,10 @@
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseModule.h"
 #include "lease/LeaseTables.h"
+#include "ledger/LedgerModule.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/GroupManagerSlots.h"
-#include "stock/ledger/LedgerModule.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>

@@ -25,7 +25,7 @@
 #include "shell/WorkspaceModule.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "stock/transfer/LossTable.h"
 #include "support/ProgramFixture.h"
 

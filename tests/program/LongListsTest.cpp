@@ -17,7 +17,7 @@
 #include "platform/sheet/Workbook.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"

@@ -15,7 +15,7 @@
 #include "shell/ShellRegistry.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 

@@ -12,7 +12,7 @@
 #include "sales/SaleTables.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "support/ProgramFixture.h"
 #include "support/SheetTexts.h"
 

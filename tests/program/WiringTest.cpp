@@ -13,7 +13,7 @@
 #include "platform/grid/TreeListView.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShortCuts.h"
-#include "stock/ledger/PriceInfoForms.h"
+#include "ledger/PriceInfoForms.h"
 #include "stock/transfer/AllocationMatForm.h"
 
 #include <QComboBox>

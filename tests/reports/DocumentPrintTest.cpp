@@ -1,7 +1,7 @@
 // Document prints by kind and the material ledger, on both backends, over fixture document tables.
 #include "ReportsTestSupport.h"
 #include "reports/RptDocumentReceipt.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 using namespace reportstest;
 

@@ -8,7 +8,7 @@
 #include "platform/grid/TreeList.h"
 #include "sales/SalesModule.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>

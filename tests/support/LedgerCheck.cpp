@@ -3,7 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/StockRecalc.h"
+#include "ledger/StockRecalc.h"
 
 #include <QStringList>
 

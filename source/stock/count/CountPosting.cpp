@@ -5,9 +5,9 @@
 #include "document/DocPosting.h"
 #include "platform/data/DataSet.h"
 #include "stock/count/CountTables.h"
-#include "stock/ledger/BatchSplit.h"
-#include "stock/ledger/MovementKinds.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/BatchSplit.h"
+#include "ledger/MovementKinds.h"
+#include "ledger/StockPosting.h"
 
 #include <QSet>
 

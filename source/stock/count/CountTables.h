@@ -3,7 +3,7 @@
 // material) and tbCheckShare (what a count line's difference put on each batch, so that a change or a deletion
 // takes back exactly what was posted and the recalculation replays the same movements).
 #include "DB/Engine/IoTable.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 
 #include <QDateTime>
 

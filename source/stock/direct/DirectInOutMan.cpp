@@ -2,12 +2,12 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "document/DocKindRules.h"
 #include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
-#include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
 #include "shell/PaidAmounts.h"
 #include "stock/direct/DirectInOutTable.h"
@@ -130,20 +130,15 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
-TDocResult TDirectInOutMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)
+QString TDirectInOutMan::KindRuleNumber(const TIoObject *record) const
 {
-    auto *h = qobject_cast<TDirectInOut *>(record);
-    if (!h)
-        return TDocResult::Ok();
-    const TDocLineColumns &c = LineColumns();
-    return purchase::CheckUpstreamLines(
-        *DbOp(), purchase::DirectInOutUpstreamCaller(), DetailGrid(), {c.ResID, c.Qty, c.Price, c.State}, h->ProNo,
-        h->InLibNo, [this](const QString &code) { return HoldsRight(code); }, answers);
+    auto *h = qobject_cast<const TDirectInOut *>(record);
+    return h ? h->InLibNo : DocNoOf(record);
 }
 
 void TDirectInOutMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
-    purchase::PaintUpstreamMark(LineCellText(node, dlcState).trimmed(), style);
+    PaintDocKindMark(Module().module, LineCellText(node, dlcState).trimmed(), style);
 }
 
 QStringList TDirectInOutMan::PaidNumbers(const TIoObject *record) const

@@ -55,11 +55,10 @@ public:
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
-    // The lines held against the project's budgets, requisitions, plans and contracts as a stock-in's
-    // (purchase/UpstreamCheck.h; rights 318-1 ... 318-9; the project's other stock-ins summed, the pair's own left
-    // out), inside the save's transaction.
-    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    // A line the upstream check marked: "1" blue, "2" and "3" red.
+    // The rules registered for the direct in-out (DocKindRules.h: the upstream check, which sums the project's
+    // other stock-ins) find its stored lines under the number of the stock-in it generated.
+    QString KindRuleNumber(const db::TIoObject *header) const override;
+    // A line marked by a rule registered for the direct in-out, in that rule's colours.
     void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
     // Payments name the stock-in the document generated: its paid guard, the lines that go with a deletion, the
     // row locked inside a save.

@@ -7,8 +7,8 @@
 #include "shell/PaidAmounts.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/in/InLibTable.h"
-#include "stock/ledger/MovementKinds.h"
-#include "stock/ledger/StockPosting.h"
+#include "ledger/MovementKinds.h"
+#include "ledger/StockPosting.h"
 #include "stock/out/OutLibTable.h"
 
 using namespace senvara::db;

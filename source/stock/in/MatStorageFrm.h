@@ -2,7 +2,8 @@
 // The stock-in form "材料入库" (材料入库单): the document form of the core with the stock-in header, the fee page
 // " 其他费用", the attachment page " 附件 ", the reconciliation marks, the batch price adjustment (调价) and the
 // invoice fields. The upstream quantity and price checks against budget, requisition, purchase plan and
-// contract are the manager's save (purchase/UpstreamCheck.h); the form only asks their questions.
+// contract are a rule the purchase module registers for the stock-in (document/DocKindRules.h), run by the
+// manager's save; the form only asks their questions.
 #include "document/DocModuleForm.h"
 
 class QCheckBox;

@@ -3,12 +3,12 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/DocKindRules.h"
 #include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
-#include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
 #include "shell/PaidAmounts.h"
 #include "shell/ShellHub.h"
@@ -140,7 +140,8 @@ void TMatStorageMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
     const QString state = LineCellText(node, LineColumns().State).trimmed();
     if (IsStockIn()) {
-        purchase::PaintUpstreamMark(state, style);
+        // the marks of the rules registered for the stock-in (the upstream check)
+        PaintDocKindMark(Module().module, state, style);
     } else if (state == QLatin1String("1")) {
         style.textColor = FlaggedRowColor();
     } else if (state == QLatin1String("2")) {
@@ -410,18 +411,6 @@ TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &
         return CheckReturnSupplierBatches(h->SuppliersID, answers);
     // a line without price: refused for a holder of "259-1", asked about otherwise
     return CheckZeroPrices(QStringLiteral("259-1"), QStringLiteral("zero-price"), answers);
-}
-
-TDocResult TMatStorageMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)
-{
-    // the owner-supplied stock-in and the returns are held against nothing
-    if (Module().module != TDocModule::StockIn || !record)
-        return TDocResult::Ok();
-    const TDocLineColumns &c = LineColumns();
-    return purchase::CheckUpstreamLines(
-        *DbOp(), purchase::StockInUpstreamCaller(), DetailGrid(), {c.ResID, c.Qty, c.Price, c.State},
-        record->Value(QStringLiteral("PRONO")).toString(), DocNoOf(record),
-        [this](const QString &code) { return HoldsRight(code); }, answers);
 }
 
 TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &)

@@ -100,9 +100,6 @@ protected:
     document::TDocResult CheckAlter(db::TIoObject *header) override;
     // Stock-in: a line without price ("259-1" refuses, otherwise the question); return: the supplier's batches.
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    // The bought stock-in's lines held against the project's budgets, requisitions, plans and contracts
-    // (purchase/UpstreamCheck.h; rights 258-1 ... 258-9), inside the save's transaction.
-    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A generated stock-in whose direct in-out document exists is refused (the core asks about a paid one).
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A stock-in of a direct in-out pair is approved and taken back through its direct in-out document only.

@@ -2,7 +2,7 @@
 
 #include "document/DocModules.h"
 #include "document/DocPosting.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 
 namespace senvara::stockin {
 

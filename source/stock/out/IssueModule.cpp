@@ -4,7 +4,7 @@
 #include "document/DocModules.h"
 #include "document/DocPosting.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "stock/out/CollarMatForm.h"
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibTable.h"

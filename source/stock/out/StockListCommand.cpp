@@ -1,6 +1,6 @@
 #include "stock/out/StockListCommand.h"
 
-#include "stock/ledger/StockPickers.h"
+#include "ledger/StockPickers.h"
 
 namespace senvara::out {
 

@@ -8,7 +8,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/StockPickers.h"
+#include "ledger/StockPickers.h"
 #include "stock/out/StockListCommand.h"
 #include "stock/transfer/AllocationMatMan.h"
 #include "stock/transfer/StockFormParts.h"

@@ -10,7 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"

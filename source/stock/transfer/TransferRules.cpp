@@ -1,7 +1,7 @@
 #include "stock/transfer/TransferRules.h"
 
 #include "platform/data/SqlDialect.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/MovementKinds.h"
 #include "stock/transfer/AllocationTable.h"
 
 using namespace senvara::ledger;

@@ -26,7 +26,7 @@
 #include "stock/count/MatRegTables.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"

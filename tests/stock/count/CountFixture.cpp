@@ -7,7 +7,7 @@
 #include "stock/count/CountModule.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/count/MatRegisterMan.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 
 #include <QTime>
 

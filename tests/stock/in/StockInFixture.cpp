@@ -3,7 +3,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/StockInKinds.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 #include "support/MasterData.h"
 #include "toolkit/DocRoutines.h"
 

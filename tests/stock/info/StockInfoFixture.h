@@ -11,8 +11,8 @@
 #include "shell/ShellTestSupport.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "stock/ledger/LedgerModule.h"
-#include "stock/ledger/MovementKinds.h"
+#include "ledger/LedgerModule.h"
+#include "ledger/MovementKinds.h"
 #include "support/LedgerCheck.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 // The rebuilds of depot and project stock from the batches and the conversion of stock-in lines without a
 // batch into batches, on both database engines: sums (zero and negative ones included), the scope of the
 // one-project rebuilds, all or nothing on failure, and the guards of the conversion.
-#include "stock/ledger/StockRebuild.h"
+#include "ledger/StockRebuild.h"
 
 #include "StockInfoFixture.h"
 #include "support/FailingWrites.h"

@@ -12,7 +12,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/ShellTestSupport.h"
-#include "stock/ledger/LedgerModule.h"
+#include "ledger/LedgerModule.h"
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/IssueModule.h"
 #include "stock/out/OutLibTable.h"

@@ -5,7 +5,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "platform/core/AppDir.h"
-#include "stock/ledger/LedgerTables.h"
+#include "ledger/LedgerTables.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,334 @@
+#include "ledger/BatchSplit.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "ledger/LedgerTables.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace senvara::ledger {
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using materials::TBatchInfoRec;
+using materials::TBatchInfoRecArray;
+
+bool BatchBefore(const TBatchRow &a, const TBatchRow &b)
+{
+    // An undated batch counts as the oldest.
+    if (a.LastDate != b.LastDate) {
+        if (!a.LastDate.isValid() || !b.LastDate.isValid())
+            return !a.LastDate.isValid();
+        return a.LastDate < b.LastDate;
+    }
+    if (a.Price != b.Price)
+        return a.Price < b.Price;
+    return a.ID < b.ID;
+}
+
+void SortBatches(QList<TBatchRow> &batches)
+{
+    std::stable_sort(batches.begin(), batches.end(), BatchBefore);
+}
+
+QList<TBatchRow> LoadProjectBatches(TIntfDbOp &db, const QString &proNo, const QStringList &resIds)
+{
+    QList<TBatchRow> rows;
+    QStringList ids = resIds;
+    ids.removeAll(QString());
+    ids.removeDuplicates();
+    if (ids.isEmpty() || !db.IsConnected() || !db.TableExists(QStringLiteral("tbBatchStock")))
+        return rows;
+    QVariantList params{proNo};
+    QStringList marks;
+    for (const QString &id : std::as_const(ids)) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    auto ds = db.OpenQuery(QStringLiteral("SELECT ID,RESID,LIBNO,BATCHNO,QUANTITY,PRICE,LASTDATE FROM tbBatchStock "
+                                          "WHERE QUANTITY>0 AND PRONO=? AND RESID IN (") +
+                               marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                           params);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("读取批次库存失败。"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        rows << TBatchRow{ds->Value(0).toString(),
+                          ds->Value(1).toString(),
+                          ds->Value(2).toString(),
+                          ds->Value(3).toString(),
+                          ds->Value(4).toDouble(),
+                          ds->Value(5).toDouble(),
+                          TSqlDialect::DateTimeFromValue(ds->Value(6))};
+    SortBatches(rows);
+    return rows;
+}
+
+std::optional<TBatchInfoRecArray> SplitByBatchOrder(QList<TBatchRow> batches, const QString &resId,
+                                                    const QString &batchNo, double quantity)
+{
+    batches.removeIf([&resId](const TBatchRow &b) { return b.ResID != resId || b.Quantity <= 0; });
+    SortBatches(batches);
+    double total = 0;
+    for (const TBatchRow &b : std::as_const(batches))
+        total += b.Quantity;
+    if (quantity <= 0 || quantity > total + 1e-9)
+        return std::nullopt;
+    // the named batch first, then the others in batch order
+    std::stable_partition(batches.begin(), batches.end(),
+                          [&batchNo](const TBatchRow &b) { return !batchNo.isEmpty() && b.BatchNo == batchNo; });
+    TBatchInfoRecArray shares;
+    double rest = quantity;
+    for (const TBatchRow &b : std::as_const(batches)) {
+        if (rest <= 0)
+            break;
+        const double take = std::min(rest, b.Quantity);
+        shares.append({resId, b.BatchNo, b.LibNo, take, b.Price});
+        rest -= take;
+    }
+    return shares;
+}
+
+TBatchInfoRecArray AllocateOldestFirst(TIntfDbOp &db, const QString &proNo, const QString &libNo, const QString &resId,
+                                       double quantity, double defaultPrice)
+{
+    TBatchInfoRecArray shares;
+    double rest = quantity;
+    if (rest > 0) {
+        for (const TBatchRow &b : LoadProjectBatches(db, proNo, {resId})) {
+            if (rest <= 0)
+                break;
+            if (b.LibNo != libNo || b.BatchNo == DefaultBatchNo())
+                continue;
+            const double take = std::min(rest, b.Quantity);
+            shares.append({resId, b.BatchNo, b.LibNo, take, b.Price});
+            rest -= take;
+        }
+    }
+    if (std::abs(rest) > 1e-9)
+        shares.append({resId, DefaultBatchNo(), libNo, rest, defaultPrice});
+    return shares;
+}
+
+// ---- the split of a document's lines ---------------------------------------------------------------------
+
+namespace {
+
+class TSplitter {
+public:
+    TSplitter(const TSplitRequest &r, QList<TBatchRow> batches) : m_r(r), m_c(r.Columns), m_batches(std::move(batches))
+    {
+        for (TBatchRow &b : m_batches)
+            b.Quantity = Round(b.Quantity);
+    }
+
+    // The need of a row; none when the check passes over it.
+    std::optional<double> Need(TdxTreeListNode *row) const
+    {
+        const double qty = Round(row->number(m_c.Quantity));
+        const std::optional<double> stored = Stored(row);
+        if (!stored)
+            return qty;
+        const double need = Round(qty - *stored);
+        if (m_r.Skip == TSplitSkip::NotGrown ? need <= 0 : need == 0)
+            return std::nullopt;
+        return need;
+    }
+
+    TBatchRow *Find(TdxTreeListNode *row)
+    {
+        const QString batch = row->text(m_c.BatchNo);
+        if (batch.isEmpty())
+            return nullptr;
+        for (TBatchRow &b : m_batches)
+            if (b.ResID == row->text(m_c.ResID) && b.LibNo == row->text(m_c.LibNo) && b.BatchNo == batch)
+                return &b;
+        return nullptr;
+    }
+
+    // Check pass: true when every row is covered; the short rows are remembered.
+    bool Check()
+    {
+        for (int i = 0; i < m_r.Grid->count(); ++i) {
+            TdxTreeListNode *row = m_r.Grid->item(i);
+            const std::optional<double> need = Need(row);
+            if (!need)
+                continue;
+            row->setText(m_c.State, QStringLiteral("0"));
+            TBatchRow *b = Find(row);
+            if (b && m_c.BatchPrice >= 0)
+                row->setValue(m_c.BatchPrice, b->Price); // what the row holds of its own batch costs its price
+            if (b && b->Quantity >= *need) {
+                b->Quantity = Round(b->Quantity - *need);
+                continue;
+            }
+            row->setText(m_c.State, QStringLiteral("1"));
+            m_short << row;
+        }
+        return m_short.isEmpty();
+    }
+
+    // Split pass: true when every short row was covered.
+    bool Split()
+    {
+        bool covered = true;
+        QSet<TdxTreeListNode *> pending(m_short.begin(), m_short.end());
+        for (TdxTreeListNode *row : std::as_const(m_short)) {
+            pending.remove(row);
+            std::optional<double> needOpt = Need(row);
+            row->setText(m_c.State, QStringLiteral("0"));
+            if (!needOpt || *needOpt <= 0)
+                continue; // a lowered stored row gives stock back to its own batch
+            double need = *needOpt;
+            const double stored = Stored(row).value_or(0);
+            // Own batch: what it holds stays on the row; a batch that is empty or missing gives the row up as
+            // the first target of the shares. A stored row keeps what it holds posted on its own batch.
+            if (TBatchRow *own = Find(row)) {
+                if (need <= own->Quantity) {
+                    own->Quantity = Round(own->Quantity - need); // later rows see what this one takes
+                    continue;
+                }
+                if (own->Quantity > 0) {
+                    SetQuantity(row, stored + own->Quantity);
+                    need = Round(need - own->Quantity);
+                    own->Quantity = 0;
+                } else if (stored > 0) {
+                    SetQuantity(row, stored);
+                } else {
+                    row->setText(m_c.BatchNo, QString());
+                }
+            } else if (stored > 0) {
+                SetQuantity(row, stored);
+            } else {
+                row->setText(m_c.BatchNo, QString());
+            }
+            const QString resId = row->text(m_c.ResID);
+            const QString libNo = row->text(m_c.LibNo);
+            const auto take = [&](bool anyDepot) {
+                for (TBatchRow &b : m_batches) {
+                    if (need <= 0)
+                        break;
+                    if (b.ResID != resId || b.Quantity <= 0 || (!anyDepot && b.LibNo != libNo))
+                        continue;
+                    const double share = std::min(need, b.Quantity);
+                    b.Quantity = Round(b.Quantity - share);
+                    need = Round(need - share);
+                    if (TdxTreeListNode *same = RowOfBatch(b, row, pending)) {
+                        // a row that already takes the batch gets the share: no second line of one batch
+                        SetQuantity(same, same->number(m_c.Quantity) + share);
+                    } else if (row->text(m_c.BatchNo).isEmpty()) {
+                        // the row itself while it has no batch
+                        SetQuantity(row, stored + share);
+                        TakeBatch(row, b);
+                    } else {
+                        TdxTreeListNode *copy = CopyBefore(row);
+                        SetQuantity(copy, share);
+                        TakeBatch(copy, b);
+                    }
+                }
+            };
+            take(false);
+            take(true);
+            if (row->text(m_c.BatchNo).isEmpty()) {
+                // the row took no batch itself: what is left of its need stays on it, red; nothing left: its
+                // quantity went to rows of those batches and the row goes
+                if (need > 0) {
+                    covered = false;
+                    SetQuantity(row, stored + need);
+                    row->setText(m_c.State, QStringLiteral("1"));
+                } else {
+                    m_r.Grid->deleteNode(row);
+                }
+            } else if (need > 0) {
+                covered = false;
+                TdxTreeListNode *rest = CopyBefore(row);
+                rest->setText(m_c.BatchNo, QString());
+                SetQuantity(rest, need);
+                rest->setText(m_c.State, QStringLiteral("1"));
+            }
+        }
+        return covered;
+    }
+
+private:
+    double Round(double v) const { return toolkit::RoundValue(m_r.Places, v); }
+
+    std::optional<double> Stored(TdxTreeListNode *row) const
+    {
+        const std::optional<double> stored = m_r.StoredQty ? m_r.StoredQty(row) : std::nullopt;
+        return stored ? std::optional<double>(Round(*stored)) : std::nullopt;
+    }
+
+    void SetQuantity(TdxTreeListNode *row, double qty)
+    {
+        qty = Round(qty);
+        row->setValue(m_c.Quantity, qty);
+        row->setValue(m_c.Amount, qty * row->number(m_c.Price));
+    }
+
+    void TakeBatch(TdxTreeListNode *row, const TBatchRow &b)
+    {
+        row->setText(m_c.BatchNo, b.BatchNo);
+        row->setValue(m_c.BatchPrice >= 0 ? m_c.BatchPrice : m_c.Price, b.Price);
+        row->setText(m_c.LibNo, b.LibNo);
+        row->setValue(m_c.Amount, row->number(m_c.Quantity) * row->number(m_c.Price));
+    }
+
+    // Another row of the material on the batch that is not waiting for its own split.
+    TdxTreeListNode *RowOfBatch(const TBatchRow &b, TdxTreeListNode *except,
+                                const QSet<TdxTreeListNode *> &pending) const
+    {
+        for (int i = 0; i < m_r.Grid->count(); ++i) {
+            TdxTreeListNode *n = m_r.Grid->item(i);
+            if (n != except && !pending.contains(n) && n->text(m_c.ResID) == b.ResID && n->text(m_c.LibNo) == b.LibNo &&
+                n->text(m_c.BatchNo) == b.BatchNo)
+                return n;
+        }
+        return nullptr;
+    }
+
+    // A copy of the row with every column, placed just before it: a new line (no stored identifier, no batch).
+    TdxTreeListNode *CopyBefore(TdxTreeListNode *row)
+    {
+        TdxTreeListNode *copy = m_r.Grid->insertBefore(row);
+        copy->setValues(row->values());
+        if (m_c.DetailID >= 0)
+            copy->setText(m_c.DetailID, QString());
+        copy->setText(m_c.BatchNo, QString());
+        copy->setText(m_c.State, QStringLiteral("0"));
+        return copy;
+    }
+
+    const TSplitRequest &m_r;
+    const TSplitColumns &m_c;
+    QList<TBatchRow> m_batches;
+    QList<TdxTreeListNode *> m_short;
+};
+
+} // namespace
+
+TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split)
+{
+    TdxTreeList *grid = request.Grid;
+    if (!grid || grid->count() == 0)
+        return TBatchCheck::Covered;
+    QStringList resIds;
+    for (int i = 0; i < grid->count(); ++i)
+        resIds << grid->item(i)->text(request.Columns.ResID);
+    // A failed query stops the save (it raises).
+    TSplitter splitter(request, LoadProjectBatches(db, request.ProNo, resIds));
+    const bool covered = splitter.Check();
+    grid->refresh();
+    if (covered)
+        return TBatchCheck::Covered;
+    if (!split)
+        return TBatchCheck::Short;
+    const bool all = splitter.Split();
+    grid->refresh();
+    return all ? TBatchCheck::Split : TBatchCheck::SplitShort;
+}
+
+} // namespace senvara::ledger

@@ -1,0 +1,225 @@
+// Taking stock out batch by batch: the one batch order, the pane's split, the oldest-first allocation with its
+// default-batch remainder, and the check and split of an outgoing document's lines.
+#include "ledger/BatchSplit.h"
+
+#include "LedgerFixture.h"
+#include "platform/grid/TreeList.h"
+#include "ledger/LedgerTables.h"
+
+#include <QMap>
+#include <tuple>
+
+using namespace senvara;
+using namespace senvara::ledger;
+using namespace ledgertest;
+
+namespace {
+
+class BatchSplitTest : public ::testing::TestWithParam<testenv::Backend> {
+protected:
+    void SetUp() override { env = std::make_unique<LedgerEnv>(GetParam()); }
+    // A batch of the project P1.
+    void Batch(const QString &res, const QString &lib, const QString &batch, double qty, double price, int day)
+    {
+        env->op.ExecSQL(
+            QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,RESID,LIBNO,QUANTITY,PRICE,LASTDATE) "
+                           "VALUES (?,'P1',?,?,?,?,?,?)"),
+            {QStringLiteral("ID%1").arg(++serial, 3, 10, QLatin1Char('0')), batch, res, lib, qty, price,
+             db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2024, 3, day), QTime(8, 0)))});
+    }
+    std::unique_ptr<LedgerEnv> env;
+    int serial = 0;
+};
+
+// The grid of an outgoing document: material, depot, quantity, batch, price, amount, state, stored line.
+struct DocGrid {
+    platform::TdxTreeList grid;
+    QMap<platform::TdxTreeListNode *, double> stored;
+    DocGrid()
+    {
+        for (const char *c : {"RESID", "仓库", "数量", "批次", "单价", "金额", "状态", "明细ID"})
+            grid.addColumn(QString::fromUtf8(c));
+    }
+    platform::TdxTreeListNode *Row(const QString &res, const QString &lib, double qty, const QString &batch,
+                                   std::optional<double> storedQty = std::nullopt)
+    {
+        platform::TdxTreeListNode *n = grid.add();
+        n->setValues(
+            {res, lib, qty, batch, 1.0, qty, QStringLiteral("0"), storedQty ? QStringLiteral("D1") : QString()});
+        if (storedQty)
+            stored.insert(n, *storedQty);
+        return n;
+    }
+    TSplitRequest Request(TSplitSkip skip = TSplitSkip::NotGrown)
+    {
+        TSplitRequest r;
+        r.ProNo = QStringLiteral("P1");
+        r.Grid = &grid;
+        r.Columns = {0, 1, 2, 3, 4, 5, 6, 7};
+        r.Skip = skip;
+        r.StoredQty = [this](platform::TdxTreeListNode *n) -> std::optional<double> {
+            return stored.contains(n) ? std::optional<double>(stored.value(n)) : std::nullopt;
+        };
+        return r;
+    }
+    // "batch:quantity:depot:state" per row, in grid order.
+    QStringList Rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < grid.count(); ++i) {
+            const platform::TdxTreeListNode *n = grid.item(i);
+            out << QStringLiteral("%1:%2:%3:%4").arg(n->text(3)).arg(n->number(2)).arg(n->text(1), n->text(6));
+        }
+        return out;
+    }
+};
+
+// The order comes from the batches' own data: oldest date, then lowest price, then identifier; the named
+// batch goes first; the request fails when the batches hold too little.
+TEST_P(BatchSplitTest, OneBatchOrderFromTheData)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    QList<TBatchRow> batches{
+        {QStringLiteral("c"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("NEW"), 1, 5,
+         QDateTime(QDate(2024, 5, 1), QTime())},
+        {QStringLiteral("b"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("MID"), 4, 6,
+         QDateTime(QDate(2024, 4, 1), QTime())},
+        {QStringLiteral("a"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("CHEAP"), 2, 5,
+         QDateTime(QDate(2024, 4, 1), QTime())},
+        {QStringLiteral("d"), QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("OLD"), 5, 9,
+         QDateTime(QDate(2024, 3, 1), QTime())},
+    };
+    const auto shares = [&](const QString &named, double qty) {
+        QStringList out;
+        const auto split = SplitByBatchOrder(batches, QStringLiteral("R1"), named, qty);
+        if (!split)
+            return QStringList{QStringLiteral("none")};
+        for (const materials::TBatchInfoRec &s : *split)
+            out << QStringLiteral("%1=%2").arg(s.BatchNo).arg(s.Quantity);
+        return out;
+    };
+    EXPECT_EQ(shares(QString(), 8),
+              (QStringList{QStringLiteral("OLD=5"), QStringLiteral("CHEAP=2"), QStringLiteral("MID=1")}));
+    EXPECT_EQ(shares(QStringLiteral("NEW"), 7),
+              (QStringList{QStringLiteral("NEW=1"), QStringLiteral("OLD=5"), QStringLiteral("CHEAP=1")}));
+    EXPECT_EQ(shares(QString(), 12.5), QStringList{QStringLiteral("none")});
+    std::reverse(batches.begin(), batches.end()); // how they come in does not matter
+    EXPECT_EQ(shares(QString(), 8),
+              (QStringList{QStringLiteral("OLD=5"), QStringLiteral("CHEAP=2"), QStringLiteral("MID=1")}));
+
+    // from the database: the depot's batches oldest first, the rest on the default batch
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B2"), 3, 5, 2);
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 4, 5, 1);
+    Batch(QStringLiteral("R1"), QStringLiteral("L2"), QStringLiteral("B0"), 9, 5, 1);
+    const materials::TBatchInfoRecArray alloc =
+        AllocateOldestFirst(env->op, QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("R1"), 10, 7);
+    ASSERT_EQ(alloc.size(), 3);
+    EXPECT_EQ(alloc[0].BatchNo, QStringLiteral("B1"));
+    EXPECT_EQ(alloc[1].BatchNo, QStringLiteral("B2"));
+    EXPECT_EQ(alloc[2].BatchNo, DefaultBatchNo());
+    EXPECT_DOUBLE_EQ(alloc[2].Quantity, 3);
+    EXPECT_DOUBLE_EQ(alloc[2].Price, 7);
+}
+
+// Two rows of one batch that together exceed it: the first is covered, the second is short and nothing else
+// changes without the split.
+TEST_P(BatchSplitTest, LaterRowsSeeWhatEarlierRowsLeft)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 6, 5, 1);
+    DocGrid g;
+    g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"));
+    g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Short);
+    EXPECT_EQ(g.Rows(), (QStringList{QStringLiteral("B1:4:L1:0"), QStringLiteral("B1:4:L1:1")}));
+}
+
+// A row of 10 whose batch holds 4, with batches of 3 and 5 in its depot (older first): it keeps 4 of its batch
+// and two new rows before it take 3 and 3; the next check finds every row covered.
+TEST_P(BatchSplitTest, ShortRowIsSplitOverTheDepotsBatches)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 4, 5, 1);
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B3"), 5, 6, 3);
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B2"), 3, 7, 2);
+    DocGrid g;
+    g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 10, QStringLiteral("B1"));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split);
+    EXPECT_EQ(g.Rows(),
+              (QStringList{QStringLiteral("B2:3:L1:0"), QStringLiteral("B3:3:L1:0"), QStringLiteral("B1:4:L1:0")}));
+    EXPECT_DOUBLE_EQ(g.grid.item(0)->number(4), 7); // the batch's price and amount
+    EXPECT_DOUBLE_EQ(g.grid.item(0)->number(5), 21);
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered);
+}
+
+// A row without batch whose batch another row already takes adds to that row (no second line of a batch); a
+// need only another depot covers moves to that depot; a need nothing covers stays red; a stored row whose
+// quantity was lowered is passed over by the check.
+TEST_P(BatchSplitTest, EmptyBatchOtherDepotShortageAndStoredRows)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 5, 5, 1);
+    Batch(QStringLiteral("R2"), QStringLiteral("L2"), QStringLiteral("B9"), 5, 8, 1);
+    DocGrid g;
+    g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 3, QString());
+    g.Row(QStringLiteral("R2"), QStringLiteral("L1"), 2, QStringLiteral("GONE"));
+    g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 5, QStringLiteral("B1"), 8.0); // lowered from 8
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split);
+    EXPECT_EQ(g.Rows(), (QStringList{QStringLiteral("B9:2:L2:0"), QStringLiteral("B1:8:L1:0")}));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered);
+
+    DocGrid more;
+    more.Row(QStringLiteral("R1"), QStringLiteral("L1"), 7, QStringLiteral("B1"));
+    EXPECT_EQ(CheckBatches(env->op, more.Request(), true), TBatchCheck::SplitShort);
+    EXPECT_EQ(more.Rows(), (QStringList{QStringLiteral(":2:L1:1"), QStringLiteral("B1:5:L1:0")}));
+}
+
+// One rounding rule (the quantities' decimal places) for the batches, the needs and the shares: a batch that
+// kept a binary remainder is still found to cover what it holds, a split leaves no line of a remainder, and a
+// share of a batch that a row already takes goes to that row.
+TEST_P(BatchSplitTest, SplitRoundsToTheQuantityPlacesAndNeverDuplicatesABatch)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    struct Case {
+        const char *name;
+        QList<std::tuple<QString, double, int>> batches; // batch, quantity, day
+        QList<std::pair<QString, double>> rows;          // batch, quantity
+        QStringList split;                               // the rows after the split
+    };
+    const QList<Case> cases = {
+        // 10 - 9.122 is stored as 0.87800000000000011
+        {"remainder of a batch",
+         {{QStringLiteral("B1"), 10 - 9.122, 1}, {QStringLiteral("B2"), 10, 2}},
+         {{QString(), 5}},
+         {QStringLiteral("B2:4.122:L1:0"), QStringLiteral("B1:0.878:L1:0")}},
+        // 1.1 - 1 - 0.1 is 8.3e-17, not a third line
+        {"no remainder line",
+         {{QStringLiteral("B1"), 1, 1}, {QStringLiteral("B2"), 0.1, 2}, {QStringLiteral("B3"), 10, 3}},
+         {{QString(), 1.1}},
+         {QStringLiteral("B2:0.1:L1:0"), QStringLiteral("B1:1:L1:0")}},
+        {"a batch another row takes",
+         {{QStringLiteral("B1"), 5, 1}, {QStringLiteral("B2"), 5, 2}},
+         {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 8}},
+         {QStringLiteral("B1:4:L1:0"), QStringLiteral("B2:5:L1:0")}},
+    };
+    for (const Case &c : cases) {
+        env->op.ExecSQL(QStringLiteral("DELETE FROM tbBatchStock"));
+        for (const auto &[batch, qty, day] : c.batches)
+            Batch(QStringLiteral("R1"), QStringLiteral("L1"), batch, qty, 5, day);
+        DocGrid g;
+        for (const auto &[batch, qty] : c.rows)
+            g.Row(QStringLiteral("R1"), QStringLiteral("L1"), qty, batch);
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split) << c.name;
+        EXPECT_EQ(g.Rows(), c.split) << c.name;
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BatchSplitTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
