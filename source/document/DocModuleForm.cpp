@@ -925,9 +925,18 @@ bool TDocModuleForm::SaveDocument()
     }
     m_man->WriteLog(mode == shell::esAdd ? QStringLiteral("新增单据保存成功") : QStringLiteral("修改单据保存成功"));
     SetEditStatus(shell::esNone);
+    // the header's derived figures (amounts paid and owed, totals) are shown as the save stored them
+    ShowStoredDocument();
     ShowAuditState();
+    DocumentSaved();
     HintBox(QStringLiteral("保存成功！"));
     return true;
+}
+
+void TDocModuleForm::ShowStoredDocument()
+{
+    if (TdxTreeListNode *node = m_docGrid ? m_docGrid->focusedNode() : nullptr; node && m_man)
+        m_man->DocumentNodeChanged(nullptr, node);
 }
 
 void TDocModuleForm::CancelDocument()

@@ -155,6 +155,10 @@ protected:
     // A new document got its number (the module presets its fields; a copy keeps every field it copied:
     // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}
+    // After a save went through and the stored document is shown again (the form back in browsing).
+    virtual void DocumentSaved() {}
+    // The focused document shown again as it is stored now (its header read again, its lines).
+    void ShowStoredDocument();
     // ---- header fields the modules share ----
     // A "…" button of a header field, in the header panel.
     QToolButton *NewPickButton() const;

@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace senvara::stockin {
 
+class TInLib;
 class TMatStorageMan;
 
 class TMatStorageForm : public document::TDocModuleForm {
@@ -74,6 +75,7 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
+    void DocumentSaved() override;
     bool CheckDocument() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
@@ -83,7 +85,8 @@ private:
     void BuildPages();
     // The twins: captions, the pages and fields they do not have.
     void ApplyVariant();
-    void ShowPaidAmounts();
+    // 已付金额 and 未付金额 of the header (the focused document's when none is given).
+    void ShowPaidAmounts(const TInLib *header = nullptr);
     void UploadFile();
     void DeleteFile();
     void AdjustPrice();
