@@ -526,6 +526,10 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         case TDocCommandState::Always: a->setEnabled(allowed); break;
         }
     }
+    // a new document is not approved, whatever the document shown before was
+    if (status == shell::esAdd)
+        if (QAction *audit = Command(QStringLiteral("audit")))
+            audit->setText(QStringLiteral("审核"));
     if (m_man)
         m_man->SetEditStatus(status);
     if (!editing && m_man && m_man->CurrentUser())
