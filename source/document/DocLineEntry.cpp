@@ -287,7 +287,9 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
     case materials::TReceiptKind::ReturnToSupplier:
     case materials::TReceiptKind::Issue:
     case materials::TReceiptKind::Transfer:
-    case materials::TReceiptKind::Loss: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
+    case materials::TReceiptKind::Loss:
+    case materials::TReceiptKind::Sale: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
+    case materials::TReceiptKind::SalesReturn: picker->ShowSalePrices(resId, m_man.ProjectNo()); break;
     default: break;
     }
 }

@@ -140,7 +140,7 @@ const QList<TDocModuleRow> &DocumentModules()
         {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "材料销售退货单", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
-         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
+         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 13, "193", 1422, 1423,
          TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine, "ORGPRICE"},
         // the lease documents (tbLease RECKIND 1 to 4): their stock is valued at the material's unit value
         // (COMPENSATION); a lease-in brings its lines into the document's batch, the others name a line's batch

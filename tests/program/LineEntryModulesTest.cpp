@@ -605,7 +605,8 @@ const TDocModule kFollowingModules[] = {
     TDocModule::StockIn,          TDocModule::PartyAStockIn, TDocModule::DirectInOut,
     TDocModule::ReturnToSupplier, TDocModule::PartyAReturn,  TDocModule::Issue,
     TDocModule::PartyAIssue,      TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore,
-    TDocModule::TransferOut,      TDocModule::TransferIn,    TDocModule::Loss};
+    TDocModule::TransferOut,      TDocModule::TransferIn,    TDocModule::Loss,
+    TDocModule::Sale};
 
 INSTANTIATE_TEST_SUITE_P(Modules, FocusedLine,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFollowingModules)),
