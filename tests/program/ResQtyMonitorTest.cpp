@@ -425,6 +425,32 @@ TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
     }
 }
 
+// 预算材料 shows the budget plans' lines with their prices to those who see budget prices, and without them to a
+// holder of "218" (who sees none in the budget plan either).
+TEST_P(ResQtyMonitor, BudgetMaterialsShowPricesOnlyToThoseWhoSeeBudgetPrices)
+{
+    TestProgram &p = app();
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "218 held" : "218 not held");
+        p.SetRights(p.EveryRight() + (hidden ? QStringLiteral("218;") : QString()));
+        TResQtyMonitorForm *form = Open();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("预算材料")));
+        TImportPlanResForm *picker = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
+                picker = shown;
+        ASSERT_NE(picker, nullptr);
+        platform::TdxTreeList *lines = picker->LinesView(TImportPage::Plan)->grid();
+        for (const char *caption : {"单价", "金额"}) {
+            platform::TdxTreeListColumn *column = lines->columnByCaption(QString::fromUtf8(caption));
+            ASSERT_NE(column, nullptr) << caption;
+            EXPECT_EQ(column->isVisible(), !hidden) << caption;
+        }
+        picker->close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ResQtyMonitor, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
