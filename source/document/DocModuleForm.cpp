@@ -626,8 +626,13 @@ bool TDocModuleForm::Run(const QString &id)
         } else if (id == QLatin1String("merge")) {
             MergeView();
         } else if (id == QLatin1String("audit")) {
-            if (m_man->AuditDocument())
+            if (m_man->AuditDocument()) {
                 ShowAuditState();
+                db::TIoObject *header = m_man->FocusedHeader();
+                const int status = header ? header->Value(QStringLiteral("AUDITSTATUS")).toInt() : 0;
+                if (const QString text = AuditedText(status); !text.isEmpty())
+                    HintBox(text);
+            }
         } else if (id == QLatin1String("unaudit")) {
             if (AskBox(QStringLiteral("确定反审核？")) != mrYes)
                 return;

@@ -159,6 +159,8 @@ protected:
     virtual void DocumentSaved() {}
     // The focused document shown again as it is stored now (its header read again, its lines).
     void ShowStoredDocument();
+    // What 审核 says once the document's approval went through, by its new state (empty: nothing).
+    virtual QString AuditedText(int status) const { return {}; }
     // ---- header fields the modules share ----
     // A "…" button of a header field, in the header panel.
     QToolButton *NewPickButton() const;

@@ -36,6 +36,7 @@ public:
     QLineEdit *edtHandled = nullptr;
     QPushButton *btnHandled = nullptr;
     QLineEdit *edtSite = nullptr;
+    QPushButton *btnSite = nullptr;
     QLineEdit *mmoRemark = nullptr;
     QComboBox *cbbInvoiceKind = nullptr;
     QString SupplierID() const { return m_supplierId; }
@@ -54,8 +55,13 @@ protected:
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
+    QString AuditedText(int) const override { return QStringLiteral("审核成功"); }
 
 private:
+    // 施工部位 (the header) or 使用部位 (the focused line) from the places of use the project names; then the
+    // question whether every line takes it.
+    void PickSite(bool intoFocusedLine);
+
     QString m_supplierId;
 };
 

@@ -55,6 +55,8 @@ public:
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
+    // Lines priced 0 are selected and the clerk is asked whether to go on (no right refuses them here).
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // The lines held against the project's budgets, requisitions, plans and contracts as a stock-in's
     // (purchase/UpstreamCheck.h; rights 318-1 ... 318-9; the project's other stock-ins summed, the pair's own left
     // out), inside the save's transaction.
@@ -68,6 +70,8 @@ protected:
     void LockPaidDocuments(const db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
     void CheckBeforeAudit(db::TIoObject *header) override;
+    // Un-audit is not limited by the state: a document still 待审 is reset with its pair all the same.
+    QString NothingToUnauditText() const override { return {}; }
     bool AuditStatusSaved(db::TIoObject *header) override;
 
 private:
