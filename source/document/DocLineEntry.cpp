@@ -337,9 +337,11 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
     if (list.isEmpty() || !grid || !m_man.Editing())
         return;
     const TDocLineColumns &c = m_man.LineColumns();
+    bool added = false;
     for (const materials::TResRec &m : list) {
         if (!AcceptsDuplicate(m))
             continue;
+        added = true;
         TdxTreeListNode *node = grid->focusedNode();
         if (!node ||
             (!LineCellText(node, c.ResNo).trimmed().isEmpty() && !LineCellText(node, c.Name).trimmed().isEmpty()))
@@ -352,6 +354,8 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
     }
     NumberRows(c.Seq, grid);
     PrepareTreeList(grid, true);
+    if (added && m_row.LineEntry(LogsAddedMaterials) && m_man.EditStatus() == shell::esAlter)
+        m_man.WriteLog(QStringLiteral("修改增加材料"));
 }
 
 // ---- Excel -------------------------------------------------------------------------------------------------------
