@@ -74,7 +74,7 @@ const QList<TDocModuleRow> &DocumentModules()
          "TAllocationMatInForm", TManagerId::AllocationIn, TFormId::AllocationMatInForm, 2, false,
          "tbAllocation", "tbAllocationDetail", "", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND",
          5, "", "IN", "11000", "调拨入库", In, P::OnConfirm, B::PerLine, 7, "300", 76, 761,
-         TDocumentKind::AllocationIn, "调入单", "", false, nullptr, nullptr,
+         TDocumentKind::AllocationIn, "调拨单", "", false, nullptr, nullptr,
          RefusesDuplicatePick | ImportSkipsRepeats | PaneBatchGivesDepot},
         {TDocModule::Loss, "loss", "材料损耗单", "材料损耗", "材料损耗", "TLossMatMan", "TLossMatForm",
          TManagerId::LossMat, TFormId::LossMatForm, 0, false,
