@@ -2,6 +2,7 @@
 
 #include "basedata/materials/MaterialPicker.h"
 #include "document/DocModuleMan.h"
+#include "document/DocModulePrivate.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -289,8 +290,10 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
     case materials::TReceiptKind::Transfer:
     case materials::TReceiptKind::Loss:
     case materials::TReceiptKind::Sale: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
-    case materials::TReceiptKind::SalesReturn: picker->ShowSalePrices(resId, m_man.ProjectNo()); break;
-    default: break;
+    default:
+        if (m_row.pickerKind == detail::kSalesReturnPicker)
+            picker->ShowSalePrices(resId, m_man.ProjectNo());
+        break;
     }
 }
 
@@ -354,7 +357,7 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
     }
     NumberRows(c.Seq, grid);
     PrepareTreeList(grid, true);
-    if (added && m_row.LineEntry(LogsAddedMaterials) && m_man.EditStatus() == shell::esAlter)
+    if (added && detail::LogsAddedMaterials(m_row) && m_man.EditStatus() == shell::esAlter)
         m_man.WriteLog(QStringLiteral("修改增加材料"));
 }
 

@@ -626,13 +626,8 @@ bool TDocModuleForm::Run(const QString &id)
         } else if (id == QLatin1String("merge")) {
             MergeView();
         } else if (id == QLatin1String("audit")) {
-            if (m_man->AuditDocument()) {
+            if (m_man->AuditDocument())
                 ShowAuditState();
-                db::TIoObject *header = m_man->FocusedHeader();
-                const int status = header ? header->Value(QStringLiteral("AUDITSTATUS")).toInt() : 0;
-                if (const QString text = AuditedText(status); !text.isEmpty())
-                    HintBox(text);
-            }
         } else if (id == QLatin1String("unaudit")) {
             if (AskBox(QStringLiteral("确定反审核？")) != mrYes)
                 return;
@@ -935,17 +930,11 @@ bool TDocModuleForm::SaveDocument()
     m_man->WriteLog(mode == shell::esAdd ? QStringLiteral("新增单据保存成功") : QStringLiteral("修改单据保存成功"));
     SetEditStatus(shell::esNone);
     // the header's derived figures (amounts paid and owed, totals) are shown as the save stored them
-    ShowStoredDocument();
+    if (TdxTreeListNode *node = m_docGrid->focusedNode())
+        m_man->DocumentNodeChanged(nullptr, node);
     ShowAuditState();
-    DocumentSaved();
     HintBox(QStringLiteral("保存成功！"));
     return true;
-}
-
-void TDocModuleForm::ShowStoredDocument()
-{
-    if (TdxTreeListNode *node = m_docGrid ? m_docGrid->focusedNode() : nullptr; node && m_man)
-        m_man->DocumentNodeChanged(nullptr, node);
 }
 
 void TDocModuleForm::CancelDocument()

@@ -155,12 +155,6 @@ protected:
     // A new document got its number (the module presets its fields; a copy keeps every field it copied:
     // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}
-    // After a save went through and the stored document is shown again (the form back in browsing).
-    virtual void DocumentSaved() {}
-    // The focused document shown again as it is stored now (its header read again, its lines).
-    void ShowStoredDocument();
-    // What 审核 says once the document's approval went through, by its new state (empty: nothing).
-    virtual QString AuditedText(int status) const { return {}; }
     // ---- header fields the modules share ----
     // A "…" button of a header field, in the header panel.
     QToolButton *NewPickButton() const;

@@ -58,12 +58,7 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
     TSqlFilter where = ListCondition();
     where.Append(extra);
     const TSqlFilter listed = where;
-    // newest first: by the document's date where the module lists so, otherwise by the last save
-    if (m_row->LineEntry(ListedByDate))
-        where.Sql += QStringLiteral(" ORDER BY ") + m_row->DateColumn() + QStringLiteral(" DESC, ") +
-                     m_row->DocNoColumn() + QStringLiteral(" DESC");
-    else
-        where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
     TIoObjectArray records;
     table->GetRecords(where.Sql, records, where.Params);
     m_loading = true;

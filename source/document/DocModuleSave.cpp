@@ -507,13 +507,9 @@ void TDocModuleMan::MoveListRowToTop(TIoObject *header)
         return;
     m_loading = true;
     TdxTreeListNode *node = NodeOfHeader(header);
-    // a list ordered by the documents' dates keeps an altered document where it is
-    if (node && !m_row->LineEntry(ListedByDate)) {
+    if (node)
         m_docGrid->deleteNode(node);
-        node = nullptr;
-    }
-    if (!node)
-        node = m_docGrid->addFirst();
+    node = m_docGrid->addFirst();
     node->setRecord(header);
     FillListRow(node, header);
     m_docGrid->setFocusedNode(node);

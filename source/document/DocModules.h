@@ -85,12 +85,6 @@ enum TDocLineEntryFlag : unsigned {
     // A repeated Excel key adds its quantity and changes nothing else on the line (requisitions: no price, and the
     // remark stays the clerk's).
     ImportKeepsRemark = 1u << 9,
-    // Materials added to a stored document being altered (picked, from the library window) write the log row
-    // "修改增加材料".
-    LogsAddedMaterials = 1u << 10,
-    // Not of the lines: the document list is ordered by the document's date (newest first) instead of by the
-    // last save, and a save leaves an altered document where the list has it.
-    ListedByDate = 1u << 11,
 };
 
 struct TDocModuleRow {

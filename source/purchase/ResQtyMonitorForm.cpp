@@ -1,6 +1,7 @@
 #include "purchase/ResQtyMonitorForm.h"
 
 #include "basedata/materials/MatManForm.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
@@ -270,7 +271,8 @@ void TResQtyMonitorForm::ShowBudgetMaterials()
         return;
     const QPointer<TResQtyMonitorForm> self(this);
     // the budget prices are shown only to those the budget plan shows them to ("218" hides them)
-    const bool pricesShown = !organisation::IsRightHeld(Workspace()->UserRights(), QStringLiteral("218"));
+    const organisation::TSysUser *user = Workspace()->LoggedInUser();
+    const bool pricesShown = !user || !organisation::IsRightHeld(user->Permission, QStringLiteral("218"));
     Workspace()->ShowImportPicker(1, pricesShown, this, [self](const materials::TResRecArray &lines) {
         if (self)
             GuardUi([&] { self->AddMaterials(lines); });

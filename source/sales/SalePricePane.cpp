@@ -27,10 +27,6 @@ TSalePricePane::TSalePricePane(db::TIntfDbOp *db, QWidget *parent) : TPricePane(
     AddColumns({QStringLiteral("销售单号"), QStringLiteral("销售日期"), QStringLiteral("买家"), QStringLiteral("数量"),
                 QStringLiteral("单价"), QStringLiteral("批次号"), QStringLiteral("仓库编号")},
                Price);
-    m_grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (node->index() % 2 == 1 && !style.selected)
-            style.background = OddRowColor();
-    };
     m_grid->OnDblClick = [this](TdxTreeList *g) {
         TdxTreeListNode *n = g->focusedNode();
         if (!n || !m_onPicked)

@@ -1,11 +1,12 @@
 // The direct in-out form as a clerk fills it: the receiver brings their department, the place of use is picked
 // from the places the project names (into the header or the focused line, and into every line when asked), a
-// line priced 0 is asked about, the header's checks speak in the form's own words, 反审核 resets a document still
+// the header's checks speak in the form's own words, 反审核 resets a document still
 // 待审, and 审核 says it is done.
+#include "stock/direct/DirectInOutForm.h"
+
 #include "StockWalk.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
-#include "stock/direct/DirectInOutForm.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QLineEdit>
@@ -58,18 +59,11 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
     EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选经办人! ")});
     TestProgram::TypeInto(form->edtHandled, handler);
 
-    // a line priced 0 is asked about: No keeps the edit, Yes saves
     const QString number = form->DocNo();
-    p.Messages().QueueButton(platform::mrNo);
-    QStringList said = Save(form);
-    EXPECT_TRUE(said.contains(QStringLiteral("单据明细中存在单价为0的材料，是否继续？"))) << said.join('|').toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
-    EXPECT_EQ(form->EditStatus(), shell::esAdd);
     ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("100"), Qt::Key_Tab));
     TestProgram::TypeInto(form->edtSite, QStringLiteral("三层楼面"));
-    said = Save(form);
+    QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("单据明细中存在单价为0的材料，是否继续？")));
 
     // un-audit is not limited by the state: a document still 待审 is reset all the same
     p.Messages().Clear();
@@ -101,9 +95,9 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
     EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("使用部位")), QStringLiteral("三层楼面"));
     said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT LOCATION FROM tbDirectInOutDetail WHERE INOUTNO=?"), {form->DocNo()})
-                  .toString(),
-              QStringLiteral("三层楼面"));
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT LOCATION FROM tbDirectInOutDetail WHERE INOUTNO=?"), {form->DocNo()}).toString(),
+        QStringLiteral("三层楼面"));
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

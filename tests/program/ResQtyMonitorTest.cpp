@@ -58,6 +58,18 @@ protected:
         db::TIoTable::Create<out::TOutLibDetailTable>(db)->EnsureSchema();
     }
 
+    // 预算材料 clicked: the picker of budget plan lines it shows (nullptr when none came).
+    TImportPlanResForm *BudgetMaterials(TResQtyMonitorForm *form)
+    {
+        if (!app().Click(form, QStringLiteral("预算材料")))
+            return nullptr;
+        TImportPlanResForm *picker = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
+                picker = shown;
+        return picker;
+    }
+
     // A stored document of the open project with one line of the material (kind: the header's KIND, 0 for none).
     void Document(const char *header, const char *lines, const char *key, int kind, const QString &resNo, double qty)
     {
@@ -388,11 +400,7 @@ TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
     ASSERT_TRUE(testenv::SeedPurchaseQueries(p));
     TResQtyMonitorForm *form = Open();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("预算材料")));
-    TImportPlanResForm *picker = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
-            picker = shown;
+    TImportPlanResForm *picker = BudgetMaterials(form);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(TImportPage::Plan), QStringLiteral("YS-01")));
     picker->close();
@@ -435,11 +443,7 @@ TEST_P(ResQtyMonitor, BudgetMaterialsShowPricesOnlyToThoseWhoSeeBudgetPrices)
         p.SetRights(p.EveryRight() + (hidden ? QStringLiteral("218;") : QString()));
         TResQtyMonitorForm *form = Open();
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(p.Click(form, QStringLiteral("预算材料")));
-        TImportPlanResForm *picker = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
-                picker = shown;
+        TImportPlanResForm *picker = BudgetMaterials(form);
         ASSERT_NE(picker, nullptr);
         platform::TdxTreeList *lines = picker->LinesView(TImportPage::Plan)->grid();
         for (const char *caption : {"单价", "金额"}) {

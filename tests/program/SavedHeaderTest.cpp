@@ -8,7 +8,6 @@
 #include "sales/SaleForms.h"
 #include "stock/in/MatStorageFrm.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 
 using namespace senvara;
@@ -65,13 +64,11 @@ TEST_P(SavedHeader, PaidAndOwedAreTheStoredFiguresAfterEverySave)
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, SavedHeader,
-                         ::testing::Combine(testenv::AllBackends(),
-                                            ::testing::Values(TDocModule::StockIn, TDocModule::ReturnToSupplier,
-                                                              TDocModule::SalesReturn)),
-                         [](const auto &info) {
-                             return BackendAndModule(std::get<0>(info.param), std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modules, SavedHeader,
+    ::testing::Combine(testenv::AllBackends(),
+                       ::testing::Values(TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::SalesReturn)),
+    [](const auto &info) { return BackendAndModule(std::get<0>(info.param), std::get<1>(info.param)); });
 
 class ReceivedMoney : public testenv::ProgramFixture {};
 
@@ -97,54 +94,11 @@ TEST_P(ReceivedMoney, ShowsWhatFinanceReceivedSoFar)
                   .toInt(),
               1);
     // the stock-in pays through finance alone: no such command there
-    EXPECT_EQ(p.FormCommand(p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库")), QStringLiteral("单据收款")),
-              testenv::CommandState::Missing);
+    EXPECT_EQ(
+        p.FormCommand(p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库")), QStringLiteral("单据收款")),
+        testenv::CommandState::Missing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReceivedMoney, testenv::AllBackends(), testenv::BackendName);
-
-// A clerk whose rights hide prices ("259", "2591") ticks 自购材料 on a stock-in: its prices and amounts stay shown
-// after the save (the rights applied again at the end of the edit hid them before).
-class SelfBoughtPrices : public testenv::ProgramFixture {
-protected:
-    testenv::ProgramOptions Options() const override
-    {
-        testenv::ProgramOptions o;
-        o.rights = [](const QString &every) { return every + QStringLiteral("259;2591;"); };
-        return o;
-    }
-};
-
-TEST_P(SelfBoughtPrices, StayShownAfterTheSave)
-{
-    TestProgram &p = app();
-    document::TDocModuleForm *started = StartedDocument(p, Walk(TDocModule::StockIn));
-    auto *form = qobject_cast<stockin::TMatStorageForm *>(started);
-    ASSERT_NE(form, nullptr);
-    platform::TdxTreeList *lines = form->LineGrid();
-    platform::TdxTreeListColumn *price = lines->columnByCaption(QStringLiteral("单价"));
-    platform::TdxTreeListColumn *amount = lines->columnByCaption(QStringLiteral("金额"));
-    ASSERT_TRUE(price && amount);
-    ASSERT_FALSE(price->isVisible());
-    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
-    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("3")));
-    ASSERT_TRUE(form->ckbZGCL->isEnabled());
-    form->ckbZGCL->click();
-    ASSERT_TRUE(price->isVisible());
-    ASSERT_TRUE(Save(p, form)) << p.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(form->ckbZGCL->isChecked());
-    EXPECT_TRUE(price->isVisible());
-    EXPECT_TRUE(amount->isVisible());
-
-    // a document not bought by the project itself keeps them hidden
-    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
-    form->ckbZGCL->click();
-    ASSERT_FALSE(price->isVisible());
-    ASSERT_TRUE(Save(p, form)) << p.MessageTexts().join('|').toStdString();
-    EXPECT_FALSE(price->isVisible());
-    EXPECT_FALSE(amount->isVisible());
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, SelfBoughtPrices, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

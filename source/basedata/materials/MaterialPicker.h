@@ -39,8 +39,7 @@ enum class TReceiptKind : int {
     Requisition = 9, // also quick entry, supply import, substitution library: no side panes
     Kind10 = 10,
     Kind11 = 11,
-    Sale = 12,        // the batches of the project, priced from their stock-ins
-    SalesReturn = 13, // what the project sold of the material: the price paid, the batch and depot sold from
+    Sale = 12,
 };
 
 using TSelectMaterials = std::function<void(QObject *sender, const TResRecArray &materials)>;

@@ -6,8 +6,8 @@
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
-#include "platform/grid/TreeList.h"
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellHub.h"
 #include "stock/direct/DirectInOutMan.h"
@@ -17,6 +17,7 @@
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
+#include "toolkit/GridRows.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QAction>
@@ -149,9 +150,10 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     connect(btnMatStaff, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
             // the receiver comes with the department they belong to
-            QObject *picked = Workspace() ? shell::ServiceObject<QObject>(
-                                                Workspace()->GetBasicService(shell::TBasicService::PickEmployee))
-                                          : nullptr;
+            QObject *picked =
+                Workspace()
+                    ? shell::ServiceObject<QObject>(Workspace()->GetBasicService(shell::TBasicService::PickEmployee))
+                    : nullptr;
             if (!picked)
                 return;
             edtMatStaff->setText(picked->property("Name").toString());
@@ -376,6 +378,13 @@ bool TDirectInOutForm::RunCommand(const QString &id)
         return false;
     if (id == QLatin1String("print1")) {
         PrintStoredDocument(shell::TDataReport::DirectInOut);
+        return true;
+    }
+    if (id == QLatin1String("audit")) {
+        if (man->AuditDocument()) {
+            ShowAuditState();
+            HintBox(QStringLiteral("审核成功"));
+        }
         return true;
     }
 

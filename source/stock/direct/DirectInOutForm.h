@@ -55,7 +55,6 @@ protected:
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
-    QString AuditedText(int) const override { return QStringLiteral("审核成功"); }
 
 private:
     // 施工部位 (the header) or 使用部位 (the focused line) from the places of use the project names; then the

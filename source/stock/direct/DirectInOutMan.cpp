@@ -130,11 +130,6 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
-TDocResult TDirectInOutMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
-{
-    return CheckZeroPrices(QString(), QStringLiteral("zeroprice"), answers);
-}
-
 TDocResult TDirectInOutMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)
 {
     auto *h = qobject_cast<TDirectInOut *>(record);

@@ -55,8 +55,6 @@ public:
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
-    // Lines priced 0 are selected and the clerk is asked whether to go on (no right refuses them here).
-    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // The lines held against the project's budgets, requisitions, plans and contracts as a stock-in's
     // (purchase/UpstreamCheck.h; rights 318-1 ... 318-9; the project's other stock-ins summed, the pair's own left
     // out), inside the save's transaction.

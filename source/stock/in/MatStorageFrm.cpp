@@ -570,15 +570,6 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
     return v;
 }
 
-void TMatStorageForm::DocumentSaved()
-{
-    // a self-bought document shows its prices to every user, also to those whose rights hide them
-    if (ckbZGCL->isChecked()) {
-        LineGrid()->column(10)->setVisible(true);
-        LineGrid()->column(12)->setVisible(true);
-    }
-}
-
 void TMatStorageForm::ZGCLClicked()
 {
     if (ckbZGCL->isChecked()) {
@@ -681,10 +672,10 @@ bool TMatStorageForm::RunCommand(const QString &id)
     else if (id == QLatin1String("adjustprice"))
         AdjustPrice();
     else if (id == QLatin1String("receivemoney")) {
-        ShowStoredDocument();
+        if (TdxTreeListNode *node = DocumentGrid()->focusedNode())
+            man->DocumentNodeChanged(nullptr, node);
         man->WriteLog(QStringLiteral("单据收款"));
-    }
-    else if (id == QLatin1String("dzflag"))
+    } else if (id == QLatin1String("dzflag"))
         man->SetReconciled(true);
     else if (id == QLatin1String("canceldzflag"))
         man->SetReconciled(false);

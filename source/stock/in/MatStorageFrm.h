@@ -75,7 +75,6 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
-    void DocumentSaved() override;
     bool CheckDocument() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;

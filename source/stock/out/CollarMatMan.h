@@ -27,8 +27,7 @@ const TOutLineColumns &IssueLineColumns();
 const TOutLineColumns &ReturnLineColumns();
 
 // The places of use of a project's issues and returns (headers and lines) and of its purchase requisitions, for
-// the place pickers of issues and requisitions (a blank project: the places of every project, for the returns to
-// store); null without a database or when the query cannot run.
+// the place pickers of issues and requisitions; null without a database or when the query cannot run.
 std::unique_ptr<platform::TDataSet> OpenPlacesOfUse(db::TIntfDbOp *db, const QString &proNo);
 
 class TCollarMatMan : public document::TDocModuleMan {

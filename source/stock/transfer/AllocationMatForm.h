@@ -65,11 +65,6 @@ protected:
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
-    // a completed approval of either side of the pair
-    QString AuditedText(int status) const override
-    {
-        return status == 2 ? QStringLiteral("修改库存成功！") : QString();
-    }
     void ShowAuditState() override;
 
 private:
