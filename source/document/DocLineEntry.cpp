@@ -2,6 +2,7 @@
 
 #include "basedata/materials/MaterialPicker.h"
 #include "document/DocModuleMan.h"
+#include "document/DocModulePrivate.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -299,8 +300,12 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
     case materials::TReceiptKind::ReturnToSupplier:
     case materials::TReceiptKind::Issue:
     case materials::TReceiptKind::Transfer:
-    case materials::TReceiptKind::Loss: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
-    default: break;
+    case materials::TReceiptKind::Loss:
+    case materials::TReceiptKind::Sale: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
+    default:
+        if (m_row.pickerKind == detail::kSalesReturnPicker)
+            picker->ShowSalePrices(resId, m_man.ProjectNo());
+        break;
     }
 }
 
@@ -347,9 +352,11 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
     if (list.isEmpty() || !grid || !m_man.Editing())
         return;
     const TDocLineColumns &c = m_man.LineColumns();
+    bool added = false;
     for (const materials::TResRec &m : list) {
         if (!AcceptsDuplicate(m))
             continue;
+        added = true;
         TdxTreeListNode *node = grid->focusedNode();
         if (!node ||
             (!LineCellText(node, c.ResNo).trimmed().isEmpty() && !LineCellText(node, c.Name).trimmed().isEmpty()))
@@ -362,6 +369,8 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
     }
     NumberRows(c.Seq, grid);
     PrepareTreeList(grid, true);
+    if (added && detail::LogsAddedMaterials(m_row) && m_man.EditStatus() == shell::esAlter)
+        m_man.WriteLog(QStringLiteral("修改增加材料"));
 }
 
 // ---- Excel -------------------------------------------------------------------------------------------------------

@@ -526,6 +526,10 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         case TDocCommandState::Always: a->setEnabled(allowed); break;
         }
     }
+    // a new document is not approved, whatever the document shown before was
+    if (status == shell::esAdd)
+        if (QAction *audit = Command(QStringLiteral("audit")))
+            audit->setText(QStringLiteral("审核"));
     if (m_man)
         m_man->SetEditStatus(status);
     if (!editing && m_man && m_man->CurrentUser())
@@ -925,6 +929,9 @@ bool TDocModuleForm::SaveDocument()
     }
     m_man->WriteLog(mode == shell::esAdd ? QStringLiteral("新增单据保存成功") : QStringLiteral("修改单据保存成功"));
     SetEditStatus(shell::esNone);
+    // the header's derived figures (amounts paid and owed, totals) are shown as the save stored them
+    if (TdxTreeListNode *node = m_docGrid->focusedNode())
+        m_man->DocumentNodeChanged(nullptr, node);
     ShowAuditState();
     HintBox(QStringLiteral("保存成功！"));
     return true;

@@ -183,8 +183,8 @@ bool TDocModuleMan::UnauditDocument()
     if (!header || !db)
         return false;
     const int before = AuditStatusOf(header);
-    if (before == 0) {
-        HintBox(NothingToUnauditText());
+    if (const QString nothing = NothingToUnauditText(); before == 0 && !nothing.isEmpty()) {
+        HintBox(nothing);
         return false;
     }
     CheckBeforeUnaudit(header);

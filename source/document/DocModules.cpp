@@ -1,5 +1,6 @@
 #include "document/DocModules.h"
 
+#include "document/DocModulePrivate.h"
 #include "document/GroupModules.h"
 #include "shell/GroupManagerSlots.h"
 
@@ -81,7 +82,7 @@ const QList<TDocModuleRow> &DocumentModules()
          "TAllocationMatInForm", TManagerId::AllocationIn, TFormId::AllocationMatInForm, 2, false,
          "tbAllocation", "tbAllocationDetail", "", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND",
          5, "", "IN", "11000", "调拨入库", In, P::OnConfirm, B::PerLine, 7, "300", 76, 761,
-         TDocumentKind::AllocationIn, "调入单", "", false, nullptr, nullptr,
+         TDocumentKind::AllocationIn, "调拨单", "", false, nullptr, nullptr,
          RefusesDuplicatePick | ImportSkipsRepeats | PaneBatchGivesDepot},
         {TDocModule::Loss, "loss", "材料损耗单", "材料损耗", "材料损耗", "TLossMatMan", "TLossMatForm",
          TManagerId::LossMat, TFormId::LossMatForm, 0, false,
@@ -148,7 +149,7 @@ const QList<TDocModuleRow> &DocumentModules()
         {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "材料销售退货单", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
-         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
+         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, detail::kSalesReturnPicker, "193", 1422, 1423,
          TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine, "ORGPRICE"},
         // the lease documents (tbLease RECKIND 1 to 4): their stock is valued at the material's unit value
         // (COMPENSATION); a lease-in brings its lines into the document's batch, the others name a line's batch

@@ -62,6 +62,11 @@ TPricePane::TPricePane(db::TIntfDbOp *db, QWidget *parent) : QWidget(parent), m_
     m_view->setPalette(p);
     layout->addWidget(m_view);
     m_grid->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int, bool &allow) { allow = false; };
+    // every second row tinted (a pane that marks rows draws them itself)
+    m_grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (node->index() % 2 == 1 && !style.selected)
+            style.background = OddRowColor();
+    };
 }
 
 TPricePane::~TPricePane() = default;
@@ -188,10 +193,6 @@ TOutLibPriceInfoForm::TOutLibPriceInfoForm(db::TIntfDbOp *db, QWidget *parent) :
     m_grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         if (column == outlib::Qty)
             text = Fixed3(g->column(outlib::Qty)->summaryValue());
-    };
-    m_grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (node->index() % 2 == 1 && !style.selected)
-            style.background = OddRowColor();
     };
     m_grid->OnDblClick = [this](TdxTreeList *g) {
         TdxTreeListNode *n = g->focusedNode();

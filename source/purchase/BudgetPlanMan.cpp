@@ -95,6 +95,16 @@ void TBudgetPlanMan::LineEdited(TdxTreeListNode *node, int column)
     SetLineCell(node, blcTenderAmount, RoundValue(LineColumnPlaces(g, blcTenderAmount), q * p));
 }
 
+void TBudgetPlanMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)
+{
+    // a picked material gives the line its identity only: the budget price is the planner's (or a quote's), never
+    // the library's reference price
+    materials::TResRec picked = material;
+    picked.Price = LineCellNumber(node, LineColumns().Price);
+    picked.PanePrice = 0;
+    TPurchaseDocMan::FillPickedRow(node, picked);
+}
+
 QString TBudgetPlanMan::ZeroQuantityQuestion() const
 {
     return QStringLiteral("单据明细中存在数量为0的材料,是否继续！");

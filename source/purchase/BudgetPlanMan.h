@@ -47,6 +47,7 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void LineEdited(platform::TdxTreeListNode *node, int column) override;
+    void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
     // "导入Excel": the import dialog over the eleven columns of a budget sheet ("材料编号" ... "标书数量",
     // "标书单价", "材料数量", "材料单价", "备注"), then the core's merge of imported rows.

@@ -114,7 +114,9 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
     q.LimitToMaterials = true;
     q.ResIds = QStringList(listed.cbegin(), listed.cend());
     const TMaterialSums received = ReadMaterialSums(db, q);
-    // a material's stock-in is shared among the plans holding it by their budget quantities of it
+    // a material's stock-in is shared among the plans holding it by their budget quantities of it; a plan whose lines
+    // of the material sum to less than nothing (a supplementary budget lowering it) takes no share, so no plan shows
+    // more than the project received nor a negative figure
     struct THeld {
         double Qty = 0;
         int Plans = 0;
@@ -124,7 +126,7 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
         for (const QString &id : plan.Materials())
             if (listed.contains(id)) {
                 THeld &h = held[id];
-                h.Qty += plan.Get(id, TSumKind::Budget).Qty;
+                h.Qty += std::max(plan.Get(id, TSumKind::Budget).Qty, 0.0);
                 ++h.Plans;
             }
     for (TBudgetListRow &r : rows) {
@@ -140,7 +142,7 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
             if (!in.Any)
                 continue;
             const THeld h = held.value(id);
-            const double share = std::abs(h.Qty) < 1e-9 ? 1.0 / std::max(h.Plans, 1) : budget.Qty / h.Qty;
+            const double share = h.Qty < 1e-9 ? 1.0 / std::max(h.Plans, 1) : std::max(budget.Qty, 0.0) / h.Qty;
             r.Actual.Qty += in.Qty * share;
             r.Actual.Amount += in.Amount * share;
             r.Actual.Any = true;

@@ -1,7 +1,9 @@
 #include "purchase/ResQtyMonitorForm.h"
 
 #include "basedata/materials/MatManForm.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -268,7 +270,10 @@ void TResQtyMonitorForm::ShowBudgetMaterials()
     if (!Workspace())
         return;
     const QPointer<TResQtyMonitorForm> self(this);
-    Workspace()->ShowImportPicker(1, true, this, [self](const materials::TResRecArray &lines) {
+    // the budget prices are shown only to those the budget plan shows them to ("218" hides them)
+    const organisation::TSysUser *user = Workspace()->LoggedInUser();
+    const bool pricesShown = !user || !organisation::IsRightHeld(user->Permission, QStringLiteral("218"));
+    Workspace()->ShowImportPicker(1, pricesShown, this, [self](const materials::TResRecArray &lines) {
         if (self)
             GuardUi([&] { self->AddMaterials(lines); });
     });

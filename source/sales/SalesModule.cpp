@@ -5,6 +5,7 @@
 #include "document/DocPosting.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleMatMan.h"
+#include "sales/SalePricePane.h"
 #include "shell/WorkspaceModule.h"
 #include "ledger/MovementKinds.h"
 
@@ -30,6 +31,10 @@ const QList<QPair<TDocModule, int>> &SaleModules()
 void RegisterModule()
 {
     RegisterSaleForms();
+    // the browser's pane of what the project sold, for the sales return
+    materials::RegisterResPane(materials::TResPaneKind::SalePrice, [](const materials::TResPaneContext &context) {
+        return std::unique_ptr<materials::TResHistoryPane>(std::make_unique<TSalePricePane>(context.DbOp));
+    });
     // a material on a sale or return line may not be deleted
     materials::TResUsageRegistry::Register(QStringLiteral("tbSaleDetail"));
     for (const auto &[module, order] : SaleModules()) {
@@ -44,6 +49,7 @@ void RegisterModule()
 void UnregisterModule()
 {
     UnregisterSaleForms();
+    materials::UnregisterResPane(materials::TResPaneKind::SalePrice);
     materials::TResUsageRegistry::Unregister(QStringLiteral("tbSaleDetail"));
     for (const auto &[module, order] : SaleModules()) {
         shell::UnregisterWorkspaceManager(document::DocModuleRow(module).managerSlot);

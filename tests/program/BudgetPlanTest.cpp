@@ -72,7 +72,7 @@ protected:
             return false;
         const int row = Row(form->LineGrid(), resNo);
         return row >= 0 && p.TypeCell(form->LineGrid(), row, QStringLiteral("数量"), quantity) &&
-               p.TypeCell(form->LineGrid(), row, QStringLiteral("单价"), price, Qt::Key_Tab);
+               (price.isEmpty() || p.TypeCell(form->LineGrid(), row, QStringLiteral("单价"), price, Qt::Key_Tab));
     }
     // 保存单据; the messages the save gave.
     QStringList Save(purchase::TBudgetPlanForm *form)
@@ -200,7 +200,8 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
 }
 
 // What a save asks and refuses: a quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0 is
-// refused only for holders of "217-3" (held as a whole code: "217-30" is another right), a line whose material
+// refused only for holders of "217-3" (held as a whole code: "217-30" is another right) -- also on a picked line
+// whose price was never typed (a pick gives no price: not the library's reference price) --, a line whose material
 // is not in the library is refused, and every refusal keeps the edit with its lines.
 TEST_P(BudgetPlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
 {
@@ -216,6 +217,7 @@ TEST_P(BudgetPlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
         {"-2", "10", "", "", "保存成功！"}, // a supplementary budget lowers a quantity
         {"3", "0", "217-3;", "", "单据明细中存在单价为0的材料，不允许保存！"},
         {"3", "0", "217-30;", "", "保存成功！"},
+        {"3", "", "217-3;", "", "单据明细中存在单价为0的材料，不允许保存！"}, // picked, no price typed
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.quantity) + " " + c.price + " " + c.rights);

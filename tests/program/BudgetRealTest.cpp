@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <algorithm>
 #include <optional>
 
 using namespace senvara;
@@ -164,7 +165,8 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
         const int row = RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan);
         ASSERT_GE(row, 0);
         // budget total: the plan's lines; actual total: the plan's share of the project's stock-in of each of its
-        // materials, by its budget quantity of the material among every plan holding it (equal shares for none)
+        // materials, by its budget quantity of the material among every plan holding it (a quantity below 0 counting
+        // as none; equal shares when no plan holds any)
         double budget = 0, actual = 0;
         bool anyActual = false;
         for (const QString &id : PlanMaterials(plan)) {
@@ -174,11 +176,11 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
             int holders = 0;
             for (const QString &other : PurchaseQuerySeed::BudgetPlans)
                 if (const TSum b = IndependentSum(app(), TSumKind::Budget, id, {{}, other, {}}); b.Any) {
-                    heldQty += b.Qty;
+                    heldQty += std::max(b.Qty, 0.0);
                     ++holders;
                 }
             const TSum received = IndependentSum(app(), TSumKind::Received, id);
-            actual += received.Amount * (heldQty == 0 ? 1.0 / holders : own.Qty / heldQty);
+            actual += received.Amount * (heldQty == 0 ? 1.0 / holders : std::max(own.Qty, 0.0) / heldQty);
             anyActual = anyActual || received.Any;
         }
         ExpectFigure(form->tlBudgetList, row, QStringLiteral("计划总金额"), budget, 0.006);
@@ -271,6 +273,27 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
     for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
         ExpectMaterialRow(form->tlAllMaterials, RowOf(form->tlAllMaterials, QStringLiteral("材料编号"), resNo), resNo,
                           {}, true);
+}
+
+// A supplementary line lowering YS-03's cement below nothing (-300 beside its 50): YS-03 takes no share of the
+// cement's stock-in and shows no negative figure, YS-01 takes all of it and shows no more than was received.
+TEST_P(BudgetRealTest, APlanLoweredBelowNothingTakesNoShare)
+{
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbBudgetPlanDetail (ID, PLANNO, RESID, QUANTITY, PRICE, "
+                                                  "SEQ) VALUES ('NEGATIVE00000001', 'YS-03', ?, -300, 450, 9)"),
+                                   {Id(Seed::Cement)}));
+    TMatBudgetRealForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->btnSearchList->click();
+    const auto actualOf = [form](const QString &plan) {
+        return Figure(form->tlBudgetList, RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan),
+                      QStringLiteral("实用总金额"));
+    };
+    const double rebarIn = Independent(TSumKind::Received, Seed::Rebar).Amount;
+    const double cementIn = Independent(TSumKind::Received, Seed::Cement).Amount;
+    ASSERT_GT(cementIn, 0);
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-03")).value_or(-1), 0, 0.006);
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-01")).value_or(-1), rebarIn * 100 / 120 + cementIn, 0.006);
 }
 
 TEST_P(BudgetRealTest, FootersSumQuantitiesAndAmountsAndDivideForPrices)

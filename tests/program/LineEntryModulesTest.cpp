@@ -601,11 +601,19 @@ TEST_P(FocusedLine, ThePaneShowsTheHistoryOfTheClickedLinesMaterial)
     EXPECT_TRUE(rebarShown()) << "back on the rebar";
 }
 
-const TDocModule kFollowingModules[] = {
-    TDocModule::StockIn,          TDocModule::PartyAStockIn, TDocModule::DirectInOut,
-    TDocModule::ReturnToSupplier, TDocModule::PartyAReturn,  TDocModule::Issue,
-    TDocModule::PartyAIssue,      TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore,
-    TDocModule::TransferOut,      TDocModule::TransferIn,    TDocModule::Loss};
+const TDocModule kFollowingModules[] = {TDocModule::StockIn,
+                                        TDocModule::PartyAStockIn,
+                                        TDocModule::DirectInOut,
+                                        TDocModule::ReturnToSupplier,
+                                        TDocModule::PartyAReturn,
+                                        TDocModule::Issue,
+                                        TDocModule::PartyAIssue,
+                                        TDocModule::ReturnToStore,
+                                        TDocModule::PartyAReturnToStore,
+                                        TDocModule::TransferOut,
+                                        TDocModule::TransferIn,
+                                        TDocModule::Loss,
+                                        TDocModule::Sale};
 
 INSTANTIATE_TEST_SUITE_P(Modules, FocusedLine,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFollowingModules)),

@@ -347,6 +347,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "甲供材入库", "导入采购计划材料", "导入采购计划材料", "", N::Hidden, "TImportPlanResForm",
          S::Editing},
         {R::FormCommand, "材料退货", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "材料退货", "单据收款", "单据收款", "", N::Hidden, "", S::OnDocument},
         {R::FormCommand, "领料出库", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
         {R::FormCommand, "领料出库", "导入出库单", "导入出库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
         {R::FormCommand, "甲供材出库", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},

@@ -58,6 +58,18 @@ protected:
         db::TIoTable::Create<out::TOutLibDetailTable>(db)->EnsureSchema();
     }
 
+    // 预算材料 clicked: the picker of budget plan lines it shows (nullptr when none came).
+    TImportPlanResForm *BudgetMaterials(TResQtyMonitorForm *form)
+    {
+        if (!app().Click(form, QStringLiteral("预算材料")))
+            return nullptr;
+        TImportPlanResForm *picker = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
+                picker = shown;
+        return picker;
+    }
+
     // A stored document of the open project with one line of the material (kind: the header's KIND, 0 for none).
     void Document(const char *header, const char *lines, const char *key, int kind, const QString &resNo, double qty)
     {
@@ -388,11 +400,7 @@ TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
     ASSERT_TRUE(testenv::SeedPurchaseQueries(p));
     TResQtyMonitorForm *form = Open();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("预算材料")));
-    TImportPlanResForm *picker = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
-            picker = shown;
+    TImportPlanResForm *picker = BudgetMaterials(form);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(TImportPage::Plan), QStringLiteral("YS-01")));
     picker->close();
@@ -422,6 +430,28 @@ TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
                 budget == 0 ? QString() : QString::number(testenv::IndependentSum(p, r.kind, id).Qty / budget, 'f', 2);
             EXPECT_EQ(g->item(row)->text(r.column).toStdString(), expected.toStdString()) << int(r.kind);
         }
+    }
+}
+
+// 预算材料 shows the budget plans' lines with their prices to those who see budget prices, and without them to a
+// holder of "218" (who sees none in the budget plan either).
+TEST_P(ResQtyMonitor, BudgetMaterialsShowPricesOnlyToThoseWhoSeeBudgetPrices)
+{
+    TestProgram &p = app();
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "218 held" : "218 not held");
+        p.SetRights(p.EveryRight() + (hidden ? QStringLiteral("218;") : QString()));
+        TResQtyMonitorForm *form = Open();
+        ASSERT_NE(form, nullptr);
+        TImportPlanResForm *picker = BudgetMaterials(form);
+        ASSERT_NE(picker, nullptr);
+        platform::TdxTreeList *lines = picker->LinesView(TImportPage::Plan)->grid();
+        for (const char *caption : {"单价", "金额"}) {
+            platform::TdxTreeListColumn *column = lines->columnByCaption(QString::fromUtf8(caption));
+            ASSERT_NE(column, nullptr) << caption;
+            EXPECT_EQ(column->isVisible(), !hidden) << caption;
+        }
+        picker->close();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "QueryFixture.h"
 #include "StockWalk.h"
+#include "basedata/materials/ResInfoForm.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -338,6 +339,42 @@ TEST_P(SalesProgram, SaleAttachmentsLiveBelowItsNumber)
     EXPECT_FALSE(QFile::exists(stored));
     EXPECT_TRUE(p.Value(QStringLiteral("SELECT FILELIST FROM tbSale WHERE RECNO=?"), {number}).toString().isEmpty());
     EXPECT_EQ(sale->Attachments()->List()->count(), 0);
+}
+
+// A sale took the whole batch (10 t at 4400, bought at 4000). The return's browser lists what the project sold of the
+// rebar; picked there, the return line is priced at what the buyer paid and goes back into the sold-out batch and
+// its depot, with no batch typed by hand.
+TEST_P(SalesProgram, AReturnPickedIsPricedAndBatchedAsItWasSold)
+{
+    TestProgram &p = app();
+    ReceiveRebar();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    const QString saleNo = Enter(sale, QStringLiteral("钢材外售"), QStringLiteral("10"),
+                                 {{QStringLiteral("单价"), QStringLiteral("4400")}});
+    ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 0);
+    const QString batch = BatchOf(saleNo);
+    ASSERT_FALSE(batch.isEmpty());
+
+    auto *back = p.OpenTab<sales::TMatSalesReturnForm>(QStringLiteral("材料销售退货单"));
+    ASSERT_NE(back, nullptr);
+    materials::TResInfoForm *browser = p.Browser(back);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->PaneDocked(materials::TResPaneKind::SalePrice));
+    const QString returnNo = Enter(back, QStringLiteral("钢材退回"), QStringLiteral("2"));
+    ASSERT_FALSE(returnNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    const QList<QVariantList> lines =
+        p.Rows(QStringLiteral("SELECT PRICE, BATCHNO, LIBNO FROM tbSaleDetail WHERE RECNO=?"), {returnNo});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_DOUBLE_EQ(lines[0][0].toDouble(), 4400);
+    EXPECT_EQ(lines[0][1].toString(), batch);
+    EXPECT_EQ(lines[0][2].toString(), Seed::Depot);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbSale WHERE RECNO=?"), {returnNo}).toDouble(),
+                     8800);
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 2);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesProgram, testenv::AllBackends(), testenv::BackendName);

@@ -187,6 +187,7 @@ void SaleHeader(TestProgram &p, QWidget *form)
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
+constexpr int kSalePrices = int(materials::TResPaneKind::SalePrice);
 
 } // namespace
 
@@ -235,10 +236,10 @@ const QList<WalkModule> &WalkModules()
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
         // a sale takes its lines out of the batches as an issue does; a return brings them back into the batch the
         // buyer bought, taken from the batch pane
-        {"材料销售单", M::Sale, "TMatSaleForm", kSupply, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+        {"材料销售单", M::Sale, "TMatSaleForm", kBatches, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
          SaleHeader, "数量", -1, true, ""},
-        {"材料销售退货单", M::SalesReturn, "TMatSalesReturnForm", kBatches,
-         [](TestProgram &p) { IssuedRebar(p, M::StockIn, M::Sale); }, SaleHeader, "数量", kBatches, true, ""},
+        {"材料销售退货单", M::SalesReturn, "TMatSalesReturnForm", kSalePrices,
+         [](TestProgram &p) { IssuedRebar(p, M::StockIn, M::Sale); }, SaleHeader, "数量", kSalePrices, true, ""},
         // the lease documents: a line needs its daily rent; a lease-out takes the batch from the batch pane, the
         // returns import the lines of a stored lease document
         {"材料租入", M::LeaseIn, "TLeaseInForm", kSupply, none, LeaseHeader, "数量", -1, true, "", {{"日租金", "2"}}},

@@ -175,7 +175,8 @@ void TResInfoForm::SetPane(TResPaneKind kind, std::unique_ptr<TResHistoryPane> p
     case TResPaneKind::BatchStock: p->SetOnInLibPicked(m_onBatch); break;
     case TResPaneKind::SalePrice: p->SetOnInLibPicked(m_onSalePrice); break;
     }
-    // Held panes are docked and shown as they arrive; no kind ever brings a sale pane forward, so it is only held.
+    // Held panes are docked and shown as they arrive; the sale pane is only held until a sales return brings it
+    // forward (SetReceiptKind).
     if (kind != TResPaneKind::SalePrice)
         DockPane(kind);
 }

@@ -78,8 +78,13 @@ TResLayout LayoutForKind(int kind)
     case 7:
     case 8:
     case 11:
+    case 12:
         l.undock = {TResPaneKind::Supply};
         l.show = TResPaneKind::BatchStock;
+        break;
+    case 13:
+        l.undock = {TResPaneKind::BatchStock, TResPaneKind::Supply};
+        l.show = TResPaneKind::SalePrice;
         break;
     case 6:
         l.undock = {TResPaneKind::BatchStock, TResPaneKind::Supply};
@@ -96,8 +101,10 @@ TResLayout LayoutForKind(int kind)
 
 std::optional<TResPaneKind> FocusPane(int kind, const std::map<TResPaneKind, TResHistoryPane *> &panes, bool hasProject)
 {
-    if (IsOneOf(kind, {4, 5, 7, 8, 11}) && PaneOf(panes, TResPaneKind::BatchStock) && hasProject)
+    if (IsOneOf(kind, {4, 5, 7, 8, 11, 12}) && PaneOf(panes, TResPaneKind::BatchStock) && hasProject)
         return TResPaneKind::BatchStock;
+    if (kind == 13 && PaneOf(panes, TResPaneKind::SalePrice) && hasProject)
+        return TResPaneKind::SalePrice;
     if (kind == 5 && PaneOf(panes, TResPaneKind::InLibPrice) && hasProject)
         return TResPaneKind::InLibPrice;
     if (kind == 6 && PaneOf(panes, TResPaneKind::OutLibPrice) && hasProject)
@@ -344,6 +351,8 @@ bool TResInfoMan::PickedRecord(const QString &id, int kind, const std::map<TResP
         pane = PaneOf(panes, TResPaneKind::InLibPrice);
     else if (kind == 6 && PaneOf(panes, TResPaneKind::OutLibPrice))
         pane = PaneOf(panes, TResPaneKind::OutLibPrice);
+    else if (kind == 13 && PaneOf(panes, TResPaneKind::SalePrice))
+        pane = PaneOf(panes, TResPaneKind::SalePrice);
     if (pane) {
         const TResHistoryPane::TReference ref = pane->Reference();
         if (!ref.ResID.isEmpty() && ref.ResID == rec.ID) {

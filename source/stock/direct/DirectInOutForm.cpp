@@ -6,14 +6,19 @@
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/ShellHub.h"
 #include "stock/direct/DirectInOutMan.h"
 #include "stock/direct/DirectInOutTable.h"
+#include "stock/out/CollarMatMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -99,7 +104,7 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     QWidget *department = transfer::EditWithButton(panel, edtDepartment, btnDepartment);
     platform::MakePickerField(edtDepartment, btnDepartment);
     QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
-    edtSite = new QLineEdit(panel);
+    QWidget *site = transfer::EditWithButton(panel, edtSite, btnSite);
     mmoRemark = new QLineEdit(panel);
     cbbInvoiceKind = new QComboBox(panel);
     cbbInvoiceKind->addItems({QStringLiteral("无"), QStringLiteral("普票"), QStringLiteral("专票")});
@@ -127,7 +132,7 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     label("经办人*：", 3, 2);
     layout->addWidget(handled, 3, 3);
     label("施工部位：", 3, 4);
-    layout->addWidget(edtSite, 3, 5);
+    layout->addWidget(site, 3, 5);
     label("发票类型 ：", 4, 0);
     layout->addWidget(cbbInvoiceKind, 4, 1);
     label("备    注：", 4, 2);
@@ -144,11 +149,18 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     });
     connect(btnMatStaff, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtMatStaff->setText(name);
+            // the receiver comes with the department they belong to
+            QObject *picked =
+                Workspace()
+                    ? shell::ServiceObject<QObject>(Workspace()->GetBasicService(shell::TBasicService::PickEmployee))
+                    : nullptr;
+            if (!picked)
+                return;
+            edtMatStaff->setText(picked->property("Name").toString());
+            edtDepartment->setText(picked->property("DepartName").toString());
         });
     });
+    connect(btnSite, &QPushButton::clicked, this, [this] { GuardUi([&] { PickSite(false); }); });
     connect(btnDepartment, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
             QString id, name;
@@ -183,6 +195,13 @@ void TDirectInOutForm::BuildLineColumns(TdxTreeList *grid)
             });
         });
     grid->column(dlcLocation)->setCaption(QStringLiteral("使用部位"));
+    grid->column(dlcLocation)->setKind(TdxColumnKind::Button);
+    grid->column(dlcLocation)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
+        GuardUi([&] {
+            if (m_status != shell::esNone)
+                PickSite(true);
+        });
+    };
     grid->column(dlcState)->setCaption(QStringLiteral("状态"));
 }
 
@@ -303,7 +322,7 @@ void TDirectInOutForm::SetDocNo(const QString &number)
 void TDirectInOutForm::EnableHeader(bool enabled)
 {
     TDocModuleForm::EnableHeader(enabled);
-    for (QPushButton *b : {btnSupplier, btnMatStaff, btnDepartment, btnHandled})
+    for (QPushButton *b : {btnSupplier, btnMatStaff, btnDepartment, btnHandled, btnSite})
         b->setEnabled(enabled);
 }
 
@@ -313,19 +332,38 @@ void TDirectInOutForm::StartNewDocument(const QString &)
         edtHandled->setText(DocManager()->UserName());
 }
 
+void TDirectInOutForm::PickSite(bool intoFocusedLine)
+{
+    TDirectInOutMan *man = DirectManager();
+    if (!man || !man->DbOp())
+        return;
+    QString site;
+    if (!toolkit::ChooseFromDataSet(out::OpenPlacesOfUse(man->DbOp(), man->ProjectNo()), site, this))
+        return;
+    if (!intoFocusedLine)
+        edtSite->setText(site);
+    else if (TdxTreeListNode *node = LineGrid()->focusedNode())
+        node->setValue(dlcLocation, site);
+    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
+        FillColumn(LineGrid(), dlcLocation, site);
+}
+
 bool TDirectInOutForm::CheckDocument()
 {
     const struct {
         QLineEdit *edit;
         const char *message;
     } required[] = {{edtRecNo, "单据编号有误，请取消此单据重新增加！"},
-                    {edtName, "请输入单据名称！"},
+                    {edtHandled, "请选经办人! "},
+                    {edtInLibNo, "入库单号有误，请取消此单据重新增加！"},
                     {edtSupplier, "请选择供应商！"},
+                    {edtOutLibNo, "领料单号有误，请取消此单据重新增加！"},
                     {edtMatStaff, "请选择领料人！"},
-                    {edtDepartment, "请选择领料部门！"},
-                    {edtHandled, "请选择经办人！"}};
+                    // the generated issue and stock-in need these as well
+                    {edtName, "请输入单据名称！"},
+                    {edtDepartment, "请选择领料部门！"}};
     for (const auto &r : required)
-        if (r.edit->text().trimmed().isEmpty()) {
+        if (r.edit->text().trimmed().isEmpty() || (r.edit == edtSupplier && m_supplierId.trimmed().isEmpty())) {
             HintBox(QString::fromUtf8(r.message));
             return false;
         }
@@ -342,6 +380,14 @@ bool TDirectInOutForm::RunCommand(const QString &id)
         PrintStoredDocument(shell::TDataReport::DirectInOut);
         return true;
     }
+    if (id == QLatin1String("audit")) {
+        if (man->AuditDocument()) {
+            ShowAuditState();
+            HintBox(QStringLiteral("审核成功"));
+        }
+        return true;
+    }
+
     if (id == QLatin1String("rewrite")) {
         if (man->RewriteBatches())
             ReloadModule();

@@ -36,6 +36,7 @@ public:
     QLineEdit *edtHandled = nullptr;
     QPushButton *btnHandled = nullptr;
     QLineEdit *edtSite = nullptr;
+    QPushButton *btnSite = nullptr;
     QLineEdit *mmoRemark = nullptr;
     QComboBox *cbbInvoiceKind = nullptr;
     QString SupplierID() const { return m_supplierId; }
@@ -56,6 +57,10 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
+    // 施工部位 (the header) or 使用部位 (the focused line) from the places of use the project names; then the
+    // question whether every line takes it.
+    void PickSite(bool intoFocusedLine);
+
     QString m_supplierId;
 };
 

@@ -67,6 +67,8 @@ protected:
     void LockPaidDocuments(const db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
     void CheckBeforeAudit(db::TIoObject *header) override;
+    // Un-audit is not limited by the state: a document still 待审 is reset with its pair all the same.
+    QString NothingToUnauditText() const override { return {}; }
     bool AuditStatusSaved(db::TIoObject *header) override;
 
 private:

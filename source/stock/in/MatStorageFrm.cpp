@@ -123,6 +123,8 @@ QList<TDocCommand> TMatStorageForm::Commands() const
         // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not),
         // or from the stock-ins, each line on its batch; the owner-supplied stock-in copies purchase plans.
         if (m_module == TDocModule::ReturnToSupplier) {
+            // 单据收款 shows what finance has received for the document so far (it takes no money itself)
+            commands << TDocCommand{"receivemoney", "单据收款", "", P::Header, S::BrowseOnDoc};
             out::AddStockListCommand(commands);
             AddImportCommands(commands, {{"import5", "导入入库单", "", P::LineToolbar, S::Edit}});
         } else if (m_module == TDocModule::PartyAStockIn) {
@@ -441,9 +443,10 @@ void TMatStorageForm::ShowAttachmentList(const QString &text)
         tlAttachmentList->add()->setText(0, path.trimmed());
 }
 
-void TMatStorageForm::ShowPaidAmounts()
+void TMatStorageForm::ShowPaidAmounts(const TInLib *h)
 {
-    TInLib *h = StockInManager() ? StockInManager()->FocusedDocument() : nullptr;
+    if (!h)
+        h = StockInManager() ? StockInManager()->FocusedDocument() : nullptr;
     if (!h)
         return;
     edtAmountPaid->setText(QString::number(h->PaidMoney));
@@ -497,13 +500,7 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
     cbbInvoiceKind->setCurrentIndex(cbbInvoiceKind->findText(h->InvoiceKind));
     ckbZGCL->setChecked(h->IsZGCL());
     ShowAttachmentList(h->FileList);
-    edtAmountPaid->setText(QString::number(h->PaidMoney));
-    const double owed = h->TotalMoney - h->PaidMoney;
-    edtAmountOwed->setText(std::fabs(owed) < 0.01 ? QStringLiteral("0") : QString::number(owed));
-    if (!LineGrid()->column(10)->isVisible()) {
-        edtAmountPaid->clear();
-        edtAmountOwed->clear();
-    }
+    ShowPaidAmounts(h);
     DocManager()->LoadLines(h->InLibNo);
     if (StockInManager())
         StockInManager()->LoadFees(h->InLibNo);
@@ -674,7 +671,11 @@ bool TMatStorageForm::RunCommand(const QString &id)
         out::ShowStockList(man);
     else if (id == QLatin1String("adjustprice"))
         AdjustPrice();
-    else if (id == QLatin1String("dzflag"))
+    else if (id == QLatin1String("receivemoney")) {
+        if (TdxTreeListNode *node = DocumentGrid()->focusedNode())
+            man->DocumentNodeChanged(nullptr, node);
+        man->WriteLog(QStringLiteral("单据收款"));
+    } else if (id == QLatin1String("dzflag"))
         man->SetReconciled(true);
     else if (id == QLatin1String("canceldzflag"))
         man->SetReconciled(false);

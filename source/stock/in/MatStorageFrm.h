@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace senvara::stockin {
 
+class TInLib;
 class TMatStorageMan;
 
 class TMatStorageForm : public document::TDocModuleForm {
@@ -84,7 +85,8 @@ private:
     void BuildPages();
     // The twins: captions, the pages and fields they do not have.
     void ApplyVariant();
-    void ShowPaidAmounts();
+    // 已付金额 and 未付金额 of the header (the focused document's when none is given).
+    void ShowPaidAmounts(const TInLib *header = nullptr);
     void UploadFile();
     void DeleteFile();
     void AdjustPrice();

@@ -218,6 +218,9 @@ void TMatStorageMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
     l->LIBNO = LineCellText(node, c.LibNo).trimmed();
     l->Remark = LineCellText(node, c.Remark);
     l->SetPartyAMat(PartyA());
+    // an owner-supplied line keeps the unit it was accounted in
+    if (PartyA())
+        l->AccountUnit = LineCellText(node, c.Unit).trimmed().left(10);
     if (Kind() == 2) {
         l->Discount = LineCellText(node, c.Discount).trimmed().isEmpty() ? 0 : LineCellNumber(node, c.Discount);
         l->BatchNo = LineCellText(node, c.BatchNo).trimmed();

@@ -396,16 +396,23 @@ std::unique_ptr<TDataSet> OpenPlacesOfUse(TIntfDbOp *db, const QString &project)
     };
     QStringList parts;
     QVariantList params;
+    // without a project: the places of every project
+    const bool all = project.trimmed().isEmpty();
+    const QString ofProject = all ? QString() : QStringLiteral(" AND B.PRONO=?");
     if (exists("TBOUTLIB") && exists("TBOUTLIBDETAIL")) {
-        parts << QStringLiteral("SELECT DISTINCT SITE FROM TBOUTLIB WHERE SITE<>'' AND PRONO=?")
+        parts << QStringLiteral("SELECT DISTINCT B.SITE FROM TBOUTLIB B WHERE B.SITE<>''") + ofProject
               << QStringLiteral("SELECT DISTINCT A.LOCATION AS SITE FROM TBOUTLIBDETAIL A, TBOUTLIB B WHERE "
-                                "A.LOCATION<>'' AND A.OUTLIBNO=B.OUTLIBNO AND B.PRONO=?");
-        params << project << project;
+                                "A.LOCATION<>'' AND A.OUTLIBNO=B.OUTLIBNO") +
+                     ofProject;
+        if (!all)
+            params << project << project;
     }
     if (exists("TBPURCHASEREQUISITION") && exists("TBPURCHASEREQUISITIONDETAIL")) {
         parts << QStringLiteral("SELECT DISTINCT A.LOCATION AS SITE FROM TBPURCHASEREQUISITIONDETAIL A, "
-                                "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO AND B.PRONO=?");
-        params << project;
+                                "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO") +
+                     ofProject;
+        if (!all)
+            params << project;
     }
     if (parts.isEmpty())
         return nullptr;
@@ -414,7 +421,8 @@ std::unique_ptr<TDataSet> OpenPlacesOfUse(TIntfDbOp *db, const QString &project)
 
 std::unique_ptr<TDataSet> TCollarMatMan::OpenSiteChoices() const
 {
-    return OpenPlacesOfUse(DbOp(), ProjectNo());
+    // an issue offers the places of its project, a return to store those of every project
+    return OpenPlacesOfUse(DbOp(), IsIssue() ? ProjectNo() : QString());
 }
 
 } // namespace senvara::out

@@ -282,12 +282,16 @@ void TOutLibForm::SetDocNo(const QString &number)
 void TOutLibForm::StartNewDocument(const QString &number)
 {
     edtOrgRecNo->setText(number);
+    if (CopyingDocument()) {
+        // a copy keeps the header and the lines as shown; an issue's lines take their batches anew at the save
+        if (m_man && DocModuleRow(m_module).kind == okIssue)
+            FillColumn(m_lineGrid, m_man->LineColumns().BatchNo, QString());
+        return;
+    }
     const QString depot = m_man && m_man->Project() ? m_man->Project()->LibNo : QString();
     edtLibNo->setText(depot);
     if (m_man)
         edtHandled->setText(m_man->UserName());
-    if (QAction *audit = Command(QStringLiteral("audit")))
-        audit->setText(QStringLiteral("审核"));
 }
 
 void TOutLibForm::EnableHeader(bool enabled)

@@ -6,6 +6,8 @@
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 
+#include <QGroupBox>
+
 using namespace senvara::platform;
 using namespace senvara::toolkit;
 using senvara::document::TDocModule;
@@ -62,6 +64,9 @@ TReturnMatForm::TReturnMatForm(TDocModule module, QWidget *parent)
 {
     BuildForm();
     ApplyTexts();
+    // the bought return's window reads "返料入库", its header "材料返库"
+    if (auto *box = qobject_cast<QGroupBox *>(HeaderPanel()); box && module == TDocModule::ReturnToStore)
+        box->setTitle(QStringLiteral("材料返库"));
 }
 
 QList<document::TDocCommand> TReturnMatForm::Commands() const

@@ -431,6 +431,15 @@ bool TAllocationMatForm::RunCommand(const QString &id)
         out::ShowStockList(man);
         return true;
     }
+    if (id == QLatin1String("audit")) {
+        // a completed approval of either side of the pair says so
+        if (man->AuditDocument()) {
+            ShowAuditState();
+            if (man->FocusedHeader() && man->FocusedHeader()->Value(QStringLiteral("AUDITSTATUS")).toInt() == 2)
+                HintBox(QStringLiteral("修改库存成功！"));
+        }
+        return true;
+    }
     if (id == QLatin1String("rebuild")) {
         QAction *a = Command(id);
         a->setEnabled(false);

@@ -1,0 +1,106 @@
+// The direct in-out form as a clerk fills it: the receiver brings their department, the place of use is picked
+// from the places the project names (into the header or the focused line, and into every line when asked), a
+// the header's checks speak in the form's own words, 反审核 resets a document still
+// 待审, and 审核 says it is done.
+#include "stock/direct/DirectInOutForm.h"
+
+#include "StockWalk.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/SmallDialogs.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace senvara;
+using namespace programtest;
+
+namespace {
+
+class DirectInOutForm : public testenv::ProgramFixture {
+protected:
+    QStringList Save(QWidget *form)
+    {
+        const int before = app().Messages().Messages().size();
+        app().Click(form, QStringLiteral("保存单据"));
+        return app().MessageTexts().mid(before);
+    }
+    // A new document with its header filled and one rebar line of the quantity and price.
+    direct::TDirectInOutForm *Started(const QString &quantity, const QString &price)
+    {
+        TestProgram &p = app();
+        auto *form = qobject_cast<direct::TDirectInOutForm *>(StartedDocument(p, Walk(TDocModule::DirectInOut)));
+        if (!form || !p.Pick(form, Seed::Rebar))
+            return nullptr;
+        const int row = form->LineGrid()->count() - 1;
+        if (!p.TypeCell(form->LineGrid(), row, QStringLiteral("数量"), quantity) ||
+            !p.TypeCell(form->LineGrid(), row, QStringLiteral("单价"), price, Qt::Key_Tab))
+            return nullptr;
+        return form;
+    }
+};
+
+TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
+{
+    TestProgram &p = app();
+    direct::TDirectInOutForm *form = Started(QStringLiteral("2"), QStringLiteral("0"));
+    ASSERT_NE(form, nullptr);
+    // the receiver picked gives the department
+    form->edtDepartment->clear();
+    p.AnswerPicker(Seed::OtherEmployee);
+    form->btnMatStaff->click();
+    EXPECT_EQ(form->edtMatStaff->text(), Seed::OtherEmployee);
+    EXPECT_EQ(form->edtDepartment->text(), Seed::Department);
+
+    // the header's checks, first failing first
+    const QString handler = form->edtHandled->text();
+    TestProgram::TypeInto(form->edtHandled, QString());
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选经办人! ")});
+    TestProgram::TypeInto(form->edtHandled, handler);
+
+    const QString number = form->DocNo();
+    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("100"), Qt::Key_Tab));
+    TestProgram::TypeInto(form->edtSite, QStringLiteral("三层楼面"));
+    QStringList said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+
+    // un-audit is not limited by the state: a document still 待审 is reset all the same
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("确定反审核？"), platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("反审核")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("反审成功！"))) << p.MessageTexts().join('|').toStdString();
+
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("审核")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("审核成功"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDITSTATUS FROM tbDirectInOut WHERE INOUTNO=?"), {number}).toInt(), 2);
+
+    // the next document picks the place the project named, into the header and every line
+    form = Started(QStringLiteral("1"), QStringLiteral("100"));
+    ASSERT_NE(form, nullptr);
+    auto offered = std::make_shared<QStringList>();
+    p.AnswerNext<toolkit::TChoiceForm>([offered](toolkit::TChoiceForm &f) {
+        for (int i = 0; i < f.tlValueList->count(); ++i)
+            *offered << f.tlValueList->item(i)->text();
+        const auto found = f.tlValueList->findItems(QStringLiteral("三层楼面"), Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        f.tlValueList->setCurrentItem(found.first());
+        f.btnOK->click();
+    });
+    p.Messages().QueueButton(platform::mrYes); // 是否填写到全部明细？
+    form->btnSite->click();
+    EXPECT_TRUE(offered->contains(QStringLiteral("三层楼面"))) << offered->join('|').toStdString();
+    EXPECT_EQ(form->edtSite->text(), QStringLiteral("三层楼面"));
+    EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("使用部位")), QStringLiteral("三层楼面"));
+    said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT LOCATION FROM tbDirectInOutDetail WHERE INOUTNO=?"), {form->DocNo()}).toString(),
+        QStringLiteral("三层楼面"));
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DirectInOutForm, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
