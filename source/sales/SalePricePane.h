@@ -3,7 +3,7 @@
 // of the material in the open project, newest first (number, date, buyer, quantity, price, batch, depot); a
 // returned material is priced at what the buyer paid and goes back into the batch and depot it was sold from,
 // also when that batch has been sold out.
-#include "stock/ledger/PriceInfoForms.h"
+#include "ledger/PriceInfoForms.h"
 
 namespace senvara::sales {
 
