@@ -47,11 +47,16 @@ function(senvara_test target)
 endfunction()
 
 # senvara_bench(<target> <source> DEPS <targets...>)
-# Benchmarks also include from bench/ ("support/SideBySide.h").
+# Benchmarks also include from bench/ ("support/SideBySide.h"). Each runs once in its short mode as a test
+# (bench/support/BenchRun.h): a benchmark that cannot start or whose yardstick disagrees fails the suite.
 function(senvara_bench target source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${target} ${source})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
-  target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE senvara_bench_support ${ARG_DEPS})
+  if(SENVARA_BUILD_TESTS)
+    add_test(NAME ${target}.short COMMAND ${target})
+    set_tests_properties(${target}.short PROPERTIES ENVIRONMENT "SENVARA_BENCH_SHORT=1;QT_QPA_PLATFORM=offscreen"
+                         TIMEOUT 180 LABELS bench)
+  endif()
 endfunction()

@@ -36,6 +36,7 @@
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -50,9 +51,9 @@ using namespace senvara;
 
 namespace {
 
-constexpr int kDocuments = 50000;
+const int kDocuments = benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
-constexpr int kMaterials = 10000;
+const int kMaterials = benchsupport::Sized(10000, 100);
 constexpr int kCategories = 20;
 const QString kProject = QStringLiteral("P");
 const QDate kBegin(2025, 6, 1);
@@ -299,14 +300,13 @@ int RawCards(QSqlDatabase &db)
         params << kProject;
     }
     double sink = 0;
-    const int rows =
-        benchsupport::RawRows(db,
-                              // the dates as the text the server sends, as ours reads them (the driver's own
-                              // conversion costs a time-zone look-up per value)
-                              QStringLiteral("SELECT RESID,CAST(D AS VARCHAR),R,DIR,Q,P,NM,S FROM (") +
-                                  members.join(QStringLiteral(" UNION ALL ")) +
-                                  QStringLiteral(") L ORDER BY RESID,L.D,DIR,R"),
-                              params, [&](QSqlQuery &q) { sink += TakeRow(q, 8); });
+    const int rows = benchsupport::RawRows(db,
+                                           // the dates as the text the server sends, as ours reads them (the driver's
+                                           // own conversion costs a time-zone look-up per value)
+                                           QStringLiteral("SELECT RESID,CAST(D AS VARCHAR),R,DIR,Q,P,NM,S FROM (") +
+                                               members.join(QStringLiteral(" UNION ALL ")) +
+                                               QStringLiteral(") L ORDER BY RESID,L.D,DIR,R"),
+                                           params, [&](QSqlQuery &q) { sink += TakeRow(q, 8); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -340,7 +340,13 @@ void BM_StockFlow(benchmark::State &state)
     state.counters["report_rows"] = ours;
     state.counters["raw_rows"] = raw;
 }
-BENCHMARK(BM_StockFlow)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockFlow)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 void BM_CustodyLedger(benchmark::State &state)
 {
@@ -371,15 +377,19 @@ void BM_CustodyLedger(benchmark::State &state)
     state.counters["card_rows"] = ours;
     state.counters["raw_rows"] = raw;
 }
-BENCHMARK(BM_CustodyLedger)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CustodyLedger)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }
