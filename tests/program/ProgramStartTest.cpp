@@ -34,7 +34,17 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class ProgramStart : public ProgramFixture {};
+// The first start of a site, on its database holding the seed only: the administrator's account is set in the
+// first start's dialog (the other program tests start later, on a copy of a database after that start).
+class ProgramStart : public ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.firstStart = true;
+        return options;
+    }
+};
 
 TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
 {
@@ -103,6 +113,7 @@ TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
     const bool sqlite = GetParam() == testenv::Backend::SQLite;
     QString missing, failure;
     testenv::ProgramOptions options;
+    options.firstStart = true; // no copy of the seeded database: the stored one is not there
     options.storedConnection = [&](const QString &test) {
         std::optional<db::TConnectionParams> params = db::ParseConnectionString(test);
         if (!params)
