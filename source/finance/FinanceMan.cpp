@@ -76,15 +76,9 @@ QWidget *TFinanceMan::EnsureForm(const QString &title)
     return form;
 }
 
-void TFinanceMan::CreateForms()
+QWidget *TFinanceMan::Form(const QString &title)
 {
-    for (const QString &title : RegisteredFinanceForms())
-        EnsureForm(title);
-}
-
-QWidget *TFinanceMan::Form(const QString &title) const
-{
-    return m_forms.value(title.trimmed());
+    return EnsureForm(title.trimmed());
 }
 
 bool TFinanceMan::HasModule(const QString &title) const
@@ -178,6 +172,8 @@ void TFinanceMan::LocateDocument(int kind, const QString &recordId, const QStrin
 
 void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
+    for (const QString &title : RegisteredFinanceForms())
+        EnsureForm(title);
     for (const QString &title : std::as_const(m_formOrder))
         if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
             if (organisation::TRightsControlList *rights = list->RightsList())

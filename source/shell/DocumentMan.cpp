@@ -110,28 +110,9 @@ void TDocumentMan::CreateForms()
     for (const QString &formClass : UnplacedModuleForms())
         qWarning("A module registered the form class %s, which no form slot of the workspace names.",
                  qPrintable(formClass));
-    for (const TFormSlot &slot : WorkspaceFormSlots()) {
-        if (slot.slot == TFormId::ItemInfoForm) {
-            if (m_projectMan) {
-                m_projectForm = std::make_unique<TItemInfoForm>();
-                m_projectForm->SetItemInfoMan(m_projectMan.get());
-            }
-            continue;
-        }
-        const TModuleFormFactory factory = RegisteredModuleForm(QString::fromLatin1(slot.className));
-        if (!factory)
-            continue;
-        TWorkspaceManager *manager = slot.managerSlot != TManagerId::None ? Manager(slot.managerSlot) : nullptr;
-        if (slot.managerSlot != TManagerId::None && !manager)
-            continue; // a form without its manager cannot work
-        std::unique_ptr<TModuleForm> form = factory(*this);
-        if (!form)
-            continue;
-        form->setObjectName(QString::fromLatin1(slot.className));
-        form->hide();
-        form->SetWorkspace(this);
-        form->SetManager(manager);
-        m_forms[slot.slot] = form.release();
+    if (m_projectMan) {
+        m_projectForm = std::make_unique<TItemInfoForm>();
+        m_projectForm->SetItemInfoMan(m_projectMan.get());
     }
 }
 
@@ -141,10 +122,79 @@ TWorkspaceManager *TDocumentMan::Manager(TManagerId slot) const
     return it == m_managers.end() ? nullptr : it->second.get();
 }
 
-TModuleForm *TDocumentMan::Form(TFormId slot) const
+const TFormSlot *TDocumentMan::BuildableSlot(TFormId slot, TWorkspaceManager **manager) const
+{
+    if (slot == TFormId::ItemInfoForm)
+        return nullptr; // the project list is the workspace's own
+    for (const TFormSlot &row : WorkspaceFormSlots()) {
+        if (row.slot != slot)
+            continue;
+        if (!RegisteredModuleForm(QString::fromLatin1(row.className)))
+            return nullptr;
+        TWorkspaceManager *bound = row.managerSlot != TManagerId::None ? Manager(row.managerSlot) : nullptr;
+        if (row.managerSlot != TManagerId::None && !bound)
+            return nullptr; // a form without its manager cannot work
+        if (manager)
+            *manager = bound;
+        return &row;
+    }
+    return nullptr;
+}
+
+bool TDocumentMan::HasForm(TFormId slot) const
+{
+    // a form made once and gone with the window is not made again
+    return m_forms.count(slot) ? MadeForm(slot) != nullptr : BuildableSlot(slot) != nullptr;
+}
+
+TModuleForm *TDocumentMan::MadeForm(TFormId slot) const
 {
     const auto it = m_forms.find(slot);
     return it == m_forms.end() ? nullptr : it->second.data();
+}
+
+TModuleForm *TDocumentMan::Form(TFormId slot)
+{
+    if (TModuleForm *made = MadeForm(slot))
+        return made;
+    TWorkspaceManager *manager = nullptr;
+    const TFormSlot *row = BuildableSlot(slot, &manager);
+    if (!row || m_forms.count(slot))
+        return nullptr; // none in this build, or made once and gone with the window
+    std::unique_ptr<TModuleForm> form = RegisteredModuleForm(QString::fromLatin1(row->className))(*this);
+    if (!form)
+        return nullptr;
+    form->setObjectName(QString::fromLatin1(row->className));
+    form->hide();
+    form->SetWorkspace(this);
+    form->SetManager(manager);
+    m_forms[slot] = form.release();
+    KeepPickerWithShownTab(slot);
+    return m_forms[slot].data();
+}
+
+void TDocumentMan::KeepPickerWithShownTab(TFormId made)
+{
+    // A document form binds the shared material browser to its manager when it is made; a form made while
+    // another document's tab shows (for its rights, or for its work behind a list) gives the browser back.
+    const TDocForm *host = Builder().TabHost();
+    const QString shownTitle = host ? host->GetActiveTitle().trimmed() : QString();
+    if (shownTitle.isEmpty())
+        return;
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) != shownTitle)
+            continue;
+        TModuleForm *shown = row.formSlot != made ? MadeForm(row.formSlot) : nullptr;
+        if (shown && row.reload == TReloadKind::Document && shown->Manager())
+            shown->Manager()->CreateResPicker();
+        return;
+    }
+}
+
+void TDocumentMan::MakeEveryForm()
+{
+    for (const TFormSlot &row : WorkspaceFormSlots())
+        Form(row.slot);
 }
 
 QString TDocumentMan::UserName() const
@@ -268,7 +318,7 @@ void TDocumentMan::OpenDefaultTabs()
         if (!IsRightHeld(rights, QString::fromLatin1(row.right)))
             continue;
         holdsDefaultTab = true;
-        if (Form(row.formSlot)) {
+        if (HasForm(row.formSlot)) {
             OpenFormTab(row.formSlot);
             return;
         }
@@ -420,7 +470,7 @@ const TTitleRow *TDocumentMan::OpenableRow(const QString &title) const
 {
     const QString t = title.trimmed();
     for (const TTitleRow &row : WorkspaceTitleRows()) {
-        if (QString::fromUtf8(row.title) == t && Form(row.formSlot))
+        if (QString::fromUtf8(row.title) == t && HasForm(row.formSlot))
             return &row;
     }
     return nullptr;
@@ -489,7 +539,7 @@ bool TDocumentMan::OpenFormTab(TFormId formSlot)
 
 void TDocumentMan::UndockForm(const TTitleRow &row)
 {
-    TModuleForm *form = Form(row.formSlot);
+    TModuleForm *form = MadeForm(row.formSlot);
     if (!form)
         return;
     form->close();
@@ -534,7 +584,7 @@ void TDocumentMan::ReloadModuleByTitle(const QString &title)
     for (const TTitleRow &row : WorkspaceTitleRows()) {
         if (QString::fromUtf8(row.title) != t)
             continue;
-        TModuleForm *form = Form(row.formSlot);
+        TModuleForm *form = MadeForm(row.formSlot);
         if (!form)
             return;
         switch (row.reload) {
@@ -562,7 +612,7 @@ bool TDocumentMan::CanCloseModuleByTitle(const QString &title)
         std::sort(asked.begin(), asked.end(),
                   [](const TTitleRow *a, const TTitleRow *b) { return a->question < b->question; });
         for (const TTitleRow *row : asked) {
-            if (TModuleForm *form = Form(row->formSlot); form && !form->CanCloseModule())
+            if (TModuleForm *form = MadeForm(row->formSlot); form && !form->CanCloseModule())
                 return false;
         }
         return true;
@@ -572,7 +622,7 @@ bool TDocumentMan::CanCloseModuleByTitle(const QString &title)
             continue;
         if (row.question <= 0)
             return true;
-        TModuleForm *form = Form(row.formSlot);
+        TModuleForm *form = MadeForm(row.formSlot);
         return !form || form->CanCloseModule();
     }
     return true;
@@ -632,7 +682,7 @@ void TDocumentMan::OpenRecDetailQueryTab(const TSearchInfo &conditions)
 
 void TDocumentMan::ShowRecTracking(const TTrackRequest &request, bool onlyWhenShown)
 {
-    TModuleForm *dialog = Form(TFormId::RecTrackingDialog);
+    TModuleForm *dialog = onlyWhenShown ? MadeForm(TFormId::RecTrackingDialog) : Form(TFormId::RecTrackingDialog);
     if (!dialog || (onlyWhenShown && !dialog->isVisible()))
         return;
     if (!dialog->isVisible()) {
@@ -648,6 +698,7 @@ void TDocumentMan::CollectRights(QList<TRightsControlList *> &lists)
 {
     if (m_projectForm)
         lists.append(&m_projectForm->Rights());
+    MakeEveryForm();
     for (auto &entry : m_forms)
         if (entry.second)
             entry.second->CollectRights(lists);
@@ -1040,7 +1091,7 @@ bool TDocumentMan::PickEmployee(QString &id, QString &name)
     return TakePicked(GetBasicService(TBasicService::PickEmployee), "ID", "Name", id, name);
 }
 
-TIntfImportPicker *TDocumentMan::ImportPicker() const
+TIntfImportPicker *TDocumentMan::ImportPicker()
 {
     return dynamic_cast<TIntfImportPicker *>(Form(TFormId::ImportPlanResForm));
 }

@@ -73,7 +73,7 @@ public:
     virtual bool IsFinanceHub() const { return false; }
     // After the login: the logged-in user (owned by the master-data hub).
     virtual void SetUser(senvara::organisation::TSysUser *user) {}
-    // After the login: every module form is created once and kept hidden.
+    // After the login: the forms the hub needs from the start (module forms are made when first opened).
     virtual void CreateForms() {}
     // Every form goes through the hook immediately before it is shown.
     void SetFormShownHook(TFormShownHook hook) { m_formShown = std::move(hook); }

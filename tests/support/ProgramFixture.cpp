@@ -170,15 +170,27 @@ QAction *PopupAction(const TMainForm &window, const QString &captionOrName, QToo
     return nullptr;
 }
 
+// Whether the action belongs to the material browser docked in a form (its lists' popups have commands of the
+// same captions as the form's own, such as "导出Excel").
+bool InDockedBrowser(const QAction *a)
+{
+    for (const QObject *o = a->parent(); o; o = o->parent())
+        if (qobject_cast<const materials::TResInfoForm *>(o))
+            return true;
+    return false;
+}
+
 QAction *FormAction(QWidget *form, const QString &captionOrId)
 {
     const QList<QAction *> actions = form->findChildren<QAction *>();
     for (QAction *a : actions)
         if (a->objectName() == captionOrId)
             return a;
-    for (QAction *a : actions)
-        if (WithoutAccelerator(a->text()) == captionOrId)
-            return a;
+    // the form's own command before the browser's of the same caption
+    for (const bool browser : {false, true})
+        for (QAction *a : actions)
+            if (InDockedBrowser(a) == browser && WithoutAccelerator(a->text()) == captionOrId)
+                return a;
     return nullptr;
 }
 
