@@ -1,8 +1,5 @@
 #include "ReachabilityTable.h"
 
-#include "finance/FinanceForms.h"
-#include "finance/FinanceMan.h"
-
 #include <QString>
 
 namespace programtest {
@@ -859,8 +856,7 @@ const QList<ReachRow> &ReachabilityRows()
                 {R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
         all.append(ModuleCommandRows());
         all.append(WindowRows());
-        if (senvara::finance::RegisteredFinanceForms().contains(senvara::finance::finance_tab::SupplierBooks))
-            all.append(SupplierBooksPageRows());
+        all.append(SupplierBooksPageRows());
         return all;
     }();
     return rows;
