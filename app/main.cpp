@@ -8,7 +8,6 @@
 #include "shell/DocumentMan.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
-#include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "shell/WorkspaceModule.h"
 #include "util/PathUtils.h"
@@ -21,23 +20,22 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 using namespace senvara::platform;
 using namespace senvara::shell;
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
 // dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.
-static std::optional<TModalHandlerScope> ScriptedLogin()
+static std::shared_ptr<void> ScriptedLogin()
 {
     const QString spec = qEnvironmentVariable("SENVARA_SCRIPTED_LOGIN");
     const int colon = spec.indexOf(QLatin1Char(':'));
     if (colon <= 0)
-        return std::nullopt;
+        return nullptr;
     const QString account = spec.left(colon);
     const QString password = spec.mid(colon + 1);
-    return std::optional<TModalHandlerScope>(
-        std::in_place, FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
+    return std::make_shared<TModalHandlerScope>(
+        FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
 }
 
 // Screenshot scripts only: SENVARA_SCRIPTED_COMMAND="ShowDepotForm" closes the window the start opened (the
@@ -69,7 +67,7 @@ static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
 
 // After the command, each ">caption" step clicks the command of that caption (an action or a button) in the window
 // on top, a moment apart, e.g. "tab:领料出库>新增单据>导入Excel" or "ShowMatManForm>新增"; an item of a popup menu is
-// named by its object name ("tab:汇总报表>mnuAdd").
+// named by its object name ("tab:汇总报表>mnuAdd"), a page of a tab widget by "page:" and its caption.
 static void RunScriptedSteps(QStringList steps)
 {
     if (steps.isEmpty())
@@ -85,6 +83,14 @@ static void RunScriptedSteps(QStringList steps)
                 QTimer::singleShot(0, host, [host] { host->CloseActivePage(); });
             done = true;
         }
+        // "page:机械设备使用汇总": the page of that caption of a tab widget in the window is shown
+        if (caption.startsWith(QLatin1String("page:")))
+            for (QTabWidget *tabs : top ? top->findChildren<QTabWidget *>() : QList<QTabWidget *>())
+                for (int i = 0; i < tabs->count() && !done; ++i)
+                    if (tabs->tabText(i).trimmed() == caption.mid(5).trimmed()) {
+                        tabs->setCurrentIndex(i);
+                        done = true;
+                    }
         // the command the user sees: an action shown by a visible button or menu, a visible button
         const auto shown = [](QAction *a) {
             for (QObject *o : a->associatedObjects())
@@ -160,37 +166,13 @@ int main(int argc, char **argv)
 
     if (!CheckSingleInstance(AppDir()))
         return 0;
-    StartServiceManager();
-    // Every module registers its managers, windows, services and commands with the shell, so the shell never
-    // includes a module.
-    senvara::program::RegisterAllModules();
-
-    int rc = 0;
-    {
-        auto builder = std::make_unique<TAppBuilder>();
-        auto mainForm = std::make_unique<TMainForm>(builder.get());
-        // Commands that changed the whole database end the program without the close question.
-        builder->SetTerminateHandler([] { QCoreApplication::exit(0); });
-        try {
-            bool ok = false;
-            {
-                auto scripted = ScriptedLogin();
-                ok = senvara::program::StartMainWindow(*builder, *mainForm);
-            }
-            if (ok) {
-                RunScriptedCommand(*mainForm, *builder);
-                rc = app.exec();
-            } else {
-                rc = 1;
-            }
-        } catch (...) {
-            rc = 1;
-        }
-        // The builder goes first: its hubs take their forms back out of the window before it is destroyed.
-        builder.reset();
-        mainForm.reset();
-    }
-    StopServiceManager();
+    senvara::program::TProgramRun run;
+    run.startScope = ScriptedLogin;
+    run.loop = [&app](TAppBuilder &builder, TMainForm &mainForm) {
+        RunScriptedCommand(mainForm, builder);
+        return app.exec();
+    };
+    const int rc = senvara::program::RunProgram(run);
     ReleaseSingleInstance();
     return rc;
 }

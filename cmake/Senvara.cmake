@@ -38,13 +38,16 @@ function(senvara_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# senvara_test(<target> DEPS <targets...> [COST <n>] [LONGEST <regex>])
-# Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, labelled with the
-# program's name (ctest -L <target>). CTest starts the tests of higher cost first when it has no timings of an
-# earlier run (later runs go by the timings): COST is that of every test of the program (default 1), and the tests
-# whose names match LONGEST get ten times as much.
+# senvara_test(<target> [TIMEOUT <seconds>] [COST <n>] [LONGEST <regex>] DEPS <targets...>)
+# Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, each stopped after
+# TIMEOUT seconds (600 unless given), labelled with the program's name (ctest -L <target>). CTest starts the tests
+# of higher cost first when it has no timings of an earlier run (later runs go by the timings): COST is that of
+# every test of the program (default 1), and the tests whose names match LONGEST get ten times as much.
 function(senvara_test target)
-  cmake_parse_arguments(ARG "" "COST;LONGEST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST;LONGEST" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   if(NOT ARG_COST)
     set(ARG_COST 1)
   endif()
@@ -54,7 +57,7 @@ function(senvara_test target)
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS} ${SENVARA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 COST ${ARG_COST} LABELS ${target})
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
   if(ARG_LONGEST)
     # read by CTest after the discovered tests (the list <target>_TESTS names them)
     math(EXPR longest "${ARG_COST} * 10")

@@ -42,6 +42,10 @@
 #   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
 #   tab-openings.png   供应商期初帐 over three opening balances, one settled in part
 #   dlg-opening.png    费用信息 (供应商期初帐 → 新增)
+#   tab-machinery.png  机械设备管理 over four machines, the first with records of every kind (tab-machinery-empty.png
+#                      before any); tab-machinery-repair.png its page 维修记录; tab-machinery-usage.png and
+#                      tab-machinery-total.png the two summaries after 查询; dlg-machine.png 机械信息 (增加);
+#                      dlg-machine-use/repair/zj/qtf/fuel.png the record dialogs (修改 on each page)
 #   tab-rptsum.png     汇总报表 (the report catalogue)      dlg-rptedit.png 报表编辑 (汇总报表 → the tree's popup → 增加)
 #   dlg-sql.png        执行SQL (the console of the main window's "SQL")
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
@@ -386,6 +390,44 @@ for no, pro, supplier, total, paid, who, day, kind, remark in [
 db.commit()
 PY
 }
+# The machinery register: four machines, the first with records of every kind on the demo project (the tables are
+# the ones the program made when its tab was first shown).
+seedmachines() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+pro = "XM202612140930"
+for seq, (num, name, spec, unt, parts, buy, buyer, total, supplier, factory, made, source, state, remark) in enumerate([
+        ("JX-2026-001", "履带挖掘机", "PC200-8", "台", "破碎锤", "2026-03-02", "王芳", 680000, "小松（常州）", "小松（常州）工程机械", "2025-12-01", "公司采购", "使用中", ""),
+        ("JX-2026-002", "轮式装载机", "ZL50GN", "台", "", "2026-04-10", "李强", 325000, "柳工机械", "柳工机械股份", "2026-01-15", "公司采购", "", "年检 2027-04"),
+        ("JX-2026-003", "汽车起重机", "QY25K5", "台", "配重 5t", "2026-05-20", "", 0, "华建机械租赁", "徐工", "2024-06-30", "租入", "", "按月租赁"),
+        ("JXSB20261214", "钢筋弯曲机", "GW40", "台", "", "2026-12-14", "王芳", 8600.5, "城南五金", "建科机械", "2026-10-01", "借入", "", "")], 1):
+    db.execute("INSERT INTO tbJXInfo (ID, SEQ, NUM, NAME, SPEC, UNT, PARTS, BUYDATE, BUYER, TOTAL, SUPPLIER, FACTORY, FACTORYDATE, "
+               "SOURCE, USESTATE, REMARK, REGDATE) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+               (nid(), seq, num, name, spec, unt, parts, buy + " 00:00:00.000", buyer, total, supplier, factory,
+                made + " 00:00:00.000", source, state, remark, buy + " 00:00:00.000"))
+m = "JX-2026-001"
+for seq, (begin, end, ddr, who, op, kind, remark) in enumerate([
+        ("2026-03-05", "2026-06-30", "李强", "张建国", "刘师傅", "公司自用", "基础土方"),
+        ("2026-07-02", "2026-12-31", "李强", "王芳", "刘师傅", "租出", "")], 1):
+    db.execute("INSERT INTO tbJXUse (ID, JXNO, SEQ, PRONO, BEGINDATE, ENDDATE, DDR, XMFZR, JXOP, USEKIND, REMARK, AUDITSTATUS) "
+               "VALUES (?,?,?,?,?,?,?,?,?,?,?,0)", (nid(), m, seq, pro, begin + " 00:00:00.000", end + " 00:00:00.000", ddr, who, op, kind, remark))
+for seq, (begin, who, content, total, pay) in enumerate([("2026-05-12", "王师傅", "更换液压油管", 1280, 1),
+                                                         ("2026-09-03", "小松服务站", "500小时保养", 3650.5, 0)], 1):
+    db.execute("INSERT INTO tbJXRepair (ID, JXNO, SEQ, PRONO, BEGINDATE, ENDDATE, WXR, CONTENT, JXOP, REMARK, AUDITSTATUS, TOTAL, PAY) "
+               "VALUES (?,?,?,?,?,?,?,?,?,'',0,?,?)", (nid(), m, seq, pro, begin + " 00:00:00.000", begin + " 00:00:00.000", who, content, "刘师傅", total, pay))
+db.execute("INSERT INTO tbJXZJ (ID, JXNO, SEQ, PRONO, REGDATE, RATE, TOTAL, HANDLED, REMARK, AUDITSTATUS) "
+           "VALUES (?,?,1,?,'2026-12-01 00:00:00.000',0.05,34000,'王芳','年度折旧','0')", (nid(), m, pro))
+db.execute("INSERT INTO tbJXQTF (ID, JXNO, SEQ, PRONO, REGDATE, KIND, HANDLED, TOTAL, REMARK, AUDITSTATUS, PAY) "
+           "VALUES (?,?,1,?,'2026-03-04 00:00:00.000','进出场运输费','李强',2400,'',0,1)", (nid(), m, pro))
+for seq, (day, qty, price) in enumerate([("2026-03-06", 180, 7.62), ("2026-04-02", 210.5, 7.58)], 1):
+    db.execute("INSERT INTO tbJXFuel (ID, JXNO, SEQ, PRONO, REGDATE, NAME, UNT, QTY, PRICE, HANDLED, JXOP, REMARK, AUDITSTATUS, PAY) "
+               "VALUES (?,?,?,?,?,'0号柴油','升',?,?,'王芳','刘师傅','',0,0)", (nid(), m, seq, pro, day + " 00:00:00.000", qty, price))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -447,6 +489,19 @@ shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4
 seedopenings
 shoot tab-openings.png "tab:供应商期初帐" "澄翊建设施工材料管理系统" 4
 shoot dlg-opening.png "tab:供应商期初帐>新增" "费用信息" 4
+shoot tab-machinery-empty.png "tab:机械设备管理" "澄翊建设施工材料管理系统" 4
+seedmachines
+shoot tab-machinery.png "tab:机械设备管理" "澄翊建设施工材料管理系统" 4
+shoot tab-machinery-repair.png "tab:机械设备管理>page:维修记录" "澄翊建设施工材料管理系统" 5
+shoot tab-machinery-usage.png "tab:机械设备管理>page:机械设备使用汇总>btnSearch" "澄翊建设施工材料管理系统" 6
+shoot tab-machinery-total.png "tab:机械设备管理>page:机械设备数量汇总>btnSearch1" "澄翊建设施工材料管理系统" 6
+shoot dlg-machine.png "tab:机械设备管理>btnAddJX" "机械信息" 4
+shoot dlg-machine-use.png "tab:机械设备管理>btnAlterUse" "机械使用记录" 4
+for pair in repair:维修记录:btnAlterWX:机械维修记录 zj:机械折旧:btnAlterZJ:机械折旧记录 qtf:其他费用:btnAlterQTF:机械其他费记录 \
+            fuel:加油记录:btnAlterFuel:机械加油记录; do
+  IFS=: read -r file page command title <<<"$pair"
+  shoot "dlg-machine-$file.png" "tab:机械设备管理>page:$page>$command" "$title" 5
+done
 shoot tab-rptsum.png "tab:汇总报表" "澄翊建设施工材料管理系统" 4
 shoot dlg-rptedit.png "tab:汇总报表>mnuAdd" "报表编辑" 4
 shoot dlg-sql.png ShowSQLForm "执行SQL" 3

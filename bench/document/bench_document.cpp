@@ -30,6 +30,7 @@
 #include "stock/in/MatStorageMan.h"
 #include "support/BenchDatabase.h"
 #include "support/BenchRun.h"
+#include "support/BenchProgram.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
@@ -50,12 +51,7 @@ const int kLines = benchsupport::Sized(500, 10);
 
 // A started program (first start, administrator logged in) on one database with an open project and the
 // stock-in manager on headless grids.
-struct TBenchApp {
-    QTemporaryDir dir;
-    QString error;
-    benchsupport::TPgScratchDatabase pgDatabase;
-    std::unique_ptr<platform::TScriptedPresenterScope> presenter;
-    std::unique_ptr<TAppBuilder> builder;
+struct TBenchApp : benchsupport::TBenchProgram {
     stockin::TMatStorageMan *man = nullptr;
     platform::TdxTreeList docs, lines;
     QString docNo;
@@ -63,55 +59,8 @@ struct TBenchApp {
 
     bool Start(bool pg)
     {
-        platform::SetAppDir(dir.path());
-        QDir(dir.path()).mkpath(QStringLiteral("Conf"));
-        QDir(dir.path()).mkpath(QStringLiteral("Data"));
-        // a new site's data file, made before the first start as ./run.sh makes it (the program opens only a
-        // data file that is there)
-        QFile(dir.filePath(QStringLiteral("Data/b.db"))).open(QIODevice::WriteOnly);
-        QString connStr = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("Data/b.db"));
-        if (pg) {
-            if (!pgDatabase.Create(QStringLiteral("senvara_benchdoc_"), &error))
-                return false;
-            connStr = pgDatabase.ConnectionString();
-        }
-        db::TInstAdoOp().SaveConnectionString(connStr);
-        presenter = std::make_unique<platform::TScriptedPresenterScope>();
-        builder = std::make_unique<TAppBuilder>();
-        {
-            platform::TModalHandlerScope modal(FillLoginDialogs(QStringLiteral("admin"), QStringLiteral("Bench-1"),
-                                                                QStringLiteral("系统管理员"),
-                                                                [](QDialog &d) { d.reject(); }));
-            if (!builder->Initialize()) {
-                error = QStringLiteral("start failed");
-                return false;
-            }
-        }
-        organisation::TProjectInfoTable projects(builder->DbOp());
-        projects.Open();
-        auto *p = projects.NewRecordAs<organisation::TProjectInfo>();
-        p->ProNo = QStringLiteral("P1");
-        p->Name = QStringLiteral("一号楼");
-        p->RecNo = QStringLiteral("A1");
-        p->LibNo = QStringLiteral("D1");
-        p->ParentID = QStringLiteral("-1");
-        p->Save();
-        if (!builder->Workspace()->OpenProject(TOpenRequester::Workspace, p)) {
-            error = QStringLiteral("no project");
+        if (!TBenchProgram::Start(pg, QStringLiteral("senvara_benchdoc_"), kLines))
             return false;
-        }
-        // The materials and depots the lines name exist (a save refuses lines of unknown ones).
-        db::TIntfDbOp &db = *builder->DbOp();
-        db.BeginTrans();
-        for (int d = 0; d < 3; ++d)
-            db.ExecSQL(QStringLiteral("INSERT INTO tbLibInfo (ID,LIBNO,NAME,RIGHTS) VALUES (?,?,?,'')"),
-                       {QStringLiteral("LIB%1").arg(d), QStringLiteral("D%1").arg(d), QStringLiteral("仓库%1").arg(d)});
-        for (int i = 0; i < kLines; ++i)
-            db.ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,NAME,UNT,SPEC,RESNO,RESTYPE,DISABLE,"
-                                      "MARK) VALUES (?,'-1','C1',?,'吨','Φ12',?,'钢材',0,1)"),
-                       {QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("材料"),
-                        QStringLiteral("NO%1").arg(i)});
-        db.CommitTrans();
         man = dynamic_cast<stockin::TMatStorageMan *>(builder->Workspace()->Manager(TManagerId::MatStorage));
         for (int i = 0; i < 6; ++i)
             docs.addColumn(QString::number(i));
@@ -150,10 +99,9 @@ struct TBenchApp {
 
     ~TBenchApp()
     {
+        // the program goes while the grids its manager is bound to are still there
         man = nullptr;
         builder.reset();
-        presenter.reset();
-        platform::SetAppDir(QString());
     }
 };
 
@@ -388,7 +336,7 @@ struct TListSite {
                     return false;
                 }
         raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("list_raw"));
-        raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/b.db")));
+        raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/bench.db")));
         return raw.open();
     }
     // The count's and the opening entry's forms keep their managers themselves: made here as the forms make them.

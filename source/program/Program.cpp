@@ -2,8 +2,10 @@
 
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
+#include "lease/machinery/MachineryModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
@@ -15,6 +17,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
 #include "shell/MainForm.h"
+#include "shell/ServiceManager.h"
 #include "stock/count/CountModule.h"
 #include "stock/direct/DirectModule.h"
 #include "stock/in/StockInModule.h"
@@ -29,6 +32,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleFactory>
+#include <cstdio>
+#include <exception>
 
 namespace senvara::program {
 
@@ -52,10 +57,14 @@ void RegisterAllModules()
     queries::RegisterModule();
     rptsum::RegisterModule();
     sales::RegisterModule();
+    machinery::RegisterModule();
+    exchange::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    exchange::UnregisterModule();
+    machinery::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();
@@ -118,6 +127,40 @@ void ShowMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         mainForm.setGeometry(screen->availableGeometry());
     mainForm.showMaximized();
+}
+
+int RunProgram(const TProgramRun &run)
+{
+    shell::StartServiceManager();
+    std::unique_ptr<shell::TAppBuilder> builder;
+    std::unique_ptr<shell::TMainForm> mainForm;
+    int rc = 1;
+    try {
+        // Every module registers its managers, windows, services and commands with the shell, so the shell never
+        // includes a module.
+        RegisterAllModules();
+        builder = std::make_unique<shell::TAppBuilder>();
+        mainForm = std::make_unique<shell::TMainForm>(builder.get());
+        // Commands that changed the whole database end the program without the close question.
+        builder->SetTerminateHandler([] { QCoreApplication::exit(0); });
+        bool started = false;
+        {
+            const std::shared_ptr<void> scope = run.startScope ? run.startScope() : nullptr;
+            started = StartMainWindow(*builder, *mainForm);
+        }
+        if (started)
+            rc = run.loop ? run.loop(*builder, *mainForm) : QApplication::exec();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Senvara: %s\n", e.what());
+        rc = 1;
+    } catch (...) {
+        rc = 1;
+    }
+    // The builder goes first: its hubs take their forms back out of the window before it is destroyed.
+    builder.reset();
+    mainForm.reset();
+    shell::StopServiceManager();
+    return rc;
 }
 
 } // namespace senvara::program

@@ -3,6 +3,9 @@
 // every module library with the shell (each module's RegisterModule, one line per module, so the shell never
 // includes a module), one sets up the application as the program runs it (language, style, font), and one
 // starts the builder and shows the main window.
+#include <functional>
+#include <memory>
+
 class QApplication;
 
 namespace senvara::shell {
@@ -31,5 +34,20 @@ bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm);
 // Wires the main window to the started builder and shows it maximised over the screen's available area; its
 // first activation offers the project list and runs the work after the login.
 void ShowMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm);
+
+// What the entry runs between its single-instance check and its end.
+struct TProgramRun {
+    // Called just before the builder starts; what it returns is kept until the start has ended (screenshot
+    // scripts fill the start's dialogs with it). None: nothing.
+    std::function<std::shared_ptr<void>()> startScope;
+    // Runs the started program (the message loop) and gives the exit code. None: the application's loop.
+    std::function<int(shell::TAppBuilder &, shell::TMainForm &)> loop;
+};
+// In this order: the service manager is started, every module registered, the builder and the main window made,
+// the builder started and the main window shown (StartMainWindow), then the loop. Whatever happens after the
+// service manager's start, the builder is freed, then the main window, and the service manager is told to shut
+// down: after the loop (its exit code), after a start that ended (1) and after an exception (1, its text on
+// standard error).
+int RunProgram(const TProgramRun &run = {});
 
 } // namespace senvara::program

@@ -30,18 +30,6 @@ namespace senvara::projectcost {
 
 namespace {
 
-QComboBox *TypedDropDown(QGridLayout *g, int row, int column, const char *caption, const char *name)
-{
-    QWidget *panel = g->parentWidget();
-    g->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
-    auto *box = new QComboBox(panel);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    g->addWidget(box, row, column + 1);
-    return box;
-}
-
 void FillDropDown(QComboBox *box, const QStringList &values)
 {
     const QString typed = box->currentText();
@@ -68,8 +56,8 @@ TOtherFeeForm::TOtherFeeForm(QWidget *parent) : TModuleForm(parent)
     btnProName = m_project->Button();
     edtFeeName = purchase::LabelledEdit(g, 1, 3, "费用名称：", panel);
     edtFeeName->setObjectName(QStringLiteral("edtFeeName"));
-    cbbKind = TypedDropDown(g, 1, 5, "费用类型：", "cbbKind");
-    cbbPayee = TypedDropDown(g, 2, 5, "收 款 方：", "cbbPayee");
+    cbbKind = settlement::AddTypedDropDown(g, 1, 5, "费用类型：", "cbbKind");
+    cbbPayee = settlement::AddTypedDropDown(g, 2, 5, "收 款 方：", "cbbPayee");
     m_handler = new settlement::TPickedBox(
         [this](QString &id, QString &, QString &name) { return FeeManager() && FeeManager()->PickHandler(id, name); },
         g, 2, 0, "经 办 人：", "edtHandled", "btnHandled");

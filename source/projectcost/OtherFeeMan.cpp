@@ -12,9 +12,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QDialog>
-#include <QLocale>
 #include <QScopeGuard>
-#include <cmath>
 
 using namespace senvara::platform;
 
@@ -22,13 +20,9 @@ namespace senvara::projectcost {
 
 TAmountText ParseAmount(const QString &text)
 {
-    TAmountText amount;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return amount;
-    amount.Ok = true;
-    amount.Value = toolkit::RoundValue(2, value);
+    TAmountText amount = util::ParseTypedNumber(text);
+    if (amount.Ok)
+        amount.Value = toolkit::RoundValue(2, amount.Value);
     return amount;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/grid/TreeList.h"
 #include "projectcost/OtherFeeStore.h"
 #include "shell/WorkspaceModule.h"
+#include "util/Variants.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,10 +45,7 @@ enum TOtherFeeColumn : int {
 
 // The amount box's text read as a number: Ok is false for text that is no number (-9 is an amount like any
 // other). The value is rounded to two decimals.
-struct TAmountText {
-    bool Ok = false;
-    double Value = 0;
-};
+using TAmountText = util::TTypedNumber;
 TAmountText ParseAmount(const QString &text);
 
 class TOtherFeeMan : public shell::TWorkspaceManager {

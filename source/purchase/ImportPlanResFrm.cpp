@@ -1,6 +1,7 @@
 #include "purchase/ImportPlanResFrm.h"
 
 #include "platform/core/ModalRunner.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/GridSetup.h"
@@ -163,14 +164,7 @@ void TImportPlanResForm::ShowLines(int kind, bool priceVisible, QObject *receive
     SetOnInsert(receiver, std::move(onInsert));
     // the documents as stored now, also when the window was open for another kind or project
     m_man->Refresh();
-    if (isVisible()) {
-        showNormal();
-    } else {
-        setWindowFlags(windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
-        show();
-    }
-    raise();
-    activateWindow();
+    platform::ShowOnTop(this);
 }
 
 void TImportPlanResForm::BecomeWindow()

@@ -257,18 +257,10 @@ void TResQtyMonitorForm::ShowMaterialLibrary()
         return;
     // the window outlives this tab's showing: the callback holds the form weakly
     const QPointer<TResQtyMonitorForm> self(this);
-    library->SetOnSelectMaterials([self](QObject *, const materials::TResRecArray &list) {
+    library->ShowForPicking([self](QObject *, const materials::TResRecArray &list) {
         if (self)
             GuardUi([&] { self->AddMaterials(list); });
     });
-    if (library->isVisible()) {
-        library->showNormal();
-    } else {
-        library->setWindowFlags(library->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
-        library->show();
-    }
-    library->raise();
-    library->activateWindow();
 }
 
 void TResQtyMonitorForm::ShowBudgetMaterials()

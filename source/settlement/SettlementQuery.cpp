@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,8 @@ void TPickedBox::AddTo(QGridLayout *layout, int row, int column, const char *cap
     m_button = new QPushButton(QStringLiteral("..."), parent);
     m_button->setObjectName(QLatin1String(buttonName));
     m_button->setMaximumWidth(30);
-    layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
+    m_caption = new QLabel(QString::fromUtf8(caption), parent);
+    layout->addWidget(m_caption, row, column);
     layout->addWidget(m_edit, row, column + 1);
     layout->addWidget(m_button, row, column + 2);
     // what the user types is no picked record
@@ -160,6 +162,21 @@ TPeriodRow AddPeriodRow(QGridLayout *layout, int row, int column, int endColumn)
     QObject::connect(period.Box, &QCheckBox::toggled, period.Box, enable);
     enable(false);
     return period;
+}
+
+QComboBox *AddTypedDropDown(QGridLayout *layout, int row, int column, const char *caption, const char *name,
+                            const QStringList &items)
+{
+    QWidget *panel = layout->parentWidget();
+    layout->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
+    auto *box = new QComboBox(panel);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setEditText(QString());
+    layout->addWidget(box, row, column + 1);
+    return box;
 }
 
 void AddSearchButtons(QGridLayout *layout, int row, int column, int span, QPushButton *&search,

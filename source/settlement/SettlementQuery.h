@@ -17,8 +17,10 @@ class TModuleForm;
 }
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -56,6 +58,7 @@ public:
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
+    QLabel *Caption() const { return m_caption; }
     // The picked record's ID, number and name (blank when none is picked or the user typed over its name): Name()
     // is the box's text while a number is picked, PickedName() the name the picker returned.
     QString ID() const { return m_id; }
@@ -74,6 +77,7 @@ private:
     TPicker m_picker;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;
+    QLabel *m_caption = nullptr;
     QString m_id, m_number, m_name;
 };
 
@@ -92,6 +96,10 @@ struct TPeriodRow {
     QDateEdit *End = nullptr;
 };
 TPeriodRow AddPeriodRow(QGridLayout *layout, int row, int column, int endColumn);
+// "caption" and a drop-down that also takes typed text (typing adds no item) in the layout's two cells from column on,
+// with the items given.
+QComboBox *AddTypedDropDown(QGridLayout *layout, int row, int column, const char *caption, const char *name,
+                            const QStringList &items = {});
 // "查询" (btnSearch) and "导出Excel" (btnExportExcel) side by side, spanning the cells from column on.
 void AddSearchButtons(QGridLayout *layout, int row, int column, int span, QPushButton *&search,
                       QPushButton *&exportExcel);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -14,6 +16,10 @@ namespace senvara::shell {
 
 QString ServiceManagerPath()
 {
+    // The build installs the service manager beside the program.
+    const QString beside = ExpandPath(QStringLiteral("$APPDIR\\vantrel"));
+    if (QFileInfo(beside).isFile())
+        return beside;
     const QString withExt = ExpandPath(QStringLiteral("$APPDIR\\Data\\RXMWKTsql.exe"));
     if (QFileInfo::exists(withExt))
         return withExt;
@@ -25,6 +31,9 @@ QString FindRunningProcessPath(const QString &fileName)
 {
     if (fileName.isEmpty())
         return {};
+    // Only the image a process runs counts: its command line is whatever the process chose to show, and the
+    // path found is run afterwards. Processes of other users are none of this program's business.
+    const uint self = uint(::geteuid());
     const QDir proc(QStringLiteral("/proc"));
     const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -32,20 +41,12 @@ QString FindRunningProcessPath(const QString &fileName)
         entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        // A program: its image. A script: the interpreter's image, so the script path comes from the
-        // command line (interpreter, script, arguments...).
+        struct stat st {};
+        if (::stat(QFile::encodeName(proc.filePath(entry)).constData(), &st) != 0 || st.st_uid != self)
+            continue;
         const QString exe = QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget();
         if (!exe.isEmpty() && QFileInfo(exe).fileName() == fileName)
             return exe;
-        QFile cmd(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (!cmd.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = cmd.readAll().split('\0');
-        for (int i = 0; i < qMin(2, int(args.size())); ++i) {
-            const QString arg = QString::fromLocal8Bit(args.at(i));
-            if (QFileInfo(arg).isAbsolute() && QFileInfo(arg).fileName() == fileName)
-                return QDir::cleanPath(arg);
-        }
     }
     return {};
 }

@@ -1,13 +1,14 @@
 #pragma once
-// Start and stop of the database service manager that runs beside the program in "$APPDIR/Data".
+// Start and stop of the database service manager that runs beside the program.
 #include <QString>
 
 namespace senvara::shell {
 
-// The service manager of this installation: "$APPDIR/Data/RXMWKTsql.exe", or the same without ".exe" when
-// only that one exists (the Linux build of the service manager has no extension).
+// The service manager of this installation: "$APPDIR/vantrel" (where the build puts it) when it is there, else
+// "$APPDIR/Data/RXMWKTsql.exe", or the same without ".exe" when only that one exists.
 QString ServiceManagerPath();
-// The full path of the first running process whose program file has that file name; empty when none runs.
+// The full path of the first running process of this user whose program image has that file name (as the
+// system shows the image, never as the process's command line says); empty when none runs.
 QString FindRunningProcessPath(const QString &fileName);
 // Starts the service manager unless this installation's copy already runs; a copy running from another folder
 // is first told to shut down. A missing service manager is not an error: nothing is started.

@@ -74,6 +74,7 @@ const QHash<QString, QString> &TitleTable()
             {"TSupplierPayRecForm", "往来对账查询"},
             {"TSupplierBooksForm", "供应商往来对账查询"},
             {"TSaleBooksForm", "销售往来对账查询"},
+            {"TJXManForm", "机械设备管理"},
             {"TMatManForm", "材料管理"},
             {"TEmployeeManForm", "员工管理"},
             {"TRightsForm", "用户角色管理"},

@@ -252,4 +252,16 @@ bool ReadNumber(const QString &text, double &value)
     return true;
 }
 
+TTypedNumber ParseTypedNumber(const QString &text)
+{
+    TTypedNumber number;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (ok && std::isfinite(value)) {
+        number.Ok = true;
+        number.Value = value;
+    }
+    return number;
+}
+
 } // namespace senvara::util

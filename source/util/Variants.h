@@ -41,6 +41,14 @@ QDateTime VarToDateTimeDef(const QVariant &v);
 // when the text is no finite number.
 bool ReadNumber(const QString &text, double &value);
 
+// A number typed into a box: "." as decimal point, surrounding blanks allowed. Ok is false (value 0) for text that
+// is no finite number, blank text included.
+struct TTypedNumber {
+    bool Ok = false;
+    double Value = 0;
+};
+TTypedNumber ParseTypedNumber(const QString &text);
+
 // Text to date / date-time in the program's formats; invalid when unreadable.
 QDate StrToDateDef(const QString &text);
 QDateTime StrToDateTimeDef(const QString &text);

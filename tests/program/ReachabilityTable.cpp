@@ -143,6 +143,8 @@ const QList<ReachRow> &MainWindowRows()
 
         // other project fees (OtherFeeProgramTest)
         {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},
+        // the machinery register (MachineryProgramTest)
+        {R::MainButton, "其他管理", "btnJXMan2", "机械管理", "1401", N::Hidden, "TJXManForm", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         // the buyers, guarded by the supplier register's right (BuyerWindowProgramTest)
@@ -156,6 +158,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnDecimal2", "小数点设置", "163", N::Hidden, "TDecimalPlacesForm", S::Browse},
         {R::MainButton, "系统设置", "btnShortCuts2", "快捷键设置", "", N::Hidden, "TShortCutsForm", S::Browse},
         {R::MainButton, "系统设置", "btnClearRes2", "清空材料库", "1691", N::Hidden, nullptr, S::Browse},
+        // the quick-entry worksheet in its tab "快速录入数据" (tests/program/QuickEntryProgramTest)
+        {R::MainButton, "系统设置", "btnQuickData2", "快速导入数据", "1692", N::Hidden, "TQuickDataEntryForm",
+         S::Browse},
         {R::MainButton, "系统设置", "btnSysUserMan2", "系统用户", "158", N::Hidden, "TSysUserManForm", S::Browse},
         {R::MainButton, "系统设置", "btnAuditFlow2", "审批流程", "1582", N::Hidden, "TAuditRuleForm", S::Browse},
         {R::MainButton, "系统设置", "btnRights2", "用户角色", "157", N::Hidden, "TRightsForm", S::Browse},
@@ -346,6 +351,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料监控设置", "保存", "保存", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "查询", "查询", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
+        // the quick-entry worksheet (QuickEntryProgramTest): its commands of the browsing state (the others are
+        // enabled while a sheet is edited); they change sheets and documents, so the walk only finds them
+        {R::FormCommand, "快速录入数据", "新增单据", "新增单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "生成业务单据", "生成业务单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "删除对应业务单据", "删除对应业务单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "修改日期", "修改日期", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "SpeedButton1", "...", "", N::Hidden, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "快速录入数据", "查询", "查询", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "删除", "删除", "", N::Hidden, nullptr, S::Browse},
         // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
         // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
         {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},
@@ -604,6 +619,45 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 机械设备管理: the machine list's commands (a new machine through its dialog), each record page's (a record
+        // needs a focused machine, which the walk's database has none of), the summaries' searches and pickers
+        {R::FormCommand, "机械设备管理", "btnAddJX", "增加", "JX2", N::Disabled, "TJXRecordDlg", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterJX", "修改", "JX3", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelJX", "删除", "JX4", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem1", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintJX", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddUse", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterUse", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelUse", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem3", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintUse", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddWX", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterWX", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelWX", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem2", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintWX", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddZJ", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterZJ", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelZJ", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem4", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintZJ", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddQTF", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterQTF", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelQTF", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem5", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintQTF", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddFuel", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterFuel", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelFuel", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem6", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintFuel", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "Button1", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintSum", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnSearch1", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "Button2", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintTotal", "打印", "JX9", N::Disabled, nullptr, S::Browse},
         // the supplier opening balances "供应商期初帐": the dialog "费用信息", the row commands (nothing to alter or
         // delete without a focused row), the query panel and its pickers
         {R::FormCommand, "供应商期初帐", "新增", "新增", "QC01", N::Disabled, "TSupplierBooksRegDlgForm", S::Browse},

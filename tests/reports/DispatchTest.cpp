@@ -263,7 +263,10 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 101u);
+    // 101 codes of the documents, queries and reports, and the machinery register's eight lists (1301–1308)
+    EXPECT_EQ(GridReportCodes().size(), 109u);
+    for (int code = 1301; code <= 1308; ++code)
+        EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;

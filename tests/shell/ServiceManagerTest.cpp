@@ -1,6 +1,7 @@
 // Start and stop of the service manager beside the program.
 #include "shell/ServiceManager.h"
 
+#include "support/ServiceManagerDouble.h"
 #include "support/TestEnv.h"
 #include "util/PathUtils.h"
 
@@ -8,13 +9,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace senvara::platform;
 using namespace senvara::shell;
+
+using testenv::WaitFor;
 
 namespace {
 
@@ -23,29 +31,24 @@ struct AppDirScope {
     ~AppDirScope() { SetAppDir(QString()); }
 };
 
-QString ReadAll(const QString &path)
+QString CommandLineOf(qint64 pid)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).replace(QChar(0), QChar(' ')) : QString();
 }
 
-// Waits (bounded) until the file holds the text; the service manager runs detached.
-bool WaitForText(const QString &path, const QString &text)
+// A folder another user may enter and write in (the service manager of another account runs from it).
+void OpenToEveryone(const QString &folder)
 {
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (ReadAll(path).contains(text))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
 }
 
 } // namespace
 
-// One test: the service manager is found by its program name among all processes of the machine, so two tests
+// One test: the service manager is found by its program name among all processes of this user, so two tests
 // running side by side would see (and stop) each other's copy.
-TEST(ServiceManager, MissingIsNoErrorThisInstallationsCopyStartsOnceAndStopsWithD)
+TEST(ServiceManager, ThisInstallationsCopyStartsOnceAfterAnotherFoldersCopyIsToldToShutDown)
 {
     testenv::TempAppDir dir;
     AppDirScope scope(dir.path());
@@ -55,43 +58,86 @@ TEST(ServiceManager, MissingIsNoErrorThisInstallationsCopyStartsOnceAndStopsWith
     StopServiceManager();
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty());
 
-    const QString script = dir.file(QStringLiteral("Data/RXMWKTsql"));
-    const QString log = dir.file(QStringLiteral("Data/calls.log"));
-    const QString pidFile = dir.file(QStringLiteral("Data/sleep.pid"));
+    // A copy that runs from another folder is sent "/d" first, then this installation's copy starts.
+    testenv::TempAppDir otherDir;
+    testenv::ServiceManagerDouble other(otherDir.file(QStringLiteral("Data/RXMWKTsql")));
+    testenv::ServiceManagerDouble ours(dir.file(QStringLiteral("Data/RXMWKTsql")));
+    ASSERT_TRUE(other.ok() && ours.ok());
+    EXPECT_EQ(ServiceManagerPath(), ours.path());
+    ASSERT_TRUE(QProcess::startDetached(other.path(), {}));
+    ASSERT_TRUE(WaitFor([&] { return other.RunningPid() > 0; }));
+    EXPECT_EQ(FindRunningProcessPath(QStringLiteral("RXMWKTsql")), other.path());
+    StartServiceManager();
+    EXPECT_TRUE(other.WaitForCalls({QStringLiteral("start"), QStringLiteral("stop")}))
+        << other.Calls().join(' ').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return other.RunningPid() == 0 && ours.RunningPid() > 0; }));
+    EXPECT_EQ(FindRunningProcessPath(QStringLiteral("RXMWKTsql")), ours.path());
+    // This installation's copy runs: it is not started twice, and "/d" ends it.
+    StartServiceManager();
+    StopServiceManager();
+    EXPECT_TRUE(ours.WaitForCalls({QStringLiteral("start"), QStringLiteral("stop")}))
+        << ours.Calls().join(' ').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return ours.RunningPid() == 0; }));
+
+    // Processes that only name a service manager on their command line, and one of another user, are not taken
+    // for this user's service manager: nothing of theirs is run, and this installation's copy is started.
+    testenv::TempAppDir spoofDir;
+    const QString spoof = spoofDir.file(QStringLiteral("Data/RXMWKTsql"));
     {
-        QFile f(script);
+        QDir().mkpath(QFileInfo(spoof).absolutePath());
+        QFile f(spoof);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Without arguments it stays up like the real one; "/d" ends the running one. The child keeps no
-        // handle of the test's output, so a copy left behind never holds the test runner up.
         f.write("#!/bin/sh\n"
-                "cd \"$(dirname \"$0\")\"\n"
-                "if [ \"$1\" = \"/d\" ]; then echo stop >> calls.log; kill $(cat sleep.pid) 2>/dev/null; exit 0; fi\n"
-                "echo $$ > manager.pid\n"
-                "sleep 30 </dev/null >/dev/null 2>&1 &\n"
-                "echo $! > sleep.pid\n"
-                "echo start >> calls.log\n"
-                "wait\n");
+                "if [ \"$1\" = /d ]; then echo ran >> \"$(dirname \"$0\")/ran.log\"; exit 0; fi\n"
+                "sleep 30 </dev/null >/dev/null 2>&1\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    EXPECT_EQ(ServiceManagerPath(), QFileInfo(script).absoluteFilePath());
+    QList<qint64> spoofs(2, 0);
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/bash"),
+                                        {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 30"), spoof},
+                                        QString(), &spoofs[0]));
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sh"), {spoof}, QString(), &spoofs[1]));
+    ASSERT_TRUE(WaitFor([&] { return CommandLineOf(spoofs[0]).startsWith(spoof + QStringLiteral(" 30")); }))
+        << CommandLineOf(spoofs[0]).toStdString();
+    testenv::TempAppDir foreignDir;
+    std::unique_ptr<testenv::ServiceManagerDouble> foreign;
+    if (::geteuid() == 0) {
+        // As root every process's image is readable: the copy of another account is still not this user's.
+        OpenToEveryone(foreignDir.path());
+        foreign = std::make_unique<testenv::ServiceManagerDouble>(foreignDir.file(QStringLiteral("Data/RXMWKTsql")));
+        OpenToEveryone(QFileInfo(foreign->path()).absolutePath());
+        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("nobody"),
+                                                                        QStringLiteral("--"), foreign->path()}));
+        ASSERT_TRUE(WaitFor([&] { return foreign->RunningPid() > 0; }));
+    }
+    EXPECT_TRUE(FindRunningProcessPath(QStringLiteral("RXMWKTsql")).isEmpty());
     StartServiceManager();
-    ASSERT_TRUE(WaitForText(log, QStringLiteral("start")));
-    ASSERT_TRUE(WaitForText(pidFile, QStringLiteral("\n")));
-    // The running copy is this installation's: it is found and not started twice.
-    QDeadlineTimer deadline(20000);
-    while (FindRunningProcessPath(QStringLiteral("RXMWKTsql")).isEmpty() && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_EQ(QFileInfo(FindRunningProcessPath(QStringLiteral("RXMWKTsql"))).canonicalFilePath(),
-              QFileInfo(script).canonicalFilePath());
-    StartServiceManager();
+    EXPECT_TRUE(ours.WaitForCalls({QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("start")}))
+        << ours.Calls().join(' ').toStdString();
     StopServiceManager();
-    ASSERT_TRUE(WaitForText(log, QStringLiteral("stop")));
-    EXPECT_EQ(ReadAll(log).count(QStringLiteral("start")), 1);
-    // Whatever happened above, nothing of this test outlives it.
-    for (const QString &name : {QStringLiteral("Data/sleep.pid"), QStringLiteral("Data/manager.pid")}) {
-        const qint64 pid = ReadAll(dir.file(name)).trimmed().toLongLong();
+    EXPECT_TRUE(ours.WaitForCalls(
+        {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("start"), QStringLiteral("stop")}));
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(spoofDir.file(QStringLiteral("Data/ran.log")))) << "a spoofed path was run";
+    if (foreign) {
+        EXPECT_EQ(foreign->Calls(), QStringList{QStringLiteral("start")});
+    }
+    for (const qint64 pid : spoofs)
         if (pid > 1)
             ::kill(pid_t(pid), SIGKILL);
+}
+
+TEST(ServiceManager, TheServiceManagerBuiltBesideTheProgramComesBeforeTheOneInData)
+{
+    testenv::TempAppDir dir;
+    AppDirScope scope(dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("Data"));
+    for (const QString &name : {QStringLiteral("Data/RXMWKTsql"), QStringLiteral("vantrel")}) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    EXPECT_EQ(ServiceManagerPath(), QFileInfo(dir.file(QStringLiteral("vantrel"))).absoluteFilePath());
+    QFile::remove(dir.file(QStringLiteral("vantrel")));
+    EXPECT_EQ(ServiceManagerPath(), QFileInfo(dir.file(QStringLiteral("Data/RXMWKTsql"))).absoluteFilePath());
 }

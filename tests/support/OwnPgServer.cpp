@@ -7,23 +7,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QUdpSocket>
 #include <QUuid>
 #include <unistd.h>
 
 namespace testenv {
 
 namespace {
-
-// A loopback port nobody listens on just now.
-int FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QString Quoted(const QString &text)
 {
@@ -33,6 +23,48 @@ QString Quoted(const QString &text)
 }
 
 } // namespace
+
+int FreePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 0))
+            continue;
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QTcpServer tcp;
+        QUdpSocket udp;
+        if (tcp.listen(QHostAddress::Any, port) && udp.bind(QHostAddress::Any, port, QAbstractSocket::DontShareAddress))
+            return port;
+    }
+    return 0;
+}
+
+bool RunAsServerAccount(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    arguments);
+    else
+        p.start(program, arguments);
+    const bool ended = p.waitForFinished(timeoutMs);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (output)
+        *output = ended ? QString::fromLocal8Bit(p.readAll()) : QStringLiteral("timeout: ") + program;
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void GiveToServerAccount(const QString &path)
+{
+    if (::geteuid() == 0)
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), path});
+}
 
 OwnPgServer::OwnPgServer() : m_bin(QStringLiteral("/usr/lib/postgresql/15/bin")) {}
 
@@ -45,25 +77,13 @@ OwnPgServer::~OwnPgServer()
 
 bool OwnPgServer::Run(const QString &command, QString *output)
 {
-    QProcess p;
-    if (geteuid() == 0)
-        p.start(QStringLiteral("su"), {QStringLiteral("postgres"), QStringLiteral("-s"), QStringLiteral("/bin/bash"),
-                                       QStringLiteral("-c"), command});
-    else
-        p.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        m_error = QStringLiteral("timeout: ") + command;
-        return false;
-    }
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    QString out;
+    const bool ok = RunAsServerAccount(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command}, &out);
     if (output)
         *output = out;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!ok)
         m_error = command + QStringLiteral(": ") + out;
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 bool OwnPgServer::Create()
@@ -80,10 +100,8 @@ bool OwnPgServer::Create()
     QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                              QFileDevice::ExeOther);
-    if (geteuid() == 0) {
-        // the folder belongs to the server's user, who writes the cluster and its socket there
-        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), m_dir->path()});
-    }
+    // the folder belongs to the server's user, who writes the cluster and its socket there
+    GiveToServerAccount(m_dir->path());
     if (!Run(QStringLiteral("%1/initdb -D %2 -U postgres -A trust -E UTF8 --locale=C.UTF-8")
                  .arg(m_bin, Quoted(m_dir->filePath(QStringLiteral("data"))))))
         return false;

@@ -4,10 +4,20 @@
 // free loopback port and is removed at destruction. As root the server runs as the user "postgres", as
 // ./test.sh does it.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace testenv {
+
+// A port nobody uses just now, for TCP and for UDP on every address of the machine.
+int FreePort();
+// Runs a program as the account that runs the test's servers ("postgres" when the test runs as root, the test's
+// own otherwise). True when it ended with exit code 0 within timeoutMs; output gets what it wrote.
+bool RunAsServerAccount(const QString &program, const QStringList &arguments, QString *output = nullptr,
+                        int timeoutMs = 120000);
+// Gives a file or folder to that account (when the test runs as root).
+void GiveToServerAccount(const QString &path);
 
 class OwnPgServer {
 public:

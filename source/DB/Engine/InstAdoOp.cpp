@@ -2,6 +2,7 @@
 
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
+#include "util/ConnectionText.h"
 #include "util/DesHex.h"
 #include "util/PathUtils.h"
 #include "util/SqlErrorLog.h"
@@ -108,15 +109,6 @@ bool SplitPairs(const QString &text, QList<QPair<QString, QString>> &out)
     return true;
 }
 
-QString QuoteValue(const QString &v)
-{
-    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && v.trimmed() == v)
-        return v;
-    QString q = v;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QAtomicInt g_connectionCounter;
 
 // What the user reads when the server could not be reached.
@@ -181,16 +173,18 @@ QString MissingDataFileText(const QString &connectionString)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QString TransferKey()
+QString ConfiguredTransferKey()
 {
     const QString env = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
     if (!env.isEmpty())
         return env;
-    const QString fromIni =
-        TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
-    if (!fromIni.isEmpty())
-        return fromIni;
-    return QString::fromLatin1(kDefaultTransferKey);
+    return TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+}
+
+QString TransferKey()
+{
+    const QString configured = ConfiguredTransferKey();
+    return configured.isEmpty() ? QString::fromLatin1(kDefaultTransferKey) : configured;
 }
 
 QString DefaultConnectionString()
@@ -272,21 +266,9 @@ std::optional<TConnectionParams> ParseConnectionString(const QString &text, QStr
 
 QString BuildConnectionString(const TConnectionParams &p)
 {
-    QStringList parts;
-    if (p.provider == TConnectionParams::Provider::PostgreSQL) {
-        parts << QStringLiteral("Provider=PostgreSQL");
-        QString ds = p.host;
-        if (p.port != 5432)
-            ds += QLatin1Char(':') + QString::number(p.port);
-        parts << QStringLiteral("Data Source=") + QuoteValue(ds);
-        parts << QStringLiteral("Initial Catalog=") + QuoteValue(p.database);
-        parts << QStringLiteral("User ID=") + QuoteValue(p.userName);
-        parts << QStringLiteral("Password=") + QuoteValue(p.password);
-    } else {
-        parts << QStringLiteral("Provider=SQLite");
-        parts << QStringLiteral("Data Source=") + QuoteValue(p.dataSource);
-    }
-    return parts.join(QLatin1Char(';'));
+    if (p.provider == TConnectionParams::Provider::PostgreSQL)
+        return PostgreSqlConnectionText(p.host, p.port, p.database, p.userName, p.password);
+    return QStringLiteral("Provider=SQLite;Data Source=") + QuoteConnectionValue(p.dataSource);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -25,8 +25,11 @@ namespace senvara::db {
 // The built-in default of the DES key shared by the stored connection string and the middleware transfer key
 // (22 printable characters; DES uses the first 8).
 inline constexpr char kDefaultTransferKey[] = "Senvara#Transfer@Key22";
-// The key in use: environment SENVARA_TRANSFER_KEY, else "$APPDIR\Conf\NodeInfo.ini" [Security] "TransferKey",
-// else the built-in default.
+// The key set for this installation: environment SENVARA_TRANSFER_KEY, else "$APPDIR\Conf\NodeInfo.ini"
+// [Security] "TransferKey"; empty when neither sets one. The middleware connection takes this one: it has no
+// built-in key.
+QString ConfiguredTransferKey();
+// The key of the stored connection string: the configured key, else the built-in default.
 QString TransferKey();
 
 // The connection string of a new installation: the SQLite file "$APPDIR\Data\ResourceDB.db".

@@ -8,6 +8,7 @@
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/ExportToExcel.h"
@@ -198,6 +199,12 @@ void TMatManForm::SetMatMan(TMatMan *man)
     Bind(man);
     if (man)
         man->OpenResIndexTable();
+}
+
+void TMatManForm::ShowForPicking(std::function<void(QObject *, const TResRecArray &)> callback)
+{
+    SetOnSelectMaterials(std::move(callback));
+    platform::ShowOnTop(this);
 }
 
 void TMatManForm::SetOnSelectMaterials(std::function<void(QObject *, const TResRecArray &)> callback)

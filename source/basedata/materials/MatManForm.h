@@ -25,6 +25,9 @@ public:
     // The pick callback of a document that shows the window (none from the menu): a double-click on a material,
     // or on a user material of the page "子材料列表", hands it over.
     void SetOnSelectMaterials(std::function<void(QObject *sender, const TResRecArray &materials)> callback);
+    // The window shown for a window that picks from it ("材料指引"): kept on top of the others, brought forward and
+    // activated (restored when it was minimised), handing its picks to callback.
+    void ShowForPicking(std::function<void(QObject *sender, const TResRecArray &materials)> callback);
     // The supply pane below the list.
     void DockSupplyRelationForm(QWidget *pane, std::function<void(const QString &resId)> show);
     // The user material list of the page "子材料列表": it lists the user materials of the focused material and

@@ -131,6 +131,18 @@ void KeepWindowsOnScreen()
     qApp->installEventFilter(filter);
 }
 
+void ShowOnTop(QWidget *window)
+{
+    if (window->isVisible()) {
+        window->showNormal();
+    } else {
+        window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
 void CloseOnEscape(QWidget *window)
 {
     if (!window)

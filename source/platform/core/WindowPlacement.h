@@ -16,6 +16,10 @@ QWidget *ProgramMainWindow(const QWidget *except = nullptr);
 // least minimum and at most that area, and centres it on the main window.
 void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, QSize minimum = QSize(640, 420));
 
+// A tool window shown beside the window that uses it: kept on top of the others, restored when it was minimised,
+// brought forward and activated.
+void ShowOnTop(QWidget *window);
+
 // Escape closes the window (dialogs reject on Escape by themselves; plain windows need this).
 void CloseOnEscape(QWidget *window);
 

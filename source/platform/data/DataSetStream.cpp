@@ -11,6 +11,9 @@ namespace {
 constexpr quint32 kMagic = 0x53564453; // "SVDS"
 constexpr quint32 kVersion = 1;
 constexpr int kMaxFields = 4096;
+// The largest distance of a date-time from day 0 in milliseconds that an image may give: millions of years
+// beyond any calendar in use, and small enough that its day and time of day make the same number again.
+constexpr qint64 kMaxWall = qint64(1) << 62;
 } // namespace
 
 void TDataSet::SaveToStream(QIODevice &out) const
@@ -88,6 +91,8 @@ void TDataSet::LoadFromStream(QIODevice &in, bool append)
             if (col.IsIntegral()) {
                 qint64 x = 0;
                 ds >> x;
+                if (col.Type() == TFieldType::DateTime && (x > kMaxWall || x < -kMaxWall))
+                    throw bad();
                 if (col.Type() == TFieldType::DateTime)
                     v = TDataColumn::DateTimeOfWall(x);
                 else

@@ -334,7 +334,9 @@ void TMatStorageMan::AfterSave(TIoObject *record)
 
 void TMatStorageMan::DeleteExtras(const QString &docNo)
 {
-    if (Module().hasFees && !DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE INLIBNO=?"), {docNo}))
+    // a database where no fee was ever entered has no fee table (it is made on first use): nothing to delete
+    if (Module().hasFees && TableThere(*DbOp(), QStringLiteral("tbInLibFee")) &&
+        !DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE INLIBNO=?"), {docNo}))
         RaiseError(QStringLiteral("删除费用失败！"));
 }
 

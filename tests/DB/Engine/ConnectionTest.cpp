@@ -89,10 +89,12 @@ TEST(ConnectionString, TransferKeyIsASettingWithTheBuiltInDefault)
     TAppDirScope dir;
     qunsetenv("SENVARA_TRANSFER_KEY");
     EXPECT_EQ(TransferKey(), QString::fromLatin1(kDefaultTransferKey));
+    EXPECT_TRUE(ConfiguredTransferKey().isEmpty()) << "the default is the stored string's only";
     EXPECT_EQ(QString::fromLatin1(kDefaultTransferKey).size(), 22);
     TIniFile(NodeInfo(dir))
         .WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"), QStringLiteral("OtherKey"));
     EXPECT_EQ(TransferKey(), QStringLiteral("OtherKey"));
+    EXPECT_EQ(ConfiguredTransferKey(), QStringLiteral("OtherKey"));
     qputenv("SENVARA_TRANSFER_KEY", "EnvKey12");
     EXPECT_EQ(TransferKey(), QStringLiteral("EnvKey12"));
     qunsetenv("SENVARA_TRANSFER_KEY");

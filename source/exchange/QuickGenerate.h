@@ -1,0 +1,126 @@
+#pragma once
+// The generation and removal of the stock documents of a quick-entry sheet, through the document modules'
+// managers (QuickDocuments.h).
+//
+// Generation: the rows not yet generated form groups: same day, project and supplier, and the same original
+// number unless the sheet groups by date alone. A group gives up to five documents, each through its module:
+// a stock-in of its positive 生成入库 rows ("RK"), a direct in-out document of its 生成直进直出 rows ("ZJZC", with
+// the stock-in and issue it pairs), an issue of its positive 生成出库 rows ("CK"), a return to store of its
+// negative 生成出库 rows ("FK") and a return to supplier of its negative 生成入库 rows ("TH"): a row is never
+// booked under a document of the other direction. One transaction per group: its documents, the numbers and the
+// batch they took and the rows' marks (已生成单据, the numbers) are committed together or not at all, and a
+// refusal names the rows whose lines the module refused. A question a module asks is put to the user once per
+// run and its answer holds for the rest of the run; the batch splits of lines that name no batch (issues and
+// returns) are agreed to beforehand, since a sheet's rows never name one. Between groups the run reports its
+// progress and may be cancelled: what was committed stays, whole.
+//
+// Removal: the documents the rows name are deleted through their modules (guards, questions, stock taken
+// back, numbers freed); rows that share a document are reset together with it, in one transaction.
+#include "document/DocModules.h"
+#include "document/DocResult.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace senvara::shell {
+class TDocumentMan;
+}
+namespace senvara::organisation {
+class TProjectInfo;
+}
+
+namespace senvara::exchange {
+
+class TQuickDataDetail;
+class TQuickDocDriver;
+
+struct TQuickGenerateOptions {
+    bool DateGroup = false; // "按时间分组导入": rows of one day form one document whatever their original number
+    bool SkipNegative = false; // "数量负数不处理": rows with a negative quantity are left out
+};
+
+// What the user sees and says while a run goes on.
+struct TQuickRunHooks {
+    // Before each step (a group, a row): position of maximum; false cancels the run there.
+    std::function<bool(int position, int maximum)> Progress;
+    // A module's question; true for Yes.
+    std::function<bool(const QString &question)> Ask;
+};
+
+// A group or a document that was not written (or not removed), and why.
+struct TQuickFailure {
+    QList<int> Rows; // the rows' 序号
+    QString Message; // "第3行（入库单）：..." as shown
+};
+
+struct TQuickRunResult {
+    int Steps = 0; // groups (generation) or row sets (removal) worked on
+    int Done = 0;  // of them committed
+    int Documents = 0;
+    bool Cancelled = false;
+    QList<TQuickFailure> Failures;
+    QString Error; // the run could not start
+};
+
+// The groups of the rows not yet generated, in the order of their first rows.
+QList<QList<TQuickDataDetail *>> GroupQuickRows(const QList<TQuickDataDetail *> &rows,
+                                                const TQuickGenerateOptions &options);
+
+// The documents of a project by module and number (the maintenance tools' deletion).
+struct TQuickDocumentRef {
+    document::TDocModule Module;
+    QString Number;
+    // The stock-in and issue a direct in-out document that is gone left behind (Number: that document's number):
+    // taken away as the direct in-out module takes a pair away.
+    bool PairOnly = false;
+};
+
+class TQuickGenerator {
+public:
+    // Works for the project of that number (every row of a sheet names the sheet's project).
+    TQuickGenerator(shell::TDocumentMan &workspace, const QString &proNo);
+    ~TQuickGenerator();
+
+    // False when the project is no enabled project (Error() says so).
+    bool Ready() const { return m_project != nullptr; }
+    QString Error() const { return m_error; }
+
+    TQuickRunResult Generate(const QList<TQuickDataDetail *> &rows, const TQuickGenerateOptions &options,
+                             const TQuickRunHooks &hooks);
+    TQuickRunResult Remove(const QList<TQuickDataDetail *> &rows, const TQuickRunHooks &hooks);
+    // Every document of the list (made inside the transaction) deleted through its module, all in one transaction:
+    // all of them or none. The progress counts the documents; a cancel rolls everything back.
+    TQuickRunResult DeleteDocuments(const std::function<QList<TQuickDocumentRef>()> &documents,
+                                    const TQuickRunHooks &hooks);
+
+private:
+    struct Plan;
+    TQuickDocDriver &Driver(document::TDocModule module);
+    QList<Plan> PlanGroup(const QList<TQuickDataDetail *> &group) const;
+    // Runs work in a transaction until no question is left: a question rolls it back, is put to the user (once
+    // per run) and the work runs again with the answer.
+    document::TDocResult RunAnswering(const std::function<document::TDocResult()> &work, const TQuickRunHooks &hooks,
+                                      QString *failure);
+    document::TDocResult WriteGroup(const QList<Plan> &plans, QString *failure);
+    QString CheckWidths(const Plan &plan);
+    // The rows as this run read them are the rows stored (read and held inside the transaction): refused, naming
+    // the rows, when another client changed or deleted one meanwhile.
+    document::TDocResult CheckStored(const QList<TQuickDataDetail *> &rows, QString *failure);
+    // deleted: the documents that were there and are gone; progress (when given) before each document.
+    document::TDocResult RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure, int *deleted,
+                                         const std::function<bool(int, int)> &progress = {});
+
+    shell::TDocumentMan &m_workspace;
+    std::unique_ptr<organisation::TProjectInfo> m_project;
+    QString m_error;
+    std::vector<std::pair<document::TDocModule, std::unique_ptr<TQuickDocDriver>>> m_drivers;
+    document::TDocAnswers m_answers;
+    QList<int> m_blamed;
+};
+
+} // namespace senvara::exchange

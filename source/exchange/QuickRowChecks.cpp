@@ -1,0 +1,266 @@
+// The checks of a sheet's rows (QuickDataMan.h): the kinds ticked, then the checks before a save in their order.
+#include "DB/Engine/IntfDbOp.h"
+#include "exchange/QuickDataMan.h"
+#include "exchange/QuickDataTable.h"
+#include "exchange/QuickRows.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <functional>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+
+namespace senvara::exchange {
+
+namespace {
+
+// The stored values among the rows' values of a column (upper-cased), each with the text of a second field
+// (the supplier's company name), read in chunks.
+QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QString &table,
+                              const QString &field, const QString &textField)
+{
+    QStringList values;
+    QSet<QString> seen;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QString v = RowText(grid->item(i), column);
+        if (!v.isEmpty() && !seen.contains(v.toUpper())) {
+            seen.insert(v.toUpper());
+            values << v;
+        }
+    }
+    QHash<QString, QString> known;
+    constexpr int chunk = 500;
+    for (int at = 0; at < values.size(); at += chunk) {
+        QStringList marks;
+        QVariantList params;
+        for (const QString &v : values.mid(at, chunk)) {
+            marks << QStringLiteral("?");
+            params << v;
+        }
+        std::unique_ptr<TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT ") + field + QStringLiteral(", ") + textField +
+                             QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + field +
+                             QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                         params);
+        if (!ds)
+            platform::RaiseError(QStringLiteral("查询%1失败！").arg(table));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            known.insert(ds->Value(0).toString().trimmed().toUpper(), ds->Value(1).toString().trimmed());
+    }
+    return known;
+}
+
+// A row the user left without any material: not saved, and no check looks at it.
+bool BlankRow(TdxTreeListNode *node)
+{
+    return RowText(node, qcResID).isEmpty() && RowText(node, qcResNo).isEmpty() && RowText(node, qcResName).isEmpty();
+}
+
+// A rule of the field pass: which rows fail it, its message and the column it points at.
+struct Rule {
+    std::function<bool(TdxTreeListNode *)> fails;
+    QString message;
+    int column;
+};
+
+} // namespace
+
+TDocResult TQuickDataMan::CheckRowKinds()
+{
+    if (!m_rows)
+        return TDocResult::Ok();
+    ClearMarks();
+    QList<TdxTreeListNode *> marked;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        TdxTreeListNode *node = m_rows->item(i);
+        if (!BlankRow(node) && !RowCheck(node, qcZJZCD) && !RowCheck(node, qcRKD) && !RowCheck(node, qcCKD))
+            marked << node;
+    }
+    if (marked.isEmpty())
+        return TDocResult::Ok();
+    MarkRows(marked);
+    return Refuse(QStringLiteral("标记为红色的行，需要勾选生成单据的类型！"), marked.first(), qcRKD);
+}
+
+TDocResult TQuickDataMan::ValidateRows()
+{
+    db::TIntfDbOp *db = DbOp();
+    if (Header.Handled.trimmed().isEmpty())
+        return TDocResult::Refuse(QStringLiteral("请选择录入人!"));
+    if (Header.ProName.trimmed().isEmpty())
+        return TDocResult::Refuse(QStringLiteral("请选择项目!"));
+    if (Header.ProNo.trimmed().isEmpty() || LookupProject(Header.ProNo).isEmpty())
+        return TDocResult::Refuse(QStringLiteral("项目不存在，请从项目列表中选择项目!"));
+    if (!m_rows || !db)
+        return TDocResult::Ok();
+    TdxTreeList *grid = m_rows;
+
+    // the materials: every row names one the library holds
+    ClearMarks();
+    const QHash<QString, QString> materials =
+        Known(*db, grid, qcResID, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), QStringLiteral("ID"));
+    QList<TdxTreeListNode *> marked;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (!BlankRow(node) && !materials.contains(RowText(node, qcResID).toUpper()))
+            marked << node;
+    }
+    if (!marked.isEmpty()) {
+        MarkRows(marked);
+        return Refuse(QStringLiteral("标记为红色的行，需要重新从材料库选择！"), marked.first(), qcResNo);
+    }
+
+    // the fields: every rule paints its rows; the first rule that found any gives the message
+    const QHash<QString, QString> depots =
+        Known(*db, grid, qcLibNo, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), QStringLiteral("LIBNO"));
+    const QHash<QString, QString> suppliers = Known(*db, grid, qcSupplierID, QStringLiteral("TBSUPPLIERS"),
+                                                    QStringLiteral("ID"), QStringLiteral("COMPANYNAME"));
+    const QDate earliest = EarliestQuickDate(), today = QDate::currentDate();
+    const auto number = [](TdxTreeListNode *n, int column, bool &ok) { return RowNumber(n, column, &ok); };
+    const auto notNumber = [number](int column) {
+        return [number, column](TdxTreeListNode *n) {
+            bool ok = true;
+            number(n, column, ok);
+            return !ok;
+        };
+    };
+    const auto value = [number](TdxTreeListNode *n, int column) {
+        bool ok = true;
+        return number(n, column, ok);
+    };
+    // the text columns as wide as the table stores them
+    auto table = db::TIoTable::Create<TQuickDataDetailTable>(db);
+    const QList<QPair<int, QString>> texts = {
+        {qcOrgRecNo, QStringLiteral("ORGRECNO")}, {qcRecName, QStringLiteral("RECNAME")},
+        {qcHandled, QStringLiteral("HANDLED")},   {qcInLibRemark, QStringLiteral("INLIBREMARK")},
+        {qcEditUser, QStringLiteral("EDITUSER")}, {qcSupplier, QStringLiteral("SUPPLIER")},
+        {qcLLR, QStringLiteral("LLR")},           {qcDepart, QStringLiteral("DEPART")},
+        {qcLibNo, QStringLiteral("LIBNO")},       {qcSite, QStringLiteral("SITE")},
+        {qcBrand, QStringLiteral("BRAND")},       {qcResRemark, QStringLiteral("RESREMARK")}};
+    // the first text cell of the row longer than the sheet keeps (-1: none)
+    const auto wideColumn = [&](TdxTreeListNode *n) {
+        for (const auto &[column, field] : texts)
+            if (RowText(n, column).size() > table->FieldSize(field))
+                return column;
+        return -1;
+    };
+    QList<Rule> rules = {
+        {[](TdxTreeListNode *n) { return !RowDate(n, qcDate).isValid(); },
+         QStringLiteral("标记为红色的行，请输入日期！"), qcDate},
+        {[&](TdxTreeListNode *n) {
+             const QDate d = RowDate(n, qcDate);
+             return d.isValid() && (d < earliest || d > today);
+         },
+         QStringLiteral("标记为红色的行，日期必须在%1至今天之间！")
+             .arg(earliest.toString(QStringLiteral("yyyy-MM-dd"))),
+         qcDate},
+        {[](TdxTreeListNode *n) { return RowText(n, qcLibNo).isEmpty(); },
+         QStringLiteral("标记为红色的行，请选择仓库！"), qcLibNo},
+        {[&](TdxTreeListNode *n) {
+             return !RowText(n, qcLibNo).isEmpty() && !depots.contains(RowText(n, qcLibNo).toUpper());
+         },
+         QStringLiteral("标记为红色的行，仓库编号不存在，请重新选择仓库！"), qcLibNo},
+    };
+    if (!Options.DateGroup)
+        rules << Rule{[](TdxTreeListNode *n) { return RowText(n, qcOrgRecNo).isEmpty(); },
+                      QStringLiteral("标记为红色的行，请输入原始单号！"), qcOrgRecNo};
+    rules << Rule{[](TdxTreeListNode *n) {
+                      return (RowCheck(n, qcRKD) || RowCheck(n, qcTHD) || RowCheck(n, qcZJZCD)) &&
+                             (RowText(n, qcSupplier).isEmpty() || RowText(n, qcSupplierID).isEmpty());
+                  },
+                  QStringLiteral("标记为红色的行，请选择供应商！"), qcSupplier}
+          << Rule{[&](TdxTreeListNode *n) {
+                      return !RowText(n, qcSupplierID).isEmpty() &&
+                             !suppliers.contains(RowText(n, qcSupplierID).toUpper());
+                  },
+                  QStringLiteral("标记为红色的行，供应商不存在，请重新选择供应商！"), qcSupplier}
+          // a name typed over a chosen supplier: the document would carry one supplier's ID under another's name
+          << Rule{[&](TdxTreeListNode *n) {
+                      const auto it = suppliers.constFind(RowText(n, qcSupplierID).toUpper());
+                      return it != suppliers.constEnd() &&
+                             it->compare(RowText(n, qcSupplier), Qt::CaseInsensitive) != 0;
+                  },
+                  QStringLiteral("标记为红色的行，供应商名称与所选供应商不符，请重新选择供应商或对应供应商！"),
+                  qcSupplier}
+          << Rule{[](TdxTreeListNode *n) {
+                      return (RowCheck(n, qcCKD) || RowCheck(n, qcFLD) || RowCheck(n, qcZJZCD)) &&
+                             RowText(n, qcLLR).isEmpty() && RowText(n, qcDepart).isEmpty();
+                  },
+                  QStringLiteral("标记为红色的行，请选择领料人、领料部门！"), qcLLR}
+          << Rule{notNumber(qcQty), QStringLiteral("标记为红色的行，数量必须是数字！"), qcQty}
+          << Rule{[&](TdxTreeListNode *n) { return notNumber(qcQty)(n) == false && value(n, qcQty) == 0; },
+                  QStringLiteral("标记为红色的行，数量不能为0！"), qcQty}
+          << Rule{[&](TdxTreeListNode *n) { return RowCheck(n, qcZJZCD) && value(n, qcQty) < 0; },
+                  QStringLiteral("标记为红色的行，直进直出的数量不能为负数！"), qcQty}
+          << Rule{[&](TdxTreeListNode *n) { return std::abs(value(n, qcQty)) > kMaxQuickQuantity; },
+                  QStringLiteral("标记为红色的行，数量超出范围！"), qcQty}
+          << Rule{notNumber(qcPrice), QStringLiteral("标记为红色的行，单价必须是数字！"), qcPrice}
+          << Rule{[&](TdxTreeListNode *n) { return value(n, qcPrice) < 0; },
+                  QStringLiteral("标记为红色的行，单价不能为负数！"), qcPrice}
+          << Rule{[&](TdxTreeListNode *n) { return value(n, qcPrice) > kMaxQuickPrice; },
+                  QStringLiteral("标记为红色的行，单价超出范围！"), qcPrice}
+          << Rule{[&](TdxTreeListNode *n) { return wideColumn(n) >= 0; }, QString(), -1};
+    ClearMarks();
+    const Rule *first = nullptr;
+    TdxTreeListNode *firstRow = nullptr;
+    marked.clear();
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (BlankRow(node))
+            continue;
+        bool failed = false;
+        for (const Rule &rule : rules) {
+            if (!rule.fails(node))
+                continue;
+            failed = true;
+            if (!first || &rule < first) {
+                first = &rule;
+                firstRow = node;
+            }
+        }
+        if (failed)
+            marked << node;
+    }
+    if (first) {
+        MarkRows(marked);
+        if (first->message.isEmpty()) {
+            const int column = wideColumn(firstRow);
+            int width = 0;
+            for (const auto &[c, field] : texts)
+                if (c == column)
+                    width = table->FieldSize(field);
+            return Refuse(
+                QStringLiteral("标记为红色的行，“%1”不能超过%2个字符！").arg(QuickColumnCaption(column)).arg(width),
+                firstRow, column);
+        }
+        return Refuse(first->message, firstRow, first->column);
+    }
+
+    // the same date, original number and material twice
+    QHash<QString, TdxTreeListNode *> seen;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (BlankRow(node))
+            continue;
+        // the date as a date and the numbers as the generation groups them
+        const QString key = RowDate(node, qcDate).toString(Qt::ISODate) + QLatin1Char('!') +
+                            RowText(node, qcOrgRecNo).toUpper() + QLatin1Char('!') + RowText(node, qcResID).toUpper();
+        if (TdxTreeListNode *earlier = seen.value(key)) {
+            grid->clearSelection();
+            node->setSelected(true);
+            MarkRows({earlier, node});
+            return Refuse(QStringLiteral("标记为红色的行，日期，原始单号，材料都相同！"), node, qcResNo);
+        }
+        seen.insert(key, node);
+    }
+    ClearMarks();
+    grid->refresh();
+    return TDocResult::Ok();
+}
+
+} // namespace senvara::exchange

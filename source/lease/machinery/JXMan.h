@@ -1,0 +1,90 @@
+#pragma once
+// The machinery register's manager: its table objects (the machines, and one per kind of record), the reads of the
+// ledger's lists, the saves and deletions with their rights, the project names and pickers, the look-ups of the
+// dialogs and the two summaries. The register needs no open project: each record names its own.
+//
+// Rules kept here and in JXStore.h (the windows only ask): every change needs its right (JXKinds.h) and runs in one
+// transaction; a machine's number is proposed, checked unique and never changed; a machine goes with all its
+// records. Project names are read when a list or a dialog is shown, never kept: a project renamed, added or
+// deleted a moment ago shows as it is now.
+#include "lease/machinery/JXKinds.h"
+#include "lease/machinery/JXStore.h"
+#include "shell/WorkspaceModule.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace senvara::db {
+class TAdoDataTable;
+class TIntfDbOp;
+class TIoObject;
+} // namespace senvara::db
+
+namespace senvara::machinery {
+
+class TJXInfo;
+class TJXInfoTable;
+
+class TJXMan : public shell::TWorkspaceManager {
+    Q_OBJECT
+public:
+    explicit TJXMan(shell::TDocumentMan &workspace);
+    ~TJXMan() override;
+
+    db::TIntfDbOp *DbOp() const;
+
+    // The table object of the kind (made on first use, not opened); its records are those of the last load.
+    db::TAdoDataTable *Table(TJXKind kind);
+    TJXInfoTable *InfoTable();
+
+    // Every machine, in the order they were added; the records belong to the machine table object until its next
+    // load. Raises EDatabaseError when the table cannot be read.
+    QList<TJXInfo *> LoadMachines();
+    // The records of the kind of that machine, by their position; they belong to the kind's table object until
+    // its next load. Raises EDatabaseError when the table cannot be read.
+    QList<db::TIoObject *> LoadRecords(TJXKind kind, const QString &machineNumber);
+    // The name of the project (empty for one unknown or deleted), and of several at once; read now.
+    QString GetProjectName(const QString &proNo);
+    QHash<QString, QString> GetProjectNames(const QStringList &proNos);
+
+    // A new record of the kind: the machine's own for Machine, else one of the machine's records at that position
+    // (new identifier, not stored). It belongs to the kind's table object.
+    db::TIoObject *NewRecord(TJXKind kind, int seq, const QString &machineNumber = {});
+    // Runs the kind's dialog on a copy of the record; when the dialog stored it, the record takes what was stored and
+    // true is returned. A new record the dialog did not store is dropped from its table object.
+    bool EditRecord(TJXKind kind, db::TIoObject &record, bool isNew);
+    // What the dialogs call: the right checked (refused: "没有此功能的权限！"), then the stored rules (a refusal
+    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). True when stored.
+    bool SaveRecord(TJXKind kind, db::TIoObject &record, bool isNew);
+    // The machine of that identifier with all its records, or one record; the right checked, nothing asked here.
+    // True when deleted.
+    bool DeleteMachine(const QString &machineId);
+    bool DeleteRecord(TJXKind kind, const QString &id);
+    // Whether the user holds the right; CheckRight says "没有此功能的权限！" when not.
+    bool HoldsRight(const char *code) const;
+    bool CheckRight(const char *code) const;
+
+    // Numbering of new machines and the duplicate check of the dialog.
+    QString ProposeMachineNumber();
+    bool MachineNumberTaken(const QString &number);
+    // The dialogs' pickers and look-ups.
+    bool PickProject(QString &proNo, QString &name);
+    std::unique_ptr<platform::TDataSet> StoredValues(TJXKind kind, const QString &column);
+
+    // The two summaries (raise EDatabaseError when their query fails).
+    std::unique_ptr<platform::TDataSet> UsageSummary(const TJXUsageSearch &search);
+    std::unique_ptr<platform::TDataSet> QuantitySummary(const QString &name);
+
+    // The dialog of a kind, installed by the module registration: runs modally on the record; true when it stored
+    // the record through SaveRecord.
+    std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew)> RunDialog;
+
+private:
+    std::map<TJXKind, std::unique_ptr<db::TAdoDataTable>> m_tables;
+};
+
+} // namespace senvara::machinery

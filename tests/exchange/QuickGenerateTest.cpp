@@ -1,0 +1,281 @@
+// The documents of a sheet generated and removed through the document modules: every kind of row becomes its
+// module's document and posts its stock, a group the modules refuse leaves nothing behind and names its row, a
+// question is put once per run, a cancelled run leaves whole groups, and removal takes the documents back.
+#include "exchange/QuickGenerate.h"
+
+#include "QuickFixture.h"
+#include "exchange/QuickDataTable.h"
+#include "exchange/QuickRows.h"
+#include "support/LedgerCheck.h"
+
+using namespace senvara;
+using namespace senvara::exchange;
+using namespace quicktest;
+
+namespace {
+
+class QuickGenerate : public QuickFixture {};
+
+// The rows of the sheet as stored, by 序号: the generated mark and the numbers.
+QStringList StoredRow(testenv::TestProgram &p, int seq)
+{
+    QStringList texts;
+    for (const QVariant &v : p.Rows(QStringLiteral("SELECT SCDJ, INRECNO, OUTRECNO, INOUTRECNO, BATCHNO FROM "
+                                                   "tbQuickDataDetail WHERE SEQ=?"),
+                                    {seq})
+                                 .value(0))
+        texts << v.toString();
+    return texts;
+}
+
+TEST_P(QuickGenerate, EveryKindOfRowBecomesItsModulesDocumentAndPostsItsStock)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-05", "P001", Seed::Cement, 20, 450, "RC"},
+                              {"2024-03-05", "P002", Seed::RoundBar, 5, 3900, "Z"},
+                              {"2024-03-06", "P003", Seed::Rebar, -2, 4000, "R"},
+                          })
+                    .IsDone());
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 3);
+    EXPECT_TRUE(asked().isEmpty()) << asked().join('|').toStdString();
+
+    // the stock-in of P001 with both rows, under the row's date and the project's prefix, with a batch of that date
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO='YHRK20240305001'")).toInt(), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO='YHRK20240305001'")), 2);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE INLIBNO='YHRK20240305001'")).toString(),
+              QStringLiteral("20240305001"));
+    // the issue of the row ticked for both, the direct in-out document with its pair, the return to the supplier
+    EXPECT_EQ(
+        app().Value(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO='YHCK20240305001'")).toDouble(),
+        20);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut WHERE INOUTNO='YHZJZC20240305001'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO='YHZJZC20240305001'")), 1);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO='YHTH20240306001'")).toInt(), 2);
+    EXPECT_EQ(
+        app().Value(QStringLiteral("SELECT QUANTITY FROM tbInLibDetail WHERE INLIBNO='YHTH20240306001'")).toDouble(),
+        2);
+
+    // the stock as the clerks' documents leave it
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::RoundBar), 0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+
+    // the rows carry their documents
+    EXPECT_EQ(StoredRow(app(), 1), (QStringList{"1", "YHRK20240305001", "", "", "20240305001"}));
+    EXPECT_EQ(StoredRow(app(), 2).mid(0, 3), (QStringList{"1", "YHRK20240305001", "YHCK20240305001"}));
+    EXPECT_EQ(StoredRow(app(), 3).mid(0, 4),
+              (QStringList{"1", "YHZJZC20240305001_IN", "YHZJZC20240305001_OUT", "YHZJZC20240305001"}));
+    EXPECT_EQ(StoredRow(app(), 4).mid(0, 2), (QStringList{"1", "YHTH20240306001"}));
+
+    // once generated, a sheet is not generated again
+    const document::TDocResult again = man().CheckCanGenerate();
+    EXPECT_TRUE(again.text.startsWith(QStringLiteral("已生成单据,不允许再生成."))) << again.text.toStdString();
+}
+
+TEST_P(QuickGenerate, AGroupAModuleRefusesLeavesNothingAndNamesItsRow)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              // an issue of what the project does not hold
+                              {"2024-03-05", "P002", Seed::RoundBar, 5, 3900, "C"},
+                              {"2024-03-05", "P003", Seed::Cement, 20, 450, "R"},
+                          })
+                    .IsDone());
+    const int numbers = Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO"));
+    const TQuickRunResult r = Generate();
+    EXPECT_EQ(r.Done, 2);
+    ASSERT_EQ(r.Failures.size(), 1);
+    EXPECT_EQ(r.Failures.first().Rows, QList<int>{2});
+    EXPECT_TRUE(r.Failures.first().Message.startsWith(QStringLiteral("第2行（领料出库单）：")))
+        << r.Failures.first().Message.toStdString();
+    EXPECT_TRUE(r.Failures.first().Message.contains(QStringLiteral("库存不够")));
+    // nothing of the refused group: no issue, no number reserved for it, the row not generated and red
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'YHCK%'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")), numbers + 4); // two stock-ins, two batches
+    EXPECT_EQ(StoredRow(app(), 2).value(0).toInt(), 0);
+    EXPECT_TRUE(RowMarked(rows().item(1)));
+    EXPECT_FALSE(RowMarked(rows().item(0)));
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+
+    // the issue goes once the project holds the material: only the refused group is generated now
+    ASSERT_TRUE(SaveSheet({{"2024-03-04", "P000", Seed::RoundBar, 5, 3900, "R"}}).IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    sheets().setFocusedNode(sheets().item(1));
+    man().ShowSheet(man().FocusedSheet());
+    ASSERT_EQ(rows().count(), 3);
+    const TQuickRunResult second = Generate();
+    EXPECT_TRUE(second.Failures.isEmpty());
+    EXPECT_EQ(second.Done, 1);
+    EXPECT_DOUBLE_EQ(Stock(Seed::RoundBar), 0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+TEST_P(QuickGenerate, AModulesQuestionIsPutOnceAndItsAnswerHoldsForTheRun)
+{
+    // stock-ins without a price ask whether to go on (the clerk does not hold the right that refuses them)
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 0, "R"},
+                              {"2024-03-05", "P002", Seed::Cement, 20, 0, "R"},
+                          })
+                    .IsDone());
+    TQuickRunResult r = Generate(false);
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().value(0).contains(QStringLiteral("单价为0"))) << asked().value(0).toStdString();
+    EXPECT_EQ(r.Done, 0);
+    EXPECT_EQ(r.Failures.size(), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+
+    asked().clear();
+    r = Generate(true);
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 2);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+TEST_P(QuickGenerate, ACancelledRunLeavesWholeGroupsOnly)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "RC"},
+                              {"2024-03-05", "P001", Seed::Cement, 20, 450, "RC"},
+                              {"2024-03-05", "P002", Seed::Rebar, 5, 4000, "R"},
+                              {"2024-03-05", "P003", Seed::Cement, 5, 450, "R"},
+                          })
+                    .IsDone());
+    // cancelled before the second group
+    const TQuickRunResult r = Generate(true, 1);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(r.Done, 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 2);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+    // the rest follows in the next run
+    const TQuickRunResult rest = Generate();
+    EXPECT_EQ(rest.Done, 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 4);
+}
+
+TEST_P(QuickGenerate, RemovalTakesTheDocumentsBackThroughTheirModules)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "RC"},
+                              {"2024-03-05", "P002", Seed::RoundBar, 5, 3900, "Z"},
+                              {"2024-03-06", "P003", Seed::Cement, 20, 450, "R"},
+                          })
+                    .IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 3); // two stock-ins and the direct pair's
+    const TQuickRunResult r = Remove();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    for (const char *table : {"tbInLib", "tbInLibDetail", "tbOutLib", "tbOutLibDetail", "tbDirectInOut"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)), 0) << table;
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 0);
+    // the document numbers are free again; the batches stay given (the journal names them)
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'YH%'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO='20240305001'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1 OR INRECNO<>'' OR "
+                                   "OUTRECNO<>'' OR INOUTRECNO<>''")),
+              0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+    // and they are generated again, under the same numbers
+    EXPECT_TRUE(Generate().Failures.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO='YHRK20240305001'")), 1);
+}
+
+TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"},
+                          })
+                    .IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    // the stock-in comes first: deleting it would leave its batch below 0 while the issue stands, and the user
+    // says no
+    const TQuickRunResult r = Remove(false);
+    ASSERT_EQ(r.Failures.size(), 1);
+    EXPECT_EQ(r.Failures.first().Rows, QList<int>{1});
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().value(0).contains(QStringLiteral("小于0"))) << asked().value(0).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
+    EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 1);
+    EXPECT_EQ(StoredRow(app(), 2).value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+TEST_P(QuickGenerate, ASheetOfAProjectThatIsNotOpenGoesToThatProject)
+{
+    // 二号楼 is not the project the workspace has open
+    sheet().StartSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "RC"}});
+    man().Header.ProNo = Seed::OtherProNo;
+    man().Header.ProName = Seed::OtherProName;
+    ASSERT_TRUE(sheet().Save().IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbInLib WHERE INLIBNO='EHRK20240305001'")).toString(),
+              Seed::OtherProNo);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbOutLib WHERE OUTLIBNO='EHCK20240305001'")).toString(),
+              Seed::OtherProNo);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO='EHCK20240305001'")), 1);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+    // the run is in the operation log, the documents are not (they are the sheet's)
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT LIKE '生成业务单据%'")), 1);
+    EXPECT_TRUE(man().QueryErrors(Seed::OtherProNo)->IsEmpty());
+}
+
+TEST(QuickGroups, RowsGroupByDayProjectSupplierAndOriginalNumber)
+{
+    const auto row = [](const char *date, const char *orgNo, const char *supplier, double qty = 1, bool done = false) {
+        auto *r = new TQuickDataDetail;
+        r->InDate = QDateTime(QDate::fromString(QString::fromLatin1(date), Qt::ISODate), QTime(8, 30));
+        r->OrgRecNo = QString::fromLatin1(orgNo);
+        r->SupplierID = QString::fromLatin1(supplier);
+        r->ProNo = QStringLiteral("XM-01");
+        r->Quantity = qty;
+        r->SetSCDJ(done);
+        return r;
+    };
+    std::vector<std::unique_ptr<TQuickDataDetail>> owned;
+    QList<TQuickDataDetail *> rows;
+    for (TQuickDataDetail *r :
+         {row("2024-03-05", "A", "S1"), row("2024-03-05", "B", "S1"), row("2024-03-05", "A", "S1"),
+          row("2024-03-05", "A", "S2"), row("2024-03-06", "A", "S1"), row("2024-03-05", "A", "S1", -3),
+          row("2024-03-05", "C", "S1", 1, true)}) {
+        owned.emplace_back(r);
+        rows << r;
+    }
+    struct Case {
+        TQuickGenerateOptions options;
+        QList<QList<int>> groups; // by position in rows
+    };
+    for (const Case &c : QList<Case>{
+             {{false, false}, {{0, 2, 5}, {1}, {3}, {4}}},
+             // by date alone the original numbers no longer part the rows
+             {{true, false}, {{0, 1, 2, 5}, {3}, {4}}},
+             // negative quantities left out
+             {{false, true}, {{0, 2}, {1}, {3}, {4}}},
+         }) {
+        QList<QList<int>> got;
+        for (const QList<TQuickDataDetail *> &g : GroupQuickRows(rows, c.options)) {
+            QList<int> positions;
+            for (TQuickDataDetail *r : g)
+                positions << int(rows.indexOf(r));
+            got << positions;
+        }
+        EXPECT_EQ(got, c.groups) << c.options.DateGroup << c.options.SkipNegative;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QuickGenerate, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
