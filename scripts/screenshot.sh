@@ -27,6 +27,9 @@
 #   tab-contract.png   材料采购合同    tab-contract-edit.png 材料采购合同 while a contract is typed
 #   tab-sale-edit.png  材料销售单 while a sale is typed    tab-salesreturn-edit.png 材料销售退货单 likewise
 #   tab-salebooks.png  销售往来对账查询 (财务管理 → 对账查询 → 销售对账)
+#   tab-leasein-edit.png, tab-leaseinback-edit.png, tab-leaseout-edit.png, tab-leaseoutback-edit.png  the lease
+#                      documents (应用管理 → 周转材料) while one is typed; dlg-leasepicker.png the lease document picker
+#                      (材料租入归还 → 新增单据 → 导入租入单) over a demo lease-in
 #   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
@@ -219,6 +222,26 @@ for seq, (no, name, spec, unit, stdno, coeff) in enumerate([
 db.commit()
 PY
 }
+# A lease-in of the demo project with two lines (after the lease tabs made their tables), for the lease document
+# picker; its stock is not posted (the picture needs the document only).
+seedlease() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+res = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+db.execute("INSERT INTO tbLease (ID, RECNO, ORGRECNO, RECNAME, PRONO, RECKIND, SUPPLIERSNAME, LEASEDATE, BACKDATE, "
+           "LASTDATE, OPERATDATE, PAIDMONEY, TOTALMONEY, AUDITSTATUS, HANDLED, CALCKIND, BATCHNO) "
+           "VALUES ('L000000000000001','CNZR0001','CNZR0001','001','XM202612140930',1,'恒通租赁站',"
+           "'2026-12-01 00:00:00.000','2026-12-10 00:00:00.000','2026-12-10 00:00:00.000','2026-12-01 00:00:00.000',"
+           "500,950,0,'张建国',0,'B0001')")
+for i, (no, qty, rent) in enumerate([("GC-001", 20, 2.5), ("GC-002", 30, 1.5)]):
+    db.execute("INSERT INTO tbLeaseDetail (ID, SEQ, RECNO, RECKIND, RESID, QUANTITY, DAILYRENT, MONTHLYRENT, DAYS, "
+               "LIBNO, REPAIR, COMPENSATION, BATCHNO, LEASEKIND) VALUES (?,?,?,1,?,?,?,0,10,'0001',50,4000,'B0001','1')",
+               ("LD0000000000%04d" % i, i + 1, "CNZR0001", res[no], qty, rent))
+db.commit()
+PY
+}
+
 # The demo project (its default depot 0001) and the stock of a few materials in its depots.
 seedproject() {
   python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
@@ -466,6 +489,11 @@ shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系�
 shoot tab-sale-edit.png "tab:材料销售单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salesreturn-edit.png "tab:材料销售退货单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salebooks.png "tab:销售往来对账查询" "澄翊建设施工材料管理系统" 4
+for pair in leasein:材料租入 leaseinback:材料租入归还 leaseout:材料租出 leaseoutback:材料租出归还; do
+  shoot "tab-${pair%%:*}-edit.png" "tab:${pair#*:}>新增单据" "澄翊建设施工材料管理系统" 5
+done
+seedlease
+shoot dlg-leasepicker.png "tab:材料租入归还>新增单据>导入租入单" "导入租入单" 4
 seedpurchase
 shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4

@@ -3,6 +3,7 @@
 //   build/bench/dataset/bench_dataset --benchmark_counters_tabular=true
 #include "platform/data/DataSet.h"
 #include "support/BenchRun.h"
+#include "support/SideBySide.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -165,6 +166,50 @@ void BM_LocateEditPost(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LocateEditPost)->Apply(benchsupport::OnceWhenShort);
+
+// Columns without a declared type (expressions, a union whose first row holds whole numbers): the rows decide each
+// column's type as they come. Ours (open into the dataset and visit every value) beside the raw query stepping every
+// row and reading every value, both forward only.
+void BM_ExpressionColumnsOpenVisit(benchmark::State &state)
+{
+    QSqlDatabase &db = Db();
+    const QString sql = QStringLiteral(
+        "SELECT 0 AS ID, '' AS RESNO, 0 AS QTY, 0 AS PRICE, 0 AS AMOUNT, 0 AS STATE, NULL AS REMARK UNION ALL "
+        "SELECT ID+0, RESNO||'', QTY*1, PRICE+0, QTY*PRICE, STATE+0, COALESCE(REMARK,'') FROM TBSTOCK");
+    benchsupport::TSideBySide side;
+    for (auto _ : state) {
+        qint64 ours = 0, raw = 0;
+        side.Run(
+            [&] {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.exec(sql);
+                TDataSet ds;
+                ds.LoadFromQuery(q);
+                std::vector<TField> fields;
+                for (int c = 0; c < ds.FieldCount(); ++c)
+                    fields.push_back(ds.Fields(c));
+                for (ds.First(); !ds.Eof(); ds.Next())
+                    for (const TField &f : fields)
+                        ours += f.IsNull() ? 0 : 1;
+            },
+            [&] {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.exec(sql);
+                while (q.next())
+                    for (int c = 0; c < 7; ++c)
+                        raw += q.value(c).isNull() ? 0 : 1;
+            });
+        if (ours != raw) {
+            state.SkipWithError("the dataset holds other values than the query");
+            break;
+        }
+    }
+    side.Report(state);
+    state.SetItemsProcessed(state.iterations() * (kRows + 1));
+}
+BENCHMARK(BM_ExpressionColumnsOpenVisit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -152,12 +152,12 @@ void TDocLineEntry::Bind(TdxTreeList *grid)
         CompareTreeListNodes(g, a, b, compare);
     };
     grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
-    const bool quantityFooter = m_row.LineEntry(QuantityFooter);
-    grid->OnIsExistFooterCell = [c, quantityFooter](TdxTreeList *, int column, bool &exist) {
-        exist = column == c.Amount || (quantityFooter && column == c.Qty);
+    const QList<int> footers = m_man.FooterColumns();
+    grid->OnIsExistFooterCell = [footers](TdxTreeList *, int column, bool &exist) {
+        exist = column >= 0 && footers.contains(column);
     };
-    grid->OnGetFooterCellText = [c, quantityFooter](TdxTreeList *g, int column, QString &text) {
-        if (column == c.Amount || (quantityFooter && column == c.Qty))
+    grid->OnGetFooterCellText = [footers](TdxTreeList *g, int column, QString &text) {
+        if (column >= 0 && footers.contains(column))
             text = QString::number(SumColumn(g, column), 'f', LineColumnPlaces(g, column));
     };
     // Odd rows light blue; a line the check marked stays marked while it is the current line.

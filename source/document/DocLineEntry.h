@@ -21,7 +21,7 @@
 //                   history of issues), the line identifier is remembered
 //   sorting         序号 follows the new order
 //   drawing         odd rows light blue, a line whose material is not in the library red, then the module's LineStyle
-//   footers         金额 (and 数量 where the module shows it)
+//   footers         金额 (and 数量 where the module shows it; a module's own amounts: FooterColumns)
 #include "document/DocModules.h"
 
 #include <QList>

@@ -414,6 +414,8 @@ void TDocModuleForm::SetManager(shell::TWorkspaceManager *manager)
     m_man->OnBeforeDocumentChange = [this](TdxTreeListNode *o, TdxTreeListNode *n) { BeforeDocumentChange(o, n); };
     m_man->OnPickerDocked = [this](QWidget *picker) { DockPicker(picker); };
     m_man->OnClear = [this] { ClearHeader(); };
+    // the commands follow the state of the document shown, whichever row was clicked
+    m_man->OnDocumentShown = [this] { ShowAuditState(); };
     m_man->OnLinesLoaded = [this] {
         ShowLinesUnmerged();
         // the tracking dialog, while it shows, follows the document shown
@@ -910,6 +912,13 @@ bool TDocModuleForm::SaveDocument()
         throw;
     }
     if (!ok) {
+        // another client changed or deleted the document since it was shown: this copy cannot be saved, the
+        // document is shown as stored
+        if (m_man->StaleCopyRefused()) {
+            SetEditStatus(shell::esNone);
+            ReloadModule();
+            return false;
+        }
         // the edit stays open with the lines and the removed lines as they were
         SetEditStatus(mode);
         return false;

@@ -74,6 +74,14 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
         SplitEditedQuantity(node);
 }
 
+QList<int> TDocModuleMan::FooterColumns() const
+{
+    QList<int> columns{LineColumns().Amount};
+    if (m_row->LineEntry(QuantityFooter))
+        columns << LineColumns().Qty;
+    return columns;
+}
+
 bool TDocModuleMan::LeavesBatch() const
 {
     return m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0;
@@ -206,6 +214,8 @@ TDocLineState TDocModuleMan::LineState(const TIoObject *line) const
     s.LibNo = line->Value(QStringLiteral("LIBNO")).toString();
     s.BatchNo = line->Value(QStringLiteral("BATCHNO")).toString();
     s.Quantity = line->Value(QStringLiteral("QUANTITY")).toDouble();
+    if (!m_row->AddedQuantityColumn().isEmpty())
+        s.Quantity += line->Value(m_row->AddedQuantityColumn()).toDouble();
     s.Price = line->Value(m_row->ValueColumn()).toDouble();
     return s;
 }
@@ -327,7 +337,10 @@ QWidget *TDocModuleMan::CreateResPicker()
     // the lines that leave a batch take the one chosen in the batch pane (its depot and price where the row says so)
     if (LeavesBatch() || m_row->LineEntry(PaneBatchGivesDepot))
         m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
-            GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+            GuardUi([&] {
+                if (ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo))
+                    PaneBatchTaken(m_lineGrid->focusedNode(), r);
+            });
         });
     else
         m_picker->SetOnBatchSelected(nullptr);
@@ -338,20 +351,21 @@ QWidget *TDocModuleMan::CreateResPicker()
     return qobject_cast<QWidget *>(object);
 }
 
-void TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo)
+bool TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo)
 {
     TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
     if (!Editing() || !node)
-        return;
+        return false;
     const TDocLineColumns &c = LineColumns();
     if (LineCellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
         HintBox(QStringLiteral("材料对应错误！"));
-        return;
+        return false;
     }
     if (TakesPaneBatch())
         SetLineCell(node, c.BatchNo, batchNo);
     SetLineCell(node, c.LibNo, libNo);
     SetLinePrice(node, price);
+    return true;
 }
 
 void TDocModuleMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
@@ -447,7 +461,10 @@ bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
 
 void TDocModuleMan::AddPickedMaterials(const QList<materials::TResRec> &list)
 {
+    if (list.isEmpty() || !Editing())
+        return;
     m_lineEntry->AddPickedMaterials(list);
+    PickedMaterialsAdded(list);
 }
 
 int TDocModuleMan::MergeImportedRows(const QList<TDocImportRow> &rows)

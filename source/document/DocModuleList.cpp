@@ -137,9 +137,15 @@ void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNod
         return;
     if (OnBeforeDocumentChange)
         OnBeforeDocumentChange(oldNode, newNode);
+    // what the list read may be older than what is stored: the copy shown is the one a save, an approval or a
+    // deletion is held against
+    if (RereadHeader(header))
+        FillListRow(newNode, header);
     if (OnExchange)
         OnExchange(1, header);
     m_focusedDocNo = DocNoOf(header);
+    if (OnDocumentShown)
+        OnDocumentShown();
 }
 
 bool TDocModuleMan::LocatePendingDocument()

@@ -207,6 +207,11 @@ bool TDocModuleMan::ReleaseNumber(const QString &number)
         return false;
     bool ok = false;
     try {
+        // a number that payment lines name is never handed out again
+        if (IsPaid(number)) {
+            Workspace().DeleteAuditInfo(number);
+            return true;
+        }
         ok = db->ExecSQL(QStringLiteral("DELETE FROM TBRECNO WHERE RECNO=? AND NOT EXISTS (SELECT 1 FROM ") +
                              m_row->HeaderTable() + QStringLiteral(" A, ") + m_row->LineTable() +
                              QStringLiteral(" B WHERE A.") + m_row->DocNoColumn() + QStringLiteral("=? AND B.") +

@@ -19,21 +19,22 @@
 //      again by step 2);
 //   5. one transaction: the module's rules against the other stored documents (CheckInSave) -> the stored
 //      lines are read (inside the transaction) and matched with the lines of the grid; stored lines that are no
-//      longer there are deleted -> the header is saved (an altered one only while its stored state is the one
-//      shown) -> the lines -> SaveExtras (fees ...) -> the postings of every change (DocPosting.h) -> the
-//      journal rows are dated -> the batches the save took below 0 are found (DocStockGuard.h): an outgoing
-//      document is refused ("标记为红色的材料库存不够", its lines on those batches red), any other asks
-//      (question::kNegativeBatches) -> commit.
+//      longer there are deleted -> the header is saved (an altered one only while its stored state and its
+//      last-change stamp are the ones shown, and while that state lets it be altered) -> the lines -> SaveExtras (fees
+//      ...) -> the postings of every change (DocPosting.h) -> the journal rows are dated -> the batches the save took
+//      below 0 are found (DocStockGuard.h): an outgoing document is refused ("标记为红色的材料库存不够", its lines on
+//      those batches red), any other asks (question::kNegativeBatches) -> commit.
 // Any failure rolls everything back: the stored rows, the stock and the number registry stay as they were, and
 // the form keeps its edit state, its grid and the list of removed lines, so the user can save again.
 //
 // State changes are conditional writes inside their transaction against the stored state: approval and
-// un-audit write AUDITSTATUS only while it still holds the value shown (and the module's condition,
-// StateCondition, holds); a deletion locks the stored header, decides from the stored row and deletes it only
-// while its state is the one shown. The client that comes second is told ("单据已被他人修改，请刷新后查看！")
-// and changes nothing. Approval and un-audit move no stock; deletion takes every stored line back once, deletes
-// lines, extras and header and frees the number, in one transaction, and asks (or refuses) like a save when it
-// takes a batch below 0.
+// un-audit write AUDITSTATUS only while it still holds the value shown, the document unchanged since (and the
+// module's condition, StateCondition, holds); a deletion locks the stored header, decides from the stored row and
+// deletes it only while its state and stamp are the ones shown. A document in approval or approved is neither
+// altered nor deleted (FrozenGuard), whoever asks. The client that comes second is told
+// ("单据已被他人修改，请刷新后查看！") and changes nothing. Approval and un-audit move no stock; deletion takes every
+// stored line back once, deletes lines, extras and header and frees the number, in one transaction, and asks (or
+// refuses) like a save when it takes a batch below 0.
 //
 // Rights are tested with organisation::IsRightHeld on the logged-in user's rights text (HoldsRight).
 // Every SQL value is bound. Messages are the system's own texts.
@@ -50,8 +51,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -70,6 +73,7 @@ namespace senvara::materials {
 class TMaterialPicker;
 struct TResRec;
 struct TSupplierRec;
+struct TInLibPriceRec;
 } // namespace senvara::materials
 
 namespace senvara::document {
@@ -152,13 +156,17 @@ public:
     // cell takes no more than the field's width. By default the core's text columns (备注, 品牌, 仓库号, 批次编号,
     // 使用部位); a module with text columns of its own adds them.
     virtual QList<QPair<int, QString>> LineTextFields() const;
+    // The line grid's columns whose total the footer shows: 金额, and 数量 where the row says so (QuantityFooter); a
+    // module with amounts of its own names them.
+    virtual QList<int> FooterColumns() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
     bool NewDocumentNumber(QString &number);
     // Replaces a number that a stored header already carries with a new one; true when it was replaced.
     bool RenumberIfTaken(QString &number);
-    // Frees a reserved number that no stored header with lines carries, and its approval history.
+    // Frees a reserved number that no stored header with lines carries and no payment line names, and its approval
+    // history.
     bool ReleaseNumber(const QString &number);
     // A new batch number (server date + serial), reserved and never freed.
     bool NewBatchNumber(QString &number);
@@ -175,6 +183,8 @@ public:
     std::function<void()> OnClear;
     // The grid shows the document's lines as stored (LoadLines).
     std::function<void()> OnLinesLoaded;
+    // A document of the list was shown (DocumentNodeChanged): the form shows what its state allows.
+    std::function<void()> OnDocumentShown;
 
     void SetEditStatus(shell::TEditStatus status) { m_editStatus = status; }
     shell::TEditStatus EditStatus() const { return m_editStatus; }
@@ -201,7 +211,8 @@ public:
     QString FocusedDocNo() const;
     // Focuses a list row without showing its document (the edit on screen stays as it is).
     void FocusDocumentRow(platform::TdxTreeListNode *node);
-    // Shows the focused document (the node-change handler of the list).
+    // Shows the focused document (the node-change handler of the list): its header read again as stored (the
+    // copy a later save, approval or deletion is held against), then its lines.
     void DocumentNodeChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     bool LocatePendingDocument();
     void LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo) override;
@@ -245,6 +256,12 @@ public:
     // batches, whileTyping, or the save's batch check and split), so that the module settles what follows from
     // it (a sale's ratio). Nothing by default.
     virtual void BatchPriceTaken(platform::TdxTreeListNode *node, bool whileTyping) {}
+    // The focused line after it took a row of the batch pane (ApplyPickedBatch), so that the module fills more of
+    // it from the row. Nothing by default.
+    virtual void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) {}
+    // After materials chosen in the picker, the guide or an import picker were added to the lines being edited
+    // (AddPickedMaterials), so that the module logs them. Nothing by default.
+    virtual void PickedMaterialsAdded(const QList<materials::TResRec> &materials) {}
     // Whether a quantity typed on a line is spread over the batches (LineEdited): the modules whose lines leave a
     // batch, unless the module leaves the split to the save.
     virtual bool SplitsTypedQuantity() const { return LeavesBatch(); }
@@ -276,6 +293,9 @@ public:
     bool SaveDocument(shell::TEditStatus mode);
     // Set by a test to see the statement that fails; the last save's failure text ("" after a success).
     QString LastSaveError() const { return m_lastSaveError; }
+    // Whether the last save was refused because another client changed or deleted the document since this copy
+    // was read (StaleStateMessage): the copy cannot be saved, the document is to be shown as stored.
+    bool StaleCopyRefused() const { return m_staleCopy; }
 
     // ---- state changes ----
     bool AuditDocument();
@@ -307,12 +327,19 @@ public:
     // row, so a document reconciled while a clerk edited it is refused, and a save never writes back a flag it
     // read earlier. A query that cannot run raises.
     TDocResult StoredReconciledGuard(db::TIoObject *header);
+    // "2594" and a payment line naming one of the document's numbers (PaidNumbers): "此单已参与付款，不允许修改或
+    // 删除！".
     TDocResult PaidGuard(const db::TIoObject *header);
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).
     bool IsPaid(const QString &docNo);
-    // A document whose header keeps an amount paid (PAIDMONEY, as stored now) above 0: the question "此单有做付款,
-    // 是否继续？" (answer "paid-delete"), No ending the deletion silently; every other document passes.
+    // A document in approval (AUDITSTATUS 1) or approved (2) is neither altered nor deleted, whoever asks: the
+    // module's text (FrozenText). A document in approval is altered where the module lets a holder of its right
+    // do so (AltersInApproval). The save and the deletion ask it again on the locked stored row.
+    TDocResult FrozenGuard(int status, bool deleting) const;
+    // A document whose header keeps an amount paid (PAIDMONEY, as stored now) above 0, or that payment lines name:
+    // the question "此单有做付款,是否继续？" (answer "paid-delete"), No ending the deletion silently; every other
+    // document passes.
     TDocResult PaidAmountQuestion(const db::TIoObject *header, const TDocAnswers &answers);
 
     // ---- material entry ----
@@ -369,6 +396,20 @@ protected:
     virtual void AfterSave(db::TIoObject *header) {}
     // The guards of altering the stored document, first in a save of esAlter: the reconciled and the paid guard.
     virtual TDocResult CheckAlter(db::TIoObject *header);
+    // The refusal of altering (deleting) a document in approval or approved: "单据参与审核不能修改！"
+    // ("单据参与审核不能删除！").
+    virtual QString FrozenText(bool deleting) const;
+    // Whether the logged-in user may alter a document in approval (never by default).
+    virtual bool AltersInApproval() const { return false; }
+    // Inside the save's transaction of an altered document, before its paid guard: the rows a payment locks when
+    // it pays the document's numbers (PaidNumbers), where they are not the document's own header row, which the
+    // save holds already. Nothing by default.
+    virtual void LockPaidDocuments(const db::TIoObject *header) {}
+    // The document numbers that payment lines name when they pay this document: its own by default (a direct
+    // in-out document is paid through the stock-in it generated). Deleting the document deletes the lines of
+    // payments still open that name them, in the deletion's transaction, and is refused while a payment in
+    // approval or approved names them.
+    virtual QStringList PaidNumbers(const db::TIoObject *header) const;
     // The checks of a module whose lines the core's cell checks do not fit (LineRules().cells false: counted and
     // registered quantities), first among the line checks of a save (questions allowed; a Yes may remove lines).
     virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
@@ -415,8 +456,9 @@ public:
     // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
     // editing: its batch, depot and price, the amount following; a row of another material is refused with
     // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker), and so do
-    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch.
-    void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch. False when the
+    // line was left as it was.
+    bool ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:
     // Lines whose price (rounded to the price column's places) is 0 are selected: refused for a holder of right
@@ -445,6 +487,16 @@ protected:
     // Inside the caller's transaction: AUDITSTATUS := to, only while the stored row still has from and the
     // condition holds (the row stays locked). False when the row did not qualify (nothing written).
     bool ClaimAuditStatus(const db::TIoObject *header, int from, int to, const toolkit::TSqlFilter &condition);
+    // The header's last-change stamp (LASTDATE): every save of the document writes a later one. Inside the
+    // caller's transaction, the stored row locked: whether the stored stamp is stamp (the header's own by
+    // default), i.e. nobody saved the document since this copy was read.
+    bool StampUnchanged(const db::TIoObject *header, const QVariant &stamp);
+    bool StampUnchanged(const db::TIoObject *header);
+    // Inside the caller's transaction, the stored row locked: the header takes a stamp later than the stored one
+    // (the server's time, or a millisecond past the stored stamp when the clock has not moved on).
+    void StampChange(db::TIoObject *header);
+    // The header as stored now (a document deleted meanwhile: false, the copy left as it is).
+    bool RereadHeader(db::TIoObject *header);
     // Inside the caller's transaction, around postings: the batch rows of the project the work took below 0.
     // An outgoing document's save is refused (its lines on those batches marked red), any other command asks
     // question::kNegativeBatches unless answered Yes; Done otherwise.
@@ -459,7 +511,8 @@ private:
     void LimitLineTexts();
     TDocResult CheckLines(bool batches);
     TDocResult CheckAndSplitBatches(const TDocAnswers &answers);
-    TDocResult RunSave(db::TIoObject *header, shell::TEditStatus mode, const TDocAnswers &answers);
+    TDocResult RunSave(db::TIoObject *header, shell::TEditStatus mode, const TDocAnswers &answers,
+                       const QVariant &openedStamp);
     // Inside the save's transaction: the stored lines matched with the grid's, removed lines deleted, header,
     // lines and extras written; the change of every line.
     QList<TDocChange> WriteDocument(db::TIoObject *header, const QList<db::TIoObject *> &lines);
@@ -472,6 +525,9 @@ private:
     // False (the tables left closed, to be read at the next save) when the database cannot be reached.
     bool ResyncTablesAfterFailure();
     void ReloadHeader(db::TIoObject *header);
+    // Inside the caller's transaction: the stored header's stamp (a null value when the row is gone); none when
+    // the module's header keeps no stamp. A query that cannot run raises.
+    std::optional<QVariant> StoredStamp(const db::TIoObject *header);
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
     // The line's price, and its amount (quantity × price × discount) rounded to the amount column's places.
     void SetLinePrice(platform::TdxTreeListNode *node, double price);
@@ -497,6 +553,7 @@ private:
     QString m_lastSaveError;
     QString m_connectionProblem; // why the last save failed, when the database could not be reached
     bool m_tablesStale = false;  // a failed save could not read its tables again
+    bool m_staleCopy = false;    // the last save found the document changed by another client
     bool m_loading = false;
 };
 

@@ -20,6 +20,7 @@
 #include "toolkit/GridSetup.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace senvara::db;
@@ -232,12 +233,15 @@ TDocResult TDocModuleMan::CheckAlter(TIoObject *header)
     TDocResult r = StoredReconciledGuard(header);
     if (r.IsDone())
         r = PaidGuard(header);
+    if (r.IsDone())
+        r = FrozenGuard(AuditStatusOf(header), false);
     return r;
 }
 
 TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
 {
     m_lastSaveError.clear();
+    m_staleCopy = false;
     if ((mode != shell::esAdd && mode != shell::esAlter) || !m_docGrid || !OnExchange || !HeaderTable() ||
         !LineTable() || !DbOp())
         return TDocResult::Refuse();
@@ -269,6 +273,10 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
             header = HeaderTable()->NewRecord();
             PrepareNewHeader(header);
         }
+        // the stamp of the copy the clerk opened: the save is held against it, and it stays when the save does not
+        // go through
+        const QVariant openedStamp = header->Value(QStringLiteral("LASTDATE"));
+        auto keepStamp = qScopeGuard([&] { header->SetValue(QStringLiteral("LASTDATE"), openedStamp); });
         PrepareHeader(header, mode);
         RecalcAmounts();
         if (!OnExchange(0, header))
@@ -276,13 +284,15 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
         // 5. the transaction
-        const TDocResult r = RunSave(header, mode, answers);
+        const TDocResult r = RunSave(header, mode, answers, openedStamp);
         if (!r.IsDone()) {
             if (r.kind == TDocResult::Kind::Failed)
                 m_connectionProblem = DbOp()->ConnectionProblem();
+            m_staleCopy = r.kind == TDocResult::Kind::Refused && r.text == StaleStateMessage();
             ResyncTablesAfterFailure();
             return r;
         }
+        keepStamp.dismiss();
         m_removedLines.clear();
         MoveListRowToTop(header);
         AfterSave(header);
@@ -306,7 +316,8 @@ bool TDocModuleMan::SaveDocument(TEditStatus mode)
     return false;
 }
 
-TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDocAnswers &answers)
+TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDocAnswers &answers,
+                                  const QVariant &openedStamp)
 {
     TIntfDbOp &db = *DbOp();
     const QString docNo = DocNoOf(header);
@@ -320,12 +331,21 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
     return RunDocTransaction(
         db,
         [&] {
-            // an altered document is written only while its stored state is the one shown (the row stays locked)
-            if (mode == shell::esAlter && !LockStoredState(header))
-                StopCommand(TDocResult::Refuse(StaleStateMessage()));
-            if (mode == shell::esAlter)
+            // an altered document is written only while what is stored is the copy shown, its state and its content
+            // (the row stays locked), and only while its state lets it be altered
+            if (mode == shell::esAlter) {
+                if (!LockStoredState(header) || !StampUnchanged(header, openedStamp))
+                    StopCommand(TDocResult::Refuse(StaleStateMessage()));
+                if (const TDocResult r = FrozenGuard(AuditStatusOf(header), false); !r.IsDone())
+                    StopCommand(r);
                 if (const TDocResult r = StoredReconciledGuard(header); !r.IsDone())
                     StopCommand(r);
+                // a payment committed since the guards before the transaction (a payment locks what it pays)
+                LockPaidDocuments(header);
+                if (const TDocResult r = PaidGuard(header); !r.IsDone())
+                    StopCommand(r);
+                StampChange(header);
+            }
             // every line's material, depot and batch exist as the lines are written (another clerk may have removed
             // one since the checks before the transaction) and stay until the save ends
             if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())

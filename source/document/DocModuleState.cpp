@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/PaidAmounts.h"
 #include "toolkit/DocRoutines.h"
 
 using namespace senvara::db;
@@ -19,6 +20,12 @@ using namespace senvara::toolkit;
 using senvara::document::detail::kAuditStatus;
 
 namespace senvara::document {
+
+namespace {
+
+const QString kLastDate = QStringLiteral("LASTDATE");
+
+} // namespace
 
 // ---- the stored row ------------------------------------------------------------------------------------------------
 
@@ -65,10 +72,52 @@ bool TDocModuleMan::ClaimAuditStatus(const TIoObject *header, int from, int to, 
 void TDocModuleMan::ReloadHeader(TIoObject *header)
 {
     // what another client stored replaces what the list shows
-    if (HeaderTable())
-        HeaderTable()->ReloadRecord(header);
+    RereadHeader(header);
     if (TdxTreeListNode *node = NodeOfHeader(header))
         FillListRow(node, header);
+}
+
+bool TDocModuleMan::RereadHeader(TIoObject *header)
+{
+    auto *owner = header ? dynamic_cast<TIoDataTable *>(header->Owner()) : nullptr;
+    if (!owner || !DbOp())
+        return false;
+    try {
+        return owner->ReadAgain(header);
+    } catch (const EDatabaseError &) {
+        return false; // unreachable: the copy stays as it was read
+    }
+}
+
+std::optional<QVariant> TDocModuleMan::StoredStamp(const TIoObject *header)
+{
+    if (!header || !HeaderTable() || HeaderTable()->FieldType(kLastDate) == 0)
+        return std::nullopt;
+    auto ds = DbOp()->OpenQuery(
+        QStringLiteral("SELECT LASTDATE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
+    if (!ds)
+        RaiseError(QStringLiteral("读取单据失败！"));
+    if (ds->IsEmpty())
+        return QVariant();
+    ds->First();
+    return ds->Value(0);
+}
+
+bool TDocModuleMan::StampUnchanged(const TIoObject *header, const QVariant &stamp)
+{
+    const std::optional<QVariant> stored = StoredStamp(header);
+    return !stored || ChangeStampText(*stored) == ChangeStampText(stamp);
+}
+
+bool TDocModuleMan::StampUnchanged(const TIoObject *header)
+{
+    return StampUnchanged(header, header ? header->Value(kLastDate) : QVariant());
+}
+
+void TDocModuleMan::StampChange(TIoObject *header)
+{
+    if (const std::optional<QVariant> stored = StoredStamp(header))
+        header->SetValue(kLastDate, NextChangeStamp(DbOp(), *stored));
 }
 
 // ---- approval and un-audit -----------------------------------------------------------------------------------------
@@ -94,8 +143,9 @@ bool TDocModuleMan::AuditDocument()
     bool stale = false;
     rec.OnConfirm = [this, header, before, &stale](const TRecAuditRec &outcome) {
         const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
-        // the state column alone, and only while the stored document is the one approved
-        if (!ClaimAuditStatus(header, before, status, StateCondition(2, header))) {
+        // the state column alone, and only while the stored document is the one approved (its state and its
+        // content as shown)
+        if (!ClaimAuditStatus(header, before, status, StateCondition(2, header)) || !StampUnchanged(header)) {
             stale = true;
             return false;
         }
@@ -141,7 +191,7 @@ bool TDocModuleMan::UnauditDocument()
     bool stale = false;
     try {
         db->BeginTrans();
-        if (!ClaimAuditStatus(header, before, 0, StateCondition(0, header))) {
+        if (!ClaimAuditStatus(header, before, 0, StateCondition(0, header)) || !StampUnchanged(header)) {
             stale = true;
             RaiseError(StaleStateMessage());
         }
@@ -217,6 +267,8 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
     if (!DbOp() || !header || !HeaderTable() || !LineTable())
         return TDocResult::Refuse();
     try {
+        if (const TDocResult r = FrozenGuard(AuditStatusOf(header), true); !r.IsDone())
+            return r;
         if (const TDocResult r = PaidGuard(header); !r.IsDone())
             return r;
         if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
@@ -266,11 +318,17 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
             // the stored document decides, not the list's copy: it is locked and read again
             const std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
             TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
-            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header))
+            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
+                ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
+                StopCommand(frozen);
             // a payment stored since the guard before the transaction
             if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
                 StopCommand(paid);
+            // the lines of open payments that name the document go with it; one in approval or approved keeps it
+            if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored)).isEmpty())
+                StopCommand(TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！")));
             const QString proNo = stored->Value(QStringLiteral("PRONO")).toString();
             const bool guarded = Workspace().StockPosting() != nullptr;
             const TBatchStockSnapshot before =
@@ -401,9 +459,8 @@ TDocResult TDocModuleMan::ReconciledGuard(const TIoObject *header) const
 TDocResult TDocModuleMan::StoredReconciledGuard(TIoObject *header)
 {
     if (header && DbOp() && !header->ID.isEmpty()) {
-        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() +
-                                        QStringLiteral(" WHERE ID=?"),
-                                    {header->ID});
+        auto ds = DbOp()->OpenQuery(
+            QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
         if (!ds)
             RaiseError(QStringLiteral("读取对账标志失败！"));
         if (ds->RecordCount() > 0)
@@ -434,31 +491,52 @@ void TDocModuleMan::CheckAlterGuards()
 bool TDocModuleMan::IsPaid(const QString &docNo)
 {
     TIntfDbOp *db = DbOp();
-    if (!db || docNo.trimmed().isEmpty())
-        return false;
-    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
-        return false;
-    auto ds = db->OpenQuery(QStringLiteral("SELECT 1 FROM TBPAYRECDETAIL WHERE RELATIONNO=?"), {docNo});
-    if (!ds)
-        RaiseError(QStringLiteral("付款信息查询失败！"));
-    return ds->RecordCount() > 0;
+    return db && shell::PaymentLinesName(*db, docNo);
+}
+
+QStringList TDocModuleMan::PaidNumbers(const TIoObject *header) const
+{
+    return {DocNoOf(header)};
 }
 
 TDocResult TDocModuleMan::PaidGuard(const TIoObject *header)
 {
-    if (header && HoldsRight(QStringLiteral("2594")) && IsPaid(DocNoOf(header)))
-        return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    if (!header || !HoldsRight(QStringLiteral("2594")))
+        return TDocResult::Ok();
+    for (const QString &number : PaidNumbers(header))
+        if (IsPaid(number))
+            return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return TDocResult::Ok();
+}
+
+QString TDocModuleMan::FrozenText(bool deleting) const
+{
+    return deleting ? QStringLiteral("单据参与审核不能删除！") : QStringLiteral("单据参与审核不能修改！");
+}
+
+TDocResult TDocModuleMan::FrozenGuard(int status, bool deleting) const
+{
+    if (status == 2 || (status == 1 && (deleting || !AltersInApproval())))
+        return TDocResult::Refuse(FrozenText(deleting));
     return TDocResult::Ok();
 }
 
 TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
 {
-    // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
-    if (!header || header->ID.isEmpty() || !m_headerTable || m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) == 0)
+    if (!header || header->ID.isEmpty())
         return TDocResult::Ok();
-    const QVariant paid = DbOp()->QueryValue(
-        QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
-    if (paid.toDouble() > 0)
+    // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
+    bool named = false;
+    if (m_headerTable && m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) != 0)
+        named = DbOp()
+                    ->QueryValue(QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() +
+                                     QStringLiteral(" WHERE ID=?"),
+                                 {header->ID})
+                    .toDouble() > 0;
+    // payment lines that name it go with it: asked about too while their amounts have not been written back
+    for (const QString &number : PaidNumbers(header))
+        named = named || IsPaid(number);
+    if (named)
         return AskOnce(answers, QStringLiteral("paid-delete"), QStringLiteral("此单有做付款,是否继续？"));
     return TDocResult::Ok();
 }

@@ -142,6 +142,30 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
          17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
          TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine, "ORGPRICE"},
+        // the lease documents (tbLease RECKIND 1 to 4): their stock is valued at the material's unit value
+        // (COMPENSATION); a lease-in brings its lines into the document's batch, the others name a line's batch
+        {TDocModule::LeaseIn, "lease-in", "材料租入单", "材料租入单", "材料租入", "TLeaseMan", "TLeaseInForm",
+         TManagerId::LeaseIn, TFormId::LeaseInForm, 1, false,
+         "tbLease", "tbLeaseDetail", "tbLeaseFeeDetail", "RECNO", "LEASEDATE", "RECKIND",
+         0, "ZR", "", "ZR100", "材料租入单", In, P::AtSave, B::PerDocument, 3, "ZR1", 1311, 1312, kNoOpenKind,
+         "材料租入单", "", true, nullptr, nullptr, 0, "COMPENSATION"},
+        // what goes back to the lessor leaves on the return date, the compensated quantity with the returned one
+        {TDocModule::LeaseInReturn, "lease-in-return", "材料租入归还单", "材料租入归还单", "材料租入归还",
+         "TLeaseMan", "TLeaseInBackForm", TManagerId::LeaseInBack, TFormId::LeaseInBackForm, 3, false,
+         "tbLease", "tbLeaseDetail", "tbLeaseFeeDetail", "RECNO", "BACKDATE", "RECKIND",
+         0, "ZRGH", "", "ZRGH100", "材料租入归还单", Out, P::AtSave, B::PerLine, 5, "ZRGH1", 1313, 1314, kNoOpenKind,
+         "材料租入归还单", "", true, nullptr, nullptr, 0, "COMPENSATION", "COMPENSATIONQTY"},
+        // the manager's kind name (decimal places, log) is "材料出租单"
+        {TDocModule::LeaseOut, "lease-out", "材料租出单", "材料租出单", "材料租出", "TLeaseMan", "TLeaseOutForm",
+         TManagerId::LeaseOut, TFormId::LeaseOutForm, 2, false,
+         "tbLease", "tbLeaseDetail", "", "RECNO", "LEASEDATE", "RECKIND",
+         0, "ZC", "", "ZC100", "材料租出单", Out, P::AtSave, B::PerLine, 5, "ZC1", 1315, 1316, TDocumentKind::LeaseOut,
+         "材料出租单", "", false, "材料出租单", nullptr, 0, "COMPENSATION"},
+        {TDocModule::LeaseOutReturn, "lease-out-return", "材料租出归还单", "材料租出归还单", "材料租出归还",
+         "TLeaseMan", "TLeaseOutBackForm", TManagerId::LeaseOutBack, TFormId::LeaseOutBackForm, 4, false,
+         "tbLease", "tbLeaseDetail", "", "RECNO", "BACKDATE", "RECKIND",
+         0, "ZCGH", "", "ZCGH100", "材料租出归还单", In, P::AtSave, B::PerLine, 3, "ZCGH1", 1317, 1318, kNoOpenKind,
+         "材料租出归还单", "", false, nullptr, nullptr, 0, "COMPENSATION"},
     };
     // clang-format on
     return rows;

@@ -33,7 +33,11 @@ enum class TDocModule : int {
     PurchasePlan,        // 材料采购计划 (a project's materials to buy, with main suppliers; posts no stock)
     PurchaseContract,    // 材料采购合同 (a supplier's contracted materials; posts no stock)
     Sale,                // 材料销售单 (project stock sold to a buyer, taken out by batch)
-    SalesReturn          // 材料销售退货单 (sold material a buyer brings back into its batch)
+    SalesReturn,         // 材料销售退货单 (sold material a buyer brings back into its batch)
+    LeaseIn,             // 材料租入单 (material the project rents from a lessor, into the document's batch)
+    LeaseInReturn,       // 材料租入归还单 (rented material given back to the lessor, out of its lease batch)
+    LeaseOut,            // 材料租出单 (project stock rented out to a lessee, out of its batches)
+    LeaseOutReturn       // 材料租出归还单 (what a lessee gives back, into the batch it was rented from)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.
@@ -131,6 +135,9 @@ struct TDocModuleRow {
     // the line column the stock ledger values a line at, when it is not PRICE (nullptr): a sale sells at its
     // price and takes its batches' value (ORGPRICE) out of stock; a sales return brings that value back
     const char *valueColumn = nullptr;
+    // a line column whose quantity moves with QUANTITY, in the same direction (nullptr: none): a lease-in return's
+    // compensated quantity leaves stock beside the returned one
+    const char *addedQuantityColumn = nullptr;
 
     bool LineEntry(TDocLineEntryFlag flag) const { return (lineEntry & flag) != 0; }
     QString Caption() const { return QString::fromUtf8(caption); }
@@ -143,6 +150,10 @@ struct TDocModuleRow {
     QString DateColumn() const { return QString::fromLatin1(dateColumn); }
     QString MovementText() const { return QString::fromUtf8(movementText); }
     QString ValueColumn() const { return valueColumn ? QString::fromLatin1(valueColumn) : QStringLiteral("PRICE"); }
+    QString AddedQuantityColumn() const
+    {
+        return addedQuantityColumn ? QString::fromLatin1(addedQuantityColumn) : QString();
+    }
     QString ApprovalId() const { return QString::fromLatin1(approvalId); }
     QString RightsGroup() const { return QString::fromLatin1(rightsGroup); }
     QString LogType() const { return QString::fromUtf8(logType); }

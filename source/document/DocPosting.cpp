@@ -86,6 +86,8 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
         if (ds->FindField(QStringLiteral("BATCHNO")) >= 0)
             s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
         s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
+        if (!row.AddedQuantityColumn().isEmpty())
+            s.Quantity += ds->Value(row.AddedQuantityColumn()).toDouble();
         // lines without a price (a requisition) read as lines of price 0
         if (ds->FindField(row.ValueColumn()) >= 0)
             s.Price = ds->Value(row.ValueColumn()).toDouble();
@@ -104,10 +106,13 @@ bool HasOwnerSuppliedColumns(const TDocModuleRow &row)
 QString StoredLinesReader(const TDocModuleRow &row)
 {
     const QString no = row.DocNoColumn();
-    QString sql = QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.BATCHNO AS BATCHNO,"
-                                 "D.QUANTITY AS QUANTITY,D.") +
-                  row.ValueColumn() + QStringLiteral(" AS PRICE,H.") + row.DateColumn() +
-                  QStringLiteral(" AS OPDATE,H.") + no +
+    const QString quantity =
+        row.AddedQuantityColumn().isEmpty()
+            ? QStringLiteral("D.QUANTITY")
+            : QStringLiteral("COALESCE(D.QUANTITY,0)+COALESCE(D.") + row.AddedQuantityColumn() + QStringLiteral(",0)");
+    QString sql = QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.BATCHNO AS BATCHNO,") +
+                  quantity + QStringLiteral(" AS QUANTITY,D.") + row.ValueColumn() + QStringLiteral(" AS PRICE,H.") +
+                  row.DateColumn() + QStringLiteral(" AS OPDATE,H.") + no +
                   QStringLiteral(" AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM ") + row.LineTable() +
                   QStringLiteral(" D JOIN ") + row.HeaderTable() + QStringLiteral(" H ON D.") + no +
                   QStringLiteral("=H.") + no + QStringLiteral(" WHERE 1=1");

@@ -67,7 +67,8 @@ QList<TDocMovement> PlanMovements(const TDocChange &change);
 // the removed lines first.
 QList<TDocChange> BuildChanges(const QList<TDocLineState> &stored, const QList<TDocLineState> &saved);
 
-// The stored lines of a document (ID, RESID, LIBNO, BATCHNO, QUANTITY, PRICE of the module's line table), read on
+// The stored lines of a document (ID, RESID, LIBNO, BATCHNO, QUANTITY with the row's added quantity column, and the
+// row's value column as the price, of the module's line table), read on
 // db (inside the caller's transaction). Raises EDatabaseError when the query fails.
 QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row, const QString &docNo);
 

@@ -264,9 +264,12 @@ void THeaderDocDialog::btnSaveClick()
 {
     if (m_state == stBrowse)
         return;
-    // a refused or failed save keeps everything typed and the window editing
-    if (!SaveDocument(m_state == stNew))
+    // a refused or failed save keeps everything typed and the window editing, unless another client changed the
+    // document since it was shown: that copy cannot be saved, the document is shown as stored
+    if (!SaveDocument(m_state == stNew)) {
+        ShowStoredIfStale();
         return;
+    }
     HintBox(header_text::Saved);
     SetState(stBrowse);
 }
@@ -280,8 +283,8 @@ void THeaderDocDialog::btnCancelClick()
 
 void THeaderDocDialog::btnAuditClick()
 {
-    if (m_state == stBrowse && HasDocument())
-        SubmitDocument();
+    if (m_state == stBrowse && HasDocument() && !SubmitDocument())
+        ShowStoredIfStale();
     UpdateButtons();
 }
 
@@ -289,9 +292,15 @@ void THeaderDocDialog::btnUnAuditClick()
 {
     if (m_state != stBrowse || !HasDocument())
         return;
-    if (AskBox(header_text::AskUnaudit) == mrYes)
-        TakeBackDocument();
+    if (AskBox(header_text::AskUnaudit) == mrYes && !TakeBackDocument())
+        ShowStoredIfStale();
     UpdateButtons();
+}
+
+void THeaderDocDialog::ShowStoredIfStale()
+{
+    if (ReloadIfStale())
+        SetState(stBrowse);
 }
 
 bool THeaderDocDialog::SettleEdit()

@@ -238,10 +238,15 @@ protected:
     virtual void DropNew() {}
     virtual bool SubmitDocument() = 0;
     virtual bool TakeBackDocument() = 0;
+    // After a refusal: when the manager refused the copy shown because another client changed or deleted it since,
+    // the document takes what is stored (true); otherwise nothing (false).
+    virtual bool ReloadIfStale() = 0;
 
 private:
     // Closing while editing: true when the window may close.
     bool SettleEdit();
+    // After a refused command: a copy another client changed is shown as stored, browsing.
+    void ShowStoredIfStale();
     void UpdateButtons();
 
     QWidget *m_body = nullptr;

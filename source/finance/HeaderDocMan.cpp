@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
@@ -125,6 +126,17 @@ bool THeaderDocMan::ReadStored(TIoObject &rec)
     return found;
 }
 
+void THeaderDocMan::ReloadAfterRefusal(TIoObject &rec)
+{
+    if (m_lastError == header_text::Stale)
+        ReadStored(rec);
+}
+
+QStringList THeaderDocMan::OthersColumns() const
+{
+    return {QStringLiteral("AUDIT"), QStringLiteral("DZFLAG")};
+}
+
 bool THeaderDocMan::HoldsRight(const QString &code) const
 {
     const organisation::TSysUser *user = m_hub ? m_hub->User() : nullptr;
@@ -164,6 +176,16 @@ int THeaderDocMan::LockStoredAudit(const QString &id)
     return row->Value(QStringLiteral("A")).toInt();
 }
 
+int THeaderDocMan::LockStoredCopy(const TIoObject &opened)
+{
+    const int stored = LockStoredAudit(opened.ID);
+    if (stored < 0)
+        RefuseWith(header_text::Gone);
+    if (CompareWithStored(Table(), opened, OthersColumns()) != TStoredCopy::Same)
+        RefuseWith(header_text::Stale);
+    return stored;
+}
+
 bool THeaderDocMan::StoreState(const QString &id, int state)
 {
     if (m_db.ExecSQLRows(QStringLiteral("UPDATE %1 SET AUDIT=? WHERE ID=?").arg(m_table), {state, id}) != 1)
@@ -171,8 +193,9 @@ bool THeaderDocMan::StoreState(const QString &id, int state)
     return true;
 }
 
-bool THeaderDocMan::SubmitForAudit(const QString &id, const QString &docNo, const QString &proNo, int &audit)
+bool THeaderDocMan::SubmitForAudit(const TIoObject &opened, const QString &docNo, const QString &proNo, int &audit)
 {
+    const QString id = opened.ID;
     m_lastError.clear();
     if (!m_hub)
         return false;
@@ -194,8 +217,17 @@ bool THeaderDocMan::SubmitForAudit(const QString &id, const QString &docNo, cons
     rec.DocNo = docNo;
     rec.AuditStatus = stored;
     int confirmedState = stored;
+    QString refusal;
     rec.OnConfirm = [&](const toolkit::TRecAuditRec &outcome) {
         const int state = AuditStateOfStep(outcome.Returned, outcome.Complete);
+        // what is approved is the copy shown, in the state it was sent from: nobody changed, deleted or sent it since
+        try {
+            if (LockStoredCopy(opened) != stored)
+                RefuseWith(header_text::Stale);
+        } catch (const TRefusal &r) {
+            refusal = r.text;
+            return false;
+        }
         StoreState(id, state);
         confirmedState = state;
         if (!outcome.NextUser.isEmpty() && (outcome.InProgress || outcome.Complete)) {
@@ -213,18 +245,19 @@ bool THeaderDocMan::SubmitForAudit(const QString &id, const QString &docNo, cons
     };
     const bool confirmed = m_hub->SubmitForAudit(rec);
     audit = confirmed ? confirmedState : stored;
+    if (!refusal.isEmpty())
+        return Refuse(refusal);
     if (confirmed)
         emit DocumentChanged(id);
     return confirmed;
 }
 
-bool THeaderDocMan::UnAudit(const QString &id, const QString &docNo, int &audit)
+bool THeaderDocMan::UnAudit(const TIoObject &opened, const QString &docNo, int &audit)
 {
+    const QString id = opened.ID;
     int stored = -1;
     const bool done = Guarded(header_text::SaveFailed, [&] {
-        stored = LockStoredAudit(id);
-        if (stored < 0)
-            RefuseWith(header_text::Gone);
+        stored = LockStoredCopy(opened);
         if (stored == haNone)
             RefuseWith(header_text::NothingToUnaudit);
         StoreState(id, haNone);

@@ -6,7 +6,9 @@
 // approval history and notifications gone).
 //
 // A document in approval or approved is never altered or deleted: it is taken back first ("反审核"). The approval
-// state only ever changes through the approval and its reversal, never in memory.
+// state only ever changes through the approval and its reversal, never in memory. A save, approval, reversal or
+// deletion runs on the copy the clerk was shown: one another client changed or deleted since it was read is refused
+// inside the work's transaction (these tables keep no last-change stamp: the stored row is compared with the copy).
 #include "DB/Engine/IoTable.h"
 #include "finance/GuardedWork.h"
 
@@ -36,6 +38,7 @@ class TFinanceMan;
 namespace header_text {
 inline const QString InApproval = QStringLiteral("此单已参与审批，请先反审核再进行修改或删除！");
 inline const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
+inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString DeleteFailed = QStringLiteral("删除失败！");
 inline const QString NothingToUnaudit = QStringLiteral("原始状态，不需要反审核");
@@ -76,21 +79,24 @@ public:
     // The reason of the last refusal or failure (also shown to the user); empty after a success.
     QString LastError() const { return m_lastError; }
 
-    // The approval and its reversal for a record (ID, ProNo, Audit) approved under docNo; its Audit follows.
+    // The approval and its reversal for a record (ID, ProNo, Audit) approved under docNo, the copy the clerk was
+    // shown; its Audit follows. A copy another client changed or deleted is refused and takes what is stored.
     template <class TRecord>
     bool SubmitRecord(TRecord &rec, const QString &docNo)
     {
         int audit = rec.Audit;
-        const bool ok = SubmitForAudit(rec.ID, docNo, rec.ProNo, audit);
+        const bool ok = SubmitForAudit(rec, docNo, rec.ProNo, audit);
         rec.Audit = audit;
+        ReloadAfterRefusal(rec);
         return ok;
     }
     template <class TRecord>
     bool TakeBackRecord(TRecord &rec, const QString &docNo)
     {
         int audit = rec.Audit;
-        const bool ok = UnAudit(rec.ID, docNo, audit);
+        const bool ok = UnAudit(rec, docNo, audit);
         rec.Audit = audit;
+        ReloadAfterRefusal(rec);
         return ok;
     }
 
@@ -100,14 +106,20 @@ public:
     bool HoldsRight(const QString &code) const;
     // The stored AUDIT of the row of that ID, the row locked until the transaction ends; -1 when there is no row.
     int LockStoredAudit(const QString &id);
-    // Sends the document for approval; the state goes to the row with the confirmed step. audit takes the state
-    // stored. False when refused, not confirmed or without a hub. An approved document stays as it is (true).
-    bool SubmitForAudit(const QString &id, const QString &docNo, const QString &proNo, int &audit);
+    // Inside the work's transaction: the stored row of the document opened, locked until the transaction ends, is
+    // still the copy opened (the one the clerk was shown) in every column but those others write (OthersColumns):
+    // refused "单据已被他人修改，请刷新后查看！" when another client changed it, "单据已被删除，请刷新后再试！" when it
+    // is gone. The stored AUDIT.
+    int LockStoredCopy(const db::TIoObject &opened);
+    // Sends the document (the copy the clerk was shown) for approval; the state goes to the row with the confirmed
+    // step, only while the row is still that copy in the state read. audit takes the state stored. False when
+    // refused, not confirmed or without a hub. An approved document stays as it is (true).
+    bool SubmitForAudit(const db::TIoObject &opened, const QString &docNo, const QString &proNo, int &audit);
     // The project's name by number (the enabled projects read once per manager); empty when unknown or disabled.
     QString ProjectName(const QString &proNo);
     // Takes the approval back: AUDIT 0 and the approval history and notifications of docNo gone. The question is
-    // the form's. False (told) for a document that is not stored or was never sent.
-    bool UnAudit(const QString &id, const QString &docNo, int &audit);
+    // the form's. False (told) for a document that is not stored, was never sent, or is no longer the copy opened.
+    bool UnAudit(const db::TIoObject &opened, const QString &docNo, int &audit);
 
 signals:
     // A document was stored, deleted or changed its approval state.
@@ -141,6 +153,12 @@ protected:
     QStringList DistinctTexts(const QString &sql, const QVariantList &params = {});
     // The record takes what its stored row (by ID) holds; false when there is none.
     bool ReadStored(db::TIoObject &rec);
+    // After a refusal for a copy another client changed: the record takes what is stored.
+    void ReloadAfterRefusal(db::TIoObject &rec);
+    // The columns that others write while a clerk holds the document open, left out of the comparison of
+    // LockStoredCopy: AUDIT (the approval state, asked about on its own) and DZFLAG (the reconciliation); a kind
+    // adds its own.
+    virtual QStringList OthersColumns() const;
 
     QString m_lastError;
 

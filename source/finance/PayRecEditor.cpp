@@ -505,8 +505,14 @@ bool TPayRecEditor::SaveDocument()
     }
     CopyExtra(*header);
     if (!StoreDocument(*header)) {
-        // the manager has said why; still editing: the user may correct and save again
         btnSave->setEnabled(true);
+        // another client changed or deleted the document since it was opened: it is shown as stored
+        if (m_state == pesAlter && m_man.LastError() == pay_text::Stale) {
+            SetEditState(pesBrowse);
+            ShowStoredAfterRefusal();
+            return false;
+        }
+        // the manager has said why; still editing: the user may correct and save again
         return false;
     }
     m_record = header;
@@ -537,6 +543,17 @@ void TPayRecEditor::btnAuditClick()
     if (m_man.SubmitForAudit(*m_record) && m_record->Audit == praApproved)
         btnAlter->setEnabled(false);
     // a refusal has been said by the manager or the approval flow
+    ShowStoredAfterRefusal();
+    ShowAuditState();
+}
+
+void TPayRecEditor::ShowStoredAfterRefusal()
+{
+    if (!m_record || m_man.LastError() != pay_text::Stale)
+        return;
+    ShowDocument(m_record);
+    ReloadBody();
+    RefreshSummary();
     ShowAuditState();
 }
 
@@ -547,8 +564,10 @@ void TPayRecEditor::btnReturnAuditClick()
     btnReturnAudit->setEnabled(false);
     const bool ok = m_man.UnAudit(*m_record);
     btnReturnAudit->setEnabled(organisation::RightsAllowEnabling(btnReturnAudit));
-    if (!ok)
-        return; // the manager has said why (or the question was answered No)
+    if (!ok) {
+        ShowStoredAfterRefusal(); // the manager has said why (or the question was answered No)
+        return;
+    }
     AfterUnaudit();
     btnAudit->setText(QStringLiteral("审核"));
     HintBox(QStringLiteral("返审成功！"));

@@ -160,6 +160,8 @@ protected:
     QList<QPair<QString, QString>> PrintTexts(const QList<QPair<QString, QString>> &kindTexts) const;
     void SetHeaderEnabled(bool on);
     void ShowAuditState();
+    // After a refusal for a copy another client changed (the manager read it again): the document as stored.
+    void ShowStoredAfterRefusal();
 
     TPayRecMan &m_man;
     int m_kind;

@@ -8,6 +8,7 @@
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
 #include "finance/GuardedWork.h"
+#include "finance/PayAmounts.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "settlement/CostAnalysisMan.h"
@@ -449,6 +450,11 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
                             : key.group == TPaidGroup::Opening ? pay_text::OpeningGone
                                                                : pay_text::VoucherGone) +
                            QStringLiteral("：") + key.key};
+        // a stock-in or return deleted meanwhile gives its number back: a new line never names it, whatever its
+        // amount, or it would pay the next document that gets the number
+        if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && queried.contains(int(key.group)) &&
+            row == rows.cend() && !storedIds.contains(l.ID))
+            throw TRefusal{pay_text::NoRelatedDocument + QStringLiteral("：") + key.key};
         if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && !storedIds.contains(l.ID) &&
             HoldsRight(QStringLiteral("CW-03")) && row != rows.cend() && !row->reconciled)
             throw TRefusal{pay_text::NotReconciled};
@@ -542,6 +548,36 @@ int TPayRecMan::LockStoredAudit(const TPayRec &header)
     return stored.isValid() ? stored.toInt() : -1;
 }
 
+int TPayRecMan::LockStoredCopy(const TPayRec &header, const QVariant &stamp, int audit, QVariant *storedStamp)
+{
+    auto row = m_db.OpenQuery(QStringLiteral("SELECT COALESCE(AUDIT,0) AS A,LASTDATE FROM tbPayRec WHERE ID=?") +
+                                  RowLockClause(m_db, TRowLock::Exclusive),
+                              {header.ID});
+    if (!row)
+        throw EDatabaseError(pay_text::SaveFailed);
+    if (row->IsEmpty()) {
+        // a copy read from the table whose row another client deleted since: it is not taken as new
+        auto *owner = dynamic_cast<TIoDataTable *>(header.Owner());
+        if (owner && owner->IsStored(&header))
+            throw TRefusal{pay_text::Stale};
+        return -1;
+    }
+    row->First();
+    const int stored = row->Value(QStringLiteral("A")).toInt();
+    if ((audit >= 0 && stored != audit) ||
+        toolkit::ChangeStampText(row->Value(QStringLiteral("LASTDATE"))) != toolkit::ChangeStampText(stamp))
+        throw TRefusal{pay_text::Stale};
+    if (storedStamp)
+        *storedStamp = row->Value(QStringLiteral("LASTDATE"));
+    return stored;
+}
+
+void TPayRecMan::ReloadAfterRefusal(TPayRec &header)
+{
+    if (m_lastError == pay_text::Stale)
+        ReadStored(header);
+}
+
 bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
 {
     m_lastError.clear();
@@ -556,9 +592,12 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
     header.PayRecNo = header.PayRecNo.trimmed();
     const QList<TPayLine> given = lines;
     const std::unique_ptr<TIoObject> before = header.Clone();
+    const QVariant opened = header.LastDate;
     const bool saved = RunGuarded(pay_text::SaveFailed, [&] {
-        // the stored state decides, not the copy in memory
-        const int stored = LockStoredAudit(header);
+        // the stored state decides, not the copy in memory: the copy opened is what is stored (nobody saved or
+        // deleted it since), and its state lets it be altered
+        QVariant storedStamp;
+        const int stored = LockStoredCopy(header, opened, -1, &storedStamp);
         if (stored == praInApproval || stored == praApproved)
             throw TRefusal{pay_text::Approved};
         // a line with an amount must name a kind of paid document
@@ -591,7 +630,7 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
             header.PayAmount = paid;
             header.DiscountTotal = discount;
         }
-        header.LastDate = toolkit::GetServerDateTime(&m_db, true);
+        header.LastDate = toolkit::NextChangeStamp(&m_db, storedStamp);
         header.SetObjState(2);
         if (!header.Save())
             throw EDatabaseError(pay_text::SaveFailed);
@@ -602,9 +641,10 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
                 m_db.QueryValue(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE ID=?"), {header.ID}).toDouble();
     });
     if (!saved) {
-        // what the user typed stays as it was typed
+        // what the user typed stays as it was typed; a copy another client changed is read again
         lines = given;
         header.CopyFrom(*before);
+        ReloadAfterRefusal(header);
         return false;
     }
     WriteLog(header.PayRecNo, QStringLiteral("保存单据"));
@@ -640,8 +680,12 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
     if (no.isEmpty())
         return false;
     const bool deleted = RunGuarded(pay_text::DeleteFailed, [&] {
-        // a document that took part in an approval (returned ones too) is taken back first
-        if (LockStoredAudit(header) > praNone)
+        // the copy shown is what is stored; a document that took part in an approval (returned ones too) is taken
+        // back first
+        const int stored = LockStoredCopy(header, header.LastDate);
+        if (stored < 0)
+            throw TRefusal{pay_text::Stale};
+        if (stored > praNone)
             throw TRefusal{pay_text::InApproval};
         if (header.Kind == prkAdvance &&
             m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND EXISTS "
@@ -661,8 +705,10 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
         if (m_hub)
             m_hub->DeleteAuditInfo(no);
     });
-    if (!deleted)
+    if (!deleted) {
+        ReloadAfterRefusal(header);
         return false;
+    }
     WriteLog(no, QStringLiteral("删除单据"));
     if (TIoTable *owner = header.Owner())
         owner->Uncache(&header); // the row is gone: the record goes with it
@@ -703,13 +749,26 @@ bool TPayRecMan::StoreAuditState(TPayRec &header, int state)
 bool TPayRecMan::SubmitForAudit(TPayRec &header)
 {
     m_lastError.clear();
-    if (!m_hub)
-        return false;
     const int stored = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?"), {header.ID}).toInt();
     if (stored == praApproved) {
         header.Audit = praApproved;
         return true;
     }
+    // a payment or receipt is approved with an amount on every line
+    if (header.Kind != prkAdvance) {
+        const QList<TPayLine> storedLines = LinesOf(header.PayRecNo);
+        bool zero = storedLines.isEmpty();
+        for (const TPayLine &l : storedLines)
+            zero = zero || std::abs(l.PaidRecv) < 1e-9;
+        if (zero) {
+            QString text = TPayAmounts::ZeroAmounts();
+            if (header.Kind == prkReceipt)
+                text.replace(QStringLiteral("付款"), QStringLiteral("收款"));
+            return Refuse(text);
+        }
+    }
+    if (!m_hub)
+        return false;
     const TPayRecApproval approval = PayRecApproval(header.Kind);
     toolkit::TRecAuditRec rec;
     rec.ProjectNo = header.ProNo;
@@ -718,8 +777,17 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
     rec.RecID = header.ID;
     rec.DocNo = header.PayRecNo;
     rec.AuditStatus = stored;
-    rec.OnConfirm = [this, &header, approval](const toolkit::TRecAuditRec &outcome) {
+    bool stale = false;
+    rec.OnConfirm = [this, &header, approval, stored, &stale](const toolkit::TRecAuditRec &outcome) {
         const int state = outcome.Returned ? praReturned : (outcome.Complete ? praApproved : praInApproval);
+        // what is approved is the copy shown: nobody changed, deleted or sent it since
+        try {
+            if (LockStoredCopy(header, header.LastDate, stored) < 0)
+                throw TRefusal{pay_text::Stale};
+        } catch (const TRefusal &) {
+            stale = true;
+            return false;
+        }
         if (!StoreAuditState(header, state))
             return false;
         if (!outcome.NextUser.isEmpty() && (outcome.InProgress || outcome.Complete)) {
@@ -738,6 +806,10 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
     const bool confirmed = m_hub->SubmitForAudit(rec);
     if (!confirmed)
         header.Audit = stored;
+    if (stale) {
+        Refuse(pay_text::Stale);
+        ReloadAfterRefusal(header);
+    }
     return confirmed;
 }
 
@@ -760,9 +832,12 @@ bool TPayRecMan::UnAudit(TPayRec &header)
         return false;
     const QString no = header.PayRecNo.trimmed();
     if (!RunGuarded(pay_text::SaveFailed, [&] {
+            // the copy shown, in the state it was asked about
+            if (LockStoredCopy(header, header.LastDate, stored) < 0)
+                throw TRefusal{pay_text::Stale};
             if (m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET AUDIT=0 WHERE ID=? AND AUDIT=?"),
                                  {header.ID, stored}) != 1)
-                throw TRefusal{QStringLiteral("单据状态已被他人修改，请刷新后再试！")};
+                throw TRefusal{pay_text::Stale};
             if (header.Kind != prkAdvance &&
                 !m_db.ExecSQL(QStringLiteral("UPDATE tbPayRec SET PAYAMOUNT=0,DISCOUNTTOTAL=0 WHERE ID=?"),
                               {header.ID}))
@@ -782,8 +857,10 @@ bool TPayRecMan::UnAudit(TPayRec &header)
             shell::WriteBackPaidAmounts(m_db, targets);
             if (m_hub)
                 m_hub->ResetAuditInfo(no);
-        }))
+        })) {
+        ReloadAfterRefusal(header);
         return false;
+    }
     ReadStored(header);
     WriteLog(no, QStringLiteral("反审核"));
     emit DocumentChanged(no);

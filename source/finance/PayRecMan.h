@@ -49,6 +49,7 @@ inline const QString NoRelatedDocument = QStringLiteral("对应单据不存在�
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");
 inline const QString Approved = QStringLiteral("已审核的单据不允许修改！");
+inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
 inline const QString AskRecalculate = QStringLiteral("请慎重操作，是否继续？");
 inline const QString LogType = QStringLiteral("收付款");
 } // namespace pay_text
@@ -209,6 +210,13 @@ private:
     bool RunGuarded(const QString &failure, const std::function<void()> &work);
     // The document's stored approval state, its row locked until the transaction ends; -1 when not stored.
     int LockStoredAudit(const TPayRec &header);
+    // Inside the caller's transaction: the stored row locked, a refusal ("单据已被他人修改，请刷新后查看！") unless it
+    // is the copy header was read as: there, in the approval state audit (any when audit < 0), with the
+    // last-change stamp stamp (the stored stamp into storedStamp). The stored approval state (-1: not stored, for
+    // a header never stored).
+    int LockStoredCopy(const TPayRec &header, const QVariant &stamp, int audit = -1, QVariant *storedStamp = nullptr);
+    // After a refusal for a copy another client changed: the record takes what is stored (the document reloaded).
+    void ReloadAfterRefusal(TPayRec &header);
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);

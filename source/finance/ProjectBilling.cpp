@@ -99,8 +99,9 @@ bool TProjectBillingMan::Reload(TProjectBilling &rec)
     return ReadStored(rec);
 }
 
-bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
+bool TProjectBillingMan::Save(TProjectBilling &rec, const TProjectBilling *opened)
 {
+    const bool isNew = opened == nullptr;
     m_lastError.clear();
     if (!CheckRight(isNew ? QStringLiteral("GCSK-1") : QStringLiteral("GCSK-2")))
         return false;
@@ -115,8 +116,8 @@ bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
         return Refuse(QStringLiteral("请选择项目名称!"));
     if (rec.PayUnt.isEmpty())
         return Refuse(QStringLiteral("请选择付款单位!"));
-    if (rec.ID.trimmed().isEmpty())
-        rec.ID = NewObjectID();
+    // an altered receipt is the one opened
+    rec.ID = opened ? opened->ID : rec.ID.trimmed().isEmpty() ? NewObjectID() : rec.ID;
     const bool saved = Guarded(header_text::SaveFailed, [&] {
         bool ok;
         if (isNew) {
@@ -128,10 +129,7 @@ bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
                  rec.FinalAmount, rec.Completion, rec.Collection, rec.ReqAmount, StoredDate(rec.ActualDate),
                  rec.ActualAmount, StoredDate(QDateTime::currentDateTime()), rec.OpUser, rec.Handled});
         } else {
-            const int audit = LockStoredAudit(rec.ID);
-            if (audit < 0)
-                RefuseWith(header_text::Gone);
-            if (!HeaderDocEditable(audit))
+            if (!HeaderDocEditable(LockStoredCopy(*opened)))
                 RefuseWith(header_text::InApproval);
             ok = DbOp().ExecSQLRows(
                      QStringLiteral("UPDATE tbProjectBilling SET PRODEPARTMENT=?,PRONO=?,PAYUNT=?,ACTUALPAYUNT=?,"
@@ -156,10 +154,7 @@ bool TProjectBillingMan::Delete(const TProjectBilling &rec)
     if (!CheckRight(QStringLiteral("GCSK-3")))
         return false;
     const bool deleted = Guarded(header_text::DeleteFailed, [&] {
-        const int audit = LockStoredAudit(rec.ID);
-        if (audit < 0)
-            RefuseWith(header_text::Gone);
-        if (!HeaderDocEditable(audit))
+        if (!HeaderDocEditable(LockStoredCopy(rec)))
             RefuseWith(header_text::InApproval);
         if (DbOp().ExecSQLRows(QStringLiteral("DELETE FROM tbProjectBilling WHERE ID=?"), {rec.ID}) != 1)
             throw EDatabaseError(header_text::DeleteFailed);

@@ -88,9 +88,12 @@ public:
     std::vector<TProjectBillingSum> Summary();
     bool Reload(TProjectBilling &rec);
 
-    // Stores the receipt in one transaction. Refused: no department ("请选择项目部!"), project ("请选择项目名称!")
-    // or paying unit ("请选择付款单位!"); a receipt in approval or approved. AUDIT is never written here.
-    bool Save(TProjectBilling &rec, bool isNew);
+    // Stores the receipt in one transaction: a new one when opened is null, else the changes to opened, the receipt
+    // as the clerk was shown it. Refused: no department ("请选择项目部!"), project ("请选择项目名称!") or paying unit
+    // ("请选择付款单位!"); a receipt in approval or approved; one another client changed or deleted since opened was
+    // read. AUDIT is never written here.
+    bool Save(TProjectBilling &rec, const TProjectBilling *opened);
+    // Deletes the receipt rec, as the clerk was shown it (held as Save holds it).
     bool Delete(const TProjectBilling &rec);
     bool Submit(TProjectBilling &rec);
     bool TakeBackApproval(TProjectBilling &rec);

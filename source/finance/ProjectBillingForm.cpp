@@ -169,7 +169,7 @@ bool TProjectBillingForm::SaveDocument(bool isNew)
     rec->ReqAmount = amounts[3];
     rec->ActualAmount = amounts[4];
     rec->ActualDate = dtpActualDate->date().startOfDay();
-    if (!m_man.Save(*rec, isNew))
+    if (!m_man.Save(*rec, isNew ? nullptr : m_rec.get()))
         return false;
     m_rec = std::move(rec);
     return true;
@@ -183,6 +183,14 @@ bool TProjectBillingForm::SubmitDocument()
 bool TProjectBillingForm::TakeBackDocument()
 {
     return m_rec && m_man.TakeBackApproval(*m_rec);
+}
+
+bool TProjectBillingForm::ReloadIfStale()
+{
+    if (!m_rec || m_man.LastError() != header_text::Stale)
+        return false;
+    m_man.Reload(*m_rec);
+    return true;
 }
 
 bool RunProjectBillingForm(TProjectBillingMan &man, TProjectBilling *rec)

@@ -46,6 +46,7 @@ protected:
     bool SaveDocument(bool isNew) override;
     bool SubmitDocument() override;
     bool TakeBackDocument() override;
+    bool ReloadIfStale() override;
 
 private:
     QList<QLineEdit *> AmountBoxes() const;

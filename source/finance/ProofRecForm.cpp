@@ -173,7 +173,7 @@ bool TProofRecForm::SaveDocument(bool isNew)
     rec->ReqDate = dtpReqDate->date().startOfDay();
     rec->PayDate = dtpPayDate->date().startOfDay();
     rec->Remark = mmoRemark->toPlainText().left(500);
-    if (!m_man.Save(*rec, isNew))
+    if (!m_man.Save(*rec, isNew ? nullptr : m_rec.get()))
         return false;
     m_rec = std::move(rec);
     m_newNo.clear();
@@ -195,6 +195,14 @@ bool TProofRecForm::SubmitDocument()
 bool TProofRecForm::TakeBackDocument()
 {
     return m_rec && m_man.TakeBackApproval(*m_rec);
+}
+
+bool TProofRecForm::ReloadIfStale()
+{
+    if (!m_rec || m_man.LastError() != header_text::Stale)
+        return false;
+    m_man.Reload(*m_rec);
+    return true;
 }
 
 void TProofRecForm::btnFeeKindClick()

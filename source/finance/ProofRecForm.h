@@ -61,6 +61,7 @@ protected:
     void DropNew() override;
     bool SubmitDocument() override;
     bool TakeBackDocument() override;
+    bool ReloadIfStale() override;
 
 private:
     TProofRecMan &m_man;

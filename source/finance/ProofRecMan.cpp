@@ -2,7 +2,6 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RecNo.h"
-#include "DB/Engine/RowLock.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -124,8 +123,14 @@ double TProofRecMan::PaidByPayments(const QString &recNo)
     return shell::PaidByLines(DbOp(), shell::TPaidGroup::Voucher, recNo);
 }
 
-bool TProofRecMan::Save(TProofRec &rec, bool isNew)
+QStringList TProofRecMan::OthersColumns() const
 {
+    return THeaderDocMan::OthersColumns() << QStringLiteral("PAIDAMOUNT") << QStringLiteral("PAYDATE");
+}
+
+bool TProofRecMan::Save(TProofRec &rec, const TProofRec *opened)
+{
+    const bool isNew = opened == nullptr;
     m_lastError.clear();
     if (!CheckRight(isNew ? QStringLiteral("FYPZ-1") : QStringLiteral("FYPZ-2")))
         return false;
@@ -141,25 +146,17 @@ bool TProofRecMan::Save(TProofRec &rec, bool isNew)
         if (rec.RecNo.isEmpty())
             return false;
     }
-    if (rec.ID.trimmed().isEmpty())
-        rec.ID = NewObjectID();
+    // an altered voucher is the one opened
+    rec.ID = opened ? opened->ID : rec.ID.trimmed().isEmpty() ? NewObjectID() : rec.ID;
     rec.Amount = toolkit::RoundValue(2, rec.Amount);
     EnsurePayRecTables(DbOp());
     const bool saved = Guarded(header_text::SaveFailed, [&] {
         if (!isNew) {
-            // the row the payment manager locks when it pays the voucher: a payment waits or has committed
-            auto stored = DbOp().OpenQuery(QStringLiteral("SELECT RECNO,COALESCE(AUDIT,0) AS A FROM tbProofRec "
-                                                          "WHERE ID=?") +
-                                               RowLockClause(DbOp(), TRowLock::Exclusive),
-                                           {rec.ID});
-            if (!stored)
-                throw EDatabaseError(header_text::SaveFailed);
-            if (stored->IsEmpty())
-                RefuseWith(header_text::Gone);
-            stored->First();
-            if (!HeaderDocEditable(stored->Value(QStringLiteral("A")).toInt()))
+            // the row the payment manager locks when it pays the voucher: a payment waits or has committed; the
+            // voucher is still the one opened
+            if (!HeaderDocEditable(LockStoredCopy(*opened)))
                 RefuseWith(header_text::InApproval);
-            const QString oldNo = stored->Value(QStringLiteral("RECNO")).toString().trimmed();
+            const QString oldNo = opened->RecNo.trimmed();
             const double paid = shell::PaidByLines(DbOp(), shell::TPaidGroup::Voucher, oldNo);
             const bool referenced =
                 std::abs(paid) > 1e-9 ||
@@ -212,10 +209,7 @@ bool TProofRecMan::Delete(const TProofRec &rec)
     const QString no = rec.RecNo.trimmed();
     EnsurePayRecTables(DbOp());
     const bool deleted = Guarded(header_text::DeleteFailed, [&] {
-        const int audit = LockStoredAudit(rec.ID);
-        if (audit < 0)
-            RefuseWith(header_text::Gone);
-        if (!HeaderDocEditable(audit))
+        if (!HeaderDocEditable(LockStoredCopy(rec)))
             RefuseWith(header_text::InApproval);
         if (DbOp().QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {no}).toInt() >
             0)

@@ -97,12 +97,14 @@ public:
     // Gives a reserved number back unless a stored voucher carries it.
     bool FreeNumber(const QString &recNo);
 
-    // Stores the voucher (new when isNew) in one transaction. Refused: no project ("请选择项目名称！"), no payee
-    // ("请选择经办单位！"), a voucher in approval or approved, a number another voucher holds, a voucher paid by
-    // payment lines renumbered or lowered below what they paid. PAIDAMOUNT and AUDIT are never written here; the
-    // record takes the stored ones back.
-    bool Save(TProofRec &rec, bool isNew);
-    // Deletes the voucher and frees its number. Refused in approval, approved, or paid by payment lines.
+    // Stores the voucher in one transaction: a new one when opened is null, else the changes to opened, the voucher
+    // as the clerk was shown it. Refused: no project ("请选择项目名称！"), no payee ("请选择经办单位！"), a voucher in
+    // approval or approved, one another client changed or deleted since opened was read, a number another voucher
+    // holds, a voucher paid by payment lines renumbered or lowered below what they paid. PAIDAMOUNT and AUDIT are
+    // never written here; the record takes the stored ones back.
+    bool Save(TProofRec &rec, const TProofRec *opened);
+    // Deletes the voucher rec, as the clerk was shown it, and frees its number. Refused in approval, approved, paid
+    // by payment lines, or changed by another client since it was read.
     bool Delete(const TProofRec &rec);
     bool Submit(TProofRec &rec);
     bool TakeBackApproval(TProofRec &rec);
@@ -128,6 +130,8 @@ public:
 
 protected:
     std::unique_ptr<db::TIoDataTable> MakeTable() override;
+    // Besides the approval and the reconciliation, the payments write the paid amount and its day.
+    QStringList OthersColumns() const override;
 };
 
 } // namespace senvara::finance

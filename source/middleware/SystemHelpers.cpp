@@ -1,8 +1,12 @@
 #include "middleware/SystemHelpers.h"
 
+#include "platform/core/MessagePresenter.h"
+#include "util/PathUtils.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -15,6 +19,29 @@
 #include <mutex>
 
 namespace senvara::middleware {
+
+bool RefuseValue(const QString &text)
+{
+    platform::TMessageRequest request;
+    request.kind = platform::TMessageKind::Error;
+    request.caption = QStringLiteral("Invalid");
+    request.text = text;
+    request.buttons = {platform::mrOk};
+    platform::MessagePresenter().Message(request);
+    return false;
+}
+
+bool TaskTimeoutValid(int seconds)
+{
+    if (seconds >= 1 && seconds <= 300)
+        return true;
+    return RefuseValue(QStringLiteral("Invalid value! (Must be 1-300 seconds)"));
+}
+
+bool MaintenanceMarkerExists()
+{
+    return QFileInfo::exists(util::ExpandPath(QStringLiteral("$APPDIR\\_DeBug.Log")));
+}
 
 bool IsIPv4Address(const QString &text)
 {

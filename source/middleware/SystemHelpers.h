@@ -28,6 +28,13 @@ QString SystemErrorText();
 // when none matches.
 QString GetMacAddress(const QString &ipAddress);
 
+// A property value a component refuses: the box captioned "Invalid" with text and an OK button; false.
+bool RefuseValue(const QString &text);
+// "Invalid value! (Must be 1-300 seconds)" unless seconds lies in 1..300; true when it does.
+bool TaskTimeoutValid(int seconds);
+// The maintenance marker "$APPDIR\_DeBug.Log" exists: failures show their details.
+bool MaintenanceMarkerExists();
+
 // Keeps the machine from going to sleep while the flag is set (a sleep inhibitor of the session's login
 // manager, released when the flag is cleared or the program ends).
 class TSystemCritical {

@@ -7,20 +7,58 @@
 
 namespace senvara::middleware {
 
+TTaskIdentity TTaskIdentity::Of(const TUserConnection &connection)
+{
+    TTaskIdentity id;
+    id.transferKey = platform::ToGbk(connection.TransferKey());
+    id.userId = connection.UserId();
+    id.userPassword = connection.UserPassword();
+    id.userNodeId = connection.UserNodeId();
+    id.compressMode = connection.CompressMode();
+    id.sessionId = connection.SessionId();
+    id.publicSessionId = connection.PublicSessionId();
+    id.loggedIn = connection.LoggedIn();
+    return id;
+}
+
+void PutTaskHeaderFields(const TTaskIdentity &identity, const QString &targetNodeId, TParcel &parcel)
+{
+    parcel.SetKey(identity.transferKey);
+    parcel.PutEncryptedString("SystemFlag", QStringLiteral("Task_Request"));
+    if (identity.loggedIn) {
+        parcel.PutEncryptedString("RequestUserId", identity.userId + QLatin1Char('@') + identity.userNodeId);
+        const bool ownNode = targetNodeId.compare(identity.userNodeId, Qt::CaseInsensitive) == 0;
+        parcel.PutInt64("SessionId", ownNode ? identity.sessionId : identity.publicSessionId);
+    } else {
+        parcel.PutEncryptedString("RequestUserId", identity.userId + QStringLiteral("@Abs_Root_Node"));
+        parcel.PutEncryptedString("_Admin_Id", identity.userId);
+        parcel.PutEncryptedString("_Admin_Password", identity.userPassword);
+    }
+}
+
+void PutTaskHeader(const TTaskIdentity &identity, const QString &targetNodeId, TParcel &parcel, int taskId)
+{
+    PutTaskHeaderFields(identity, targetNodeId, parcel);
+    parcel.PutInteger("TaskId", taskId);
+}
+
 void PutTaskHeader(TUserConnection &connection, const QString &targetNodeId, TParcel &parcel, int taskId)
 {
-    parcel.SetKey(platform::ToGbk(connection.TransferKey()));
-    parcel.PutEncryptedString("SystemFlag", QStringLiteral("Task_Request"));
-    if (connection.LoggedIn()) {
-        parcel.PutEncryptedString("RequestUserId", connection.UserId() + QLatin1Char('@') + connection.UserNodeId());
-        const bool ownNode = targetNodeId.compare(connection.UserNodeId(), Qt::CaseInsensitive) == 0;
-        parcel.PutInt64("SessionId", ownNode ? connection.SessionId() : connection.PublicSessionId());
-    } else {
-        parcel.PutEncryptedString("RequestUserId", connection.UserId() + QStringLiteral("@Abs_Root_Node"));
-        parcel.PutEncryptedString("_Admin_Id", connection.UserId());
-        parcel.PutEncryptedString("_Admin_Password", connection.UserPassword());
-    }
-    parcel.PutInteger("TaskId", taskId);
+    PutTaskHeader(TTaskIdentity::Of(connection), targetNodeId, parcel, taskId);
+}
+
+TTaskReply ReadTaskReply(const QByteArray &bytes, const QByteArray &key, TParcel &reply, QString &errorCode,
+                         QString &errorText)
+{
+    reply.Clear();
+    reply.SetKey(key);
+    if (!reply.LoadFromText(bytes) || reply.Count() == 0)
+        return TTaskReply::Invalid;
+    if (reply.GetBoolean("ProcessResult"))
+        return TTaskReply::Ok;
+    errorCode = reply.GetEncryptedString("ErrorCode");
+    errorText = reply.GetEncryptedString("ErrorText");
+    return TTaskReply::Refused;
 }
 
 bool CommitTask(TUserConnection &connection, const QString &targetNodeId, TParcel &parcel, QByteArray &response,

@@ -17,8 +17,32 @@ namespace senvara::middleware {
 class TParcel;
 class TUserConnection;
 
+// What the header of a task takes from a connection, copied on the owner's thread so that a worker or timer
+// thread builds its requests without reading the connection while it changes.
+struct TTaskIdentity {
+    QByteArray transferKey; // GBK bytes
+    QString userId, userPassword, userNodeId, compressMode;
+    qint64 sessionId = 0, publicSessionId = 0;
+    bool loggedIn = false;
+    static TTaskIdentity Of(const TUserConnection &connection);
+};
+
 // Keys parcel with the connection's transfer key and puts the header for a task to targetNodeId.
 void PutTaskHeader(TUserConnection &connection, const QString &targetNodeId, TParcel &parcel, int taskId);
+void PutTaskHeader(const TTaskIdentity &identity, const QString &targetNodeId, TParcel &parcel, int taskId);
+// The header without its "TaskId" (the block tasks put their file fields before it).
+void PutTaskHeaderFields(const TTaskIdentity &identity, const QString &targetNodeId, TParcel &parcel);
+
+// The texts of a task's own failures.
+inline const QString kTaskNotReadyText = QStringLiteral("System not ready to commit task.");
+inline const QString kTaskInvalidReplyText = QStringLiteral("The response message is invalid.");
+inline const QString kTaskNoReplyText = QStringLiteral("Communication error on commit task.");
+
+// How a task's reply reads: "ProcessResult" true (Ok) or false (Refused: errorCode and errorText from the
+// enciphered "ErrorCode" and "ErrorText"), or a reply without fields or not a parcel at all (Invalid).
+enum class TTaskReply { Ok, Refused, Invalid };
+TTaskReply ReadTaskReply(const QByteArray &bytes, const QByteArray &key, TParcel &reply, QString &errorCode,
+                         QString &errorText);
 
 // Sends parcel (already holding its header and fields) to targetNodeId and waits for the reply, whose byte form
 // lands in response. False when the node cannot be located, no connection is to be had, or the exchange fails

@@ -155,13 +155,7 @@ void TUserConnection::SetError(const QString &code, const QString &text)
 
 bool TUserConnection::Refuse(const QString &text)
 {
-    platform::TMessageRequest request;
-    request.kind = platform::TMessageKind::Error;
-    request.caption = QStringLiteral("Invalid");
-    request.text = text;
-    request.buttons = {platform::mrOk};
-    platform::MessagePresenter().Message(request);
-    return false;
+    return RefuseValue(text);
 }
 
 bool TUserConnection::SetPort(int &port, int value)

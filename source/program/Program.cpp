@@ -2,10 +2,14 @@
 
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "cloud/CloudModule.h"
+#include "exchange/DataExchangeModule.h"
 #include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
+#include "lease/LeaseModule.h"
 #include "lease/machinery/MachineryModule.h"
+#include "middleware/module/MiddlewareModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
@@ -41,6 +45,7 @@ void RegisterAllModules()
 {
     organisation::RegisterModule();
     materials::RegisterModule();
+    cloud::RegisterModule();
     flow::RegisterModule();
     reports::RegisterModule();
     ledger::RegisterModule();
@@ -57,14 +62,20 @@ void RegisterAllModules()
     queries::RegisterModule();
     rptsum::RegisterModule();
     sales::RegisterModule();
+    lease::RegisterModule();
     machinery::RegisterModule();
     exchange::RegisterModule();
+    middleware::RegisterModule();
+    exchange::RegisterDataExchange();
 }
 
 void UnregisterAllModules()
 {
+    exchange::UnregisterDataExchange();
+    middleware::UnregisterModule();
     exchange::UnregisterModule();
     machinery::UnregisterModule();
+    lease::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();
@@ -81,6 +92,7 @@ void UnregisterAllModules()
     ledger::UnregisterModule();
     reports::UnregisterModule();
     flow::UnregisterModule();
+    cloud::UnregisterModule();
     materials::UnregisterModule();
     organisation::UnregisterModule();
 }

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -510,21 +511,61 @@ bool TLaborCostsMan::WriteItem(const TLaborCosts &item, bool isNew)
                                          "ENDDATE, BILLPRICE, BILLTOTAL, PLANPRICE, PLANTOTAL, ACTUALPRICE, "
                                          "ACTUALTOTAL, REMARK, ID, PAYTOTAL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
                           values);
-    return db.ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PRONO=?, SEQ=?, ITEMNAME=?, QUANTITY=?, UNT=?, "
-                                     "BEGINDATE=?, ENDDATE=?, BILLPRICE=?, BILLTOTAL=?, PLANPRICE=?, PLANTOTAL=?, "
-                                     "ACTUALPRICE=?, ACTUALTOTAL=?, REMARK=? WHERE ID=?"),
-                      values);
+    // an item another client deleted is not written to as if it were there
+    return db.ExecSQLRows(QStringLiteral("UPDATE tbLaborCosts SET PRONO=?, SEQ=?, ITEMNAME=?, QUANTITY=?, UNT=?, "
+                                         "BEGINDATE=?, ENDDATE=?, BILLPRICE=?, BILLTOTAL=?, PLANPRICE=?, PLANTOTAL=?, "
+                                         "ACTUALPRICE=?, ACTUALTOTAL=?, REMARK=? WHERE ID=?"),
+                          values) == 1;
 }
 
-bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, bool isNew)
+bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, const QList<const TLaborCosts *> &opened)
 {
+    const bool isNew = opened.isEmpty();
+    const std::unique_ptr<TLaborCostsTable> storedItems = db::TIoTable::Create<TLaborCostsTable>(DbOp());
     QString refusal;
     // every item checked (and held) before the first is written: a refusal writes nothing
-    const bool ok = db::RunInTransaction(*DbOp(), [&] {
-        for (TLaborCosts *item : items) {
-            refusal = PrepareItemSave(*item);
+    db::TIntfDbOp &db = *DbOp();
+    const bool ok = db::RunInTransaction(db, [&] {
+        for (int i = 0; i < items.size(); ++i) {
+            refusal = PrepareItemSave(*items[i]);
             if (!refusal.isEmpty())
                 return true;
+            if (isNew)
+                continue;
+            // an item altered is still the one shown (held by PrepareItemSave until the end): one deleted meanwhile
+            // is not brought back, another clerk's save is not written over; the paid amount (the payments'), the
+            // order (the list's) and the plan and actual totals (computed again from quantity and prices by every
+            // save) are no change of it
+            const TLaborCosts *shown = opened.value(i, items[i]);
+            const db::TStoredCopy stored =
+                db::CompareWithStored(*storedItems, *shown,
+                                      {QStringLiteral("PAYTOTAL"), QStringLiteral("SEQ"), QStringLiteral("PLANTOTAL"),
+                                       QStringLiteral("ACTUALTOTAL")});
+            if (stored != db::TStoredCopy::Same) {
+                refusal = stored == db::TStoredCopy::Gone
+                              ? QStringLiteral("施工条目已不存在！")
+                              : QStringLiteral("施工条目“%1”已被他人修改，请刷新后查看！").arg(shown->ItemName);
+                return true;
+            }
+        }
+        if (isNew) {
+            // new items go to the end of their project's list; the project is held while the place is taken, so
+            // two clerks adding at once get places of their own
+            int next = 0;
+            bool held = false;
+            for (TLaborCosts *item : items) {
+                if (!held) {
+                    held = true;
+                    if (!db.OpenQuery(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO WHERE PRONO=?") +
+                                          db::RowLockClause(db, db::TRowLock::Exclusive),
+                                      {item->ProNo}))
+                        return false;
+                    const QVariant last =
+                        db.QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {item->ProNo});
+                    next = last.isNull() ? 0 : last.toInt();
+                }
+                item->Seq = ++next;
+            }
         }
         for (TLaborCosts *item : items)
             if (!WriteItem(*item, isNew))
@@ -577,14 +618,11 @@ bool TLaborCostsMan::AddItem()
     TLaborCosts scratch;
     scratch.ID = db::NewObjectID();
     scratch.ProNo = proNo;
-    // stored from the dialog's 保存: a refused or failed save keeps the dialog and what was typed
+    // stored from the dialog's 保存: a refused or failed save keeps the dialog and what was typed; the new item's
+    // place at the end of the project's list is taken by the save
     const auto save = [&](TLaborCosts &edited) {
         edited.ProNo = proNo;
-        // a new item goes to the end of the project's list
-        const QVariant last =
-            DbOp()->QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {proNo});
-        edited.Seq = (last.isNull() ? 0 : last.toInt()) + 1;
-        return StoreItems({&edited}, true);
+        return StoreItems({&edited}, {});
     };
     if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
@@ -615,7 +653,7 @@ bool TLaborCostsMan::ModifyItem()
     TLaborCosts edited;
     edited.CopyFrom(*item);
     edited.ID = item->ID;
-    const auto save = [this](TLaborCosts &changed) { return StoreItems({&changed}, false); };
+    const auto save = [this, item](TLaborCosts &changed) { return StoreItems({&changed}, {item}); };
     if (!EditLaborItem(edited, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
     // stored: the listed record takes what was stored
@@ -638,6 +676,7 @@ bool TLaborCostsMan::SaveItems()
     // the list's order becomes the items' order; the copies are stored, the listed records take them on success
     std::vector<std::unique_ptr<TLaborCosts>> copies;
     QList<TLaborCosts *> items;
+    QList<const TLaborCosts *> shown;
     QList<TdxTreeListNode *> rows;
     for (int i = 0; i < m_itemGrid->count(); ++i) {
         TLaborCosts *item = ItemOfRow(m_itemGrid->item(i));
@@ -648,9 +687,10 @@ bool TLaborCostsMan::SaveItems()
         copies.back()->Seq = i + 1;
         copies.back()->ProNo = proNo;
         items << copies.back().get();
+        shown << item;
         rows << m_itemGrid->item(i);
     }
-    if (!StoreItems(items, false))
+    if (!StoreItems(items, shown))
         return false;
     for (int i = 0; i < rows.size(); ++i)
         if (TLaborCosts *item = ItemOfRow(rows[i])) {
@@ -785,11 +825,6 @@ bool TLaborCostsMan::SaveDetails()
     if (!CheckWriteRight())
         return false;
     m_detailGrid->postEditor();
-    // the item whose records are shown must still be there
-    if (!DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {m_shownItemId}).toInt()) {
-        HintBox(QStringLiteral("施工条目已不存在！"));
-        return false;
-    }
     // every row readable first: a day and a number
     for (int i = 0; i < m_detailGrid->count(); ++i) {
         TdxTreeListNode *row = m_detailGrid->item(i);
@@ -804,7 +839,19 @@ bool TLaborCostsMan::SaveDetails()
     }
     QList<QPair<TdxTreeListNode *, QString>> created;
     db::TIntfDbOp &db = *DbOp();
+    bool gone = false;
     const bool ok = db::RunInTransaction(db, [&] {
+        // the item whose records are shown is still there, and held until they are written (a deletion of it
+        // waits, then takes them with it)
+        auto item = db.OpenQuery(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ID=?") +
+                                     db::RowLockClause(db, db::TRowLock::Exclusive),
+                                 {m_shownItemId});
+        if (!item)
+            return false;
+        if (item->IsEmpty()) {
+            gone = true;
+            return true;
+        }
         for (int i = 0; i < m_detailGrid->count(); ++i) {
             TdxTreeListNode *row = m_detailGrid->item(i);
             double qty = 0;
@@ -828,6 +875,10 @@ bool TLaborCostsMan::SaveDetails()
         }
         return true;
     });
+    if (gone) {
+        HintBox(QStringLiteral("施工条目已不存在！"));
+        return false;
+    }
     if (!ok) {
         // nothing stored (the data layer told why when it rolled back): the records are read again, the grid keeps
         // what was typed

@@ -191,8 +191,9 @@ private:
     QList<platform::TdxTreeListNode *> RowsToDelete(platform::TdxTreeList *grid) const;
     // The item's columns but PAYTOTAL written (a new item: PAYTOTAL 0), on the caller's transaction.
     bool WriteItem(const TLaborCosts &item, bool isNew);
-    // The items checked, then written, in one transaction: a refusal is shown and writes nothing.
-    bool StoreItems(const QList<TLaborCosts *> &items, bool isNew);
+    // The items checked, then written, in one transaction: a refusal is shown and writes nothing. opened: empty for
+    // new items, else the stored item of each as it was shown (an item another clerk changed since is refused).
+    bool StoreItems(const QList<TLaborCosts *> &items, const QList<const TLaborCosts *> &opened);
     void ItemFocusChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     void RenumberDetails();
     void ClearDetails();

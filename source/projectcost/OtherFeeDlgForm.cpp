@@ -59,8 +59,8 @@ QPushButton *PickButton(QWidget *parent, const char *name)
 
 } // namespace
 
-TOtherFeeDlgForm::TOtherFeeDlgForm(TOtherFeeMan &man, TOtherFee &fee, bool isNew, QWidget *parent)
-    : QDialog(parent), m_man(man), m_fee(fee), m_isNew(isNew)
+TOtherFeeDlgForm::TOtherFeeDlgForm(TOtherFeeMan &man, TOtherFee &fee, const TOtherFee *opened, QWidget *parent)
+    : QDialog(parent), m_man(man), m_fee(fee), m_opened(opened), m_isNew(opened == nullptr)
 {
     setObjectName(QStringLiteral("OtherFeeDlgForm"));
     setWindowTitle(QStringLiteral("费用信息"));
@@ -235,7 +235,7 @@ void TOtherFeeDlgForm::btnOKClick()
         return;
     StoreFee();
     // a refused or failed save keeps the dialog open with everything typed
-    if (!m_man.SaveFee(m_fee, m_isNew))
+    if (!m_man.SaveFee(m_fee, m_opened))
         return;
     // a reserved number the user typed over is given back; the stored one stays taken
     if (!m_generated.isEmpty() && m_generated != m_fee.RecNo)
@@ -263,9 +263,9 @@ void TOtherFeeDlgForm::FreeGeneratedNumber()
     m_generated.clear();
 }
 
-bool EditOtherFee(TOtherFeeMan &man, TOtherFee &fee, bool isNew)
+bool EditOtherFee(TOtherFeeMan &man, TOtherFee &fee, const TOtherFee *opened)
 {
-    TOtherFeeDlgForm dialog(man, fee, isNew);
+    TOtherFeeDlgForm dialog(man, fee, opened);
     if (!dialog.LoadFee())
         return false;
     return RunModal(dialog) == QDialog::Accepted;

@@ -18,7 +18,8 @@ class TOtherFeeMan;
 class TOtherFeeDlgForm : public QDialog {
     Q_OBJECT
 public:
-    TOtherFeeDlgForm(TOtherFeeMan &man, TOtherFee &fee, bool isNew, QWidget *parent = nullptr);
+    // fee: the copy edited; opened: the stored fee shown (nullptr: a new fee).
+    TOtherFeeDlgForm(TOtherFeeMan &man, TOtherFee &fee, const TOtherFee *opened, QWidget *parent = nullptr);
     ~TOtherFeeDlgForm() override;
 
     // Fills the boxes from the fee (a new number reserved when it has none); false when no number could be had.
@@ -59,6 +60,7 @@ private:
 
     TOtherFeeMan &m_man;
     TOtherFee &m_fee;
+    const TOtherFee *m_opened;
     bool m_isNew;
     QString m_proNo;
     // the number this dialog reserved (empty: none, or it was stored or freed)
@@ -66,6 +68,6 @@ private:
 };
 
 // The dialog run modally for one fee (the manager's EditFee): true when the fee was saved.
-bool EditOtherFee(TOtherFeeMan &man, TOtherFee &fee, bool isNew);
+bool EditOtherFee(TOtherFeeMan &man, TOtherFee &fee, const TOtherFee *opened);
 
 } // namespace senvara::projectcost

@@ -158,7 +158,7 @@ bool TOtherFeeMan::HoldsFeeRight() const
     return user && organisation::IsRightHeld(user->Permission, QString::fromLatin1(kFeeRight));
 }
 
-bool TOtherFeeMan::SaveFee(TOtherFee &fee, bool isNew)
+bool TOtherFeeMan::SaveFee(TOtherFee &fee, const TOtherFee *opened)
 {
     if (!DbOp())
         return false;
@@ -166,7 +166,7 @@ bool TOtherFeeMan::SaveFee(TOtherFee &fee, bool isNew)
         HintBox(QStringLiteral("没有此功能的权限！"));
         return false;
     }
-    const TFeeWrite written = StoreOtherFee(*DbOp(), fee, isNew);
+    const TFeeWrite written = StoreOtherFee(*DbOp(), fee, opened);
     if (!written.Refusal.isEmpty())
         HintBox(written.Refusal);
     return written.Ok;
@@ -196,7 +196,7 @@ bool TOtherFeeMan::AddFee()
     }
     auto fee = std::make_unique<TOtherFee>();
     fee->ID = db::NewObjectID();
-    if (!EditFee(*this, *fee, true))
+    if (!EditFee(*this, *fee, nullptr))
         return false;
     TdxTreeListNode *node = m_grid->addFirst();
     WriteRow(node, fee.get(), GetProjectName(fee->ProNo));
@@ -218,7 +218,7 @@ bool TOtherFeeMan::ModifyFee()
     }
     // the dialog works on a copy: the listed record changes only with what was stored
     std::unique_ptr<TOtherFee> work = fee->CloneAs<TOtherFee>();
-    if (!work || !EditFee(*this, *work, false))
+    if (!work || !EditFee(*this, *work, fee))
         return false;
     fee->CopyFrom(*work);
     WriteRow(m_grid->focusedNode(), fee, GetProjectName(fee->ProNo));

@@ -80,8 +80,9 @@ public:
     bool ModifyFee();
     bool DeleteFees();
 
-    // The stored rules (OtherFeeStore.h) with the right checked and a refusal shown; true when stored.
-    bool SaveFee(TOtherFee &fee, bool isNew);
+    // The stored rules (OtherFeeStore.h) with the right checked and a refusal shown; true when stored. opened:
+    // nullptr for a new fee, else the stored fee as it was shown.
+    bool SaveFee(TOtherFee &fee, const TOtherFee *opened);
     bool DeleteFeesByID(const QStringList &ids);
 
     // A new fee number of the open project ("QTF-" + its prefix + server date + serial), reserved; false (and
@@ -101,8 +102,9 @@ public:
     void ShowPaymentPicker(const TPaymentPick &pick, QObject *payManager) override;
 
     // The windows, installed by the module registration: the dialog "费用信息" for one fee (true when the fee
-    // was saved through SaveFee, the record then holding what was stored) and the modal picker.
-    std::function<bool(TOtherFeeMan &man, TOtherFee &fee, bool isNew)> EditFee;
+    // was saved through SaveFee, the record then holding what was stored; fee is a copy of opened, the fee shown,
+    // or a new fee when opened is nullptr) and the modal picker.
+    std::function<bool(TOtherFeeMan &man, TOtherFee &fee, const TOtherFee *opened)> EditFee;
     std::function<void(TOtherFeeMan &man, const TPaymentPick &pick, QObject *payManager)> RunPicker;
     // The picker window, made on its first use and kept until exit.
     QDialog *PickerWindow() const { return m_pickerWindow.get(); }

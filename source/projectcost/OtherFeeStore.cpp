@@ -39,18 +39,45 @@ struct TStoredFee {
     bool Found = false;
     QString RecNo;
     double Payable = 0;
+    QStringList Content; // what a save writes, as FeeContent gives it
 };
+
+// The values a save writes, in the form the list shows them (texts trimmed, the amount to the cent): a copy whose
+// values differ from the stored row's was shown before another clerk's save.
+QStringList FeeContent(const QString &recNo, const QString &proNo, const QString &feeName, const QString &kind,
+                       double total, const QString &payee, const QString &handled, const QString &remark)
+{
+    return {recNo.trimmed(),
+            proNo.trimmed(),
+            feeName.trimmed(),
+            kind.trimmed(),
+            QString::number(toolkit::RoundValue(2, total), 'f', 2),
+            payee.trimmed(),
+            handled.trimmed(),
+            remark.trimmed()};
+}
+
+QStringList FeeContent(const TOtherFee &fee)
+{
+    return FeeContent(fee.RecNo, fee.ProNo, fee.FeeName, fee.Kind, fee.Total, fee.Payee, fee.Handled, fee.Remark);
+}
 
 TStoredFee LockStoredFee(TIntfDbOp &db, const QString &id)
 {
     TStoredFee stored;
     std::unique_ptr<TDataSet> ds = Query(
-        db, QStringLiteral("SELECT RECNO, PAYABLE FROM tbOtherFee WHERE ID=?") + RowLockClause(db, TRowLock::Exclusive),
+        db,
+        QStringLiteral("SELECT RECNO, PAYABLE, PRONO, FEENAME, KIND, TOTAL, PAYEE, HANDLED, REMARK FROM tbOtherFee "
+                       "WHERE ID=?") +
+            RowLockClause(db, TRowLock::Exclusive),
         {id});
     if (!ds->Eof()) {
         stored.Found = true;
         stored.RecNo = Trimmed(ds->Value(0));
         stored.Payable = ds->Value(1).toDouble();
+        stored.Content = FeeContent(ds->Value(0).toString(), ds->Value(2).toString(), ds->Value(3).toString(),
+                                    ds->Value(4).toString(), ds->Value(5).toDouble(), ds->Value(6).toString(),
+                                    ds->Value(7).toString(), ds->Value(8).toString());
     }
     return stored;
 }
@@ -127,13 +154,14 @@ std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &sear
     return fees;
 }
 
-TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
+TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened)
 {
+    const bool isNew = opened == nullptr;
     TFeeWrite result;
     fee.RecNo = fee.RecNo.trimmed();
     fee.Total = toolkit::RoundValue(2, fee.Total);
-    if (fee.ID.trimmed().isEmpty())
-        fee.ID = NewObjectID();
+    // a changed fee is the one opened
+    fee.ID = opened ? opened->ID : fee.ID.trimmed().isEmpty() ? NewObjectID() : fee.ID;
     if (!fee.EditDate.isValid())
         fee.EditDate = QDate::currentDate().startOfDay();
     // the day it was made: set once, with the new fee
@@ -146,6 +174,11 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
             const TStoredFee stored = LockStoredFee(db, fee.ID);
             if (!stored.Found) {
                 result.Refusal = QStringLiteral("该费用已被删除！");
+                return true;
+            }
+            // held until the save ends: another clerk's save since the copy was shown is not written over
+            if (stored.Content != FeeContent(*opened)) {
+                result.Refusal = QStringLiteral("该费用已被他人修改，请刷新后查看！");
                 return true;
             }
             const TPaymentLinks paid = PaidOfFee(db, stored);

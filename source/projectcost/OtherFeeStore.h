@@ -51,10 +51,12 @@ struct TFeeWrite {
     QString Refusal;
 };
 
-// Saves the fee in one transaction: a new one with PAYABLE 0, a stored one without touching PAYABLE (finance's
-// column), which is then read back into fee.Payable. Refused: a number another fee holds ("费用编号重复！"), an
-// amount below what payment lines paid, a new number for a fee that payment lines name.
-TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, bool isNew);
+// Saves the fee in one transaction: a new one (opened null) with PAYABLE 0, or the changes to opened, the stored fee
+// as the clerk was shown it, without touching PAYABLE (finance's column), which is then read back into fee.Payable.
+// Refused: a number another fee holds ("费用编号重复！"), an amount below what payment lines paid, a new number for
+// a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by another clerk since opened was read
+// ("该费用已被他人修改，请刷新后查看！").
+TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened);
 // Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them.
 TFeeWrite RemoveOtherFees(db::TIntfDbOp &db, const QStringList &ids);
 

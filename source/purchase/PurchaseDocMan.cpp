@@ -17,14 +17,6 @@ using namespace senvara::platform;
 
 namespace senvara::purchase {
 
-namespace {
-
-// The approval states in which a stored document is neither altered nor deleted.
-constexpr int kInApproval = 1;
-constexpr int kApproved = 2;
-
-} // namespace
-
 TDocLineRules TPurchaseDocMan::LineRules() const
 {
     // the cells are checked by CheckOwnLines (a quantity of 0 is asked about, not refused); no depots
@@ -88,30 +80,11 @@ TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
     return TDocResult::Ok();
 }
 
-TDocResult TPurchaseDocMan::CheckAlter(TIoObject *record)
+bool TPurchaseDocMan::AltersInApproval() const
 {
     // a document in approval is altered only by a holder of the module's right for it; an approved one never
-    const int status = AuditStatusOf(record);
     const QString inApproval = AlterInApprovalRight();
-    if (status == kApproved || (status == kInApproval && (inApproval.isEmpty() || !HoldsRight(inApproval))))
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
-    return TDocModuleMan::CheckAlter(record);
-}
-
-TDocResult TPurchaseDocMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    const int status = AuditStatusOf(record);
-    if (status == kInApproval || status == kApproved)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
-}
-
-toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject *) const
-{
-    // a deletion checks the stored state again inside its transaction: a document sent meanwhile stays
-    if (status == -1)
-        return toolkit::TSqlFilter{QStringLiteral("COALESCE(AUDITSTATUS,0) NOT IN (1,2)"), {}};
-    return {};
+    return !inApproval.isEmpty() && HoldsRight(inApproval);
 }
 
 TDocResult TPurchaseDocMan::CheckInSave(TIoObject *header, const TDocAnswers &answers)

@@ -34,10 +34,8 @@ public:
     virtual QString AlterInApprovalRight() const { return QStringLiteral("1696"); }
 
 protected:
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    bool AltersInApproval() const override;
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
     // The attachment list and the arrival confirmation change outside the edit: a save writes them as stored.
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
 

@@ -1,6 +1,7 @@
 #include "purchase/UpstreamCheck.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -288,6 +289,11 @@ TDocResult CheckUpstreamLines(TIntfDbOp &db, const TUpstreamCaller &caller, cons
         const bool price = !run.priceRight.isEmpty() && holds(run.priceRight);
         if (!quantity && !price)
             continue;
+        // Two clients saving in one project at once would each read what the project's documents held before
+        // either saved and both pass: the check holds the project until its save's transaction ends, so the
+        // second one reads what the first one stored.
+        if (!sameKindRead)
+            LockForTransaction(db, TTransactionLock::UpstreamQuantities, document.proNo);
         TUpstreamFigures figures =
             ReadUpstreamFigures(db, run.upstream, caller.sameKind, document.proNo, document.ownNo,
                                 holds(run.approvedOnlyRight), materials, !sameKindRead);

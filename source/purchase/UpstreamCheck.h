@@ -6,7 +6,9 @@
 // the upstream quantity "1", a unit price above the highest upstream unit price "3". The user's rights decide
 // per run whether it runs, whether marks refuse the save or ask, and whether only approved upstream documents
 // count. The requisition, purchase plan, contract, stock-in and direct in-out managers all run this one check,
-// inside their save's transaction (each a TUpstreamCaller below).
+// inside their save's transaction (each a TUpstreamCaller below). A check that runs holds the project until that
+// transaction ends (DB/Engine/RowLock.h), so of two clients saving in one project at once the second reads what
+// the first one stored: together they never take more than the upstream allows.
 //
 // What is compared (the same for every kind): the document's lines are summed per material; that sum plus the
 // project's other documents of the same kind (the document's own stored lines left out by its number) may exceed

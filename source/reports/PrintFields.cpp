@@ -273,6 +273,28 @@ const TWindowPrint kWindowPrints[] = {
     {{621}, "甲供材单据查询 返料列表",
      "起始日期;终止日期;工程编号;工程名称",
      "序号;所属工程编号;返料单号;原始单号;返料单名称;返料人;部门;经办人;返库时间;编制日期;最后修改时间;编制人;备注"},
+    // the lease documents: the header as the form shows it, the lines as its grid holds them (a lease-in return's
+    // repairs and compensations under their bands)
+    {{1311, 1312}, "材料租入单",
+     "租入单号;原始单号;单据名称;经办人;租赁单位;租入日期;归还日期;计算方式;押金;总金额;编制日期;制单员;审批信息;其他费用;"
+     "工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;仓库号;天数;数量;日租金;月租金;金额;维修数量;维修单价;维修金额;赔偿数量;"
+     "赔偿单价;赔偿金额;来源单号;DetailID;State;BatchNo"},
+    {{1313, 1314}, "材料租入归还单",
+     "归还单号;原始单号;单据名称;经办人;租赁单位;租入日期;归还日期;计算方式;已付金额;总金额;编制日期;制单员;审批信息;"
+     "未付金额;其他费用;工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;仓库号;天数;数量;日租金;月租金;金额;维修数量;维修单价;维修金额;赔偿数量;"
+     "赔偿单价;赔偿金额;租入单号;DetailID;State;BatchNo"},
+    {{1315, 1316}, "材料租出单",
+     "租出单号;原始单号;单据名称;经办人;往来单位;租赁日期;归还日期;计算方式;押金;总金额;编制日期;制单员;审批信息;"
+     "工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;仓库号;天数;数量;日租金;月租金;金额;维修数量;维修费;维修金额;赔偿数量;"
+     "赔偿费;赔偿金额;来源单号;DetailID;State;BatchNo"},
+    {{1317, 1318}, "材料租出归还单",
+     "租出单号;原始单号;单据名称;经办人;往来单位;租出日期;归还日期;计算方式;已收金额;总金额;编制日期;制单员;审批信息;"
+     "未收金额;工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;仓库号;天数;数量;日租金;月租金;金额;维修数量;维修单价;维修金额;赔偿数量;"
+     "赔偿单价;赔偿金额;租出单号;DetailID;State;BatchNo"},
     // the machinery register: the machine list, a machine's records of one kind, the two summaries
     {{1301}, "机械设备管理 机械设备列表",
      "设备数量",
@@ -372,7 +394,8 @@ QList<TPrintSource> BuildSources()
     QStringList flow = Names("ID;序号;编号;名称;规格;单位;直属类别名;类别名;类别排序;类别ID;IndexID;类型");
     for (const char *prefix : {"ZSQ", "BQ"})
         for (const QString &kind :
-             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
+             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料;其他收入;"
+                   "其他发出"))
             flow << QLatin1String(prefix) + kind + QStringLiteral("数量")
                  << QLatin1String(prefix) + kind + QStringLiteral("金额");
     // the supplier reconciliation and payment statistics: the first reconciliation sends its suppliers with their

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
@@ -48,6 +49,9 @@ void RegisterModule()
         form->Services.basicService = [b](int number) { return b->GetBasicService(number); };
         form->Services.loginName = [b] { return b->User() ? b->User()->SysUserID : QString(); };
         form->Services.userName = [b] { return b->User() ? b->User()->SysUserName : QString(); };
+        form->Services.holdsRight = [b](const QString &code) {
+            return b->User() && organisation::IsRightHeld(b->User()->Permission, code);
+        };
         form->Services.pickProject = [b](QString &proNo) {
             const QObject *project = b->GetDocumentService(TDocumentService::PickProject).value<QObject *>();
             if (!project)

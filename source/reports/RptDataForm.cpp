@@ -11,6 +11,7 @@
 #include "reports/RptDocumentReceipt.h"
 #include "reports/RptGridReports.h"
 #include "reports/RptResDetailReceipt.h"
+#include "shell/MainCommands.h"
 #include "util/PathUtils.h"
 
 #include <QAction>
@@ -210,6 +211,12 @@ bool TRptDataForm::ExternalReportClick(int index)
 {
     if (index < 0 || index >= int(m_external.size()) || !Services.pickProject)
         return false;
+    // the menu may have been filled under another login: who runs a report now holds what reaches the menu
+    for (const QString &code : shell::MainCommandRights(QStringLiteral("mnuWGReport")))
+        if (!Services.holdsRight || !Services.holdsRight(code)) {
+            HintBox(QStringLiteral("没有此功能的权限！"));
+            return false;
+        }
     QString proNo;
     if (!Services.pickProject(proNo))
         return false;

@@ -28,10 +28,11 @@ bool BindProjectNumber(const QString &text, const QString &proNo, QString &out, 
 
 // What the shell gives the report data form.
 struct TRptServices {
-    std::function<QVariant(int number)> basicService; // master-data services (3: the material table)
-    std::function<QString()> loginName;               // login name of the logged-in user ("" before login)
-    std::function<QString()> userName;                // that user's name as documents show it
-    std::function<bool(QString &proNo)> pickProject;  // the project picker; false when cancelled
+    std::function<QVariant(int number)> basicService;    // master-data services (3: the material table)
+    std::function<QString()> loginName;                  // login name of the logged-in user ("" before login)
+    std::function<QString()> userName;                   // that user's name as documents show it
+    std::function<bool(QString &proNo)> pickProject;     // the project picker; false when cancelled
+    std::function<bool(const QString &code)> holdsRight; // whether the logged-in user holds the right
 };
 
 // One external report of "外挂.ini".
@@ -64,7 +65,8 @@ public:
     // Adds the external reports of "$APPDIR\Report\外挂.ini" to the submenu (read once per run).
     void LoadExternalReports(QMenu *submenu);
     const std::vector<TWGInfo> &ExternalReports() const { return m_external; }
-    // Runs the external report at index: asks for the project, then previews.
+    // Runs the external report at index for a user who may reach the menu "外挂报表" (the rights of its page and
+    // command, held now): asks for the project, then previews.
     bool ExternalReportClick(int index);
     bool RunExternalReport(const TWGInfo &info, const QString &proNo);
     void ClearExternalReports();

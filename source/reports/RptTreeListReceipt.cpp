@@ -1,6 +1,7 @@
 #include "reports/RptTreeListReceipt.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/ReadOnlyQuery.h"
 #include "platform/grid/TreeList.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportFunctions.h"
@@ -279,9 +280,11 @@ void TRptTreeListReceipt::FillFromQuery(TDataSet &target, const QString &sql, co
 {
     if (sql.trimmed().isEmpty())
         return;
-    std::unique_ptr<TDataSet> result = DbOp->OpenQuery(sql, params);
-    if (result)
-        FillReportTableFromRows(*this, target, *result);
+    // the statements of an external report are the site's own text: they only read
+    std::unique_ptr<TDataSet> result = OpenReadOnly(*DbOp, sql, params);
+    if (!result)
+        throw EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    FillReportTableFromRows(*this, target, *result);
 }
 
 void FillReportTableFromRows(TRptData &report, TDataSet &target, TDataSet &result)

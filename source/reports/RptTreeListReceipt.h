@@ -51,7 +51,8 @@ public:
     // Both targets are rebuilt: what a part does not fill is left empty, never from an earlier report.
     bool PrepareFromGrid(const QString &header, platform::TdxTreeList *grid);
     // The master from a SELECT statement or (without "SELECT") from a header text, the detail from a SELECT
-    // statement; params are bound to the statements' "?" in order, master first.
+    // statement; params are bound to the statements' "?" in order, master first. The statements only read
+    // (DB/Engine/ReadOnlyQuery.h): a text that would write raises EDatabaseError and changes nothing.
     bool PrepareFromSql(const QString &masterText, const QString &detailSql, const QVariantList &masterParams = {},
                         const QVariantList &detailParams = {});
     bool PrepareBatch(const QString &header, platform::TdxTreeList *grid);

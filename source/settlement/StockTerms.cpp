@@ -44,6 +44,10 @@ struct TTermRow {
 #define LINE_AMOUNT "COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)"
 #define LINE_PRICE "COALESCE(B.PRICE,0.0)"
 #define OWNER "COALESCE(A.PARTYAMAT,0)=1"
+// A lease line: valued at its unit value; a lease-in return gives back what it returns and what it compensates.
+#define LEASE_PRICE "COALESCE(B.COMPENSATION,0.0)"
+#define LEASE_AMOUNT(qty) "(" qty ")*" LEASE_PRICE
+#define LEASE_BACK_QTY "(COALESCE(B.QUANTITY,0.0)+COALESCE(B.COMPENSATIONQTY,0.0))"
 // What a count line counted less (shortage) or more (overage) than the book.
 #define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
 #define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
@@ -94,6 +98,20 @@ const TTermRow kTerms[] = {
     {TStockTerm::Overage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
      "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0.0)",
      "A.CHECKNO", "''", "''", "COALESCE(B.AVGPRICE,0.0)", ""},
+    // the lease documents, at the lines' unit value: a lease-in and a lease-out on their lease date, the returns on
+    // their return date
+    {TStockTerm::OtherIn, "tbLease", "tbLeaseDetail", "RECNO", "", "A.RECKIND=1",
+     "A.LEASEDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LEASE_AMOUNT(LINE_QTY),
+     "A.RECNO", "A.RECNAME", "A.SUPPLIERSNAME", LEASE_PRICE, ""},
+    {TStockTerm::OtherIn, "tbLease", "tbLeaseDetail", "RECNO", "", "A.RECKIND=4",
+     "A.BACKDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LEASE_AMOUNT(LINE_QTY),
+     "A.RECNO", "A.RECNAME", "A.SUPPLIERSNAME", LEASE_PRICE, ""},
+    {TStockTerm::OtherOut, "tbLease", "tbLeaseDetail", "RECNO", "", "A.RECKIND=2",
+     "A.LEASEDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LEASE_AMOUNT(LINE_QTY),
+     "A.RECNO", "A.RECNAME", "A.SUPPLIERSNAME", LEASE_PRICE, ""},
+    {TStockTerm::OtherOut, "tbLease", "tbLeaseDetail", "RECNO", "", "A.RECKIND=3",
+     "A.BACKDATE", "B.LIBNO", "A.PRONO", LEASE_BACK_QTY, LEASE_AMOUNT(LEASE_BACK_QTY),
+     "A.RECNO", "A.RECNAME", "A.SUPPLIERSNAME", LEASE_PRICE, ""},
 };
 // clang-format on
 
@@ -103,6 +121,9 @@ const TTermRow kTerms[] = {
 #undef OWNER
 #undef COUNT_SHORT
 #undef COUNT_OVER
+#undef LEASE_PRICE
+#undef LEASE_AMOUNT
+#undef LEASE_BACK_QTY
 
 // The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
@@ -135,12 +156,14 @@ int TermSign(TStockTerm term)
     case TStockTerm::Registration:
     case TStockTerm::ReturnToStore:
     case TStockTerm::TransferIn:
-    case TStockTerm::Overage: return 1;
+    case TStockTerm::Overage:
+    case TStockTerm::OtherIn: return 1;
     case TStockTerm::ReturnToSupplier:
     case TStockTerm::Issue:
     case TStockTerm::TransferOut:
     case TStockTerm::Loss:
-    case TStockTerm::Shortage: break;
+    case TStockTerm::Shortage:
+    case TStockTerm::OtherOut: break;
     }
     return -1;
 }

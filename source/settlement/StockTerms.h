@@ -22,6 +22,10 @@
 //   Registration      opening stock: registrations (tbMatReg) and opening entries (tbInitStock)
 //   Shortage          count lines that counted less than the book: STOCKNUM-INVENTORYNUM; that times AVGPRICE
 //   Overage           count lines that counted more: INVENTORYNUM-STOCKNUM; that times AVGPRICE
+//   OtherIn           what the other stock documents bring in: lease-ins (tbLease RECKIND 1, by LEASEDATE) and
+//                     lease-out returns (RECKIND 4, by BACKDATE), valued at the lines' unit value (COMPENSATION)
+//   OtherOut          what they take out: lease-outs (RECKIND 2, by LEASEDATE) and lease-in returns (RECKIND 3,
+//                     by BACKDATE, the compensated quantity with the returned one)
 // Shortage and Overage read every count line of the material, so their Any marks a material counted in the window
 // whatever its difference.
 //
@@ -71,8 +75,10 @@ enum class TStockTerm {
     Registration,
     Shortage,
     Overage,
+    OtherIn,
+    OtherOut,
 };
-inline constexpr int kStockTermCount = int(TStockTerm::Overage) + 1;
+inline constexpr int kStockTermCount = int(TStockTerm::OtherOut) + 1;
 
 enum class TTermWindow { Before, In, After };
 inline constexpr int kTermWindowCount = int(TTermWindow::After) + 1;
@@ -127,8 +133,8 @@ public:
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
-    // Overage - ReturnToSupplier - Issue - TransferOut - Loss - Shortage, quantity and amount. Before gives the
-    // opening balance of the period, In its net movement. Any: a line of a term stands behind it.
+    // Overage + OtherIn - ReturnToSupplier - Issue - TransferOut - Loss - Shortage - OtherOut, quantity and amount.
+    // Before gives the opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
     // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
     TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;

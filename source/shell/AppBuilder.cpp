@@ -118,9 +118,10 @@ bool TAppBuilder::CreateServices()
 void TAppBuilder::CreateComponents(bool beforeHubs)
 {
     // The cloud manager comes before the master-data hub, the others after the hubs, in their order.
-    static const TBuilderComponent order[] = {TBuilderComponent::CloudMan,     TBuilderComponent::SmsMan,
-                                              TBuilderComponent::NewsHolder,   TBuilderComponent::ShortCuts,
-                                              TBuilderComponent::DataExchange, TBuilderComponent::ReportData};
+    static const TBuilderComponent order[] = {TBuilderComponent::CloudMan,   TBuilderComponent::SmsMan,
+                                              TBuilderComponent::NewsHolder, TBuilderComponent::ShortCuts,
+                                              TBuilderComponent::Middleware, TBuilderComponent::DataExchange,
+                                              TBuilderComponent::ReportData};
     for (TBuilderComponent id : order) {
         if ((id == TBuilderComponent::CloudMan) != beforeHubs || Component(id))
             continue;

@@ -14,6 +14,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/WindowPlacement.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/Reconciliation.h"
@@ -247,9 +248,11 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
 {
     if (!m_user || !m_dbOp || !IsRightHeld(m_user->Permission, QStringLiteral("CW-04")))
         return -1;
-    // Documents dated on the cut-off day are included whatever their time of day.
+    // The comparison is with the day alone: documents entered up to the midnight that starts the cut-off day are
+    // locked, so what the clerks enter during that day stays open (a date kept without a time of day is that
+    // midnight: a plan dated the cut-off day is locked with those before it).
     const QDate cutOff = ReconciliationCutOff(today, ReconciliationDay());
-    const QVariant before = TIntfDbOp::DateTimeParam(QDateTime(cutOff.addDays(1), QTime(0, 0)));
+    const QVariant upTo = TIntfDbOp::DateTimeParam(QDateTime(cutOff, QTime(0, 0)));
     struct Rule {
         const char *table, *dateColumn;
         int kind; // 0: every kind
@@ -275,8 +278,8 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
             continue;
         tables << table;
         QString sql =
-            QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
-        QVariantList params{before};
+            QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<=?").arg(table, QString::fromLatin1(rule.dateColumn));
+        QVariantList params{upTo};
         if (rule.kind) {
             sql += QStringLiteral(" AND KIND=?");
             params << rule.kind;
@@ -507,12 +510,11 @@ bool TBasicDataMan::SyncNetUser(TSysUser *user, int kind)
 
 namespace {
 
+// The window on top of the others; opened from a modal window, it is usable over that window.
 void ShowStayOnTop(QWidget *form)
 {
     form->setWindowFlags(form->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
-    form->show();
-    form->raise();
-    form->activateWindow();
+    ShowToolWindow(form);
 }
 
 } // namespace
@@ -620,9 +622,7 @@ int TBasicDataMan::ShowForm(TBasicFormId id, TShowMode mode, const QVariant &arg
     case TShowMode::StayOnTop: ShowStayOnTop(form); return 0;
     case TShowMode::Modeless: break;
     }
-    form->setWindowFlags(form->windowFlags() | Qt::Window);
-    form->show();
-    form->raise();
+    ShowToolWindow(form);
     return 0;
 }
 

@@ -73,8 +73,9 @@ public:
     // The post-login work: the automatic reconciliation, the "登陆" row and what the registered managers do
     // after a login.
     Q_INVOKABLE void AfterLogin();
-    // Users holding "CW-04": documents dated up to the reconciliation day's cut-off get the reconciliation
-    // flag, so they can no longer be changed. The number of documents flagged; -1 when nothing ran.
+    // Users holding "CW-04": documents entered up to the start of the reconciliation day's cut-off (its midnight,
+    // not the day's later hours) get the reconciliation flag, so they can no longer be changed. The number of
+    // documents flagged; -1 when nothing ran.
     int AutoReconcile(const QDate &today = QDate::currentDate());
     // The cut-off of the automatic reconciliation: the reconciliation day ("DZ" of NodeInfo.ini, 20 when not
     // set) of this month, or of the month before while today is earlier; a day beyond the month's end falls on

@@ -156,6 +156,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuTools2", "数据维护", "btnAppOption2", "前缀设置", "163", "子菜单-单号前缀设置", K::Command,
          "ShowAppOptions"},
         {"mnuTools2", "数据维护", "btnSQL2", "维护", "", "", K::Popup, "pmnuSJCL"},
+        // The exchange of data with the server: shown while a middleware node is set up.
+        {"mnuTools2", "数据维护", "btnDataExchange2", "数据交换", "", "", K::Popup, "pmnuExchange"},
         // The decimal places of the document types, guarded by the right of the other number settings.
         {"mnuTools2", "数据维护", "btnDecimal2", "小数点设置", "163", "", K::Command, "ShowDecimalPlaces"},
         // The shortcut keys of the document modules: a setting of this machine, for every user.
@@ -211,6 +213,10 @@ const QList<TPopupItem> &PopupItems()
         {"pmnuSJCL", "N4", "供应商数据处理", K::Command, "ShowSuppDataTool"},
         {"pmnuSJCL", "N5", "财务数据处理", K::Command, "ShowFinanceDataTool"},
         {"pmnuSJCL", "S1", "SQL", K::Command, "ShowSQLForm"},
+        {"pmnuExchange", "mnuDownBasicData", "更新全部基础数据到本机", K::Command, "DownloadBasicData"},
+        {"pmnuExchange", "mnuUpBasicData", "上传基础数据到服务器", K::Command, "UploadBasicData"},
+        {"pmnuExchange", "mnuDownDocData", "下载业务数据到本机", K::Command, "DownloadDocData"},
+        {"pmnuExchange", "mnuUpDocData", "上传业务数据到服务器", K::Command, "UploadDocData"},
         {"pmnuCloud", "mnuCloudMat", "材料库", K::Command, "ShowCloudMaterials"},
         {"pmnuCloud", "mnuCloudSupplier", "供应商", K::Command, "ShowCloudSuppliers"},
     };
@@ -244,6 +250,21 @@ const QList<const char *> &MaintenanceOnlyControls()
 const QList<TPopupItemRight> &PopupItemRights()
 {
     static const QList<TPopupItemRight> rights = {{"N4", "1693"}, {"N5", "1694"}, {"S1", "1698"}};
+    return rights;
+}
+
+QStringList MainCommandRights(const QString &controlName)
+{
+    QStringList rights;
+    for (const TMainCommand &cmd : MainCommands()) {
+        if (controlName != QLatin1String(cmd.name))
+            continue;
+        for (const TMainPage &page : MainPages())
+            if (qstrcmp(page.name, cmd.page) == 0 && *page.right)
+                rights << QString::fromUtf8(page.right);
+        if (*cmd.right)
+            rights << QString::fromUtf8(cmd.right);
+    }
     return rights;
 }
 

@@ -2,6 +2,7 @@
 // The command surface of the main window as data: pages, groups, buttons, their rights codes and actions.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace senvara::shell {
 
@@ -60,6 +61,9 @@ struct TPopupItemRight {
     const char *right;
 };
 const QList<TPopupItemRight> &PopupItemRights();
+// The rights a user holds to reach a main-window command (control name): its page's and its own, where they have
+// one; empty for a control that is no command.
+QStringList MainCommandRights(const QString &controlName);
 // The pages and controls whose rights the window registers, in this order (after its root "100").
 const QList<const char *> &RightsRegistrationOrder();
 

@@ -529,7 +529,12 @@ bool TMainForm::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate) {
         FirstActivation();
-    } else if (e->type() == QEvent::Show && m_projectListPending) {
+    } else if (e->type() == QEvent::Show && m_builder) {
+        // the cloud's update check, each time the window is shown (the cloud door answers for itself)
+        if (QObject *cloud = m_builder->Component(TBuilderComponent::CloudMan))
+            GuardUi([cloud] { QMetaObject::invokeMethod(cloud, "CheckAutoUpdate", Qt::DirectConnection); });
+    }
+    if (e->type() == QEvent::Show && m_projectListPending) {
         // Where no window manager activates the window, its first showing does the first activation's work.
         QTimer::singleShot(0, this, [this] {
             if (m_builder && m_projectListPending)

@@ -204,6 +204,17 @@ public:
     virtual bool QueueSMS(const TSMSMsgRec &message) = 0;
 };
 
+// The site's connection to its middleware node (builder component Middleware): the database operation over the
+// node, connected on first use; nullptr (after telling the user why) when no node is set up or it cannot be
+// reached.
+class TIntfMiddlewareLink {
+public:
+    virtual ~TIntfMiddlewareLink() = default;
+    virtual db::TIntfDbOp *RemoteDbOp() = 0;
+    // A node is set up for this installation.
+    virtual bool NodeConfigured() const = 0;
+};
+
 // ---- finance (implemented by the finance hub, a registered TShellHub) -----------------------------------
 
 class TIntfFinanceHub {

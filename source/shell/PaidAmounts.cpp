@@ -1,6 +1,7 @@
 #include "shell/PaidAmounts.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/DocRoutines.h"
 
@@ -262,6 +263,84 @@ double PaidByLines(TIntfDbOp &db, TPaidGroup group, const QString &key, const QS
     if (!v.isValid())
         throw EDatabaseError(QStringLiteral("读取已付金额失败！"), sql);
     return v.toDouble();
+}
+
+bool PaymentLinesName(TIntfDbOp &db, const QString &number)
+{
+    if (number.trimmed().isEmpty() || !TableHasColumns(db, kLines, {QStringLiteral("RELATIONNO")}))
+        return false;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM TBPAYRECDETAIL WHERE RELATIONNO=?");
+    const QVariant v = db.QueryValue(sql, {number.trimmed()});
+    if (!v.isValid())
+        throw EDatabaseError(QStringLiteral("付款信息查询失败！"), sql);
+    return v.toInt() > 0;
+}
+
+QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers)
+{
+    QStringList keys;
+    for (const QString &n : numbers)
+        if (!n.trimmed().isEmpty())
+            keys << n.trimmed();
+    keys.removeDuplicates();
+    if (keys.isEmpty() ||
+        !TableHasColumns(
+            db, kLines,
+            {QStringLiteral("PAYRECNO"), QStringLiteral("RELATIONNO"), QStringLiteral("RELATIONRECKIND")}) ||
+        !TableHasColumns(db, kHeaders, {QStringLiteral("PAYRECNO"), QStringLiteral("AUDIT"), QStringLiteral("KIND")}))
+        return {};
+    QVariantList params;
+    for (const QString &k : keys)
+        params << k;
+    // labour lines name their item by LABORCOSTSID: a name in RELATIONNO is no document number
+    const QString named = QStringLiteral("RELATIONNO IN (") + BindMarks(int(keys.size())) +
+                          QStringLiteral(") AND COALESCE(RELATIONRECKIND,'')<>?");
+    params << paid_kind::Labour;
+    const bool stamped = TableHasColumns(db, kHeaders, {QStringLiteral("LASTDATE")});
+    // the payment documents that lose lines, held until the deletion ends (a save of one waits, then sees it)
+    const QString lockSql = QStringLiteral("SELECT ID,PAYRECNO,KIND,COALESCE(AUDIT,0) AS A") +
+                            (stamped ? QStringLiteral(",LASTDATE") : QString()) +
+                            QStringLiteral(" FROM TBPAYREC WHERE PAYRECNO IN (SELECT PAYRECNO FROM TBPAYRECDETAIL "
+                                           "WHERE ") +
+                            named + QStringLiteral(") ORDER BY PAYRECNO") + RowLockClause(db, TRowLock::Exclusive);
+    auto payments = db.OpenQuery(lockSql, params);
+    if (!payments)
+        throw EDatabaseError(QStringLiteral("付款信息查询失败！"), lockSql);
+    for (payments->First(); !payments->Eof(); payments->Next()) {
+        const int audit = payments->Value(QStringLiteral("A")).toInt();
+        if (audit == 1 || audit == 2)
+            return payments->Value(QStringLiteral("PAYRECNO")).toString().trimmed();
+    }
+    const QString drop = QStringLiteral("DELETE FROM TBPAYRECDETAIL WHERE ") + named;
+    if (db.ExecSQLRows(drop, params) < 0)
+        throw EDatabaseError(QStringLiteral("删除付款明细失败！"), drop);
+    // payments and receipts carry the sums of their lines (an advance has none); every one that lost lines is
+    // changed, so a copy of it read before is refused
+    const QString sums = QStringLiteral(
+        "TOTALAMOUNT=(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM TBPAYRECDETAIL D WHERE D.PAYRECNO=TBPAYREC.PAYRECNO),"
+        "PAYAMOUNT=(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM TBPAYRECDETAIL D WHERE D.PAYRECNO=TBPAYREC.PAYRECNO),"
+        "DISCOUNTTOTAL=(SELECT COALESCE(SUM(D.DISCOUNT),0) FROM TBPAYRECDETAIL D WHERE "
+        "D.PAYRECNO=TBPAYREC.PAYRECNO)");
+    for (payments->First(); !payments->Eof(); payments->Next()) {
+        const int kind = payments->Value(QStringLiteral("KIND")).toInt();
+        QStringList set;
+        QVariantList values;
+        if (kind == 1 || kind == 2)
+            set << sums;
+        if (stamped) {
+            set << QStringLiteral("LASTDATE=?");
+            values << TIntfDbOp::DateTimeParam(
+                toolkit::NextChangeStamp(&db, payments->Value(QStringLiteral("LASTDATE"))));
+        }
+        if (set.isEmpty())
+            continue;
+        values << payments->Value(QStringLiteral("ID"));
+        const QString sql =
+            QStringLiteral("UPDATE TBPAYREC SET ") + set.join(QLatin1Char(',')) + QStringLiteral(" WHERE ID=?");
+        if (db.ExecSQLRows(sql, values) < 0)
+            throw EDatabaseError(QStringLiteral("保存付款单失败！"), sql);
+    }
+    return {};
 }
 
 } // namespace senvara::shell

@@ -290,7 +290,8 @@ enum class TBuilderComponent : int {
     NewsHolder = 3,
     ShortCuts = 4, // implements TIntfShortCuts
     DataExchange = 5,
-    ReportData = 6 // the report data form, implements TIntfReportPrinter
+    ReportData = 6, // the report data form, implements TIntfReportPrinter
+    Middleware = 7  // the connection to the site's middleware node, implements TIntfMiddlewareLink
 };
 
 } // namespace senvara::shell

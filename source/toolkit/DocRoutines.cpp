@@ -5,6 +5,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/SysLogTable.h"
 #include "util/PathUtils.h"
@@ -120,28 +121,52 @@ QString StreamTextToString(const QByteArray &bytes)
 
 } // namespace
 
-QStringList QueryIds(TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
-                     const QVariantList &tailParams, const QString &resultField)
+namespace {
+
+// The identifiers in pieces small enough for every backend's number of bound values: the marks "?,?,..." and
+// the values of each piece.
+void ForIdChunks(const QStringList &ids, const std::function<void(const QString &marks, QVariantList &values)> &fn)
 {
-    // bounded statements: SQLite limits the number of bound values
     constexpr int kChunk = 400;
-    QStringList out;
     for (int from = 0; from < ids.size(); from += kChunk) {
         const QStringList part = ids.mid(from, kChunk);
         QStringList marks;
-        QVariantList params;
+        QVariantList values;
         for (const QString &id : part) {
             marks << QStringLiteral("?");
-            params << id;
+            values << id;
         }
+        fn(marks.join(QLatin1Char(',')), values);
+    }
+}
+
+} // namespace
+
+QStringList QueryIds(TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
+                     const QVariantList &tailParams, const QString &resultField)
+{
+    QStringList out;
+    ForIdChunks(ids, [&](const QString &marks, QVariantList &params) {
         params += tailParams;
-        std::unique_ptr<TDataSet> ds = dbOp->OpenQuery(head + marks.join(QLatin1Char(',')) + tail, params);
+        std::unique_ptr<TDataSet> ds = dbOp->OpenQuery(head + marks + tail, params);
         if (!ds)
             throw EDatabaseError(QStringLiteral("数据库未连接"));
         for (ds->First(); !ds->Eof(); ds->Next())
             out << ds->FieldByName(resultField).AsString();
-    }
+    });
     return out;
+}
+
+int ExecIds(TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail)
+{
+    int rows = 0;
+    ForIdChunks(ids, [&](const QString &marks, QVariantList &params) {
+        const int changed = dbOp->ExecSQLRows(head + marks + tail, params);
+        if (changed < 0)
+            throw EDatabaseError(QStringLiteral("数据库未连接"));
+        rows += changed;
+    });
+    return rows;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -167,6 +192,21 @@ QDateTime GetServerDateTime(TIntfDbOp *dbOp, bool withTime)
 void SetDocRoutinesClock(std::function<QDateTime()> clock)
 {
     ClockHook() = std::move(clock);
+}
+
+QString ChangeStampText(const QVariant &stamp)
+{
+    const QDateTime t = platform::TSqlDialect::DateTimeFromValue(stamp);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+}
+
+QDateTime NextChangeStamp(TIntfDbOp *dbOp, const QVariant &stored)
+{
+    QDateTime next = GetServerDateTime(dbOp, true);
+    const QDateTime last = platform::TSqlDialect::DateTimeFromValue(stored);
+    if (last.isValid() && next <= last)
+        next = last.addMSecs(1);
+    return next;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -36,6 +36,15 @@ QDateTime GetServerDateTime(db::TIntfDbOp *dbOp, bool withTime);
 // The local clock these routines read (tests replace it; an empty function restores the system clock).
 void SetDocRoutinesClock(std::function<QDateTime()> clock);
 
+// ---- last-change stamps ----------------------------------------------------------------------------------------
+// A document's header carries the moment of its last save (LASTDATE); a save, approval or deletion of a copy read
+// earlier is held against the stamp stored now. Stamps are compared as this text: to the millisecond, whatever
+// form the backend gives them in ("" for none).
+QString ChangeStampText(const QVariant &stamp);
+// The stamp a save writes over the stored one: the server's date and time, or a millisecond past the stored stamp
+// when the clock has not moved beyond it (two saves within one tick still leave two stamps).
+QDateTime NextChangeStamp(db::TIntfDbOp *dbOp, const QVariant &stored);
+
 // ---- the program's date and time formats -------------------------------------------------------------------
 // The program formats and parses its own dates with fixed formats, whatever the locale of the system:
 // short date "yyyy-MM-dd", time "H:mm:ss". SetDateTimeLocale (called once at start) puts these formats in
@@ -127,6 +136,9 @@ QString ReadUnitList();
 // backend; tailParams are bound after each chunk's values). A query that cannot run raises EDatabaseError.
 QStringList QueryIds(db::TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
                      const QVariantList &tailParams, const QString &resultField);
+// Runs head + "?,?,..." + tail for ids in the same chunks; the rows changed. A statement that cannot run raises
+// EDatabaseError.
+int ExecIds(db::TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail);
 
 // ---- materials -------------------------------------------------------------------------------------------
 // The identifiers among ids whose check-skip bits (TBRESOURCE.BSKKind) contain kindBit (1 budget,

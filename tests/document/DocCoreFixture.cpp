@@ -8,6 +8,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
+#include "shell/WorkspaceModule.h"
 #include "stock/ledger/MovementKinds.h"
 
 using namespace senvara;
@@ -47,6 +48,76 @@ QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module
 }
 
 } // namespace
+
+OtherClerk::OtherClerk(TDocModuleForm &form, TDocModule module) : m_module(module)
+{
+    const TDocModuleRow &row = DocModuleRow(module);
+    std::unique_ptr<shell::TWorkspaceManager> made =
+        shell::RegisteredWorkspaceManager(row.managerSlot)(form.DocManager()->Workspace());
+    m_man.reset(qobject_cast<TDocModuleMan *>(made.release()));
+    if (!m_man)
+        return;
+    m_man->SetProject(form.DocManager()->Project());
+    // the grids laid out as the form's, so the module's columns and their decimal places are where it expects them
+    const auto copyColumns = [](platform::TdxTreeList &from, platform::TdxTreeList &to) {
+        for (int i = 0; i < from.columnCount(); ++i) {
+            platform::TdxTreeListColumn *c = from.column(i);
+            to.addColumn(c->caption(), c->kind(), c->name())->setDecimalPlaces(c->decimalPlaces());
+        }
+    };
+    copyColumns(*form.DocumentGrid(), m_list);
+    copyColumns(*form.LineGrid(), m_lines);
+    m_man->BindDocumentGrid(&m_list);
+    m_man->BindDetailGrid(&m_lines);
+    // the header is saved as this clerk read it; showing it loads its lines
+    m_man->OnExchange = [this, docNo = row.DocNoColumn()](int direction, db::TIoObject *header) {
+        if (direction == 1)
+            m_man->LoadLines(header->Value(docNo).toString());
+        return true;
+    };
+}
+
+OtherClerk::~OtherClerk() = default;
+
+bool OtherClerk::Show(const QString &docNo)
+{
+    if (!m_man)
+        return false;
+    m_man->OpenDocumentTable();
+    m_man->OpenDetailTable();
+    m_man->LoadDocuments();
+    const QString column = DocModuleRow(m_module).DocNoColumn();
+    for (int i = 0; i < m_list.count(); ++i) {
+        auto *header = qobject_cast<db::TIoObject *>(m_list.item(i)->record());
+        if (header && header->Value(column).toString() == docNo) {
+            m_list.setFocusedNode(m_list.item(i));
+            if (m_man->FocusedDocNo() != docNo)
+                m_man->DocumentNodeChanged(nullptr, m_list.item(i));
+            return m_man->FocusedDocNo() == docNo;
+        }
+    }
+    return false;
+}
+
+TDocResult OtherClerk::Alter(const QString &docNo,
+                             const std::function<void(platform::TdxTreeList &, const TDocLineColumns &)> &edit)
+{
+    if (!Show(docNo))
+        return TDocResult::Refuse(QStringLiteral("not listed"));
+    m_man->SetEditStatus(shell::esAlter);
+    edit(m_lines, m_man->LineColumns());
+    TDocResult r;
+    TDocAnswers answers;
+    // the questions of the save answered Yes, as a clerk who means to save does
+    for (int round = 0; round < 8; ++round) {
+        r = m_man->Save(shell::esAlter, answers);
+        if (r.kind != TDocResult::Kind::Question)
+            break;
+        answers.Set(r.id, true);
+    }
+    m_man->SetEditStatus(shell::esNone);
+    return r;
+}
 
 void RegisterReceiptKind()
 {
@@ -113,6 +184,11 @@ void DocCoreFixture::FillHeader(TDocModule module, db::TIoObject *header)
         header->SetValue(row.DateColumn(), m_date.startOfDay());
     if (header->Value(QStringLiteral("PRONO")).toString().isEmpty())
         header->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
+    // a handler and a receiving clerk, where the module's header has them: the form's own check asks for them when
+    // the document is saved through the form
+    for (const QString &person : {QStringLiteral("HANDLED"), QStringLiteral("MATSTAFF")})
+        if (header->Value(person).toString().isEmpty())
+            header->SetValue(person, Seed::Employee);
     for (const auto &[column, value] : HeaderExtras(app(), module))
         header->SetValue(column, value);
 }
@@ -232,6 +308,80 @@ void DocCoreFixture::Receive(const Line &line)
         return ledger::PostLineChanges(db, kind, base, {l});
     });
     EXPECT_TRUE(ok) << "receipt " << recNo.toStdString();
+}
+
+QString DocCoreFixture::StoredHeader(const TDocModuleRow &row, TDocModuleMan &man)
+{
+    QString docNo;
+    db::TIoDataTable *headers = man.HeaderTable();
+    if (!headers || !man.NewDocumentNumber(docNo))
+        return {};
+    db::TIoObject *h = headers->NewRecord(db::NewObjectID());
+    h->SetValue(row.DocNoColumn(), docNo);
+    h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
+    h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
+    if (*row.kindColumn)
+        h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
+    if (row.partyA)
+        h->SetValue(QStringLiteral("PARTYAMAT"), 1);
+    return h->Save() ? docNo : QString();
+}
+
+QString DocCoreFixture::SaveNew(TDocModuleMan *man, QString &docNo, const std::function<void()> &fillRows,
+                                const TDocAnswers &answers, TDocResult *result)
+{
+    QString number;
+    if (!man || !man->NewDocumentNumber(number))
+        return {};
+    docNo = number;
+    man->DetailGrid()->clearNodes();
+    man->SetEditStatus(shell::esAdd);
+    fillRows();
+    const TDocResult r = man->Save(shell::esAdd, answers);
+    man->SetEditStatus(shell::esNone);
+    if (result)
+        *result = r;
+    if (!r.IsDone()) {
+        man->ReleaseNumber(number);
+        return {};
+    }
+    return number;
+}
+
+bool DocCoreFixture::ShowIn(TDocModuleMan *man, const QString &docNo)
+{
+    man->LoadDocuments();
+    platform::TdxTreeList *list = man->DocumentGrid();
+    for (int i = 0; i < list->count(); ++i) {
+        auto *header = qobject_cast<db::TIoObject *>(list->item(i)->record());
+        if (header && header->Value(man->Module().DocNoColumn()).toString() == docNo) {
+            if (list->focusedNode() == list->item(i))
+                man->DocumentNodeChanged(nullptr, list->item(i));
+            else
+                list->setFocusedNode(list->item(i));
+            return man->FocusedDocNo() == docNo;
+        }
+    }
+    return false;
+}
+
+TDocResult DocCoreFixture::SaveAlteredIn(TDocModuleMan *man, const QString &docNo, const std::function<void()> &edit,
+                                         const TDocAnswers &answers)
+{
+    if (!ShowIn(man, docNo))
+        return TDocResult::Fail(QStringLiteral("not shown"));
+    man->SetEditStatus(shell::esAlter);
+    edit();
+    const TDocResult r = man->Save(shell::esAlter, answers);
+    man->SetEditStatus(shell::esNone);
+    return r;
+}
+
+TDocResult DocCoreFixture::DeleteIn(TDocModuleMan *man, const QString &docNo, const TDocAnswers &answers)
+{
+    if (!ShowIn(man, docNo))
+        return TDocResult::Fail(QStringLiteral("not shown"));
+    return man->Delete(answers);
 }
 
 double DocCoreFixture::Batch(const QString &libNo, const QString &resNo, const QString &batchNo)

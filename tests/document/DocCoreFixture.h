@@ -5,6 +5,7 @@
 // own, listed here by hand).
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
+#include "platform/grid/TreeList.h"
 #include "support/ProgramFixture.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace doccoretest {
 
@@ -24,6 +26,28 @@ struct Line {
     QString batchNo;
     double qty = 0;
     double price = 0;
+};
+
+// Another clerk's copy of a module's documents: a manager of the module made as the workspace makes it, on the same
+// workspace and database, with a list and a line grid of its own (headless, laid out like the form's). It shows a
+// document and saves, approves or deletes it the way that clerk's form does, with the header as it read it.
+class OtherClerk {
+public:
+    OtherClerk(senvara::document::TDocModuleForm &form, TDocModule module);
+    ~OtherClerk();
+    senvara::document::TDocModuleMan &Man() const { return *m_man; }
+    senvara::platform::TdxTreeList &Lines() { return m_lines; }
+    // The list read and the document's row focused (its header read, its lines loaded); false when it is not listed.
+    bool Show(const QString &docNo);
+    // Shows the document, lets edit change its lines and saves it as altered; the result of the save.
+    senvara::document::TDocResult Alter(const QString &docNo,
+                                        const std::function<void(senvara::platform::TdxTreeList &lines,
+                                                                 const senvara::document::TDocLineColumns &c)> &edit);
+
+private:
+    std::unique_ptr<senvara::document::TDocModuleMan> m_man;
+    senvara::platform::TdxTreeList m_list, m_lines;
+    TDocModule m_module;
 };
 
 // Registers the test receipts' movement kind "测试收货" with the ledger (Receive does; a client process of its own
@@ -54,6 +78,22 @@ protected:
     // Stock that needs no document of the modules under test: a receipt posted and stored as the test kind
     // "测试收货", which the ledger check replays like any other kind.
     void Receive(const Line &line);
+
+    // A stored header of the module in the seeded project, without lines; its number ("" when it could not be
+    // stored).
+    static QString StoredHeader(const senvara::document::TDocModuleRow &row, senvara::document::TDocModuleMan &man);
+
+    // The same through a manager bound to grids of the test's own (no form): a new document (the manager's number, the
+    // rows filled, saved as new with the answers: its number, empty when it was not saved), a stored document shown
+    // (its list read again and its row focused), an alteration of the shown document saved, a deletion.
+    static QString SaveNew(senvara::document::TDocModuleMan *man, QString &docNo, const std::function<void()> &fillRows,
+                           const senvara::document::TDocAnswers &answers, senvara::document::TDocResult *result);
+    static bool ShowIn(senvara::document::TDocModuleMan *man, const QString &docNo);
+    static senvara::document::TDocResult SaveAlteredIn(senvara::document::TDocModuleMan *man, const QString &docNo,
+                                                       const std::function<void()> &edit,
+                                                       const senvara::document::TDocAnswers &answers);
+    static senvara::document::TDocResult DeleteIn(senvara::document::TDocModuleMan *man, const QString &docNo,
+                                                  const senvara::document::TDocAnswers &answers);
 
     // The batch stock of the open project (0 when there is none).
     double Batch(const QString &libNo, const QString &resNo, const QString &batchNo);

@@ -44,9 +44,10 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
             }
         EXPECT_TRUE(managerFound) << row.key;
 
+        // the workspace opens and reloads the first row of a title ("材料租出" also names the rent-out form after it)
         bool titleFound = false;
         for (const TTitleRow &t : WorkspaceTitleRows())
-            if (QString::fromUtf8(t.title) == QString::fromUtf8(row.tabTitle)) {
+            if (!titleFound && QString::fromUtf8(t.title) == QString::fromUtf8(row.tabTitle)) {
                 titleFound = true;
                 EXPECT_EQ(t.formSlot, row.formSlot) << row.key;
             }
@@ -61,7 +62,7 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
             }
         EXPECT_TRUE(kindFound || row.openKind == kNoOpenKind) << row.key;
     }
-    EXPECT_EQ(DocumentModules().size(), 21);
+    EXPECT_EQ(DocumentModules().size(), 25);
     EXPECT_EQ(DocModuleRow(TDocModule::StockIn).AuditTitle(), QStringLiteral("送审【材料入库单】"));
 }
 

@@ -15,26 +15,7 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class DocumentGuards : public DocCoreFixture {
-protected:
-    // A stored header of the module in the seeded project; its number ("" when it could not be stored).
-    static QString StoredHeader(const TDocModuleRow &row, TDocModuleMan &man)
-    {
-        QString docNo;
-        db::TIoDataTable *headers = man.HeaderTable();
-        if (!headers || !man.NewDocumentNumber(docNo))
-            return {};
-        db::TIoObject *h = headers->NewRecord(db::NewObjectID());
-        h->SetValue(row.DocNoColumn(), docNo);
-        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
-        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
-        if (*row.kindColumn)
-            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
-        if (row.partyA)
-            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
-        return h->Save() ? docNo : QString();
-    }
-};
+class DocumentGuards : public DocCoreFixture {};
 
 TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
 {
@@ -122,9 +103,10 @@ TEST_P(DocumentGuards, ADocumentReconciledMeanwhileIsRefusedToAHolderOfCw03)
                                    {value, docNo}));
     };
     const auto stored = [&](const TDocModuleRow &row, const QString &docNo) {
-        return p.Value(QStringLiteral("SELECT DZFLAG FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
-                           row.DocNoColumn() + QStringLiteral("=?"),
-                       {docNo})
+        return p
+            .Value(QStringLiteral("SELECT DZFLAG FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                       row.DocNoColumn() + QStringLiteral("=?"),
+                   {docNo})
             .toInt();
     };
     for (const TDocModuleRow &row : DocumentModules()) {
@@ -143,7 +125,8 @@ TEST_P(DocumentGuards, ADocumentReconciledMeanwhileIsRefusedToAHolderOfCw03)
         p.Messages().Clear();
         ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
         EXPECT_EQ(form->EditStatus(), shell::esNone);
-        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已对账不允许修改！"))) << p.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已对账不允许修改！")))
+            << p.MessageTexts().join('|').toStdString();
 
         // marked while it was edited
         flag(row, docNo, 0);
@@ -174,8 +157,8 @@ TEST_P(DocumentGuards, ASaveKeepsTheFlagFinanceSetMeanwhile)
         lines.item(0)->setValue(c.Qty, 6);
     })) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(p.Value(QStringLiteral("SELECT DZFLAG FROM TBINLIB WHERE INLIBNO=?"), {docNo}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(
-        p.Value(QStringLiteral("SELECT QUANTITY FROM TBINLIBDETAIL WHERE INLIBNO=?"), {docNo}).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT QUANTITY FROM TBINLIBDETAIL WHERE INLIBNO=?"), {docNo}).toDouble(),
+                     6);
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

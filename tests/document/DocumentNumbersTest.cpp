@@ -40,6 +40,10 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::PurchaseContract, "YHCGHT"},
         {TDocModule::Sale, "YHXS"},
         {TDocModule::SalesReturn, "YHXSTH"},
+        {TDocModule::LeaseIn, "YHZR"},
+        {TDocModule::LeaseInReturn, "YHZRGH"},
+        {TDocModule::LeaseOut, "YHZC"},
+        {TDocModule::LeaseOutReturn, "YHZCGH"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

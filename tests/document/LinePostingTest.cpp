@@ -129,11 +129,12 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
     // (tests/stock/transfer), direct in-out posts its pair's journal rows only (tests/stock/direct), counts spread
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
     // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
-    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest).
-    const QList<TDocModule> elsewhere = {TDocModule::TransferIn,   TDocModule::DirectInOut,
-                                         TDocModule::StockCount,   TDocModule::OpeningEntry,
-                                         TDocModule::BudgetPlan,   TDocModule::PurchaseRequisition,
-                                         TDocModule::PurchasePlan, TDocModule::PurchaseContract};
+    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest); the lease documents' lines carry rents and
+    // their returns name the lease document they give back to (tests/lease).
+    const QList<TDocModule> elsewhere = {
+        TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
+        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
+        TDocModule::LeaseIn,    TDocModule::LeaseInReturn,       TDocModule::LeaseOut,     TDocModule::LeaseOutReturn};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

@@ -51,7 +51,7 @@ protected:
         v.Amount = amount;
         if (req.isValid())
             v.ReqDate = v.PayDate = req.startOfDay();
-        EXPECT_TRUE(vouchers->Save(v, true)) << vouchers->LastError().toStdString();
+        EXPECT_TRUE(vouchers->Save(v, nullptr)) << vouchers->LastError().toStdString();
         return made;
     }
     // A payment of the voucher by amount (and discount); its number, empty when refused.
@@ -76,6 +76,17 @@ protected:
         return op
             .QueryValue(QStringLiteral("SELECT %1 FROM tbProofRec WHERE RECNO=?").arg(QLatin1String(column)), {recNo})
             .toDouble();
+    }
+    // Alters the stored voucher v as a clerk does: change applied to the copy shown, saved over it; v takes what was
+    // stored when the save went through.
+    bool Alter(TProofRec &v, const std::function<void(TProofRec &)> &change)
+    {
+        std::unique_ptr<TProofRec> edited = v.CloneAs<TProofRec>();
+        change(*edited);
+        if (!vouchers->Save(*edited, &v))
+            return false;
+        v.CopyFrom(*edited);
+        return true;
     }
     void SetAudit(const char *table, const QString &id, int audit)
     {
@@ -147,8 +158,7 @@ TEST_P(FeeVoucherManTest, ApprovedOrPaidVouchersAreNeitherAlteredNorDeleted)
         if (c.remove) {
             done = vouchers->Delete(v);
         } else {
-            c.change(v);
-            done = vouchers->Save(v, false);
+            done = Alter(v, c.change);
         }
         EXPECT_FALSE(done);
         EXPECT_TRUE(vouchers->LastError().contains(QString::fromUtf8(c.message)))
@@ -164,14 +174,12 @@ TEST_P(FeeVoucherManTest, ApprovedOrPaidVouchersAreNeitherAlteredNorDeleted)
     const auto returnedMade = Voucher(500);
     TProofRec &returned = *returnedMade;
     SetAudit("tbProofRec", returned.ID, 3);
-    returned.Amount = 450;
-    EXPECT_TRUE(vouchers->Save(returned, false)) << vouchers->LastError().toStdString();
+    EXPECT_TRUE(Alter(returned, [](TProofRec &r) { r.Amount = 450; })) << vouchers->LastError().toStdString();
     EXPECT_EQ(returned.Audit, 3);
     const auto paidMade = Voucher(500);
     TProofRec &paid = *paidMade;
     ASSERT_FALSE(Pay(paid, 300).isEmpty());
-    paid.Amount = 300;
-    EXPECT_TRUE(vouchers->Save(paid, false)) << vouchers->LastError().toStdString();
+    EXPECT_TRUE(Alter(paid, [](TProofRec &p) { p.Amount = 300; })) << vouchers->LastError().toStdString();
 }
 
 TEST_P(FeeVoucherManTest, PaymentsWriteThePaidAmountBackAndTheVoucherSaveNeverDoes)
@@ -189,9 +197,10 @@ TEST_P(FeeVoucherManTest, PaymentsWriteThePaidAmountBackAndTheVoucherSaveNeverDo
     EXPECT_DOUBLE_EQ(Stored("PAIDAMOUNT", v.RecNo), 500);
     EXPECT_DOUBLE_EQ(vouchers->PaidByPayments(v.RecNo), 500);
     // the voucher's own save keeps what the payments wrote, whatever its copy says
-    v.PaidAmount = 0;
-    v.RecName = QStringLiteral("三月运费（已付）");
-    ASSERT_TRUE(vouchers->Save(v, false)) << vouchers->LastError().toStdString();
+    ASSERT_TRUE(Alter(v, [](TProofRec &c) {
+        c.PaidAmount = 0;
+        c.RecName = QStringLiteral("三月运费（已付）");
+    })) << vouchers->LastError().toStdString();
     EXPECT_DOUBLE_EQ(v.PaidAmount, 500);
     EXPECT_DOUBLE_EQ(Stored("PAIDAMOUNT", v.RecNo), 500);
     // deleting the first payment leaves what the second paid; the voucher goes once no line names it
@@ -245,8 +254,96 @@ TEST_P(FeeVoucherManTest, TheListFiltersByEveryFieldAndByEitherDate)
     undated.ProNo = QStringLiteral("P1");
     undated.Unt = QStringLiteral("顺达物流");
     undated.ReqDate = QDateTime();
-    ASSERT_TRUE(vouchers->Save(undated, true));
+    ASSERT_TRUE(vouchers->Save(undated, nullptr));
     EXPECT_TRUE(op.QueryValue(QStringLiteral("SELECT REQDATE FROM tbProofRec WHERE ID=?"), {undated.ID}).isNull());
+}
+
+// Two clerks open the same voucher, each on a connection of their own. A saves a change; B's copy, opened before,
+// is then neither saved over A's change nor deleted, and its approval is not taken back: "单据已被他人修改，请刷新
+// 后查看！", and B's copy takes what is stored. Read again, B's copy is saved. What the payments keep (the paid amount
+// and its day) is no change of the voucher: a payment between B's read and B's save lets B's save through.
+TEST_P(FeeVoucherManTest, AnOldCopyIsNeitherSavedDeletedNorTakenBackOverAnotherClerksChange)
+{
+    db::TInstAdoOp otherOp;
+    ASSERT_TRUE(otherOp.ConnectTo(database.connectionString()));
+    TProofRecMan other(nullptr, otherOp);
+    const auto made = Voucher(500);
+    TProofRec &b = *made;
+    const auto changeByA = [&](const std::function<void(TProofRec &)> &change) {
+        std::unique_ptr<TProofRec> a = other.FindByNumber(b.RecNo);
+        ASSERT_TRUE(a);
+        std::unique_ptr<TProofRec> edited = a->CloneAs<TProofRec>();
+        change(*edited);
+        ASSERT_TRUE(other.Save(*edited, a.get())) << other.LastError().toStdString();
+    };
+    const auto remark = [&] {
+        return op.QueryValue(QStringLiteral("SELECT REMARK FROM tbProofRec WHERE ID=?"), {b.ID}).toString();
+    };
+    changeByA([](TProofRec &a) { a.Amount = 450; });
+
+    EXPECT_FALSE(Alter(b, [](TProofRec &c) { c.Remark = QStringLiteral("B"); }));
+    EXPECT_EQ(vouchers->LastError(), header_text::Stale);
+    EXPECT_DOUBLE_EQ(Stored("AMOUNT", b.RecNo), 450);
+    EXPECT_EQ(remark(), QString());
+    EXPECT_FALSE(vouchers->Delete(b));
+    EXPECT_EQ(vouchers->LastError(), header_text::Stale);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbProofRec WHERE ID=?"), {b.ID}).toInt(), 1);
+
+    // read again (the refresh), B's change goes through and keeps A's
+    ASSERT_TRUE(vouchers->Reload(b));
+    ASSERT_TRUE(Alter(b, [](TProofRec &c) { c.Remark = QStringLiteral("B"); })) << vouchers->LastError().toStdString();
+    EXPECT_DOUBLE_EQ(Stored("AMOUNT", b.RecNo), 450);
+    EXPECT_EQ(remark(), QStringLiteral("B"));
+    // a payment changes what the payments keep, nothing B was shown
+    ASSERT_FALSE(Pay(b, 100).isEmpty()) << payments->LastError().toStdString();
+    ASSERT_TRUE(Alter(b, [](TProofRec &c) { c.RecName = QStringLiteral("四月运费"); }))
+        << vouchers->LastError().toStdString();
+    EXPECT_DOUBLE_EQ(Stored("PAIDAMOUNT", b.RecNo), 100);
+
+    // approved; A takes the approval back, alters and it is approved again: B's approved copy is not taken back
+    SetAudit("tbProofRec", b.ID, 2);
+    ASSERT_TRUE(vouchers->Reload(b));
+    std::unique_ptr<TProofRec> a = other.FindByNumber(b.RecNo);
+    ASSERT_TRUE(other.TakeBackApproval(*a)) << other.LastError().toStdString();
+    changeByA([](TProofRec &c) { c.Remark = QStringLiteral("A"); });
+    SetAudit("tbProofRec", b.ID, 2);
+    EXPECT_FALSE(vouchers->TakeBackApproval(b));
+    EXPECT_EQ(vouchers->LastError(), header_text::Stale);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT AUDIT FROM tbProofRec WHERE ID=?"), {b.ID}).toInt(), 2);
+    EXPECT_EQ(b.Remark, QStringLiteral("A")); // shown as stored
+    EXPECT_TRUE(vouchers->TakeBackApproval(b)) << vouchers->LastError().toStdString();
+
+    // a project receipt the same way: B's old copy is neither saved nor deleted, and a copy of a receipt another
+    // client deleted is not stored again
+    TProjectBillingMan otherReceipts(nullptr, otherOp);
+    TProjectBilling receipt;
+    receipt.ProDepartment = QStringLiteral("一部");
+    receipt.ProNo = QStringLiteral("P1");
+    receipt.PayUnt = QStringLiteral("甲方公司");
+    receipt.ActualAmount = 300;
+    ASSERT_TRUE(receipts->Save(receipt, nullptr)) << receipts->LastError().toStdString();
+    const std::unique_ptr<TProjectBilling> shownToA = receipt.CloneAs<TProjectBilling>();
+    ASSERT_TRUE(otherReceipts.Reload(*shownToA));
+    std::unique_ptr<TProjectBilling> byA = shownToA->CloneAs<TProjectBilling>();
+    byA->ActualAmount = 280;
+    ASSERT_TRUE(otherReceipts.Save(*byA, shownToA.get())) << otherReceipts.LastError().toStdString();
+    std::unique_ptr<TProjectBilling> byB = receipt.CloneAs<TProjectBilling>();
+    byB->Completion = QStringLiteral("90%");
+    EXPECT_FALSE(receipts->Save(*byB, &receipt));
+    EXPECT_EQ(receipts->LastError(), header_text::Stale);
+    EXPECT_FALSE(receipts->Delete(receipt));
+    EXPECT_EQ(receipts->LastError(), header_text::Stale);
+    EXPECT_DOUBLE_EQ(
+        op.QueryValue(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling WHERE ID=?"), {receipt.ID}).toDouble(),
+        280);
+    ASSERT_TRUE(receipts->Reload(receipt));
+    ASSERT_TRUE(otherReceipts.Delete(*byA)) << otherReceipts.LastError().toStdString();
+    byB = receipt.CloneAs<TProjectBilling>();
+    byB->Completion = QStringLiteral("90%");
+    EXPECT_FALSE(receipts->Save(*byB, &receipt));
+    EXPECT_EQ(receipts->LastError(), header_text::Gone);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbProjectBilling WHERE ID=?"), {receipt.ID}).toInt(),
+              0);
 }
 
 TEST_P(FeeVoucherManTest, ApprovalTakenBackClearsTheStateAndNeedsOneFirst)
@@ -260,8 +357,7 @@ TEST_P(FeeVoucherManTest, ApprovalTakenBackClearsTheStateAndNeedsOneFirst)
     EXPECT_EQ(v.Audit, 0);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT AUDIT FROM tbProofRec WHERE ID=?"), {v.ID}).toInt(), 0);
     // now it may be altered again
-    v.Amount = 150;
-    EXPECT_TRUE(vouchers->Save(v, false));
+    EXPECT_TRUE(Alter(v, [](TProofRec &c) { c.Amount = 150; })) << vouchers->LastError().toStdString();
 }
 
 TEST_P(FeeVoucherManTest, ProjectNamesComeFromEnabledProjectsOnly)
@@ -288,7 +384,7 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
         r.ActualAmount = received;
         r.Completion = QStringLiteral("80%");
         r.ActualDate = day.startOfDay().addSecs(3600 * 10);
-        EXPECT_TRUE(receipts->Save(r, true)) << receipts->LastError().toStdString();
+        EXPECT_TRUE(receipts->Save(r, nullptr)) << receipts->LastError().toStdString();
         return made;
     };
     const auto firstMade = receipt("一部", "P1", "甲方公司", 1000, 300, today.addDays(-5));
@@ -328,12 +424,16 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
     TProjectBilling noUnit;
     noUnit.ProDepartment = QStringLiteral("一部");
     noUnit.ProNo = QStringLiteral("P1");
-    EXPECT_FALSE(receipts->Save(noUnit, true));
+    EXPECT_FALSE(receipts->Save(noUnit, nullptr));
     EXPECT_EQ(receipts->LastError(), QStringLiteral("请选择付款单位!"));
+    ASSERT_TRUE(receipts->Reload(first)); // as the list shows it after that change
     SetAudit("tbProjectBilling", first.ID, 2);
-    first.ActualAmount = 1;
-    EXPECT_FALSE(receipts->Save(first, false));
+    std::unique_ptr<TProjectBilling> lowered = first.CloneAs<TProjectBilling>();
+    lowered->ActualAmount = 1;
+    EXPECT_FALSE(receipts->Save(*lowered, &first));
+    EXPECT_EQ(receipts->LastError(), header_text::InApproval);
     EXPECT_FALSE(receipts->Delete(first));
+    EXPECT_EQ(receipts->LastError(), header_text::InApproval);
     EXPECT_DOUBLE_EQ(
         op.QueryValue(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling WHERE ID=?"), {first.ID}).toDouble(),
         300);

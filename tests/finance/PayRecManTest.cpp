@@ -226,6 +226,10 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
          QString(),
          {Line(kind_text::StockIn, "RK1", 100, 10), Line(kind_text::Advance, "YFK-GONE", -100, -10)},
          pay_text::AdvanceGone},
+        // a stock-in that is not (or no longer) there is not named by a new line, even without an amount: its
+        // number may be given to the next stock-in
+        {"stock-in gone", QString(), {Line(kind_text::StockIn, "RK404", 100, 0)}, pay_text::NoRelatedDocument},
+        {"return gone", QString(), {Line(kind_text::Return, "TH404", -50, -10)}, pay_text::NoRelatedDocument},
         // a line of a kind that names no paid document (blank included) is not counted as anything
         {"unknown kind",
          QString(),
@@ -334,6 +338,105 @@ TEST_P(PayRecManTest, ApprovalLocksTheDocumentAndUnapprovalClearsItsAmounts)
     EXPECT_EQ(man->LastError(), pay_text::InApproval);
     ASSERT_TRUE(man->UnAudit(*a));
     EXPECT_TRUE(man->DeleteDocument(*a));
+}
+
+// A payment or receipt with a line that pays nothing is not sent for approval, whoever sends it (the editor's own
+// check aside): "本次付款金额列不允许为0！" ("本次收款金额列不允许为0！"), and its state stays.
+TEST_P(PayRecManTest, ApprovalNeedsAnAmountOnEveryLine)
+{
+    InLib("RK1", 1, 100);
+    InLib("RK2", 1, 100);
+    for (int kind : {prkPayment, prkReceipt}) {
+        SCOPED_TRACE(kind);
+        TPayRec *doc = Pay({Line(kind_text::StockIn, "RK1", 100, 10), Line(kind_text::StockIn, "RK2", 100, 0)}, kind);
+        ASSERT_NE(doc, nullptr) << man->LastError().toStdString();
+        presenter->Clear();
+        EXPECT_FALSE(man->SubmitForAudit(*doc));
+        EXPECT_EQ(man->LastError(), kind == prkPayment ? QStringLiteral("本次付款金额列不允许为0！")
+                                                       : QStringLiteral("本次收款金额列不允许为0！"));
+        EXPECT_TRUE(presenter->HasText(man->LastError()));
+        EXPECT_EQ(Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {doc->PayRecNo}), praNone);
+    }
+}
+
+// Two clerks open the same payment of 100; the other clerk (a connection of its own) saves 150, then this clerk saves
+// the copy it opened with 120: refused with "单据已被他人修改，请刷新后查看！", the other clerk's 150 stands, and the
+// record is read again. A copy opened before the other clerk's next save is not deleted either.
+TEST_P(PayRecManTest, AnOldCopyIsNeitherSavedNorDeleted)
+{
+    InLib("RK1", 1, 300);
+    TPayRec *mine = Pay({Line(kind_text::StockIn, "RK1", 300, 100)});
+    ASSERT_NE(mine, nullptr);
+    const QString no = mine->PayRecNo;
+    QList<TPayLine> myLines = man->LinesOf(no);
+
+    db::TInstAdoOp otherOp;
+    ASSERT_TRUE(otherOp.ConnectTo(database.connectionString()));
+    TPayRecMan other(nullptr, otherOp);
+    other.SetUser(QStringLiteral("李四"), QString());
+    const auto otherPays = [&](double amount) {
+        TPayRec *theirs = other.FindDocument(no);
+        ASSERT_NE(theirs, nullptr);
+        QList<TPayLine> lines = other.LinesOf(no);
+        lines[0].PaidRecv = amount;
+        ASSERT_TRUE(other.SaveDocument(*theirs, lines)) << other.LastError().toStdString();
+    };
+    otherPays(150);
+
+    myLines[0].PaidRecv = 120;
+    presenter->Clear();
+    EXPECT_FALSE(man->SaveDocument(*mine, myLines));
+    EXPECT_EQ(man->LastError(), pay_text::Stale);
+    EXPECT_TRUE(presenter->HasText(pay_text::Stale));
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 150);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAIDRECV FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}), 150);
+    EXPECT_DOUBLE_EQ(mine->PayAmount, 150); // read again
+
+    // read again, it is saved; opened before the other clerk's next save, it is not deleted
+    myLines = man->LinesOf(no);
+    myLines[0].PaidRecv = 160;
+    ASSERT_TRUE(man->SaveDocument(*mine, myLines)) << man->LastError().toStdString();
+    otherPays(170);
+    EXPECT_FALSE(man->DeleteDocument(*mine));
+    EXPECT_EQ(man->LastError(), pay_text::Stale);
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 170);
+    EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=?"), {no})), 1);
+}
+
+// A payment or advance the other clerk deleted is not saved again as a new document from the copy this clerk still
+// has: refused with "单据已被他人修改，请刷新后查看！", no header, no line without a header, nothing paid, and its
+// number stays free.
+TEST_P(PayRecManTest, ADocumentDeletedMeanwhileIsNotTakenAsNew)
+{
+    InLib("RK1", 1, 100);
+    db::TInstAdoOp otherOp;
+    ASSERT_TRUE(otherOp.ConnectTo(database.connectionString()));
+    TPayRecMan other(nullptr, otherOp);
+    other.SetUser(QStringLiteral("李四"), QString());
+    for (int kind : {prkPayment, prkAdvance}) {
+        SCOPED_TRACE(kind);
+        TPayRec *mine = kind == prkPayment ? Pay({Line(kind_text::StockIn, "RK1", 100, 30)}) : Pay({}, prkAdvance, 500);
+        ASSERT_NE(mine, nullptr);
+        const QString no = mine->PayRecNo;
+        QList<TPayLine> lines = man->LinesOf(no);
+        TPayRec *theirs = other.FindDocument(no);
+        ASSERT_NE(theirs, nullptr);
+        ASSERT_TRUE(other.DeleteDocument(*theirs)) << other.LastError().toStdString();
+
+        if (kind == prkPayment)
+            lines[0].PaidRecv = 40;
+        else
+            mine->TotalAmount = 600;
+        presenter->Clear();
+        EXPECT_FALSE(man->SaveDocument(*mine, lines));
+        EXPECT_EQ(man->LastError(), pay_text::Stale);
+        EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=?"), {no})), 0);
+        EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {no})), 0);
+        EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 0);
+        EXPECT_FALSE(db::IsRecNoReserved(op, no));
+        EXPECT_FALSE(man->DeleteDocument(*mine));
+        EXPECT_EQ(man->LastError(), pay_text::Stale);
+    }
 }
 
 // The attachment list is stored alone, whatever the approval state, and a failed write says so once and keeps

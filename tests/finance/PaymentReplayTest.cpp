@@ -493,11 +493,12 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         EXPECT_TRUE(v) << t.no.toStdString();
         if (!v)
             return Outcome::Nothing;
-        v->Amount = total;
+        std::unique_ptr<TProofRec> edited = v->CloneAs<TProofRec>();
+        edited->Amount = total;
         // what a stale window may hold: the save must not write it (the check after every step compares the paid
         // amount with the lines)
-        v->PaidAmount = total;
-        const bool saved = vouchers.Save(*v, false);
+        edited->PaidAmount = total;
+        const bool saved = vouchers.Save(*edited, v.get());
         return settleChange(t, total, below, saved, vouchers.LastError(), QStringLiteral("总金额不能小于已付金额"));
     });
     replay.Add("delete a voucher", 1, [&](std::mt19937 &) {

@@ -4,6 +4,7 @@
 // used cannot be lowered below what they used, nor deleted from the list.
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
+#include "basedata/materials/ResPicture.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayAdvancesForm.h"
 #include "finance/PayRecForm.h"
@@ -137,12 +138,14 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + no + QStringLiteral("/预付合同.png")))
             << stored.toStdString();
         EXPECT_EQ(p.Value(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE PAYRECNO=?"), {no}).toString(), stored);
-        // a double-click shows the stored file in the picture viewer
-        const int dialogs = p.DialogsSeen().size();
+        // a double-click shows the stored file in the picture viewer, which the user closes
+        QString shown;
+        p.AnswerNext<materials::TResPictureForm>([&](materials::TResPictureForm &viewer) {
+            shown = viewer.ShownFile();
+            viewer.reject();
+        });
         ASSERT_TRUE(TestProgram::DoubleClickNode(p.ViewOf(f.tlAttachmentList), f.tlAttachmentList->item(0)));
-        ASSERT_GT(p.DialogsSeen().size(), dialogs);
-        EXPECT_TRUE(p.DialogsSeen()[dialogs].startsWith(QStringLiteral("TResPictureForm")))
-            << p.DialogsSeen().join('|').toStdString();
+        EXPECT_EQ(shown, flow::TAttachmentMan::StoredFile(stored)) << p.DialogsSeen().join('|').toStdString();
 
         testenv::ExpectPrinted(p.PrintBy([&] { f.btnPrint->click(); }), QStringLiteral("预付款单.xml"),
                                {no, Seed::Supplier, Seed::Employee, QStringLiteral("1000.46")});

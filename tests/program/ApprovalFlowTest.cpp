@@ -182,10 +182,12 @@ TEST_P(ApprovalFlow, AStockInThroughItsRuleToTheEnd)
     EXPECT_EQ(toolkit::GetAuditInfoText(QStringLiteral("10500"), number, &p.Db()),
               QStringLiteral("材料员:张三　　项目经理:李四　　项目经理:李四　　材料员:张三　　项目经理:李四"));
 
-    // an approved document is approved: 审核 changes nothing any more
+    // an approved document is approved: 审核 opens no approval dialog and changes nothing any more
     ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
     QWidget *f = form();
-    Audit(f, QStringLiteral("同意"), QString());
+    const qsizetype dialogs = p.DialogsSeen().size();
+    ASSERT_TRUE(p.Click(f, QStringLiteral("audit")));
+    EXPECT_EQ(p.DialogsSeen().size(), dialogs) << p.DialogsSeen().join('|').toStdString();
     EXPECT_EQ(status(), 2);
     // 反审核 takes the history and the notifications away: the document starts again at the first step
     p.Messages().QueueButton(platform::mrYes);

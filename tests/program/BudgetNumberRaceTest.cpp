@@ -5,23 +5,16 @@
 // requisitions, purchase plans, purchase contracts.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
+#include "RaceClient.h"
 #include "document/DocModuleMan.h"
 #include "document/DocModules.h"
 #include "document/DocResult.h"
-#include "platform/core/AppDir.h"
-#include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
-#include "program/Program.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
-#include "shell/AppBuilder.h"
-#include "shell/DocumentMan.h"
-#include "shell/MainForm.h"
-#include "shell/ShellTestSupport.h"
 #include "support/ProgramFixture.h"
 
 #include <QCoreApplication>
@@ -41,8 +34,6 @@ using namespace senvara;
 namespace {
 
 const char kConn[] = "SENVARA_BUDGET_RACE_CONNECTION";
-const char kDir[] = "SENVARA_RACE_DIR";
-const char kClient[] = "SENVARA_RACE_CLIENT";
 const char kMaterial[] = "SENVARA_BUDGET_RACE_MATERIAL";
 const char kModule[] = "SENVARA_RACE_MODULE";
 const QString kAccount = QStringLiteral("budget");
@@ -109,68 +100,21 @@ const RaceModule &Race(const QString &key)
 // number and saves; its outcome goes to its result file: "saved" or the refusal's message.
 TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
 {
-    const QString connection = qEnvironmentVariable(kConn);
-    const QString dir = qEnvironmentVariable(kDir);
-    const QString client = qEnvironmentVariable(kClient);
     const QString material = qEnvironmentVariable(kMaterial);
-    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty() || material.isEmpty());
+    ASSERT_FALSE(material.isEmpty());
     const RaceModule &race = Race(qEnvironmentVariable(kModule));
-    const document::TDocModuleRow &row = document::DocModuleRow(race.module);
-    const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
-    testenv::TempAppDir appDir;
-    platform::SetAppDir(appDir.path());
-    platform::TScriptedPresenterScope presenter;
-    program::RegisterAllModules();
-    {
-        shell::TAppBuilder builder;
-        shell::TMainForm window(&builder);
-        shelltest::StoreConnection(connection);
-        {
-            platform::TModalHandlerScope modal(shelltest::LoginHandler(kAccount, testenv::TestProgram::UserPassword()));
-            ASSERT_TRUE(builder.Initialize());
-        }
-        window.SetBuilder(&builder);
-        shell::TDocumentMan *ws = builder.Workspace();
-        auto projects = db::TIoTable::Create<organisation::TProjectInfoTable>(
-            builder.DbOp(), QStringLiteral("PRONO=?"), QVariantList{testenv::TestProgram::Seed::ProNo});
-        ASSERT_TRUE(projects->Open());
-        auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
-        ASSERT_TRUE(project && ws->OpenProject(shell::TOpenRequester::ProjectList, project));
-        auto *man = qobject_cast<document::TDocModuleMan *>(ws->Manager(row.managerSlot));
-        ASSERT_TRUE(man);
-        platform::TdxTreeList list, lines;
-        for (int i = 0; i < 20; ++i) {
-            list.addColumn(QStringLiteral("c%1").arg(i));
-            lines.addColumn(QStringLiteral("c%1").arg(i));
-        }
-        man->BindDocumentGrid(&list);
-        man->BindDetailGrid(&lines);
-        QString number;
-        man->OnExchange = [&](int direction, db::TIoObject *record) {
-            if (direction == 0)
-                race.header(record, number, client);
-            return true;
-        };
-        man->SetEditStatus(shell::esAdd);
-        const document::TDocLineColumns &c = man->LineColumns();
-        platform::TdxTreeListNode *line = lines.add();
-        line->setValue(c.Seq, 1);
-        line->setValue(c.ResID, material);
-        line->setValue(c.ResNo, testenv::TestProgram::Seed::Rebar);
-        line->setValue(c.Name, QStringLiteral("螺纹钢"));
-        line->setValue(c.Qty, 1 + client.toInt());
-        if (c.Price >= 0)
-            line->setValue(c.Price, 4000);
-
-        testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
-        ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
-        // 新增单据 takes the number, 保存单据 replaces one another client stored meanwhile and saves
-        ASSERT_TRUE(man->NewDocumentNumber(number));
-        man->RenumberIfTaken(number);
-        const document::TDocResult r = man->Save(shell::esAdd);
-        testenv::WriteSignalFile(result, r.IsDone() ? QStringLiteral("saved") : r.text + man->LastSaveError());
-    }
-    program::UnregisterAllModules();
+    programtest::RaceClient client;
+    document::TDocModuleMan *man = client.Start(qEnvironmentVariable(kConn), kAccount, race.module);
+    ASSERT_TRUE(man);
+    QString number;
+    man->OnExchange = [&](int direction, db::TIoObject *record) {
+        if (direction == 0)
+            race.header(record, number, client.Client());
+        return true;
+    };
+    client.AddRebarLine(*man, material, 1 + client.Client().toInt(), 4000);
+    // 新增单据 takes the number, 保存单据 replaces one another client stored meanwhile and saves
+    client.SaveAtTheSignal(*man, number);
 }
 
 class NumberRace : public ::testing::TestWithParam<RaceModule> {};

@@ -14,6 +14,7 @@
 #include "stock/count/StockCountForm.h"
 #include "stock/count/StockRecListForm.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -161,6 +162,42 @@ TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingT
         EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("库存数量")).toDouble(), 10);
         EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("盈亏数量")).toDouble(), -2);
         ASSERT_TRUE(Save(form, {})) << Texts();
+        EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+        EXPECT_TRUE(app().LedgerConsistent());
+    }
+}
+
+// Received stock counted short and saved as the stock list gave its book quantity (the save's offer to fill them
+// declined), the count then altered with its book quantities filled again: by the save's question, then by the
+// button. The book is the 10 the count was counted against, never the 8 its own difference left, so each save
+// books the difference once.
+TEST_P(CountProgram, AnAlteredCountOfReceivedStockBooksItsDifferenceOnce)
+{
+    ASSERT_FALSE(testenv::EnterStockIn(app(), Seed::Rebar, QStringLiteral("10")).isEmpty());
+    auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(testenv::StartCount(app(), form));
+    const int stocked = Row(form->StockGrid(), Seed::Rebar);
+    ASSERT_GE(stocked, 0);
+    form->StockGrid()->setFocusedNode(form->StockGrid()->item(stocked));
+    form->StockGrid()->OnDblClick(form->StockGrid());
+    ASSERT_EQ(Row(form->LineGrid(), Seed::Rebar), 0);
+    EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("库存数量")).toDouble(), 10);
+    ASSERT_TRUE(app().TypeCell(form->LineGrid(), 0, QStringLiteral("实际数量"), QStringLiteral("8"), Qt::Key_Tab));
+    ASSERT_TRUE(Save(form, {platform::mrNo})) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "填写库存数量" : "the save's question");
+        ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
+        app().Messages().Clear();
+        if (button) {
+            ASSERT_TRUE(app().Click(form, QStringLiteral("填写库存数量")));
+        }
+        ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
+        EXPECT_EQ(app().Messages().HasText(QStringLiteral("是否执行 “填写当前库存数量”功能！")), !button) << Texts();
+        EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("库存数量")).toDouble(), 10);
+        EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("盈亏数量")).toDouble(), -2);
         EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
         EXPECT_TRUE(app().LedgerConsistent());
     }

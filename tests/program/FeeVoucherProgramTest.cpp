@@ -193,7 +193,7 @@ TEST_P(FeeVoucherProgram, AVoucherIsPickedAndPaidInThePaymentEditor)
     voucher.ProNo = Seed::ProNo;
     voucher.Unt = QStringLiteral("顺达物流");
     voucher.Amount = 800;
-    ASSERT_TRUE(list->Man().Save(voucher, true)) << list->Man().LastError().toStdString();
+    ASSERT_TRUE(list->Man().Save(voucher, nullptr)) << list->Man().LastError().toStdString();
     QString payNo;
     ASSERT_TRUE(testenv::InNewPayment(p, [&](TPayForm &f) {
         payNo = f.edtRecNo->text();

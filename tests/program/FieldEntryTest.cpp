@@ -80,9 +80,10 @@ TEST_P(FieldEntry, TheDepotKeeperComesFromThePickerAndTheFieldSaysSo)
         hint = dlg.lblWorkersHint->isVisibleTo(&dlg) ? dlg.lblWorkersHint->text() : QString();
         looksReadOnly = dlg.edtWorkers->isReadOnly() &&
                         dlg.edtWorkers->palette().color(QPalette::Base) != dlg.edtName->palette().color(QPalette::Base);
+        // the first key typed opens the picker (what follows goes to the picker, which holds the focus then)
         p.AnswerPicker(Seed::Employee);
         dlg.edtWorkers->setFocus();
-        QTest::keyClicks(dlg.edtWorkers, QStringLiteral("wang"));
+        QTest::keyClick(dlg.edtWorkers, Qt::Key_W);
         TestProgram::ProcessEvents();
         keeper = dlg.edtWorkers->text();
         QTest::keyClicks(dlg.mmRemark, Repeat(QStringLiteral("abcdefghij"), 103));

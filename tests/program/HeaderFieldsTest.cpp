@@ -80,6 +80,8 @@ class HeaderFields : public testenv::ProgramFixture {};
 TEST_P(HeaderFields, NothingTypedIsDroppedWithoutAWord)
 {
     TestProgram &p = app();
+    // every picker a typed key opens is closed by the user without a choice
+    p.CancelAlways(QStringLiteral("QDialog"));
     for (const WalkModule &m : WalkModules()) {
         SCOPED_TRACE(m.tab);
         auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(m.tab));
@@ -109,19 +111,21 @@ TEST_P(HeaderFields, ChosenFieldsOpenTheirPicker)
         TDocModule module;
         const char *field;
         std::function<QLineEdit *(QWidget *)> edit;
+        const char *picker; // its class
     } cases[] = {
         {TDocModule::DirectInOut, "供应商",
-         [](QWidget *f) { return qobject_cast<direct::TDirectInOutForm *>(f)->edtSupplier; }},
+         [](QWidget *f) { return qobject_cast<direct::TDirectInOutForm *>(f)->edtSupplier; }, "TSearchCompanyForm"},
         {TDocModule::DirectInOut, "部门",
-         [](QWidget *f) { return qobject_cast<direct::TDirectInOutForm *>(f)->edtDepartment; }},
+         [](QWidget *f) { return qobject_cast<direct::TDirectInOutForm *>(f)->edtDepartment; }, "TSearchDepartForm"},
         {TDocModule::TransferOut, "调入项目",
-         [](QWidget *f) { return qobject_cast<transfer::TAllocationMatForm *>(f)->edtInProject; }},
+         [](QWidget *f) { return qobject_cast<transfer::TAllocationMatForm *>(f)->edtInProject; }, "TItemInfoForm"},
         {TDocModule::StockCount, "盘点仓库",
-         [](QWidget *f) { return qobject_cast<count::TStockCountForm *>(f)->edtLibNo; }},
+         [](QWidget *f) { return qobject_cast<count::TStockCountForm *>(f)->edtLibNo; }, "TLibManForm"},
         {TDocModule::StockCount, "盘点项目",
-         [](QWidget *f) { return qobject_cast<count::TStockCountForm *>(f)->edtItemNo; }},
+         [](QWidget *f) { return qobject_cast<count::TStockCountForm *>(f)->edtItemNo; }, "TItemInfoForm"},
         {TDocModule::PurchaseContract, "合同供应商",
-         [](QWidget *f) { return qobject_cast<purchase::TPurchaseContractForm *>(f)->edtSupplier; }},
+         [](QWidget *f) { return qobject_cast<purchase::TPurchaseContractForm *>(f)->edtSupplier; },
+         "TSearchCompanyForm"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
@@ -132,6 +136,9 @@ TEST_P(HeaderFields, ChosenFieldsOpenTheirPicker)
         QLineEdit *field = c.edit(form);
         ASSERT_NE(field, nullptr);
         EXPECT_TRUE(LooksReadOnly(field));
+        // the picker comes twice, and the user closes it each time without a choice
+        p.CancelNext(QString::fromLatin1(c.picker));
+        p.CancelNext(QString::fromLatin1(c.picker));
         EXPECT_TRUE(TypeLetter(p, field).picker) << "typing did not open the picker";
         const int dialogs = int(p.DialogsSeen().size());
         QTest::mouseClick(field, Qt::LeftButton);

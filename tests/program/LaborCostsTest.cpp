@@ -4,6 +4,7 @@
 // both ratios); the records always listed and saved for the item shown; items deleted with their records or refused
 // while payment lines name them, and never lowered below what those lines paid; every save and delete all or
 // nothing; finance's picker "人工费列表" handing items to a payment; 进度计划 opening the schedule chart.
+#include "DB/Engine/RowLock.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -343,6 +344,103 @@ TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
     EXPECT_EQ(Records(a), 0) << "its work records go with it";
     EXPECT_EQ(Row(form, QStringLiteral("土方开挖")), -1);
     EXPECT_EQ(form->Man()->ShownItemID(), b) << "the records shown follow the focus";
+}
+
+// The other clerk deletes the item with its work records while this clerk saves the records typed for it: the
+// save waits for the deletion, sees the item gone ("施工条目已不存在！") and leaves no record without its item.
+// The other clerk adds an item while this clerk adds one: each gets a place of its own at the end of the list.
+TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
+    p.Messages().Clear();
+    testenv::WhileAnotherClientHolds(
+        p,
+        [&a](db::TIntfDbOp &op) {
+            return op.ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=?"), {a}) &&
+                   op.ExecSQL(QStringLiteral("DELETE FROM tbLaborCosts WHERE ID=?"), {a});
+        },
+        [&] { p.Click(form, QStringLiteral("btnSaveLaborDetail")); });
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("施工条目已不存在！"))) << Told().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail D WHERE NOT EXISTS (SELECT 1 FROM "
+                                     "tbLaborCosts L WHERE L.ID=D.MASTERID)"))
+                  .toInt(),
+              0);
+
+    const QString b = AddPlain(form, QStringLiteral("抹灰"));
+    ASSERT_FALSE(b.isEmpty());
+    QString c;
+    testenv::WhileAnotherClientHolds(
+        p,
+        [](db::TIntfDbOp &op) {
+            // as the program adds one: the project held, the place after the last
+            return op.OpenQuery(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO WHERE PRONO=?") +
+                                    db::RowLockClause(op, db::TRowLock::Exclusive),
+                                {Seed::ProNo}) != nullptr &&
+                   op.ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, PAYTOTAL) "
+                                             "SELECT 'OTHERCLERK000001', ?, COALESCE(MAX(SEQ),0)+1, '外墙', 1, 0 FROM "
+                                             "tbLaborCosts WHERE PRONO=?"),
+                              {Seed::ProNo, Seed::ProNo});
+        },
+        [&] { c = AddPlain(form, QStringLiteral("吊顶")); });
+    ASSERT_FALSE(c.isEmpty());
+    const QList<QVariantList> seqs =
+        p.Rows(QStringLiteral("SELECT SEQ FROM tbLaborCosts WHERE PRONO=? ORDER BY SEQ"), {Seed::ProNo});
+    ASSERT_EQ(seqs.size(), 3);
+    EXPECT_EQ(seqs[0][0].toInt(), 1);
+    EXPECT_EQ(seqs[1][0].toInt(), 2);
+    EXPECT_EQ(seqs[2][0].toInt(), 3);
+    EXPECT_EQ(Stored(c, "SEQ"), 3);
+}
+
+// Another clerk saves an item after this clerk's list was read: this clerk's change of the copy shown is refused
+// ("施工条目“砌筑”已被他人修改，请刷新后查看！") and the dialog keeps what was typed, and 保存 of the list writes none
+// of its copies; the other clerk's values stand. What the payments write back (PAYTOTAL) and the order of the
+// list (SEQ, which 保存 stores) are no change of the item (nor are the totals a save computes: the test below).
+TEST_P(LaborCosts, AnOldCopyIsNotSavedOverAnotherClerksSave)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    const QString b = AddPlain(form, QStringLiteral("抹灰"));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PAYTOTAL=5, SEQ=9 WHERE ID=?"), {b}));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET UNT='立方' WHERE ID=?"), {a}));
+
+    // the paid amount and the order another clerk stored are no change of 抹灰
+    p.AnswerNext<TLaborCostsDlgForm>([](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("11"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(Focus(form, QStringLiteral("抹灰")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 11);
+
+    bool stayed = false;
+    p.Messages().Clear();
+    p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("12"));
+        dlg.btnOK->click();
+        stayed = dlg.isVisible() && dlg.edtRatioPrice->text() == QStringLiteral("12");
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_TRUE(stayed) << "a refused save keeps the dialog";
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("施工条目“砌筑”已被他人修改，请刷新后查看！")});
+    EXPECT_DOUBLE_EQ(Stored(a, "ACTUALPRICE"), 10);
+
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("施工条目“砌筑”已被他人修改，请刷新后查看！")});
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbLaborCosts WHERE ID=?"), {a}).toString(),
+              QStringLiteral("立方"));
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 11) << "nothing of the list was written";
 }
 
 // A record the database refuses rolls the whole save back and says so once (the data layer's message, no second

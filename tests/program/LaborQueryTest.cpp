@@ -211,7 +211,7 @@ TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
     fee.ProNo = Seed::OtherProNo;
     fee.FeeName = QStringLiteral("运输费");
     fee.Total = 50;
-    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
+    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, nullptr).Ok);
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
                                    {QStringLiteral("别人;"), Seed::OtherProNo}));
     QStringList every = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -72,7 +72,7 @@ protected:
         m.Source = QString::fromUtf8(source);
         m.Total = total;
         m.Seq = ++m_seq;
-        const TJXWrite w = StoreJXRecord(app().Db(), TJXKind::Machine, m, true);
+        const TJXWrite w = StoreJXRecord(app().Db(), TJXKind::Machine, m, nullptr);
         EXPECT_TRUE(w.Ok) << w.Refusal.toStdString();
     }
     void StoreRecord(TJXKind kind, const char *machine, const QString &proNo, const QVariantHash &values = {})
@@ -88,7 +88,7 @@ protected:
             if (field.required && field.kind == TJXFieldKind::Text &&
                 r->Value(QLatin1String(field.column)).toString().isEmpty())
                 r->SetValue(QLatin1String(field.column), QStringLiteral("王五"));
-        const TJXWrite w = StoreJXRecord(app().Db(), kind, *r, true);
+        const TJXWrite w = StoreJXRecord(app().Db(), kind, *r, nullptr);
         EXPECT_TRUE(w.Ok) << w.Refusal.toStdString();
     }
 
@@ -470,6 +470,32 @@ TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
     EXPECT_EQ(app().Value(QStringLiteral("SELECT XMFZR FROM tbJXUse")).toString(), QStringLiteral("李四"));
 }
 
+// Another clerk changes a machine after the ledger listed it: the user's change of the copy shown is refused in the
+// dialog ("该记录已被他人修改，不能保存！"), which stays open with what was typed, and the other clerk's change stands.
+TEST_P(MachineryProgramTest, AChangeIsNotWrittenOverAnotherClerksChange)
+{
+    StoreMachine("JX-A", "挖掘机", 1000);
+    TJXManForm *form = OpenLedger();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbJXInfo SET TOTAL=1200 WHERE NUM='JX-A'")));
+    QStringList told;
+    bool stayed = false;
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("履带挖掘机"));
+        const int before = int(app().MessageTexts().size());
+        dlg.btnOK->click();
+        told = app().MessageTexts().mid(before);
+        stayed = dlg.isVisible() && Edit(dlg, "edtName")->text() == QStringLiteral("履带挖掘机");
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Machine)->View(), QStringLiteral("JX-A")));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(told, QStringList{QStringLiteral("该记录已被他人修改，不能保存！")});
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT NAME FROM tbJXInfo WHERE NUM='JX-A'")).toString(),
+              QStringLiteral("挖掘机"));
+    EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTAL FROM tbJXInfo WHERE NUM='JX-A'")).toDouble(), 1200);
+}
+
 // A machine goes with every record of it, also on pages never shown; the next machine is focused; deleting the
 // last one empties every page.
 TEST_P(MachineryProgramTest, AMachineIsDeletedWithAllItsRecords)
@@ -695,7 +721,7 @@ TEST_P(MachineryProgramTest, ChangesNeedTheirRights)
     use.JXNo = QStringLiteral("JX-A");
     use.ProNo = Seed::ProNo;
     use.XMFZR = QStringLiteral("张三");
-    EXPECT_FALSE(man->SaveRecord(TJXKind::Use, use, true));
+    EXPECT_FALSE(man->SaveRecord(TJXKind::Use, use, nullptr));
     EXPECT_EQ(LastMessage(), QStringLiteral("没有此功能的权限！"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 1);
     const QString useId = app().Value(QStringLiteral("SELECT ID FROM tbJXUse")).toString();

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -131,6 +132,10 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     TestProgram &p = app();
     materials::TResPictureForm *viewer = Viewer();
     ASSERT_NE(viewer, nullptr);
+    const QString photo = p.AppDir() + QStringLiteral("/圆钢照片.png");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    ASSERT_TRUE(picture.save(photo));
     bool shown = false;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
         shown = true;
@@ -145,6 +150,15 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
         EXPECT_TRUE(viewer->isVisible());
         ASSERT_NE(viewer->Man().Material(), nullptr);
         EXPECT_EQ(viewer->Man().Material()->ResNo, Seed::RoundBar);
+        // the viewer works while the library is up: a photo opened in it and saved is the material's picture
+        p.Messages().QueueFile(photo);
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("打开")));
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("保存")));
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT PICTURE FROM tbResource WHERE ID=?"), {p.MaterialId(Seed::RoundBar)})
+                      .toString(),
+                  QStringLiteral("圆钢照片.png"))
+            << p.MessageTexts().join('|').toStdString();
+        EXPECT_FALSE(viewer->ShownFile().isEmpty());
         ASSERT_TRUE(ClickRow(p, list, rebar));
         EXPECT_EQ(viewer->Man().Material()->ResNo, Seed::Rebar);
 
@@ -172,11 +186,11 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
         ASSERT_TRUE(p.Click(users, QStringLiteral("图片")));
         ASSERT_NE(viewer->Man().Material(), nullptr);
         EXPECT_EQ(viewer->Man().Material()->Name, QStringLiteral("细圆钢"));
-        viewer->close();
         w.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     ASSERT_TRUE(shown);
+    EXPECT_FALSE(viewer->isVisible()) << "the viewer opened over the library closes with it";
 
     // A stock-in's "材料指引": the library window in pick mode; the user material double-clicked is a new line.
     stockin::TMatStorageForm *form = NewStockIn();

@@ -178,6 +178,21 @@ TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
     EXPECT_EQ(form->tlOtherFee->footerText(TestProgram::Column(form->tlOtherFee, QStringLiteral("未付金额"))),
               QStringLiteral("5.00"));
 
+    // another clerk saves the fee after the list was read: the copy shown is refused, the dialog keeps what was
+    // typed, the other clerk's amount stands
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET TOTAL=50 WHERE ID=?"), {id}));
+    bool refusedOpen = false;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("60"));
+        Press(dlg.btnOK);
+        EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("该费用已被他人修改，请刷新后查看！"));
+        refusedOpen = dlg.isVisible() && ParseAmount(dlg.edtTotal->text()).Value == 60;
+        Press(dlg.btnCancel);
+    });
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+    EXPECT_TRUE(refusedOpen);
+    EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTAL FROM tbOtherFee WHERE ID=?"), {id}).toDouble(), 50);
+
     // an unpaid fee goes
     StoreFee("QTF-YH20260101002", 20);
     ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
@@ -333,13 +348,15 @@ TEST_P(OtherFeeProgramTest, QueryPanelExportPayeesAndTheDayMade)
     const QDateTime made = QDate(2026, 1, 2).startOfDay();
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET LASTDATE=? WHERE ID=?"),
                                    {db::TIntfDbOp::DateTimeParam(made), mine}));
+    std::unique_ptr<TOtherFee> shown;
+    for (TListedFee &listed : ReadOtherFees(app().Db(), {}))
+        if (listed.Fee->ID == mine)
+            shown = std::move(listed.Fee);
+    ASSERT_TRUE(shown);
     TOtherFee fee;
-    fee.ID = mine;
-    fee.RecNo = QStringLiteral("QTF-YH20260101001");
-    fee.ProNo = Seed::ProNo;
-    fee.FeeName = QStringLiteral("运输费");
+    fee.CopyFrom(*shown);
     fee.Total = 120;
-    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, false).Ok);
+    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, shown.get()).Ok);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT LASTDATE FROM tbOtherFee WHERE ID=?"), {mine}).toDateTime(), made);
 }
 

@@ -7,6 +7,7 @@
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayRecEditor.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -328,23 +329,31 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     const Payments s = MakePayments(app());
     TPayRecForm *form = OpenList();
     ASSERT_NE(form, nullptr);
+    // the editor that came, with the number it shows; the user closes it
+    QString shown;
+    const auto read = [&](const QString &editor) {
+        shown.clear();
+        app().QueueDialog(editor, [&shown](QDialog &dlg) {
+            if (auto *f = qobject_cast<TPayRecEditor *>(&dlg))
+                shown = f->edtRecNo->text();
+            dlg.reject();
+        });
+    };
     ASSERT_TRUE(Focus(form, s.second));
-    const int seen = app().DialogsSeen().size();
+    read(QStringLiteral("TPayForm"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查看单据")));
-    ASSERT_GT(app().DialogsSeen().size(), seen);
-    EXPECT_TRUE(app().DialogsSeen()[seen].startsWith(QStringLiteral("TPayForm")))
-        << app().DialogsSeen()[seen].toStdString();
+    EXPECT_EQ(shown, s.second) << app().DialogsSeen().join('|').toStdString();
     // a double-click opens it the same way
+    read(QStringLiteral("TPayForm"));
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), s.first));
-    EXPECT_TRUE(app().DialogsSeen().last().startsWith(QStringLiteral("TPayForm")));
+    EXPECT_EQ(shown, s.first) << app().DialogsSeen().join('|').toStdString();
     // a receipt and an advance open in their own editors
     for (const auto &[no, editor] : {std::pair{s.receipt, QStringLiteral("TReceiveForm")},
                                      std::pair{s.advance, QStringLiteral("TPayAdvancesForm")}}) {
         SCOPED_TRACE(no.toStdString());
-        const int dialogs = app().DialogsSeen().size();
+        read(editor);
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), no));
-        ASSERT_GT(app().DialogsSeen().size(), dialogs);
-        EXPECT_TRUE(app().DialogsSeen()[dialogs].startsWith(editor)) << app().DialogsSeen().join('|').toStdString();
+        EXPECT_EQ(shown, no) << app().DialogsSeen().join('|').toStdString();
     }
 }
 

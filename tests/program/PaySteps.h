@@ -67,7 +67,7 @@ inline QString StoreTestFee(TestProgram &p, const QString &recNo, double total, 
     fee.Payee = QStringLiteral("顺达物流");
     fee.Handled = TestProgram::Seed::Employee;
     fee.Total = total;
-    EXPECT_TRUE(senvara::projectcost::StoreOtherFee(p.Db(), fee, true).Ok);
+    EXPECT_TRUE(senvara::projectcost::StoreOtherFee(p.Db(), fee, nullptr).Ok);
     return fee.ID;
 }
 

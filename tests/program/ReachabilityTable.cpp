@@ -87,6 +87,14 @@ const QList<ReachRow> &MainWindowRows()
         // the owner-supplied documents by kind (tests/program/InvoiceTypeTest)
         {R::PopupItem, "甲供材", "btnPartyARecList11", "甲供材单据查询", "128", N::Hidden, "TInvoiceTypeForm",
          S::Browse},
+        // the lease documents in their tabs (tests/program/LeaseProgramTest)
+        {R::MainButton, "应用管理", "mnuLeaseMan2", "周转材料", "1170-1", N::Hidden, "", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseOut2", "材料租出", "1170-1", N::Hidden, "TLeaseOutForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseOutBack2", "材料租出归还", "1170-1", N::Hidden, "TLeaseOutBackForm",
+         S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseIn2", "材料租入", "1170-1", N::Hidden, "TLeaseInForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseInBack2", "材料租入归还", "1170-1", N::Hidden, "TLeaseInBackForm",
+         S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
@@ -151,6 +159,20 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "基础数据", "btnBuyerMan2", "买家", "155", N::Hidden, "TBuyerManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "基础数据", "btnEmployyMan2", "部门员工", "154", N::Hidden, "TEmployeeManForm", S::Browse},
+        // the cloud catalogue's pop-up (with the maintenance marker); without the cloud's settings its items end
+        // at once, against the cloud's node they open "云材料库" and "云供应商" (tests/cloud/CloudProgramTest)
+        {R::MainButton, "基础数据", "btnCloud", "", "", N::Hidden, "", S::Browse, true},
+        {R::PopupItem, "云", "mnuCloudMat", "材料库", "", N::Hidden, "", S::Browse, true},
+        {R::PopupItem, "云", "mnuCloudSupplier", "供应商", "", N::Hidden, "", S::Browse, true},
+        // the server's files over the middleware node (MiddlewareWindowsTest)
+        {R::MainButton, "基础数据", "btnFileMan2", "文件管理", "", N::Hidden, "TFileToolsForm", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDownFile", "下载文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnUploadFolder", "上传文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDelFile", "删除文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnCreateFolder", "创建文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDelFolder", "删除文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnUploadFile", "上传文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnSearch", "查找", "", N::Hidden, "", S::Browse},
 
         {R::MainButton, "系统设置", "btnClearBasicData2", "初始化基础", "168", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnClearRecTable2", "初始化业务", "169", N::Hidden, nullptr, S::Browse},
@@ -170,6 +192,13 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnRestoreDB2", "数据库还原", "160", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnLog2", "系统日志", "162", N::Hidden, "TLogForm", S::Browse},
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
+        // the exchange of data with the server, shown while a middleware node is set up (the walks' program has one;
+        // MiddlewareWindowsTest): downloads replace data here, uploads write on the server
+        {R::MainButton, "系统设置", "btnDataExchange2", "数据交换", "", N::Hidden, "", S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownBasicData", "更新全部基础数据到本机", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpBasicData", "上传基础数据到服务器", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownDocData", "下载业务数据到本机", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpDocData", "上传业务数据到服务器", "", N::Hidden, nullptr, S::Browse},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
         // the SQL console, an administrator's tool behind a right of its own (tests/program/ReportSummaryTest)
@@ -201,6 +230,10 @@ const QList<ReachRow> &MainWindowRows()
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
         {R::MainButton, "帮助", "btnAbout2", "关于", "", N::Hidden, "TAboutForm", S::Browse},
+        // who is logged in on the middleware node (MiddlewareWindowsTest)
+        {R::MainButton, "帮助", "btnOnline2", "在线用户", "", N::Hidden, "TOnlineUserForm", S::Browse},
+        {R::WindowCommand, "btnOnline2", "btnLoad", "刷新", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnOnline2", "Button1", "注销账号", "", N::Hidden, "", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton1", "打开项目", "", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton2", "材料库", "", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "", "btnExit2", "退出系统", "106", N::Hidden, nullptr, S::Browse},
@@ -241,6 +274,10 @@ const QList<DocumentForm> &DocumentForms()
         {"材料期初登记", "MatReg251", "", "MatReg252", "MatReg253", "MatReg254", "", "", "", "MatReg255", N::Disabled},
         {"材料销售单", "192-1", "", "192-2", "192-3", "192-4", "192-6", "192-8", "192-9", "192-10", N::Hidden},
         {"材料销售退货单", "193-1", "", "193-2", "193-3", "193-4", "193-6", "193-8", "193-9", "193-10", N::Hidden},
+        {"材料租入", "ZR2", "", "ZR3", "ZR4", "ZR5", "ZR6", "ZR7", "ZR8", "ZR9", N::Hidden},
+        {"材料租入归还", "ZRGH2", "", "ZRGH3", "ZRGH4", "ZRGH5", "ZRGH6", "ZRGH7", "ZRGH8", "ZRGH9", N::Hidden},
+        {"材料租出", "ZC2", "", "ZC3", "ZC4", "ZC5", "ZC6", "ZC7", "ZC8", "ZC9", N::Hidden},
+        {"材料租出归还", "ZCGH2", "", "ZCGH3", "ZCGH4", "ZCGH5", "ZCGH6", "ZCGH7", "ZCGH8", "ZCGH9", N::Hidden},
     };
     return forms;
 }
@@ -267,6 +304,16 @@ const QList<ReachRow> &ModuleCommandRows()
         // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
         {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        // the lease returns import their lines through the lease document picker; the lease-in and its return keep
+        // other fees on a page of their own (LeaseProgramTest)
+        {R::FormCommand, "材料租入归还", "导入租入单", "导入租入单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租出归还", "导入租出单", "导入租出单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租入", "addfee", "增加行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入", "delfee", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入归还", "addfee", "增加行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入归还", "delfee", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        {R::FormCommand, "材料租出", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the imports of lines from the project's stored documents: the import-lines picker, kept on top
         // (ImportPickerTest inserts through each of them)
         {R::FormCommand, "材料入库", "导入采购计划材料", "导入采购计划材料", "", N::Hidden, "TImportPlanResForm",
@@ -360,7 +407,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "快速录入数据", "修改日期", "修改日期", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "快速录入数据", "SpeedButton1", "...", "", N::Hidden, "TItemInfoForm", S::Browse},
         {R::FormCommand, "快速录入数据", "查询", "查询", "", N::Hidden, nullptr, S::Browse},
-        {R::FormCommand, "快速录入数据", "删除", "删除", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "Button2", "删除", "", N::Hidden, nullptr, S::Browse},
         // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
         // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
         {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},
@@ -941,8 +988,7 @@ const QList<ReachRow> &SupplierBooksPageRows()
         {R::FormCommand, "供应商往来对账查询", "btnPayExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnLocateInLib", "定位此单据", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnInLibDetail", "查看此单明细", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "供应商往来对账查询", "btnPayDetailExport", "导出Excel", "", N::Disabled, nullptr,
-         S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnPayDetailExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }

@@ -18,6 +18,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
 #include "shell/WorkspaceModule.h"
+#include "support/PeerSite.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -90,6 +91,20 @@ class ReachabilityOf : public testenv::ProgramTest<Param> {
 protected:
     using testenv::ProgramTest<Param>::app;
 
+    // The program has a middleware node set up (its windows and the data exchange are walked too): the test node
+    // serving a database of its own.
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [this](testenv::TestProgram &) {
+            m_node = std::make_unique<testpeer::PeerSite>(m_nodeDatabase.connectionString());
+            ASSERT_TRUE(m_node->start()) << m_node->error().toStdString();
+        };
+        return options;
+    }
+    testenv::TestDatabase m_nodeDatabase{testenv::Backend::SQLite};
+    mutable std::unique_ptr<testpeer::PeerSite> m_node;
+
     // The state of a page of the main window: hidden when its tab is not shown.
     CommandState PageState(const QString &caption)
     {
@@ -147,6 +162,15 @@ protected:
             ASSERT_TRUE(app().OpenTabWidget(Text(m.tab))) << m.tab;
             CloseTabOpenedSince(before);
         }
+    }
+
+    // Runs a command that opens the window of the class: when it comes as a dialog, the user looks at it and closes
+    // it; when it comes as a window or a tab instead, it takes no answer.
+    void Opening(const QString &cls, const std::function<void()> &command)
+    {
+        app().CancelNext(cls);
+        command();
+        app().ForgetAnswers(cls);
     }
 
     // The class of the window the main-window button opens (its row's), "" when the table names none.
@@ -231,7 +255,7 @@ protected:
                                  ASSERT_NE(button, nullptr);
                                  const int seen = app().DialogsSeen().size();
                                  const QSet<QWidget *> shown = ShownWindows();
-                                 button->click();
+                                 Opening(Text(row.opens), [&] { button->click(); });
                                  EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                                      << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))
@@ -382,7 +406,7 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
             if (row.opens && *row.opens && state == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(window, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(window, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 if (QWidget *now = ActiveTabForm())
@@ -418,7 +442,7 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
             if (row.opens && *row.opens && p.FormCommand(form, Text(row.name)) == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(form, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(form, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 // a command that goes on in the form of another tab leaves that form browsing again
@@ -432,7 +456,9 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
                 const QStringList tabs = p.Builder().TabHost() ? p.Builder().TabHost()->Titles() : QStringList();
-                ASSERT_TRUE(p.RunMain(Text(row.name)));
+                bool ran = false;
+                Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+                ASSERT_TRUE(ran);
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 CloseTabOpenedSince(tabs);
@@ -553,7 +579,9 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
             continue;
         SCOPED_TRACE(row.name);
         const int seen = p.DialogsSeen().size();
-        ASSERT_TRUE(p.RunMain(Text(row.name)));
+        bool ran = false;
+        Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+        ASSERT_TRUE(ran);
         // a form the workspace also shows as a dialog (the project list)
         bool dialog = false;
         for (const QString &shown : p.DialogsSeen().mid(seen))
@@ -634,7 +662,7 @@ class ReachabilityOfMaintenance : public Reachability {
 protected:
     testenv::ProgramOptions Options() const override
     {
-        testenv::ProgramOptions options;
+        testenv::ProgramOptions options = Reachability::Options();
         options.maintenanceMarker = true;
         return options;
     }
@@ -653,7 +681,7 @@ protected:
     virtual bool Maintenance() const { return false; }
     testenv::ProgramOptions Options() const override
     {
-        testenv::ProgramOptions options;
+        testenv::ProgramOptions options = ReachabilityOf::Options();
         options.maintenanceMarker = Maintenance();
         return options;
     }

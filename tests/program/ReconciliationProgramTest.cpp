@@ -2,12 +2,15 @@
 // project, marks the stock-ins of the project picked in the dialog and the default period (a month back to today) and says how many it marked; the
 // stock-in form then refuses to alter the document for a user under reconciliation ("CW-03"), and lets it be
 // altered again once the dialog cleared the flag. The reconciliation day is kept only as a day of the month.
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "finance/RecDZFlagForm.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessagePresenter.h"
+#include "stock/in/InLibTable.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -140,5 +143,62 @@ TEST_P(Reconciliation, TheStockInListMarksItsFocusedDocumentWithItsRights)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reconciliation, testenv::AllBackends(), testenv::BackendName);
+
+// The automatic reconciliation of a start by a holder of "CW-04" (the first administrator holds it) on the
+// reconciliation day itself: the stock-ins entered before that day are locked, the one a clerk entered in the first
+// second of the day stays open for a user under reconciliation ("CW-03").
+class AutomaticReconciliation : public testenv::ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [](TestProgram &p) {
+            const QDate today = QDate::currentDate();
+            platform::TIniFile(QDir(p.AppDir()).filePath(QStringLiteral("Conf/NodeInfo.ini")))
+                .WriteString(QStringLiteral("NodeInfo"), QStringLiteral("DZ"), QString::number(today.day()));
+            db::TInstAdoOp op;
+            ASSERT_TRUE(op.ConnectTo(p.Database().connectionString()));
+            db::TIoTable::Create<stockin::TInLibTable>(&op)->EnsureSchema();
+            for (const auto &[number, entered] :
+                 {std::pair{kYesterday, QDateTime(today.addDays(-1), QTime(23, 59, 59))},
+                  std::pair{kThisMorning, QDateTime(today, QTime(0, 0, 1))}})
+                ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,INLIBNAME,KIND,INLIBDATE,"
+                                                      "OPERATDATE,HANDLED) VALUES (?,?,?,?,1,?,?,?)"),
+                                       {number, TestProgram::Seed::ProNo, number, QStringLiteral("钢筋进场"),
+                                        db::TIntfDbOp::DateTimeParam(entered), db::TIntfDbOp::DateTimeParam(entered),
+                                        TestProgram::Seed::Employee}));
+        };
+        return options;
+    }
+    static inline const QString kYesterday = QStringLiteral("RK-YESTERDAY");
+    static inline const QString kThisMorning = QStringLiteral("RK-MORNING");
+};
+
+TEST_P(AutomaticReconciliation, LocksWhatWasEnteredBeforeTheDayAndLeavesTheDaysOwnOpen)
+{
+    TestProgram &p = app();
+    const auto flag = [&p](const QString &number) {
+        return p.Value(QStringLiteral("SELECT COALESCE(DZFLAG,0) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt();
+    };
+    EXPECT_EQ(flag(kYesterday), 1);
+    EXPECT_EQ(flag(kThisMorning), 0);
+
+    p.SetRights(ClerkRights(p) + QStringLiteral("CW-03;"));
+    auto *form = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(ShowDocument(p, form, kThisMorning));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    EXPECT_EQ(form->EditStatus(), shell::esAlter) << p.MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+
+    ASSERT_TRUE(ShowDocument(p, form, kYesterday));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已对账不允许修改！"))) << p.MessageTexts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AutomaticReconciliation, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

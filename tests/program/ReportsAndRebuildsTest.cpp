@@ -104,6 +104,64 @@ TEST_P(ReportsAndRebuilds, TheExternalReportsRunForTheProjectPicked)
         menu->hide();
 }
 
+// The statements of "外挂.ini" are the site's own text, run by whoever may reach the menu: they only read. A detail
+// that deletes, a deletion hidden in a query and a second statement behind a query each stop their report with an
+// error, print nothing and leave the stock-ins as they were; a user without the page's right sees no menu.
+TEST_P(ReportsAndRebuilds, ExternalReportsOnlyReadAndNeedThePagesRight)
+{
+    TestProgram &p = app();
+    const QString number = testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("7"));
+    ASSERT_FALSE(number.isEmpty());
+    const struct {
+        const char *name, *master, *detail;
+    } reports[] = {
+        {"删除明细", "SELECT INLIBNO FROM tbInLib WHERE PRONO=%s", "DELETE FROM tbInLib WHERE PRONO=%s"},
+        {"查询中删除", "SELECT INLIBNO FROM tbInLib WHERE PRONO=%s",
+         "WITH D AS (DELETE FROM tbInLib WHERE PRONO=%s RETURNING INLIBNO) SELECT INLIBNO FROM D"},
+        {"查询后删除", "SELECT INLIBNO FROM tbInLib WHERE PRONO=%s; DELETE FROM tbInLib", ""},
+        {"查询中改名", "SELECT INLIBNO FROM tbInLib WHERE PRONO=%s",
+         "WITH U AS (UPDATE tbInLib SET INLIBNAME='x' RETURNING INLIBNO) SELECT INLIBNO FROM U"},
+    };
+    QDir().mkpath(p.AppDir() + QStringLiteral("/Report"));
+    QFile ini(p.AppDir() + QStringLiteral("/Report/外挂.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    QString text = QStringLiteral("[Info]\ncount=%1\n").arg(std::size(reports));
+    for (size_t i = 0; i < std::size(reports); ++i)
+        text += QStringLiteral("[%1]\nName=%2\nFileName=\nMaster=%3\nDetail=%4\n")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(reports[i].name), QString::fromUtf8(reports[i].master),
+                         QString::fromUtf8(reports[i].detail));
+    ini.write(text.toUtf8());
+    ini.close();
+    const auto stored = [&p] {
+        return p.Rows(QStringLiteral("SELECT INLIBNO, INLIBNAME FROM tbInLib WHERE PRONO=?"), {Seed::ProNo});
+    };
+    const auto before = stored();
+    ASSERT_EQ(before.size(), 1);
+
+    for (const auto &report : reports) {
+        SCOPED_TRACE(report.name);
+        p.Messages().Clear();
+        ASSERT_TRUE(p.RunMain(QStringLiteral("外挂报表")));
+        testenv::AnswerProjectPicker(p, Seed::ProName);
+        const testenv::PrintedPages printed = p.Print(&p.Window(), QString::fromUtf8(report.name));
+        EXPECT_FALSE(printed.printed);
+        // the report stops before its preview: none comes to be printed
+        p.ForgetAnswers(QStringLiteral("TReportPreviewForm"));
+        EXPECT_FALSE(p.MessageTexts().isEmpty()); // the report's error
+        EXPECT_EQ(stored(), before);
+        for (QMenu *menu : p.Window().findChildren<QMenu *>(QStringLiteral("ExternalReports")))
+            menu->hide();
+    }
+    EXPECT_TRUE(p.LedgerConsistent());
+
+    // the menu belongs to its page: without the page's right there is none to run
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("140"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    EXPECT_NE(p.MainCommand(QStringLiteral("外挂报表")), testenv::CommandState::Enabled);
+}
+
 // "重算库存": the recalculation, then the rebuilds of depot and project stock, each telling its outcome and
 // leaving its log row; the spoiled summary rows (a wrong quantity, a missing row, a row without stock) are the
 // batches' sums again; the program goes on and the ledger holds.

@@ -3,10 +3,12 @@
 // rights editors list every right once, the purchase forms' under their groups.
 #include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsForm.h"
 #include "basedata/organisation/RightsTree.h"
 #include "basedata/organisation/SysUserManForm.h"
+#include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/SheetReader.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -426,5 +429,84 @@ TEST_P(RightsEditors, ARoleTickedInTheEditorGuardsTheUsersMadeInIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RightsEditors, testenv::AllBackends(), testenv::BackendName);
+
+// A clerk logged in at the program's start, of a role without the material library and the stock-in's deletion
+// and approval, that hides the prices and amounts of the stock documents and the stock list: the main window and
+// every form are built under that role, never under the administrator's.
+class ClerkAtTheStart : public ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.rights = [](const QString &every) -> QString {
+            QStringList held = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const char *code : {"153", "254", "257"})
+                held.removeAll(QString::fromLatin1(code));
+            for (const char *code : {"259", "2591", "278", "279", "319", "3191", "328", "329", "3703", "3704"})
+                held << QString::fromLatin1(code);
+            return held.join(QLatin1Char(';')) + QLatin1Char(';');
+        };
+        return options;
+    }
+};
+
+TEST_P(ClerkAtTheStart, TheWindowsComeUpAsTheRoleAllows)
+{
+    TestProgram &p = app();
+    ASSERT_NE(p.Builder().User(), nullptr);
+    EXPECT_EQ(p.Builder().User()->SysUserID, QStringLiteral("clerk"));
+    EXPECT_EQ(p.Builder().OperatorName(), QStringLiteral("张三"));
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnMatMan2")), testenv::CommandState::Hidden);
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnSuppliersMan2")), testenv::CommandState::Enabled);
+
+    // the documents' lines without price and amount
+    for (const char *tab : {"材料入库", "领料出库", "直进直出", "材料损耗"}) {
+        auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(tab));
+        ASSERT_NE(form, nullptr) << tab;
+        for (const char *caption : {"单价", "金额"}) {
+            const int c = TestProgram::Column(form->LineGrid(), QString::fromUtf8(caption));
+            ASSERT_GE(c, 0) << tab << " " << caption;
+            EXPECT_FALSE(form->LineGrid()->column(c)->isVisible()) << tab << " shows " << caption;
+        }
+    }
+    // a stock-in the clerk enters; shown stored, it offers what the role allows: no deletion, no approval
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    p.AnswerPicker(Seed::Supplier);
+    in->btnSupplier->click();
+    ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const struct {
+        const char *command;
+        testenv::CommandState state;
+    } commands[] = {{"新增单据", testenv::CommandState::Enabled},
+                    {"修改单据", testenv::CommandState::Enabled},
+                    {"删除单据", testenv::CommandState::Disabled},
+                    {"审核", testenv::CommandState::Hidden}};
+    for (const auto &c : commands)
+        EXPECT_EQ(p.FormCommand(in, QString::fromUtf8(c.command)), c.state)
+            << c.command << " is " << testenv::CommandStateName(p.FormCommand(in, QString::fromUtf8(c.command)));
+
+    // the stock list shows it without its price and amount, on the screen and on paper
+    const double price =
+        p.Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?"), {in->DocNo()}).toDouble();
+    ASSERT_GT(price, 0);
+    auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->tlMatInfo->columnByName(QStringLiteral("tlMatInfoColPrice"))->isVisible());
+    EXPECT_FALSE(info->tlMatInfo->columnByName(QStringLiteral("tlMatInfoColTotal"))->isVisible());
+    ASSERT_EQ(info->tlMatInfo->count(), 1);
+    const testenv::PrintedPages printed = p.Print(info, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << printed.text.toStdString();
+    for (const double value : {price, price * 2})
+        for (const QString &shown : {QString::number(value, 'f', 0), QLocale(QLocale::English).toString(value, 'f', 0)})
+            EXPECT_FALSE(printed.text.contains(shown)) << shown.toStdString() << "\n" << printed.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClerkAtTheStart, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

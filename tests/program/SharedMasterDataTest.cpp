@@ -71,9 +71,9 @@ QStringList ListedNumbers(materials::TResInfoForm *browser)
 TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
 {
     TestProgram &p = app();
-    // the library and the supplier list read before the other clerk's additions
+    // the library and the supplier list read before the other clerk's additions; the user closes each
+    p.CancelNext(QStringLiteral("TMatManForm"));
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
-    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatManForm)->close();
     ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
     p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
 

@@ -2,6 +2,8 @@
 
 #include "basedata/materials/MaterialPanes.h"
 #include "document/DocModuleForm.h"
+#include "lease/LeaseForms.h"
+#include "lease/LeasePicker.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanForm.h"
@@ -18,6 +20,7 @@
 #include "stock/transfer/LossMatForm.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +150,31 @@ void ContractHeader(TestProgram &p, QWidget *form)
     contract->btnSupplier->click();
 }
 
+// The seeded supplier as the lessor or lessee, the lease from 1 to 10 December: every lease document alike.
+void LeaseHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<lease::TLeaseForm *>(form);
+    p.AnswerPicker(Seed::Supplier);
+    f->btnSupplier->click();
+    f->dtpBeginDate->setDate(QDate(2026, 12, 1));
+    f->dtpBackDate->setDate(QDate(2026, 12, 10));
+}
+
+// A lease return's lines: those of the newest lease document of the picker's page, double-clicked, the window
+// closed.
+std::function<bool(TestProgram &, QWidget *)> ImportedLeaseLines(const char *command, lease::TLeaseListForm::TPage page)
+{
+    return [command, page](TestProgram &p, QWidget *form) {
+        bool handed = false;
+        p.AnswerNext<lease::TLeaseListForm>([&p, &handed, page](lease::TLeaseListForm &f) {
+            platform::TdxTreeList *documents = f.DocumentList(page);
+            handed = documents->count() > 0 && TestProgram::DoubleClickNode(p.ViewOf(documents), documents->item(0));
+            f.reject();
+        });
+        return p.Click(form, QString::fromUtf8(command)) && handed;
+    };
+}
+
 // The seeded buyer and the document's name: a sale and a sales return alike.
 void SaleHeader(TestProgram &p, QWidget *form)
 {
@@ -211,6 +239,49 @@ const QList<WalkModule> &WalkModules()
          SaleHeader, "数量", -1, true, ""},
         {"材料销售退货单", M::SalesReturn, "TMatSalesReturnForm", kBatches,
          [](TestProgram &p) { IssuedRebar(p, M::StockIn, M::Sale); }, SaleHeader, "数量", kBatches, true, ""},
+        // the lease documents: a line needs its daily rent; a lease-out takes the batch from the batch pane, the
+        // returns import the lines of a stored lease document
+        {"材料租入", M::LeaseIn, "TLeaseInForm", kSupply, none, LeaseHeader, "数量", -1, true, "", {{"日租金", "2"}}},
+        {"材料租出",
+         M::LeaseOut,
+         "TLeaseOutForm",
+         kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         LeaseHeader,
+         "数量",
+         kBatches,
+         true,
+         "",
+         {{"日租金", "3"}}},
+        {"材料租入归还",
+         M::LeaseInReturn,
+         "TLeaseInBackForm",
+         kBatches,
+         [](TestProgram &p) {
+             EXPECT_FALSE(EnterDocument(p, Walk(M::LeaseIn), Seed::Rebar, QStringLiteral("10")).isEmpty());
+         },
+         LeaseHeader,
+         "数量",
+         -1,
+         true,
+         "",
+         {},
+         ImportedLeaseLines("导入租入单", lease::TLeaseListForm::pgLeaseIn)},
+        {"材料租出归还",
+         M::LeaseOutReturn,
+         "TLeaseOutBackForm",
+         kSupply,
+         [](TestProgram &p) {
+             ReceivedRebar(p, M::StockIn);
+             EXPECT_FALSE(EnterDocument(p, Walk(M::LeaseOut), Seed::Rebar, QStringLiteral("6")).isEmpty());
+         },
+         LeaseHeader,
+         "数量",
+         -1,
+         true,
+         "",
+         {},
+         ImportedLeaseLines("导入租出单", lease::TLeaseListForm::pgLeaseOut)},
     };
     return modules;
 }
@@ -268,8 +339,10 @@ QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo,
     if (!p.Click(form, QStringLiteral("新增单据")))
         return QString();
     m.header(p, form);
-    if (!p.Pick(form, resNo))
+    if (m.bring ? !m.bring(p, form) : !p.Pick(form, resNo)) {
+        ADD_FAILURE() << m.tab << ": no line of " << resNo.toStdString() << " came";
         return QString();
+    }
     platform::TdxTreeList *lines = form->LineGrid();
     int row = -1;
     for (int i = 0; i < lines->count() && row < 0; ++i)
@@ -292,6 +365,11 @@ QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo,
         ADD_FAILURE() << m.tab << ": the price cell did not open";
         return QString();
     }
+    for (const auto &[caption, text] : m.cells)
+        if (!p.TypeCell(lines, row, QString::fromUtf8(caption), QString::fromUtf8(text), Qt::Key_Tab)) {
+            ADD_FAILURE() << m.tab << ": the cell " << caption << " did not open";
+            return QString();
+        }
     const int before = p.Messages().Messages().size();
     // one click saves, also when the batches were spread on the way
     p.Click(form, QStringLiteral("保存单据"));

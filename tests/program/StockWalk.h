@@ -5,6 +5,8 @@
 #include "document/DocModules.h"
 #include "support/ProgramFixture.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <string>
@@ -43,6 +45,12 @@ struct WalkModule {
     // The message 审核 gives when the module's own rule refuses approval of the walked document (the document
     // stays unapproved); empty when it is approved.
     const char *approvalRefusal;
+    // The cells a user types on the line after the quantity (caption, text): a lease line's daily rent.
+    QList<QPair<const char *, const char *>> cells = {};
+    // How the line comes into the document where the browser's pick does not give it: a lease return imports the
+    // lines of a stored lease document through its command (false when none came); empty: the material is
+    // double-clicked in the docked browser.
+    std::function<bool(testenv::TestProgram &, QWidget *form)> bring = {};
 };
 
 const QList<WalkModule> &WalkModules();

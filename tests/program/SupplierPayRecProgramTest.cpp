@@ -4,6 +4,7 @@
 // the supplier picker narrows, 导出Excel writes what is shown, and a double-click opens the document in its module.
 #include "PaySteps.h"
 #include "document/DocModuleForm.h"
+#include "finance/PayRecEditor.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecList.h"
 #include "finance/SupplierPayRec.h"
@@ -152,6 +153,34 @@ TEST_P(SupplierPayRecProgram, ListsEachDocumentsPaidAndUnpaidFromItsPaymentLines
     EXPECT_TRUE(cells.contains(QStringLiteral("未收款/未付款")));
 }
 
+// Figures with decimals after a first row of whole numbers (the supplier's advance of 800, paid before the
+// deliveries, listed first with its payable 0): every row keeps its decimals, the stock-in of 123.4 paid 20.25 shows
+// 123.4 payable, 20.25 paid and 103.15 open.
+TEST_P(SupplierPayRecProgram, DecimalsStayWhateverTheFirstRowHolds)
+{
+    TestProgram &p = app();
+    const QDate today = QDate::currentDate();
+    const QString early = testenv::SavePayDocument(p, prkAdvance, {}, [&](TPayRec &h) {
+        h.TotalAmount = 800;
+        h.PayAmount = 800;
+        h.PayDate = today.addDays(-20).startOfDay();
+    });
+    testenv::StoreStockHeader(p, QStringLiteral("RK-W1"), 1, 123.4, Seed::Supplier, Seed::ProNo, today);
+    testenv::SavePayDocument(p, prkPayment,
+                             {testenv::PayLineOf(QStringLiteral("RK-W1"), kind_text::StockIn, 123.4, 20.25)});
+    TSupplierPayRecForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->cbbRecKind->setCurrentText(QString());
+    form->cbbMoneyState->setCurrentText(QString());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlPayRecList->count(), 2);
+    EXPECT_EQ(TestProgram::Cell(form->tlPayRecList, 0, QStringLiteral("单据编号")), early);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("应收款/应付款")), 123.4, 1e-9);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("已收款/已付款")), 20.25, 1e-9);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("未收款/未付款")), 103.15, 1e-9);
+    EXPECT_EQ(Footer(form, QStringLiteral("应收款/应付款")), QStringLiteral("123.400"));
+}
+
 TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
 {
     SeedDocuments();
@@ -166,17 +195,16 @@ TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->DocNo(), QStringLiteral("RK-Q1"));
 
-    // an advance: its editor where it is part of the program, else its row in the payment list
+    // an advance: its editor shows it, and the user closes it
     ASSERT_TRUE(app().OpenTabWidget(kTab));
-    const int dialogs = app().DialogsSeen().size();
+    QString shown;
+    app().QueueDialog(QStringLiteral("TPayAdvancesForm"), [&shown](QDialog &dlg) {
+        if (auto *editor = qobject_cast<TPayRecEditor *>(&dlg))
+            shown = editor->edtRecNo->text();
+        dlg.reject();
+    });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(), advance));
-    if (app().DialogsSeen().size() == dialogs) {
-        EXPECT_EQ(app().Builder().TabHost()->GetActiveTitle(), QStringLiteral("收付款单列表"));
-        auto *list = qobject_cast<TPayRecForm *>(app().TabForm(QStringLiteral("收付款单列表")));
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(list->tlPayRec->focusedNode(), nullptr);
-        EXPECT_EQ(list->tlPayRec->focusedNode()->text(plcNo), advance);
-    }
+    EXPECT_EQ(shown, advance) << app().DialogsSeen().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierPayRecProgram, testenv::AllBackends(), testenv::BackendName);

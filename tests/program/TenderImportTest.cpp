@@ -289,6 +289,7 @@ TEST_P(TenderImport, TheDialogReachesTheSubstitutionWindowAndAddsAndRemovesRows)
         d.btnDelRow->trigger();
         EXPECT_EQ(d.tlRes->count(), 1);
         const int seen = int(p.DialogsSeen().size());
+        p.CancelNext(QStringLiteral("TTHMatManForm")); // the user looks at the substitution window and closes it
         d.btnRelation->trigger();
         ASSERT_GT(p.DialogsSeen().size(), seen);
         EXPECT_TRUE(p.DialogsSeen().last().contains(QStringLiteral("材料替换关系建立")))

@@ -73,7 +73,7 @@ protected:
         fee.Handled = QStringLiteral("张三");
         fee.Total = total;
         fee.EditDate = day.startOfDay();
-        const TFeeWrite written = StoreOtherFee(op, fee, true);
+        const TFeeWrite written = StoreOtherFee(op, fee, nullptr);
         EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
         return fee.ID;
     }
@@ -114,14 +114,48 @@ TEST_P(OtherFeeStoreTest, AChangedFeeKeepsThePaidAmountFinanceWrote)
     std::unique_ptr<TOtherFee> fee = Listed(id);
     ASSERT_TRUE(fee);
     FinancePays(id, 40);
+    const std::unique_ptr<TOtherFee> shown = fee->CloneAs<TOtherFee>();
     fee->Remark = QStringLiteral("补记");
     fee->Total = 120.004;
-    const TFeeWrite written = StoreOtherFee(op, *fee, false);
+    const TFeeWrite written = StoreOtherFee(op, *fee, shown.get());
     ASSERT_TRUE(written.Ok) << written.Refusal.toStdString();
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("PAYABLE"), id).toDouble(), 40);
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), id).toDouble(), 120);
     EXPECT_EQ(Stored(QStringLiteral("REMARK"), id).toString(), QStringLiteral("补记"));
     EXPECT_DOUBLE_EQ(fee->Payable, 40); // the record shows what is stored
+}
+
+// Two clerks open the same fee; A saves 150, then B saves the copy it opened before with a remark: B is refused
+// ("该费用已被他人修改，请刷新后查看！") and A's amount stands. A copy of a fee another clerk deleted is not brought
+// back. What finance writes (the paid amount) is no change of the fee.
+TEST_P(OtherFeeStoreTest, AnOldCopyIsNotSavedOverAnotherClerksSave)
+{
+    const QString id = Store("QTF-A20260101001", "P1", 100);
+    std::unique_ptr<TOtherFee> a = Listed(id), b = Listed(id);
+    ASSERT_TRUE(a && b);
+    const std::unique_ptr<TOtherFee> aShown = a->CloneAs<TOtherFee>(), bShown = b->CloneAs<TOtherFee>();
+    a->Total = 150;
+    ASSERT_TRUE(StoreOtherFee(op, *a, aShown.get()).Ok);
+    b->Remark = QStringLiteral("补记");
+    TFeeWrite written = StoreOtherFee(op, *b, bShown.get());
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("该费用已被他人修改，请刷新后查看！"));
+    EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), id).toDouble(), 150);
+    EXPECT_EQ(Stored(QStringLiteral("COALESCE(REMARK,'')"), id).toString(), QString());
+
+    // finance pays meanwhile: the copy listed before the payment is still the fee
+    std::unique_ptr<TOtherFee> c = Listed(id);
+    ASSERT_TRUE(c);
+    const std::unique_ptr<TOtherFee> cShown = c->CloneAs<TOtherFee>();
+    FinancePays(id, 40);
+    c->Remark = QStringLiteral("补记");
+    ASSERT_TRUE(StoreOtherFee(op, *c, cShown.get()).Ok);
+    EXPECT_EQ(Stored(QStringLiteral("REMARK"), id).toString(), QStringLiteral("补记"));
+
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbOtherFee")));
+    written = StoreOtherFee(op, *c, cShown.get());
+    EXPECT_EQ(written.Refusal, QStringLiteral("该费用已被删除！"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
 }
 
 TEST_P(OtherFeeStoreTest, APaidFeeIsNeitherLoweredBelowThePaidAmountNorRenumbered)
@@ -156,9 +190,10 @@ TEST_P(OtherFeeStoreTest, APaidFeeIsNeitherLoweredBelowThePaidAmountNorRenumbere
         ASSERT_TRUE(fee);
         const QString before = fee->RecNo;
         const double totalBefore = fee->Total;
+        const std::unique_ptr<TOtherFee> shown = fee->CloneAs<TOtherFee>();
         fee->RecNo = QString::fromUtf8(c.recNo);
         fee->Total = c.total;
-        const TFeeWrite written = StoreOtherFee(op, *fee, false);
+        const TFeeWrite written = StoreOtherFee(op, *fee, shown.get());
         EXPECT_EQ(written.Ok, c.refusal == nullptr);
         EXPECT_EQ(written.Refusal, c.refusal ? QString::fromUtf8(c.refusal) : QString());
         EXPECT_EQ(Stored(QStringLiteral("RECNO"), c.id).toString(), c.refusal ? before : QString::fromUtf8(c.recNo));
@@ -206,7 +241,7 @@ TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
     fee.ProNo = QStringLiteral("P1");
     fee.FeeName = QStringLiteral("坏费用");
     fee.Total = 5;
-    const TFeeWrite written = StoreOtherFee(op, fee, true);
+    const TFeeWrite written = StoreOtherFee(op, fee, nullptr);
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
     EXPECT_TRUE(messages->HasText(QStringLiteral("新增失败！")));
@@ -278,7 +313,7 @@ TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
     fee.RecNo = QStringLiteral("QTF-A20260101001");
     fee.ProNo = QStringLiteral("P1");
     fee.Total = 100;
-    ASSERT_TRUE(StoreOtherFee(op, fee, true).Ok);
+    ASSERT_TRUE(StoreOtherFee(op, fee, nullptr).Ok);
 
     for (const bool deleting : {false, true}) {
         SCOPED_TRACE(deleting ? "delete" : "lower");
@@ -313,7 +348,7 @@ TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
             TOtherFee lowered;
             lowered.CopyFrom(fee);
             lowered.Total = 50;
-            written = StoreOtherFee(op, lowered, false);
+            written = StoreOtherFee(op, lowered, &fee);
         }
         finance.join();
         EXPECT_FALSE(written.Ok);

@@ -205,6 +205,7 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
         proNo = projects.takeFirst();
         return true;
     };
+    form.Services.holdsRight = [](const QString &) { return true; };
     PreviewCatcher catcher;
     menu.actions()[0]->trigger();
     menu.actions()[0]->trigger();
@@ -223,6 +224,40 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
 
     form.ClearExternalReports();
     EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+// The menu may have been filled under another login: a user who does not hold the rights that reach it now (the
+// page's) is told so before any project is asked for, and nothing runs.
+TEST_P(DispatchTest, ExternalReportsRunOnlyForAHolderOfTheMenusRights)
+{
+    Exec(QStringLiteral("CREATE TABLE TBX (PRONO VARCHAR(20), NAME VARCHAR(20))"));
+    TIniFile ini(app.Report(QStringLiteral("外挂.ini")));
+    ini.WriteInteger(QStringLiteral("Info"), QStringLiteral("count"), 1);
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Name"), QStringLiteral("项目材料"));
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Master"),
+                    QStringLiteral("SELECT NAME FROM TBX WHERE PRONO=%s"));
+    QMenu menu;
+    form.LoadExternalReports(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    int asked = 0;
+    form.Services.pickProject = [&](QString &proNo) {
+        ++asked;
+        proNo = QStringLiteral("P1");
+        return true;
+    };
+    QSet<QString> held;
+    form.Services.holdsRight = [&](const QString &code) { return held.contains(code); };
+    PreviewCatcher catcher;
+    menu.actions()[0]->trigger();
+    EXPECT_TRUE(msgs->HasText(QStringLiteral("没有此功能的权限！")));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(catcher.Shown().empty());
+
+    held.insert(QStringLiteral("140")); // the page "成本分析汇总"
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(catcher.Shown().size(), 1);
+    form.ClearExternalReports();
 }
 
 TEST_P(DispatchTest, PurchaseOrderLayoutSumsTheProjectsBudgetAndOtherPlans)
@@ -263,9 +298,10 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    // 101 codes of the documents, queries and reports, and the machinery register's eight lists (1301–1308)
-    EXPECT_EQ(GridReportCodes().size(), 109u);
-    for (int code = 1301; code <= 1308; ++code)
+    // 101 codes of the documents, queries and reports, the machinery register's eight lists (1301–1308) and the
+    // lease documents' papers (1311–1318)
+    EXPECT_EQ(GridReportCodes().size(), 117u);
+    for (int code = 1301; code <= 1318; code += code == 1308 ? 3 : 1)
         EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
@@ -299,6 +335,15 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
         EXPECT_STREQ(saleA4->detailName, saleThree->detailName);
         EXPECT_STRNE(saleA4->templateName, stock->templateName);
         EXPECT_STRNE(saleA4->masterName, stock->masterName);
+    }
+    // the four lease documents: a paper each with its three-part twin
+    for (int a4Code : {1311, 1313, 1315, 1317}) {
+        const auto *leaseA4 = FindGridReportCode(a4Code), *leaseThree = FindGridReportCode(a4Code + 1);
+        ASSERT_TRUE(leaseA4 && leaseThree) << a4Code;
+        EXPECT_EQ(QString::fromUtf8(leaseThree->templateName),
+                  QString::fromUtf8(leaseA4->templateName) + QStringLiteral("-三联"));
+        EXPECT_STREQ(leaseA4->masterName, leaseThree->masterName);
+        EXPECT_STREQ(leaseA4->detailName, leaseThree->detailName);
     }
 }
 

@@ -113,67 +113,38 @@ QString SaleFixture::New(TDocModule module, const QList<Line> &lines, const TDoc
                          const QString &buyerId)
 {
     TSaleMatMan *man = Sales(module);
-    QString number;
-    if (!man || !man->NewDocumentNumber(number))
-        return {};
-    m_docNo = number;
     const QString keptBuyer = m_buyerId;
     if (!buyerId.isEmpty())
         m_buyerId = buyerId;
-    Lines(module).clearNodes();
-    man->SetEditStatus(shell::esAdd);
-    for (const Line &l : lines)
-        FillSaleRow(module, man->AddLine(), l);
-    const TDocResult r = man->Save(shell::esAdd, answers);
-    man->SetEditStatus(shell::esNone);
+    const QString number = SaveNew(
+        man, m_docNo,
+        [&] {
+            for (const Line &l : lines)
+                FillSaleRow(module, man->AddLine(), l);
+        },
+        answers, result);
     m_buyerId = keptBuyer;
-    if (result)
-        *result = r;
-    if (!r.IsDone()) {
-        man->ReleaseNumber(number);
-        return {};
-    }
     return number;
 }
 
 bool SaleFixture::Show(TDocModule module, const QString &docNo)
 {
-    TSaleMatMan *man = Sales(module);
-    man->LoadDocuments();
-    platform::TdxTreeList *list = man->DocumentGrid();
-    for (int i = 0; i < list->count(); ++i) {
-        auto *header = qobject_cast<TSale *>(list->item(i)->record());
-        if (header && header->RecNo == docNo) {
-            if (list->focusedNode() == list->item(i))
-                man->DocumentNodeChanged(nullptr, list->item(i));
-            else
-                list->setFocusedNode(list->item(i));
-            return man->FocusedDocNo() == docNo;
-        }
-    }
-    return false;
+    return ShowIn(Sales(module), docNo);
 }
 
 TDocResult SaleFixture::Alter(TDocModule module, const QString &docNo,
                               const std::function<void(platform::TdxTreeList &, const TSaleLineColumns &)> &edit,
                               const TDocAnswers &answers)
 {
-    if (!Show(module, docNo))
-        return TDocResult::Fail(QStringLiteral("not shown"));
-    TSaleMatMan *man = Sales(module);
     m_docNo = docNo;
-    man->SetEditStatus(shell::esAlter);
-    edit(Lines(module), man->SaleColumns());
-    const TDocResult r = man->Save(shell::esAlter, answers);
-    man->SetEditStatus(shell::esNone);
-    return r;
+    TSaleMatMan *man = Sales(module);
+    return SaveAlteredIn(
+        man, docNo, [&] { edit(Lines(module), man->SaleColumns()); }, answers);
 }
 
 TDocResult SaleFixture::Delete(TDocModule module, const QString &docNo, const TDocAnswers &answers)
 {
-    if (!Show(module, docNo))
-        return TDocResult::Fail(QStringLiteral("not shown"));
-    return Sales(module)->Delete(answers);
+    return DeleteIn(Sales(module), docNo, answers);
 }
 
 } // namespace salestest

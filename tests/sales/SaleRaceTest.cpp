@@ -5,19 +5,12 @@
 // one return is stored and every other client is refused.
 #include "DB/Engine/IntfDbOp.h"
 #include "SaleFixture.h"
-#include "basedata/organisation/ProjectInfoTable.h"
-#include "platform/core/AppDir.h"
-#include "platform/core/MessagePresenter.h"
-#include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
 #include "sales/SalesModule.h"
-#include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
-#include "shell/MainForm.h"
-#include "shell/ShellTestSupport.h"
 #include "stock/ledger/LedgerModule.h"
+#include "support/ProgramFixtureExtras.h"
 
-#include <QDir>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -31,8 +24,6 @@ namespace {
 const char kConn[] = "SENVARA_RACE_CONNECTION";
 const char kBuyer[] = "SENVARA_RACE_BUYER";
 const char kMaterial[] = "SENVARA_RACE_MATERIAL";
-const char kDir[] = "SENVARA_RACE_DIR";
-const char kClient[] = "SENVARA_RACE_CLIENT";
 const QString kRacer = QStringLiteral("racer");
 
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database as the
@@ -40,31 +31,12 @@ const QString kRacer = QStringLiteral("racer");
 // goes to its result file: "saved", or the refusal's message, or "asked".
 TEST(SaleRaceClient, DISABLED_SaveAReturnAtTheSignal)
 {
-    const QString connection = qEnvironmentVariable(kConn);
-    const QString dir = qEnvironmentVariable(kDir);
-    const QString client = qEnvironmentVariable(kClient);
-    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
-    const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
-    testenv::TempAppDir appDir;
-    platform::SetAppDir(appDir.path());
-    platform::TScriptedPresenterScope presenter;
     ledger::RegisterModule();
     sales::RegisterModule();
     doccoretest::RegisterReceiptKind(); // the batches' receipts, for the batch origins this client's save settles
-    shell::TAppBuilder builder;
-    shell::TMainForm window(&builder);
-    shelltest::StoreConnection(connection);
-    {
-        platform::TModalHandlerScope modal(shelltest::LoginHandler(kRacer, testenv::TestProgram::UserPassword()));
-        ASSERT_TRUE(builder.Initialize());
-    }
-    window.SetBuilder(&builder);
-    shell::TDocumentMan *ws = builder.Workspace();
-    auto projects = db::TIoTable::Create<organisation::TProjectInfoTable>(builder.DbOp(), QStringLiteral("PRONO=?"),
-                                                                          QVariantList{Seed::ProNo});
-    ASSERT_TRUE(projects->Open());
-    auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
-    ASSERT_TRUE(project && ws->OpenProject(shell::TOpenRequester::ProjectList, project));
+    testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
+    shell::TDocumentMan *ws = client.Workspace();
+    ASSERT_TRUE(ws);
     auto *man = qobject_cast<TSaleMatMan *>(ws->Manager(shell::TManagerId::MatSalesReturn));
     ASSERT_TRUE(man);
     platform::TdxTreeList list, lines;
@@ -97,12 +69,11 @@ TEST(SaleRaceClient, DISABLED_SaveAReturnAtTheSignal)
     line->setValue(c.Price, 8);
     line->setValue(c.Discount, 1);
 
-    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
-    ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
+    ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAdd);
-    testenv::WriteSignalFile(result, r.IsDone()                             ? QStringLiteral("saved")
-                                     : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                                            : r.text);
+    client.Report(r.IsDone()                             ? QStringLiteral("saved")
+                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                         : r.text);
     man->BindDocumentGrid(nullptr);
     man->BindDetailGrid(nullptr);
     sales::UnregisterModule();

@@ -56,10 +56,13 @@ TEST_P(ReconcileDb, HoldersOfCw04LockDocumentsUpToTheCutOff)
         int kind;
         QDateTime date;
     } rows[] = {
-        {"a", 1, QDateTime(QDate(2024, 4, 20), QTime(17, 30))}, // on the cut-off day, late: locked
+        {"a", 1, QDateTime(QDate(2024, 4, 20), QTime(0, 0))}, // the cut-off day's midnight: locked
         {"b", 2, QDateTime(QDate(2024, 4, 1), QTime(8, 0))},
-        {"c", 1, QDateTime(QDate(2024, 4, 21), QTime(0, 0))}, // after it: open
-        {"d", 3, QDateTime(QDate(2024, 4, 1), QTime(8, 0))},  // another kind: untouched
+        {"c", 1, QDateTime(QDate(2024, 4, 21), QTime(0, 0))},    // after it: open
+        {"d", 3, QDateTime(QDate(2024, 4, 1), QTime(8, 0))},     // another kind: untouched
+        {"e", 1, QDateTime(QDate(2024, 4, 20), QTime(0, 0, 1))}, // entered during the cut-off day: open
+        {"f", 2, QDateTime(QDate(2024, 4, 20), QTime(17, 30))},
+        {"g", 1, QDateTime(QDate(2024, 4, 19), QTime(23, 59, 59, 999))}, // the day before, at its last moment
     };
     for (const auto &r : rows)
         ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBINLIB (ID, KIND, OPERATDATE) VALUES (?, ?, ?)"),
@@ -69,13 +72,13 @@ TEST_P(ReconcileDb, HoldersOfCw04LockDocumentsUpToTheCutOff)
     builder.User()->Permission = QStringLiteral("118;CW-04x;"); // another right that merely begins alike
     EXPECT_EQ(hub.AutoReconcile(QDate(2024, 5, 5)), -1);
     builder.User()->Permission = QStringLiteral("118;CW-04;");
-    EXPECT_EQ(hub.AutoReconcile(QDate(2024, 5, 5)), 2);
+    EXPECT_EQ(hub.AutoReconcile(QDate(2024, 5, 5)), 3);
     QStringList locked;
     std::unique_ptr<TDataSet> ds = op.OpenQuery(QStringLiteral("SELECT ID FROM TBINLIB WHERE DZFLAG=1 ORDER BY ID"));
     ASSERT_NE(ds, nullptr);
     for (ds->First(); !ds->Eof(); ds->Next())
         locked << ds->Value(QStringLiteral("ID")).toString();
-    EXPECT_EQ(locked, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(locked, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("g")}));
     EXPECT_TRUE(presenter->Messages().isEmpty());
 }
 

@@ -118,14 +118,14 @@ TEST(ShellTables, CommandsNameTitlesPopupsAndPublishedOperations)
         }
         return name == QLatin1String("Exit");
     };
-    // Operations that modules register (finance, the report module, the cloud, the middleware windows).
+    // Operations that modules register (finance, the report module, the cloud, the middleware windows, the data
+    // exchange).
     const QSet<QString> moduleCommands = {
-        QStringLiteral("NewPayment"),          QStringLiteral("NewAdvancePayment"),
-        QStringLiteral("NewReceipt"),
-        QStringLiteral("ShowOnlineUsers"),     QStringLiteral("ShowFileTools"),
-        QStringLiteral("ShowSQLForm"),         QStringLiteral("ShowCloudMaterials"),
-        QStringLiteral("ShowCloudSuppliers"),  QStringLiteral("ShowDZFlagForm"),
-        QStringLiteral("PrintMaterialLedger"),
+        QStringLiteral("NewPayment"),          QStringLiteral("NewAdvancePayment"),  QStringLiteral("NewReceipt"),
+        QStringLiteral("ShowOnlineUsers"),     QStringLiteral("ShowFileTools"),      QStringLiteral("ShowSQLForm"),
+        QStringLiteral("ShowCloudMaterials"),  QStringLiteral("ShowCloudSuppliers"), QStringLiteral("ShowDZFlagForm"),
+        QStringLiteral("PrintMaterialLedger"), QStringLiteral("DownloadBasicData"),  QStringLiteral("UploadBasicData"),
+        QStringLiteral("DownloadDocData"),     QStringLiteral("UploadDocData"),
     };
     const auto check = [&](TCommandKind kind, const char *target, const char *control) {
         const QString t = Text(target);

@@ -266,6 +266,8 @@ struct MiddlewarePeer::Client {
     Channel channel = Channel::Task;
     int number = 0;
     qint64 connectionId = 0;
+    QString userId; // logged in on the message channel (empty: not logged in)
+    QString ip;
     std::mutex writeLock;
     std::atomic<bool> open{true};
 };
@@ -358,6 +360,12 @@ void MiddlewarePeer::onTask(int taskId, std::function<PeerParcel(const PeerParce
     m_taskReplies.insert(taskId, std::move(reply));
 }
 
+std::function<PeerParcel(const PeerParcel &)> MiddlewarePeer::taskReply(int taskId) const
+{
+    std::lock_guard lock(m_lock);
+    return m_taskReplies.value(taskId);
+}
+
 void MiddlewarePeer::acceptLoop()
 {
     while (!m_stopping) {
@@ -376,6 +384,13 @@ void MiddlewarePeer::acceptLoop()
             auto client = std::make_shared<Client>();
             client->fd = fd;
             client->channel = Channel(i);
+            sockaddr_in peerAddress{};
+            socklen_t peerLength = sizeof peerAddress;
+            if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peerAddress), &peerLength) == 0) {
+                char text[INET_ADDRSTRLEN] = {};
+                ::inet_ntop(AF_INET, &peerAddress.sin_addr, text, sizeof text);
+                client->ip = QString::fromLatin1(text);
+            }
             std::lock_guard lock(m_lock);
             client->number = ++m_accepted[i];
             if (client->channel == Channel::Message)
@@ -459,6 +474,8 @@ bool MiddlewarePeer::sendFrame(Client &client, const QByteArray &bytes, bool pie
 
 void MiddlewarePeer::record(Channel channel, const PeerParcel &parcel, int connection)
 {
+    if (!m_recording)
+        return;
     std::lock_guard lock(m_lock);
     m_received.append({channel, parcel, connection});
 }
@@ -528,6 +545,10 @@ std::optional<PeerParcel> MiddlewarePeer::answerMessage(const PeerParcel &reques
         reply.addI32("ResponseId", 1).addBool("ProcessResult", refusal.isEmpty());
         if (!refusal.isEmpty())
             return reply.addEnc("FailReason", refusal, key);
+        {
+            std::lock_guard lock(m_lock);
+            client.userId = m_options.userId;
+        }
         reply.addI64("SessionId", m_options.sessionId).addI64("PublicSessionId", m_options.publicSessionId);
         reply.addEnc("UserName", QStringLiteral("材料员 ") + m_options.userId, key).addI32("UserType", 2);
         reply.addEnc("UserAttr", QStringLiteral("attr"), key).addEnc("UserDesc", QStringLiteral("仓库"), key);
@@ -544,6 +565,10 @@ std::optional<PeerParcel> MiddlewarePeer::answerMessage(const PeerParcel &reques
     case 3:
         if (!m_answerLogout)
             return std::nullopt;
+        {
+            std::lock_guard lock(m_lock);
+            client.userId.clear();
+        }
         return reply.addI32("ResponseId", 3).addBool("ProcessResult", true);
     case 8888:
         reply.addI32("ResponseId", 8888).addBool("ProcessResult", true);
@@ -659,6 +684,28 @@ void MiddlewarePeer::dropMessageConnections()
     for (auto &c : m_clients)
         if (c->channel == Channel::Message && c->open)
             ::shutdown(c->fd, SHUT_RDWR);
+}
+
+QList<MiddlewarePeer::Online> MiddlewarePeer::onlineUsers() const
+{
+    std::lock_guard lock(m_lock);
+    QList<Online> users;
+    for (const auto &c : m_clients)
+        if (c->channel == Channel::Message && c->open && !c->userId.isEmpty())
+            users.append({c->userId, c->ip, c->connectionId});
+    return users;
+}
+
+bool MiddlewarePeer::dropUser(const QString &userId)
+{
+    std::lock_guard lock(m_lock);
+    bool any = false;
+    for (auto &c : m_clients)
+        if (c->channel == Channel::Message && c->open && c->userId == userId) {
+            ::shutdown(c->fd, SHUT_RDWR);
+            any = true;
+        }
+    return any;
 }
 
 QList<MiddlewarePeer::Received> MiddlewarePeer::received() const

@@ -130,6 +130,8 @@ public:
                     int wsPort = -1);
     // The reply to a task number (after the header was accepted); without one: ProcessResult true.
     void onTask(int taskId, std::function<PeerParcel(const PeerParcel &request)> reply);
+    // The answer registered for a task number (empty when none), for a service that stands in front of it.
+    std::function<PeerParcel(const PeerParcel &request)> taskReply(int taskId) const;
 
     // ---- the message channel ----
     // A parcel (or raw bytes) to every open message connection.
@@ -138,7 +140,19 @@ public:
     // Closes every open message connection.
     void dropMessageConnections();
 
+    // ---- who is logged in on the message channel ----
+    struct Online {
+        QString userId;
+        QString ip;
+        qint64 connectionId = 0;
+    };
+    QList<Online> onlineUsers() const;
+    // Closes the message connections of an account; false when none was open.
+    bool dropUser(const QString &userId);
+
     // ---- what the peer saw ----
+    // Off: parcels are no longer kept (a long run of tasks).
+    void setRecording(bool on) { m_recording = on; }
     QList<Received> received() const;
     QList<PeerParcel> received(Channel channel) const;
     int accepted(Channel channel) const;
@@ -168,6 +182,7 @@ private:
     std::atomic<bool> m_closeAfterLogout{false};
     std::atomic<bool> m_readMessages{true};
     std::atomic<bool> m_messagePieces{false};
+    std::atomic<bool> m_recording{true};
     std::atomic<bool> m_stopping{false};
     int m_stopFd = -1;
     int m_listen[3] = {-1, -1, -1};

@@ -49,15 +49,19 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <filesystem>
 #include <map>
 
@@ -203,10 +207,99 @@ QAbstractButton *FormButton(QWidget *form, const QString &caption)
     return nullptr;
 }
 
+bool ReachableAction(const QAction *a, QSet<const QObject *> &seen);
+
+// Whether the user sees w: its window is shown and nothing on the way to it is hidden (pages of tab widgets may be
+// behind another page: the user switches to them).
+bool ShownToUser(const QWidget *w)
+{
+    return w && w->window()->isVisible() && Shown(w, w->window());
+}
+
+// Whether the user can open the menu: it is open now, it is the submenu or the menu of an action the user reaches,
+// the menu of a tool button, the context menu of a grid that is shown, or the menu of a shown widget that opens its
+// own context menu.
+bool ReachableMenu(const QMenu *menu, QSet<const QObject *> &seen)
+{
+    if (menu->isVisible())
+        return true;
+    if (ReachableAction(menu->menuAction(), seen))
+        return true;
+    if (const QWidget *opener = menu->parentWidget();
+        opener && opener->contextMenuPolicy() == Qt::CustomContextMenu && ShownToUser(opener))
+        return true;
+    const QWidget *owner = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
+    const QList<QWidget *> tops =
+        owner ? QList<QWidget *>{const_cast<QWidget *>(owner)} : QApplication::topLevelWidgets();
+    for (QWidget *top : tops) {
+        for (QToolButton *b : top->findChildren<QToolButton *>())
+            if (b->menu() == menu && ShownToUser(b))
+                return true;
+        for (platform::TdxTreeListView *view : top->findChildren<platform::TdxTreeListView *>())
+            if (view->grid() && view->grid()->popupMenu() == menu && ShownToUser(view))
+                return true;
+    }
+    return false;
+}
+
+// Whether the user can trigger the action: it is visible and stands on a shown toolbar, menu bar or button, in a
+// menu the user can open, in the context menu of a shown widget that lists its actions, or it is the shortcut of a
+// shown widget.
+bool ReachableAction(const QAction *a, QSet<const QObject *> &seen)
+{
+    if (!a || !a->isVisible())
+        return false;
+    for (QObject *o : a->associatedObjects()) {
+        if (seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            if (ReachableMenu(menu, seen))
+                return true;
+            continue;
+        }
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!ShownToUser(w))
+            continue;
+        if (qobject_cast<QToolBar *>(w) || qobject_cast<QMenuBar *>(w) || qobject_cast<QAbstractButton *>(w) ||
+            w->contextMenuPolicy() == Qt::ActionsContextMenu || !a->shortcuts().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// The shown widget through which the user reaches the action (a toolbar, a button, the opener of its menu ...),
+// nullptr when there is none.
+QWidget *ActionPlace(const QAction *a)
+{
+    QSet<const QObject *> seen;
+    if (!ReachableAction(a, seen))
+        return nullptr;
+    for (QObject *o : a->associatedObjects())
+        if (auto *w = qobject_cast<QWidget *>(o); w && !qobject_cast<QMenu *>(w) && ShownToUser(w))
+            return w;
+    for (QObject *o : a->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            if (menu->isVisible())
+                return menu;
+            if (QWidget *opener = ActionPlace(menu->menuAction()))
+                return opener;
+            if (menu->parentWidget())
+                return menu->parentWidget();
+        }
+    return nullptr;
+}
+
+// A class name without its namespace.
+QString ClassOnly(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 // Whether the dialog is of the class or derives from it (names without their namespace).
 bool IsOfClass(const QDialog &dlg, QString name)
 {
-    name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    name = ClassOnly(name);
     for (const QMetaObject *meta = dlg.metaObject(); meta; meta = meta->superClass())
         if (platform::ClassNameOf(meta) == name)
             return true;
@@ -238,6 +331,104 @@ const char *CommandStateName(CommandState state)
     return "?";
 }
 
+// ---- modality ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether window belongs to owner: owner itself, one of its child windows, or a window made for it.
+bool BelongsTo(const QWidget *window, const QWidget *owner)
+{
+    for (const QWidget *p = window; p; p = p->parentWidget())
+        if (p == owner)
+            return true;
+    const QWindow *handle = window->windowHandle();
+    const QWindow *ownerHandle = owner->windowHandle();
+    return handle && ownerHandle && ownerHandle->isAncestorOf(handle, QWindow::IncludeTransients);
+}
+
+// The widget and its window as a failure names them: class "window title" (the window's class when w is one).
+QString WindowName(const QWidget *w)
+{
+    const QString title = QLatin1Char('"') + w->window()->windowTitle() + QLatin1Char('"');
+    if (w->isWindow())
+        return platform::ClassNameOf(w) + QLatin1Char(' ') + title;
+    return platform::ClassNameOf(w) + QStringLiteral(" in ") + platform::ClassNameOf(w->window()) + QLatin1Char(' ') +
+           title;
+}
+
+} // namespace
+
+QWidget *BlockingModal(const QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    const QWidget *window = w->window();
+    // an open popup (a menu, a drop-down list) takes the input until it closes
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return nullptr;
+    QWidget *newest = QApplication::activeModalWidget();
+    if (!newest || BelongsTo(window, newest))
+        return nullptr;
+    QWidget *blocking = nullptr;
+    for (QWidget *m : QApplication::topLevelWidgets()) {
+        if (m == window || !m->isVisible() || m->windowModality() == Qt::NonModal || BelongsTo(window, m))
+            continue;
+        // an application-modal window blocks every other window; a window-modal one the windows it belongs to
+        if (m->windowModality() == Qt::ApplicationModal || BelongsTo(m, window))
+            if (!blocking || m == newest)
+                blocking = m;
+    }
+    return blocking;
+}
+
+bool UserCanReach(const QWidget *w, const char *what)
+{
+    if (!w) {
+        ADD_FAILURE() << what << ": no widget";
+        return false;
+    }
+    if (const QWidget *modal = BlockingModal(w)) {
+        ADD_FAILURE() << what << " on " << WindowName(w).toStdString() << " while the modal window "
+                      << WindowName(modal).toStdString() << " is up: the user cannot reach it";
+        return false;
+    }
+    return true;
+}
+
+// Installed on the application: a mouse button, key or wheel that the test sends to a widget of a window a modal
+// dialog blocks fails the test and goes nowhere, as the window system keeps it from that window.
+class TestProgram::InputGuard : public QObject {
+public:
+    InputGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        bool report = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel: report = true; break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: break;
+        default: return false;
+        }
+        if (!event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const QWidget *modal = BlockingModal(w);
+        if (!modal)
+            return false;
+        if (report)
+            ADD_FAILURE() << (event->type() == QEvent::KeyPress ? "a key" : "a click") << " on "
+                          << WindowName(w).toStdString() << " while the modal window "
+                          << WindowName(modal).toStdString() << " is up: the user cannot reach it";
+        return true;
+    }
+};
+
 // ---- start ------------------------------------------------------------------------------------------------------
 
 // Installed in front of the scripted presenter: runs the action waiting for a message box, then lets the scripted
@@ -250,6 +441,14 @@ public:
     ~MessageHooks() override { platform::SetMessagePresenter(m_previous); }
 
     void Add(const QString &part, std::function<void()> fn) { m_waiting.append({part, std::move(fn)}); }
+    // The texts still awaited.
+    QStringList Waiting() const
+    {
+        QStringList parts;
+        for (const auto &waiting : m_waiting)
+            parts << waiting.first;
+        return parts;
+    }
 
     int Message(const platform::TMessageRequest &request) override
     {
@@ -422,12 +621,16 @@ void TestProgram::Stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    // a test that failed on the way leaves its later answers unused: no more to say then
+    if (m_ready && !::testing::Test::HasFailure())
+        ExpectAnswersUsed();
     // The program ends as main() ends it: the builder first (its hubs take their forms out of the window).
     if (m_window)
         m_window->hide();
     m_builder.reset();
     m_window.reset();
     ProcessEvents();
+    m_inputGuard.reset();
     m_modal.reset();
     m_hooks.reset();
     m_presenter.reset();
@@ -452,6 +655,7 @@ bool TestProgram::Start()
     m_presenter = std::make_unique<platform::TScriptedPresenterScope>();
     m_hooks = std::make_unique<MessageHooks>(m_presenter->presenter());
     m_modal = std::make_unique<platform::TModalHandlerScope>([this](QDialog &dlg) { HandleDialog(dlg); });
+    m_inputGuard = std::make_unique<InputGuard>();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         program::SetUpApplication(*app);
     program::RegisterAllModules();
@@ -484,7 +688,7 @@ bool TestProgram::Start()
         m_error = QStringLiteral("the program did not start: ") + MessageTexts().join(QLatin1Char('|'));
         return false;
     }
-    if (m_options.rights && !LogInWithRights(*m_options.rights))
+    if (m_options.rights && !LogInWithRights())
         return false;
 
     // The first activation offers the project list: the seeded project is opened there (or the list closed).
@@ -654,12 +858,23 @@ bool TestProgram::StoreSeed(db::TIntfDbOp &seedOp)
     return true;
 }
 
-bool TestProgram::LogInWithRights(const QString &rights)
+bool TestProgram::LogInWithRights()
 {
-    if (AddUser(kClerkAccount, QStringLiteral("张三"), rights).isEmpty())
+    // The administrator sets up the clerk; the program ends and starts again, and the clerk logs in at its login
+    // dialog: the main window and the forms are built under the clerk's rights.
+    if (AddUser(kClerkAccount, QStringLiteral("张三"), m_options.rights(EveryRight())).isEmpty())
         return false;
-    if (!LogIn(kClerkAccount, kClerkPassword)) {
-        m_error = QStringLiteral("the login with the test's rights failed: ") + MessageTexts().join(QLatin1Char('|'));
+    m_builder.reset();
+    m_window.reset();
+    ProcessEvents();
+    m_builder = std::make_unique<TAppBuilder>();
+    m_window = std::make_unique<TMainForm>(m_builder.get());
+    QueueDialog(QStringLiteral("TLoginForm"),
+                FillLoginDialogs(kClerkAccount, kClerkPassword, QString(), [](QDialog &dlg) { dlg.reject(); }));
+    if (!program::StartBuilder(*m_builder) || !m_builder->User() ||
+        m_builder->User()->SysUserID.compare(kClerkAccount, Qt::CaseInsensitive) != 0) {
+        m_error = QStringLiteral("the start logged in with the test's rights failed: ") +
+                  MessageTexts().join(QLatin1Char('|'));
         return false;
     }
     return true;
@@ -692,7 +907,8 @@ QString TestProgram::AddUser(const QString &account, const QString &name, const 
     user->SysUserTypeID = role->ID;
     user->Permission = rights;
     if (!role->Save() || !user->Save()) {
-        m_error = QStringLiteral("the user ") + account + QStringLiteral(" was not stored");
+        m_error = QStringLiteral("the user ") + account + QStringLiteral(" was not stored: ") +
+                  MessageTexts().join(QLatin1Char('|'));
         ADD_FAILURE() << m_error.toStdString();
         return QString();
     }
@@ -751,7 +967,7 @@ platform::TdxTreeListNode *RowShowing(platform::TdxTreeList *grid, const QString
 bool TestProgram::ClickRow(platform::TdxTreeListView *view, const QString &text)
 {
     platform::TdxTreeListNode *node = RowShowing(view->grid(), text);
-    if (!node)
+    if (!node || !UserCanReach(view, "a click"))
         return false;
     view->grid()->makeNodeVisible(node);
     ProcessEvents();
@@ -783,7 +999,7 @@ bool TestProgram::DoubleClickNode(platform::TdxTreeListView *view, platform::Tdx
 
 bool TestProgram::DoubleClickCell(platform::TdxTreeListView *view, platform::TdxTreeListNode *node, int column)
 {
-    if (!view || !node)
+    if (!view || !node || !UserCanReach(view, "a double-click"))
         return false;
     view->grid()->makeNodeVisible(node);
     view->treeView()->scrollTo(view->grid()->indexOf(node, column));
@@ -884,6 +1100,8 @@ bool TestProgram::RunMain(const QString &captionOrName)
     QToolButton *owner = nullptr;
     QAction *item = button ? nullptr : PopupAction(*m_window, captionOrName, &owner);
     QWidget *onPage = button ? button : owner;
+    if (!UserCanReach(onPage, "a main-window command"))
+        return false;
     const int page = PageOf(*m_window, onPage);
     if (page >= 0) {
         m_window->ToolBarPages()->setCurrentIndex(page);
@@ -948,8 +1166,8 @@ CommandState TestProgram::FormCommand(QWidget *form, const QString &captionOrId)
     if (!form)
         return CommandState::Missing;
     if (QAction *a = FormAction(form, captionOrId)) {
-        if (!a->isVisible())
-            return CommandState::Hidden;
+        if (!ActionPlace(a))
+            return CommandState::Hidden; // on no toolbar, menu or button the user sees
         return a->isEnabled() ? CommandState::Enabled : CommandState::Disabled;
     }
     if (QAbstractButton *b = FormButton(form, captionOrId)) {
@@ -970,9 +1188,15 @@ bool TestProgram::Click(QWidget *form, const QString &captionOrId)
         return false;
     }
     if (QAction *a = FormAction(form, captionOrId)) {
+        QWidget *place = ActionPlace(a);
+        if (!UserCanReach(place, "a click"))
+            return false;
+        BringForward(place, place->window());
         a->trigger();
     } else {
         QAbstractButton *button = FormButton(form, captionOrId);
+        if (!UserCanReach(button, "a click"))
+            return false;
         BringForward(button, form);
         button->click();
     }
@@ -994,12 +1218,24 @@ bool TestProgram::Pick(QWidget *form, const QString &resNo)
         ADD_FAILURE() << "no material browser is docked in " << platform::ClassNameOf(form).toStdString();
         return false;
     }
+    if (!UserCanReach(browser->tlResInfoView, "a pick in the material browser"))
+        return false;
     if (DoubleClickRow(browser->tlResInfoView, resNo))
         return true;
-    // the list shows the first materials: "刷新" fills it again, once the cache the worker rebuilds is back (the
-    // command is enabled again, as the user sees it)
-    browser->tbxRefresh->trigger();
-    ProcessEvents();
+    ADD_FAILURE() << "the browser lists no material " << resNo.toStdString();
+    return false;
+}
+
+bool TestProgram::RefreshBrowser(QWidget *form)
+{
+    materials::TResInfoForm *browser = Browser(form);
+    if (!browser) {
+        ADD_FAILURE() << "no material browser is docked in " << platform::ClassNameOf(form).toStdString();
+        return false;
+    }
+    if (!Click(browser, QStringLiteral("刷新")))
+        return false;
+    // the cache the worker rebuilds is back when the command is enabled again
     QElapsedTimer waited;
     waited.start();
     while (!browser->tbxRefresh->isEnabled() && waited.elapsed() < 30000) {
@@ -1007,16 +1243,19 @@ bool TestProgram::Pick(QWidget *form, const QString &resNo)
         ProcessEvents();
     }
     ProcessEvents();
-    if (DoubleClickRow(browser->tlResInfoView, resNo))
-        return true;
-    ADD_FAILURE() << "the browser lists no material " << resNo.toStdString();
-    return false;
+    if (!browser->tbxRefresh->isEnabled()) {
+        ADD_FAILURE() << "the browser's 刷新 did not come back";
+        return false;
+    }
+    return true;
 }
 
 // ---- typing -----------------------------------------------------------------------------------------------------
 
 void TestProgram::TypeText(QWidget *widget, const QString &text)
 {
+    if (!UserCanReach(widget, "typing"))
+        return;
     for (const QChar ch : text) {
         if (ch.unicode() < 0x80) {
             QTest::keyClick(widget, ch.toLatin1());
@@ -1066,6 +1305,12 @@ int TestProgram::Column(platform::TdxTreeList *grid, const QString &caption)
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->column(c)->caption().trimmed() == caption)
             return c;
+    // a column under a band by the band's caption and its own ("维修数量"), as the prints name it
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (const platform::TdxTreeListBand *band = grid->column(c)->band();
+            band && !band->caption().trimmed().isEmpty() &&
+            band->caption().trimmed() + grid->column(c)->caption().trimmed() == caption)
+            return c;
     return -1;
 }
 
@@ -1086,6 +1331,8 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
         ADD_FAILURE() << "no cell " << columnCaption.toStdString() << " in row " << row;
         return false;
     }
+    if (!UserCanReach(view, "typing into a cell"))
+        return false;
     QTreeView *tree = view->treeView();
     grid->makeNodeVisible(node);
     tree->scrollTo(tree->model()->index(node->index(), column));
@@ -1169,7 +1416,7 @@ QString TestProgram::UserPassword()
 
 void TestProgram::ForgetAnswers(const QString &className)
 {
-    std::erase_if(m_queued, [&](const DialogAnswer &a) { return a.className == className; });
+    std::erase_if(m_queued, [&](const DialogAnswer &a) { return ClassOnly(a.className) == ClassOnly(className); });
 }
 
 void TestProgram::AnswerPicker(const QString &text)
@@ -1211,7 +1458,36 @@ void TestProgram::HandleDialog(QDialog &dlg)
             return;
         }
     }
+    ADD_FAILURE() << "an unexpected dialog " << className.toStdString() << " \"" << dlg.windowTitle().toStdString()
+                  << "\" came: no answer was queued for it (a test that lets the user close it says so with "
+                     "CancelNext / CancelAlways)";
     dlg.reject();
+}
+
+void TestProgram::CancelNext(const QString &className)
+{
+    QueueDialog(className, [](QDialog &dlg) { dlg.reject(); });
+}
+
+void TestProgram::CancelAlways(const QString &className)
+{
+    StandingDialog(className, [](QDialog &dlg) { dlg.reject(); });
+}
+
+void TestProgram::ExpectAnswersUsed()
+{
+    if (!m_queued.empty()) {
+        QStringList classes;
+        for (const DialogAnswer &answer : m_queued)
+            classes << answer.className;
+        ADD_FAILURE() << "answers queued for dialogs that never came: "
+                      << classes.join(QStringLiteral(", ")).toStdString();
+    }
+    if (const int pending = Messages().PendingAnswers(); pending > 0)
+        ADD_FAILURE() << pending << " answer(s) queued for message boxes, input boxes or file dialogs that never came";
+    if (const QStringList waiting = m_hooks->Waiting(); !waiting.isEmpty())
+        ADD_FAILURE() << "actions waiting for message boxes that never came: "
+                      << waiting.join(QStringLiteral(", ")).toStdString();
 }
 
 // ---- printing ---------------------------------------------------------------------------------------------------

@@ -8,10 +8,11 @@
 // build of the test program and kept beside it (the seed stored in a fresh database, then the program's first
 // start, in which the administrator's account is set); each test starts on a copy of it (an SQLite file copied, a
 // server database cloned), logging in as the administrator, as on every start of a site after its first. With
-// ProgramOptions::firstStart the test's own start is the first one. When the test gives rights, the fixture then logs
-// in as a user of a role holding exactly those rights. The main window is shown; its first activation offers the
-// project list, in which the fixture opens the seeded project "一号楼"; the work after the login (material cache, stock
-// warning) runs as in the program.
+// ProgramOptions::firstStart the test's own start is the first one. When the test gives rights, the administrator
+// sets up a user of a role holding exactly those rights, the administrator's program ends there and the program
+// starts again with that user logged in at its login dialog, so the main window and every form are built under that
+// user. The main window is shown; its first activation offers the project list, in which the fixture opens the
+// seeded project "一号楼"; the work after the login (material cache, stock warning) runs as in the program.
 //
 // Seed (every name of the table is a constant of TestProgram::Seed):
 //   depots       0001 一号仓库, 0002 二号仓库
@@ -28,15 +29,23 @@
 //   OpenTab<TMatStorageForm>("材料入库")             the main-window button (or popup item) of that tab clicked; the
 //                                                   form docked in the tab page, typed
 //   Click(form, "新增单据")                          a command of a form (its QAction or button) by caption or id,
-//                                                   through the click path: hidden or disabled commands are refused
+//                                                   through the click path: hidden or disabled commands, and actions
+//                                                   on no shown toolbar, menu, button or context menu, are refused
 //   Pick(form, "GJ-001")                            a double-click on the material's row of the browser docked in
-//                                                   the form (Browser(form) gives the browser and its panes)
+//                                                   the form as it lists them now (Browser(form) gives the browser and
+//                                                   its panes; a stale list is refreshed by its "刷新", as a user does)
 //   TypeCell(grid, row, "数量", "5")                  the cell focused by a click, its editor opened with F2 (the
 //                                                   grid's edit gate decides), the text typed, Enter (or Tab) pressed
 //   Messages() / AnswerNext<TDlg>(fn)               message boxes: the scripted presenter (queue answers, read every
 //                                                   text); modal dialogs: answers queued by class, every dialog seen
-//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled;
-//                                                   WhileShowing(text, fn) acts while a message box is open
+//                                                   listed by DialogsSeen(); a dialog no answer takes fails the test
+//                                                   (CancelNext / CancelAlways: the user closes it); an answer still
+//                                                   unused at the end fails it too; WhileShowing(text, fn) acts while
+//                                                   a message box is open
+//
+// Modality is the program's: a dialog the program runs modal is modal in the test (every other window takes no
+// input while it is up), and a click, key or command the test sends to a window a modal dialog blocks fails the
+// test, as the user could not do it.
 //   Print(form, "打印A4")                            the print command clicked, the preview's "打印" pressed into a
 //                                                   PDF file; the page text read back with pdftotext
 //   Value(sql) / Rows(sql), LedgerConsistent()      raw reads for assertions (values bound), the ledger check
@@ -88,8 +97,11 @@ const char *CommandStateName(CommandState state);
 class TestProgram;
 
 struct ProgramOptions {
-    // The logged-in user's rights; nullopt: the first administrator, who holds every right.
-    std::optional<QString> rights;
+    // Starts the program logged in as a clerk ("clerk", 张三) of a role of their own holding the rights this gives
+    // from every right that gives (TestProgram::EveryRight()), e.g. every right and the hidden prices:
+    // [](const QString &every) { return every + "259;2591;"; }. Unset: the first administrator, who holds every
+    // right.
+    std::function<QString(const QString &everyRight)> rights;
     // The program's first start, on a fresh database holding the seed only: the administrator's account is set in
     // the first start's dialog (the default: a start on a copy of the test program's seeded database).
     bool firstStart = false;
@@ -215,8 +227,12 @@ public:
     // ---- the material browser ----
     // The shared browser while docked in the form (nullptr otherwise).
     senvara::materials::TResInfoForm *Browser(QWidget *form) const;
-    // Double-clicks the browser row of the material number (the browser docked in form); false when missing.
+    // Double-clicks the browser row of the material number (the browser docked in form) as the list shows it now;
+    // false, and a failure, when it does not list it.
     bool Pick(QWidget *form, const QString &resNo);
+    // Presses the browser's "刷新" (the browser docked in form) and waits until the list is back, as a user waits:
+    // materials stored since it was filled (by another client) are listed then.
+    bool RefreshBrowser(QWidget *form);
     // Double-clicks the row that shows text (a batch number, a price) in a history pane of the browser docked in
     // the form; an empty text takes the pane's first row. False when the pane lists no such row.
     bool PickInPane(QWidget *form, senvara::materials::TResPaneKind pane, const QString &text = {});
@@ -241,7 +257,7 @@ public:
                                 int column);
     // The view that shows the grid.
     senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
-    // The index of the grid's column of that caption (-1 when none).
+    // The index of the grid's column of that caption, or of band caption and caption ("维修数量"); -1 when none.
     static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
     // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab); a
     // list-only choice takes the item of that text from its list. The keys replace the cell's value only where the
@@ -277,6 +293,11 @@ public:
                 fn(*dlg);
         });
     }
+    // The next dialog of the class comes and the user closes it without choosing (a test that lets it be
+    // cancelled says so: a dialog no answer takes fails the test).
+    void CancelNext(const QString &className);
+    // Every dialog of the class that no queued answer takes is closed by the user.
+    void CancelAlways(const QString &className);
     // Answers the next picker dialog (the registers' TTreePickerForm: suppliers, employees, departments, depots of
     // a project ...) by focusing the list row that shows text and pressing "确定"; a missing row fails the test.
     void AnswerPicker(const QString &text);
@@ -286,9 +307,13 @@ public:
     void QueueDialog(const QString &className, std::function<void(QDialog &)> fn);
     // The password of the users AddUser makes, which LogInAs types.
     static QString UserPassword();
-    // Drops the answers still queued for dialogs of the class (a window that came up modeless took none).
+    // Drops the answers still queued for dialogs of the class: the test expected the dialog may not come (a window
+    // that came up modeless, or none), and says so.
     void ForgetAnswers(const QString &className);
     void StandingDialog(const QString &className, std::function<void(QDialog &)> fn);
+    // Fails the test for every answer still queued for a dialog, a message box, an input box or a file dialog, and
+    // every action still waiting for a message box (the end of every test does this).
+    void ExpectAnswersUsed();
     // "class|title" of every modal dialog shown so far, in order.
     QStringList DialogsSeen() const { return m_dialogsSeen; }
     int PendingDialogAnswers() const { return int(m_queued.size()); }
@@ -322,7 +347,7 @@ private:
     // Ends the program as main() ends it (the database stays).
     void Stop();
     bool StoreSeed(senvara::db::TIntfDbOp &op);
-    bool LogInWithRights(const QString &rights);
+    bool LogInWithRights();
     bool LogIn(const QString &account, const QString &password);
     void HandleDialog(QDialog &dlg);
 
@@ -338,6 +363,8 @@ private:
     class MessageHooks;
     std::unique_ptr<MessageHooks> m_hooks; // in front of the scripted presenter
     std::unique_ptr<senvara::platform::TModalHandlerScope> m_modal;
+    class InputGuard;
+    std::unique_ptr<InputGuard> m_inputGuard; // refuses input to windows a modal dialog blocks
     std::deque<DialogAnswer> m_queued;
     QList<DialogAnswer> m_standing;
     QStringList m_dialogsSeen;
@@ -350,6 +377,13 @@ private:
     bool m_stopped = false;
     QString m_error;
 };
+
+// The modal window that keeps w from the user's input (the last one opened that is not w's own window nor one of
+// its ancestors); nullptr when the user can reach w.
+QWidget *BlockingModal(const QWidget *w);
+// Whether the user can reach w with the mouse or the keys (no modal window blocks it); a failure of the test naming
+// what the test tried (what) when not.
+bool UserCanReach(const QWidget *w, const char *what);
 
 // The backend of a test parameter: the backend itself, or the first member of a tuple.
 inline Backend BackendOf(Backend backend)

@@ -1,23 +1,36 @@
 #include "support/ProgramFixtureExtras.h"
 
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
+#include "shell/ShellTestSupport.h"
 #include "stock/in/MatStorageFrm.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <future>
+#include <thread>
 
 using namespace senvara;
 
@@ -88,6 +101,8 @@ QMenu *OpenRowPopup(TestProgram &app, platform::TdxTreeList *grid, int row)
     } else if (!ClickRow(app, grid, row) || !RowPoint(app, grid, row, viewport, at)) {
         return nullptr;
     }
+    if (!UserCanReach(viewport, "a right-click"))
+        return nullptr;
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
     TestProgram::ProcessEvents();
@@ -184,6 +199,82 @@ void AnswerExcelImport(TestProgram &app, const QString &file)
         ASSERT_TRUE(f.OpenFile(file));
         f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
     });
+}
+
+void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
+                             const std::function<void()> &mine)
+{
+    std::promise<bool> holding;
+    std::future<bool> held = holding.get_future();
+    std::thread other([&holding, &work, connection = app.Database().connectionString()] {
+        senvara::db::TInstAdoOp op;
+        bool ok = op.ConnectTo(connection);
+        if (ok) {
+            op.BeginTrans();
+            ok = work(op);
+        }
+        holding.set_value(ok);
+        if (!ok)
+            return;
+        QThread::msleep(400); // the program's work is under way meanwhile
+        op.CommitTrans();
+    });
+    if (held.get())
+        mine();
+    else
+        ADD_FAILURE() << "the other client's transaction did not start";
+    other.join();
+struct RaceClientProgram::TParts {
+    TempAppDir appDir;
+    bool appDirSet = (senvara::platform::SetAppDir(appDir.path()), true); // before anything of the program
+    senvara::platform::TScriptedPresenterScope presenter;
+    senvara::shell::TAppBuilder builder;
+    senvara::shell::TMainForm window{&builder};
+    std::unique_ptr<senvara::db::TIoDataTable> projects;
+};
+
+RaceClientProgram::RaceClientProgram(const QString &account, const QString &password, const QString &proNo)
+    : m_dir(qEnvironmentVariable("SENVARA_RACE_DIR")), m_client(qEnvironmentVariable("SENVARA_RACE_CLIENT"))
+{
+    const QString connection = qEnvironmentVariable("SENVARA_RACE_CONNECTION");
+    if (connection.isEmpty() || m_dir.isEmpty() || m_client.isEmpty()) {
+        ADD_FAILURE() << "not started by a race";
+        return;
+    }
+    m_parts = std::make_unique<TParts>();
+    shelltest::StoreConnection(connection);
+    {
+        senvara::platform::TModalHandlerScope modal(shelltest::LoginHandler(account, password));
+        if (!m_parts->builder.Initialize()) {
+            ADD_FAILURE() << "the client's program did not start";
+            return;
+        }
+    }
+    m_parts->window.SetBuilder(&m_parts->builder);
+    senvara::shell::TDocumentMan *ws = m_parts->builder.Workspace();
+    m_parts->projects = senvara::db::TIoTable::Create<senvara::organisation::TProjectInfoTable>(
+        m_parts->builder.DbOp(), QStringLiteral("PRONO=?"), QVariantList{proNo});
+    auto *project = m_parts->projects->Open()
+                        ? qobject_cast<senvara::organisation::TProjectInfo *>(m_parts->projects->FirstRecord())
+                        : nullptr;
+    if (!project || !ws->OpenProject(senvara::shell::TOpenRequester::ProjectList, project)) {
+        ADD_FAILURE() << "the client could not open the project " << proNo.toStdString();
+        return;
+    }
+    m_workspace = ws;
+}
+
+RaceClientProgram::~RaceClientProgram() = default;
+
+bool RaceClientProgram::Ready()
+{
+    WriteSignalFile(QDir(m_dir).filePath(QStringLiteral("ready-") + m_client), QStringLiteral("ready"));
+    return WaitForSignalFile(QDir(m_dir).filePath(QStringLiteral("go")), 120000);
+}
+
+void RaceClientProgram::Report(const QString &outcome)
+{
+    WriteSignalFile(QDir(m_dir).filePath(QStringLiteral("result-") + m_client), outcome);
 }
 
 } // namespace testenv

@@ -4,6 +4,8 @@
 // project picker answered.
 #include "support/ProgramFixture.h"
 
+#include <memory>
+
 class QMenu;
 
 namespace testenv {
@@ -31,5 +33,32 @@ QString WriteRebarLineSheet(const QString &path);
 // Answers the next import dialog "数据导入" as the user works it: the file opened, the columns as its titles map
 // them, 导入数据.
 void AnswerExcelImport(TestProgram &app, const QString &file);
+// Another client works on the program's database at the same moment (a connection of its own, in a thread of its
+// own): its transaction does work (true: done) and holds it for a while before it commits, while mine runs here
+// (what the program does meanwhile waits for the commit where it needs what that client holds).
+void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
+                             const std::function<void()> &mine);
+
+// One client of a race of client processes (RunClientRace, TestEnv.h), in the process the race started: the
+// program as a clerk starts it on the race's database (SENVARA_RACE_CONNECTION), with its own $APPDIR and the
+// scripted presenter, logged in as the account, with the project of that number open. The modules the client
+// needs are registered before it is made. Ready() says the client is ready and waits for the race's signal;
+// Report() leaves its outcome for the race's driver.
+class RaceClientProgram {
+public:
+    RaceClientProgram(const QString &account, const QString &password, const QString &proNo);
+    ~RaceClientProgram();
+    // The workspace with the project open; nullptr (and a test failure) when the start failed.
+    senvara::shell::TDocumentMan *Workspace() const { return m_workspace; }
+    // "ready" written, then true once the signal to go came (false after two minutes).
+    bool Ready();
+    void Report(const QString &outcome);
+
+private:
+    struct TParts;
+    std::unique_ptr<TParts> m_parts;
+    senvara::shell::TDocumentMan *m_workspace = nullptr;
+    QString m_dir, m_client;
+};
 
 } // namespace testenv

@@ -21,7 +21,12 @@ namespace testenv {
 
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
 {
-    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+    switch (info.param) {
+    case Backend::SQLite: return "SQLite";
+    case Backend::PostgreSQL: return "PostgreSQL";
+    case Backend::Middleware: return "Middleware";
+    }
+    return "Unknown";
 }
 
 std::optional<PgServer> TestPgServer()
@@ -127,7 +132,7 @@ bool pgAdminAlone(const PgServer &server, const QString &sql, const QString &dat
 TestDatabase::TestDatabase(Backend backend, const QString &kept) : m_backend(backend)
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    if (backend == Backend::SQLite) {
+    if (backend != Backend::PostgreSQL) {
         m_sqliteFile = m_dir->filePath(QStringLiteral("test.db"));
         m_connStr = QStringLiteral("Provider=SQLite;Data Source=") + m_sqliteFile;
         if (!kept.isEmpty()) {
@@ -198,7 +203,7 @@ QVariant TestDatabase::rawValue(const QString &sql, const QVariantList &params) 
 QString TestDatabase::openRawConnection() const
 {
     const QString name = uniqueName(QStringLiteral("raw_"));
-    if (m_backend == Backend::SQLite) {
+    if (m_backend != Backend::PostgreSQL) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_sqliteFile);
         db.open();

@@ -12,11 +12,13 @@
 
 namespace testenv {
 
-enum class Backend { SQLite, PostgreSQL };
+// Middleware: the database operation over a middleware node (the test peer) serving an SQLite database; the
+// data layer's own tests run on it besides the two engines.
+enum class Backend { SQLite, PostgreSQL, Middleware };
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info);
 inline void PrintTo(Backend b, std::ostream *os)
 {
-    *os << (b == Backend::SQLite ? "SQLite" : "PostgreSQL");
+    *os << (b == Backend::SQLite ? "SQLite" : (b == Backend::PostgreSQL ? "PostgreSQL" : "Middleware"));
 }
 
 // Where the throwaway PostgreSQL server of ./test.sh listens (SENVARA_TEST_PG_HOST / _PORT / _USER).
@@ -29,7 +31,8 @@ struct PgServer {
 // the test (never skips it) unless SENVARA_TEST_NO_PG=1 says the developer runs without a server.
 std::optional<PgServer> TestPgServer();
 
-// A fresh database on one backend, dropped (or deleted) at destruction.
+// A fresh database on one backend, dropped (or deleted) at destruction (the middleware backend's is an SQLite
+// file that the node serves).
 class TestDatabase {
 public:
     explicit TestDatabase(Backend backend);
@@ -82,6 +85,12 @@ private:
 inline auto AllBackends()
 {
     return ::testing::Values(Backend::SQLite, Backend::PostgreSQL);
+}
+
+// The data layer's own tests: both engines and the operation over a middleware node.
+inline auto RecordLayerBackends()
+{
+    return ::testing::Values(Backend::SQLite, Backend::PostgreSQL, Backend::Middleware);
 }
 
 // Skips nothing: a missing PostgreSQL server is a failure unless SENVARA_TEST_NO_PG=1.

@@ -18,9 +18,11 @@
 #include <memory>
 #include <stdexcept>
 
-namespace senvara::db {
+namespace senvara::middleware {
+class TParcel;
+}
 
-class TZvParcel;
+namespace senvara::db {
 
 // Column name (any case) -> field type, for result columns whose type the driver does not tell.
 using TFieldTypeHints = QHash<QString, platform::TFieldType>;
@@ -170,8 +172,9 @@ public:
 
     virtual int ReservedQuery(const QString &text) { return 0; }
     virtual bool SetNetUser(const TNetUser &user) { return false; }
-    virtual bool CallRemoteModule(const QString &moduleName, TZvParcel *inParcel, QString &errorText,
-                                  TZvParcel *outParcel)
+    // A module of the server the operation works on (only an operation over a middleware node has one).
+    virtual bool CallRemoteModule(const QString &moduleName, middleware::TParcel *inParcel, QString &errorText,
+                                  middleware::TParcel *outParcel)
     {
         return false;
     }

@@ -966,6 +966,25 @@ bool TIoDataTable::GetRecords(const QString &where, TIoObjectArray &records, con
     return true;
 }
 
+bool TIoDataTable::ReadAgain(TIoObject *record)
+{
+    if (!record || !m_dbOp || record->ID.isEmpty() || !IsOwnRecordClass(record))
+        return false;
+    std::unique_ptr<TDataSet> row =
+        m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), QStringLiteral("ID=?")), {record->ID}, TypeHints());
+    if (!row || row->IsEmpty())
+        return false;
+    row->First();
+    if (!ReadRecord(*row, record, false))
+        return false;
+    if (LocateRecordRow(record)) {
+        m_dataSet->Edit();
+        WriteRecord(*m_dataSet, record, true);
+        m_dataSet->Post();
+    }
+    return true;
+}
+
 bool TIoDataTable::Bof() const
 {
     return !m_dataSet || !m_dataSet->Active() || m_dataSet->Bof();
@@ -1131,8 +1150,12 @@ bool TAdoDataTable::SaveRecord(TIoObject *record)
                 QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                               columns.join(QStringLiteral("=?,")) + QStringLiteral("=? WHERE ID=?");
                 values << record->ID;
-                if (!m_dbOp->ExecSQL(sql, values))
+                const int rows = m_dbOp->ExecSQLRows(sql, values);
+                if (rows < 0)
                     throw EDatabaseError(QStringLiteral("数据库未连接。"));
+                // the row another client deleted since it was read: nothing was saved
+                if (rows == 0)
+                    throw EDatabaseError(QStringLiteral("记录已不存在。"));
             }
             m_dataSet->Post();
         }

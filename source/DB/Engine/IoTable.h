@@ -297,6 +297,13 @@ public:
     bool GetIDs(const QString &where, QStringList &ids, const QVariantList &params = {});
     // GetIDs then FindByID of each (nullptr for a row that is not in the open dataset).
     bool GetRecords(const QString &where, TIoObjectArray &records, const QVariantList &params = {});
+    // The record takes what its row holds in the database now (a record cached from an earlier read keeps its
+    // values until then); the open dataset's row follows. False, and the record left as it is, when the row is
+    // gone or cannot be read.
+    bool ReadAgain(TIoObject *record);
+    // Whether the record's row is in the open dataset: it was read from the table or saved through it (a record
+    // made by NewRecord and never saved is not).
+    bool IsStored(const TIoObject *record) { return record && LocateRecordRow(record); }
 
     bool Bof() const override;
     bool Eof() const override;
@@ -351,7 +358,8 @@ public:
     using TIoDataTable::TIoDataTable;
 
     // New record: INSERT (identifier written); existing: UPDATE by ID (identifier not written). A failure shows
-    // "新增失败！" / "更新失败！" and gives false (and fails the caller's transaction).
+    // "新增失败！" / "更新失败！" and gives false (and fails the caller's transaction); so does an UPDATE that
+    // finds no row (another client deleted it since it was read): nothing was saved.
     bool SaveRecord(TIoObject *record) override;
     // DELETE by ID; on success the record is freed. False (record kept) when its row is not in the dataset or
     // the statement fails.

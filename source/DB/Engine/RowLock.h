@@ -23,4 +23,13 @@ inline QString RowLockClause(const TIntfDbOp &db, TRowLock lock)
     return lock == TRowLock::KeyShare ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
 }
 
+// Serialises, until the transaction ends, the clients that take the same lock for the same key (a project: a check
+// that sums what the project's documents took, then writes a document that takes more). A second client waits
+// here until the first one's transaction ends; a statement it runs after that reads what the first one committed.
+// On PostgreSQL a transaction-scoped advisory lock on the kind and a hash of the key; SQLite's write lock, taken
+// when the transaction begins, already keeps every other writer out. Outside a transaction (a read that writes
+// nothing after it) nothing is locked. Raises EDatabaseError when the lock cannot be taken.
+enum class TTransactionLock : int { UpstreamQuantities = 0x55505354 };
+void LockForTransaction(TIntfDbOp &db, TTransactionLock kind, const QString &key);
+
 } // namespace senvara::db

@@ -522,10 +522,18 @@ void TLibraryMan::LoadIndexMaterials(const QString &indexId)
 
 void TLibraryMan::LoadIndexTreeMaterials(const QString &indexId)
 {
-    TResIndexTable *categories = GetResIndexTable();
-    if (!m_grid || !categories || !GetResourceTable() || m_loadingTree || indexId.isEmpty())
+    if (!m_grid || m_loadingTree || indexId.isEmpty())
         return;
     m_loadingTree = true;
+    ShowMaterialRows(IndexTreeMaterials(indexId));
+    m_loadingTree = false;
+}
+
+QList<TResource *> TLibraryMan::IndexTreeMaterials(const QString &indexId)
+{
+    TResIndexTable *categories = GetResIndexTable();
+    if (!categories || !GetResourceTable() || indexId.isEmpty())
+        return {};
     QHash<QString, QList<TResIndex *>> children;
     for (TIoObject *o = categories->FirstRecord(true); o; o = categories->NextRecord(true))
         if (auto *c = qobject_cast<TResIndex *>(o))
@@ -551,8 +559,7 @@ void TLibraryMan::LoadIndexTreeMaterials(const QString &indexId)
         SortBySeq(list);
         rows << list;
     }
-    ShowMaterialRows(rows);
-    m_loadingTree = false;
+    return rows;
 }
 
 bool TLibraryMan::FilterMaterial(const QString &text, const QString &resNo, const QString &name)
@@ -812,6 +819,7 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
                         break;
                     }
             m->SetObjState(osDeleted);
+            MaterialWritten(*m, true);
             if (!m->Delete())
                 return false;
         }

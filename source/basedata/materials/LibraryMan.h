@@ -166,6 +166,8 @@ public:
     void LoadIndexMaterials(const QString &indexId);
     // The category and its sub-categories depth first, each category's materials by Seq.
     void LoadIndexTreeMaterials(const QString &indexId);
+    // Those materials without listing them.
+    QList<TResource *> IndexTreeMaterials(const QString &indexId);
     // Every material whose number or name matches (FilterMaterial), in table order.
     void SearchMaterials(const QString &text);
     // The search rule: the text (upper-cased) in the number or the name; a text with blanks is split into
@@ -264,8 +266,13 @@ protected:
     // The state column of the material grid (-1: none) and the monitoring column.
     virtual int StateColumn() const = 0;
     virtual int MonitorColumn() const = 0;
-    // The material grid shows these rows in this order (its former rows go).
-    void ShowMaterialRows(const QList<TResource *> &materials);
+    // The material grid shows these rows in this order (its former rows go). A library that lists in pages shows
+    // the first page of them.
+    virtual void ShowMaterialRows(const QList<TResource *> &materials);
+    // A material was changed (deleted false: after its save) or is being deleted (inside the deletion's transaction,
+    // before its row goes). A library that keeps a log of its material changes adds to it here; a database error
+    // raised while deleting fails the deletion.
+    virtual void MaterialWritten(const TResource &material, bool deleted) {}
     // The category's own materials by Seq (top-level only).
     QList<TResource *> IndexMaterials(const QString &indexId);
     static QString PadPosition(int position, int width);

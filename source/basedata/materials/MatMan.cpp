@@ -184,6 +184,7 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
         ReloadResourceTable();
         return false;
     }
+    MaterialWritten(*m, false);
     Q_EMIT MaterialsChanged();
     WriteLog(QStringLiteral("修改材料"), m->Name);
     if (m_grid && materialRow->grid() == m_grid) {

@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -60,7 +61,11 @@ bool SelectMonitorState(bool &budget, bool &requisition, bool &plan, bool &contr
 }
 
 TMatManForm::TMatManForm(QWidget *parent)
-    : TLibraryForm(QStringLiteral("材料管理"), QStringLiteral("MatManFrm"), parent)
+    : TMatManForm(QStringLiteral("材料管理"), QStringLiteral("MatManFrm"), true, parent)
+{}
+
+TMatManForm::TMatManForm(const QString &caption, const QString &objectName, bool localPages, QWidget *parent)
+    : TLibraryForm(caption, objectName, parent), m_localPages(localPages)
 {
     btnExportExcel = tbIndex->addAction(QStringLiteral("导出Excel"));
     btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
@@ -105,8 +110,14 @@ TMatManForm::TMatManForm(QWidget *parent)
     for (QWidget *page : {tsSupply, tsMatDetail, tsConvertUnt})
         page->layout()->setContentsMargins(0, 0, 0, 0);
     pgcBottom->addTab(tsSupply, QStringLiteral("供应记录"));
-    pgcBottom->addTab(tsMatDetail, QStringLiteral("子材料列表"));
-    pgcBottom->addTab(tsConvertUnt, QStringLiteral("单位换算"));
+    if (localPages) {
+        pgcBottom->addTab(tsMatDetail, QStringLiteral("子材料列表"));
+        pgcBottom->addTab(tsConvertUnt, QStringLiteral("单位换算"));
+    } else {
+        pgcBottom->tabBar()->hide();
+        tsMatDetail->hide();
+        tsConvertUnt->hide();
+    }
     auto *unitTools = new QToolBar(tsConvertUnt);
     btnUntAdd = unitTools->addAction(QStringLiteral("增加"));
     btnUntAlter = unitTools->addAction(QStringLiteral("修改"));
@@ -287,7 +298,8 @@ void TMatManForm::MaterialChanged()
         return;
     if (m_supplyPane && m_showSupply)
         m_showSupply(m->ID);
-    ShowConvertUnits(m->ID);
+    if (m_localPages)
+        ShowConvertUnits(m->ID);
     if (ShowPictures)
         ShowPictures(m->ID);
 }

@@ -77,9 +77,16 @@ public:
     std::function<void()> ShowPictureForm;
     std::function<void(const QString &resId)> ShowPictures;
 
+protected:
+    // A window built like this one over another library: without localPages it has neither the pages of the user
+    // materials and further units nor the tabs of the bottom pages (the page "供应记录" alone, empty until a pane is
+    // docked).
+    TMatManForm(const QString &caption, const QString &objectName, bool localPages, QWidget *parent);
+
 private:
     void MaterialChanged();
     void ShowUserMaterials(TResource *parent);
+    bool m_localPages = true;
 
     TMatMan *m_matMan = nullptr;
     std::function<void(QObject *, const TResRecArray &)> m_onSelect;

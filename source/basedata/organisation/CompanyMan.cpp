@@ -3,12 +3,14 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/SuppliersDlg.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/ImportExcelDlg.h"
 #include "util/Pinyin.h"
 
 #include <QSet>
@@ -445,6 +447,11 @@ void TCompanyMan::SearchCompanies()
 
 // ---- companies -------------------------------------------------------------------------------------------------
 
+bool TCompanyMan::EditDetails(TCompanyRecord *&company, const QString &categoryText)
+{
+    return ShowCompanyEditor(this, company, categoryText);
+}
+
 TCompanyRecord *TCompanyMan::AddCompany()
 {
     const TCategoryIndex *c = FocusedCategory();
@@ -455,7 +462,7 @@ TCompanyRecord *TCompanyMan::AddCompany()
     if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
         return nullptr;
     TCompanyRecord *company = nullptr;
-    if (!ShowCompanyEditor(this, company, c->NodeName) || !company)
+    if (!EditDetails(company, c->NodeName) || !company)
         return nullptr;
     company->IndexID = c->ID;
     if (!company->Save()) {
@@ -481,7 +488,7 @@ bool TCompanyMan::EditCompany()
     const TCategoryIndex *c = FocusedCategory();
     const std::unique_ptr<TIoObject> before = company->Clone();
     TCompanyRecord *edited = company;
-    if (!ShowCompanyEditor(this, edited, c ? c->NodeName : QStringLiteral("-")))
+    if (!EditDetails(edited, c ? c->NodeName : QStringLiteral("-")))
         return false;
     if (!company->Save()) {
         company->Assign(*before);
@@ -570,6 +577,140 @@ bool TCompanyMan::DropCompanies(const QList<TCompanyRecord *> &companies, TdxTre
         CategoryTree()->setFocusedNode(target); // the form lists the focused category
     ShowCategoryCompanies(target);
     return stored;
+}
+
+// ---- Excel import ----------------------------------------------------------------------------------------------
+
+std::unique_ptr<TDataSet> TCompanyMan::NewImportTable() const
+{
+    auto table = std::make_unique<TDataSet>();
+    // Long texts are read whole (a text too long for its column is refused with its row afterwards).
+    static const QSet<QString> wide{QStringLiteral("CompanyName"), QStringLiteral("ComPanyAddr"),
+                                    QStringLiteral("BankName"), QStringLiteral("BankNo"), QStringLiteral("Remark")};
+    for (const TCompanyField &f : m_info.ImportFields)
+        if (f.Property == QLatin1String("Age")) // ages 0 to 150: the import dialog refuses any other cell
+            table->AddField(f.Caption, TFieldType::Integer);
+        else
+            table->AddField(f.Caption, TFieldType::String, wide.contains(f.Property) ? 500 : 50);
+    table->CreateDataSet();
+    return table;
+}
+
+bool TCompanyMan::ImportFromExcel()
+{
+    if (!FocusedCategory()) {
+        HintBox(QStringLiteral("请选择一个分类再操作！"));
+        return false;
+    }
+    std::unique_ptr<TDataSet> table = NewImportTable();
+    int mode = 0;
+    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"), {}, {},
+                    {{QStringLiteral("年龄"), kMinAge, kMaxAge}});
+    if (table->RecordCount() == 0)
+        return false;
+    int skipped = 0;
+    const int stored = ImportRows(*table, &skipped);
+    if (stored < 0) {
+        HintBox(QStringLiteral("导入失败！"));
+        return false;
+    }
+    QString message = QStringLiteral("导入成功！");
+    if (skipped > 0)
+        message += QStringLiteral("\n有%1行单位名称已存在或内容超出长度，未导入。").arg(skipped);
+    HintBox(message);
+    ShowCategoryCompanies();
+    return true;
+}
+
+int TCompanyMan::ImportRows(TDataSet &rows, int *skipped)
+{
+    if (skipped)
+        *skipped = 0;
+    const TCategoryIndex *c = FocusedCategory();
+    if (!c || !m_db || m_info.ImportFields.isEmpty())
+        return -1;
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return -1;
+    TIoDataTable *table = CompanyTable();
+    auto key = [](const QString &name, const QString &contact, const QString &legal) -> QString {
+        return name.trimmed() + QLatin1Char(',') + contact.trimmed() + QLatin1Char(',') + legal.trimmed();
+    };
+    const auto listColumn = [this](const char *property) {
+        for (int i = 0; i < m_info.ListFields.size(); ++i)
+            if (m_info.ListFields[i].Property == QLatin1String(property))
+                return i;
+        return -1;
+    };
+    const int nameColumn = listColumn("CompanyName"), contactColumn = listColumn("ConTact"),
+              legalColumn = listColumn("LegalPeo");
+    QSet<QString> known, names;
+    if (m_list)
+        for (int i = 0; i < m_list->count(); ++i) {
+            const TdxTreeListNode *row = m_list->item(i);
+            known.insert(key(row->text(nameColumn), row->text(contactColumn), row->text(legalColumn)));
+        }
+    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
+        names.insert(qobject_cast<TCompanyRecord *>(o)->CompanyName.trimmed());
+    QHash<QString, QString> captions;
+    for (const TCompanyField &f : m_info.ImportFields)
+        captions.insert(f.Property.toUpper(), f.Caption);
+    const auto text = [&](const char *property) {
+        for (const TCompanyField &f : m_info.ImportFields)
+            if (f.Property == QLatin1String(property))
+                return rows.Value(f.Caption).toString().trimmed();
+        return QString();
+    };
+    const QString nameCaption = captions.value(QStringLiteral("COMPANYNAME"));
+    QList<TCompanyRecord *> added;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString name = text("CompanyName");
+        // A blank name, or the title row of the sheet (its name cell is the column's caption), is no company.
+        if (name.isEmpty() || name == nameCaption)
+            continue;
+        const QString k = key(name, text("ConTact"), text("LegalPeo"));
+        if (known.contains(k))
+            continue;
+        known.insert(k);
+        if (names.contains(name)) {
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        auto *company = qobject_cast<TCompanyRecord *>(table->NewRecord());
+        company->IndexID = c->ID;
+        for (const TCompanyField &f : m_info.ImportFields)
+            if (f.Property == QLatin1String("Age"))
+                company->Age = TypedInteger(rows.Value(f.Caption).toString().trimmed());
+            else
+                company->SetValue(f.Property, rows.Value(f.Caption).toString().trimmed());
+        if (company->Sex.isEmpty())
+            company->Sex = QStringLiteral("男");
+        if (!TextWidthRefusal(*company, captions).isEmpty()) {
+            table->Uncache(company);
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        names.insert(company->CompanyName);
+        added << company;
+    }
+    if (added.isEmpty())
+        return 0;
+    const bool stored = RunInTransaction(*m_db, [&] {
+        table->SetBatchFlag(true);
+        bool ok = true;
+        for (TCompanyRecord *company : std::as_const(added))
+            if (!(ok = company->Save()))
+                break;
+        table->SetBatchFlag(false);
+        return ok;
+    });
+    if (!stored) {
+        OpenCompanyTable(); // nothing of the import is stored: read the table again
+        return -1;
+    }
+    LogAction(QString(), QStringLiteral("导入%1信息").arg(m_info.PartyName));
+    return int(added.size());
 }
 
 } // namespace senvara::organisation

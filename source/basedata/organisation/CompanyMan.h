@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+namespace senvara::platform {
+class TDataSet;
+}
+
 namespace senvara::organisation {
 
 class TSysUser;
@@ -41,6 +45,9 @@ struct TCompanyRegisterInfo {
     QString PartyName;          // the party in the details dialog's title and messages ("供应商")
     bool TaxFields = false;     // the details dialog has 纳税类型 and 综合税率 (columns TAXKIND and TAXRATE)
     QList<TCompanyField> ListFields; // the maintenance list's columns (before the hidden ID)
+    // The columns of the Excel import, in sheet order (none: the register has no import). "年龄" is read as an
+    // integer; the list must show CompanyName, ConTact and LegalPeo.
+    QList<TCompanyField> ImportFields;
 };
 
 class TCompanyMan : public QObject {
@@ -100,7 +107,7 @@ public:
     bool FillCategoryTree();
     TCategoryIndex *FocusedCategory() const;
     TCompanyRecord *FocusedCompany() const;
-    void FillCompanyRow(platform::TdxTreeListNode *row, TCompanyRecord *company) const;
+    virtual void FillCompanyRow(platform::TdxTreeListNode *row, TCompanyRecord *company) const;
 
     // ---- categories (the form asks before a delete) ----
     TCategoryIndex *AddCategory(bool sibling);
@@ -140,6 +147,15 @@ public:
     // Dragging companies onto a category: it becomes their one category.
     bool DropCompanies(const QList<TCompanyRecord *> &companies, platform::TdxTreeListNode *target);
 
+    // ---- Excel import into the focused category ----
+    // The import dialog's table: the register's import fields.
+    std::unique_ptr<platform::TDataSet> NewImportTable() const;
+    bool ImportFromExcel();
+    // Adds the rows whose company name is not blank, whose (name, contact, legal representative) is not listed
+    // yet and whose name no company has, in one transaction. The number stored; -1 when nothing could be
+    // stored or no category is focused. Rows refused for a taken name or too long a text are counted in skipped.
+    int ImportRows(platform::TDataSet &rows, int *skipped = nullptr);
+
     // ---- log ----
     // One entry (action, module name, content) when the content is not blank.
     void LogAction(const QString &action, const QString &content);
@@ -152,6 +168,9 @@ public:
     std::function<bool(QString &proNo, QString &name)> PickProject;
 
 protected:
+    // The details dialog of a new company (company none; created in the register's table on OK) or of a change;
+    // true on OK.
+    virtual bool EditDetails(TCompanyRecord *&company, const QString &categoryText);
     // The register's tables made anew (the old one freed), not yet opened; null without a database.
     virtual db::TIoDataTable *RenewIndexTable() = 0;
     virtual db::TIoDataTable *RenewCompanyTable() = 0;

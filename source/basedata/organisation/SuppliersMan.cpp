@@ -31,9 +31,6 @@ const TSupplierField kSupplierFields[] = {
     {"备注", "Remark"},
 };
 
-// Widths of the import table's fields, in the list's column order.
-const int kImportWidths[] = {500, 50, 50, 50, 50, 50, 50, 50, 50, 500, 500, 500, 500};
-
 TCompanyRegisterInfo SupplierRegister()
 {
     TCompanyRegisterInfo info;
@@ -45,6 +42,7 @@ TCompanyRegisterInfo SupplierRegister()
     info.PartyName = QStringLiteral("供应商");
     info.TaxFields = true;
     info.ListFields = SupplierListFields();
+    info.ImportFields = info.ListFields; // the list's columns are the sheet's
     return info;
 }
 
@@ -224,122 +222,6 @@ bool TSuppliersMan::UnlinkSupplier()
     m_list->deleteNode(row);
     HintBox(QStringLiteral("解除成功！"));
     return true;
-}
-
-// ---- Excel import ----------------------------------------------------------------------------------------------
-
-std::unique_ptr<TDataSet> TSuppliersMan::NewImportTable()
-{
-    auto table = std::make_unique<TDataSet>();
-    for (int c = spCompanyName; c <= spRemark; ++c)
-        if (c == spAge) // ages 0 to 150: the import dialog refuses any other cell, naming its row and column
-            table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::Integer);
-        else
-            table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::String, kImportWidths[c]);
-    table->CreateDataSet();
-    return table;
-}
-
-bool TSuppliersMan::ImportFromExcel()
-{
-    if (!FocusedCategory()) {
-        HintBox(QStringLiteral("请选择一个分类再操作！"));
-        return false;
-    }
-    std::unique_ptr<TDataSet> table = NewImportTable();
-    int mode = 0;
-    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"), {}, {},
-                    {{QStringLiteral("年龄"), kMinAge, kMaxAge}});
-    if (table->RecordCount() == 0)
-        return false;
-    int skipped = 0;
-    const int stored = ImportRows(*table, &skipped);
-    if (stored < 0) {
-        HintBox(QStringLiteral("导入失败！"));
-        return false;
-    }
-    QString message = QStringLiteral("导入成功！");
-    if (skipped > 0)
-        message += QStringLiteral("\n有%1行单位名称已存在或内容超出长度，未导入。").arg(skipped);
-    HintBox(message);
-    ShowCategorySuppliers();
-    return true;
-}
-
-int TSuppliersMan::ImportRows(TDataSet &rows, int *skipped)
-{
-    if (skipped)
-        *skipped = 0;
-    const TSuppliersIndex *c = FocusedCategory();
-    if (!c || !m_db)
-        return -1;
-    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
-        return -1;
-    auto key = [](const QString &name, const QString &contact, const QString &legal) -> QString {
-        return name.trimmed() + QLatin1Char(',') + contact.trimmed() + QLatin1Char(',') + legal.trimmed();
-    };
-    QSet<QString> known, names;
-    if (m_list)
-        for (int i = 0; i < m_list->count(); ++i) {
-            const TdxTreeListNode *row = m_list->item(i);
-            known.insert(key(row->text(spCompanyName), row->text(spContact), row->text(spLegalPeo)));
-        }
-    for (TIoObject *o = m_suppliers->FirstRecord(true); o; o = m_suppliers->NextRecord(true))
-        names.insert(qobject_cast<TSuppliers *>(o)->CompanyName.trimmed());
-    QHash<QString, QString> captions;
-    for (const TSupplierField &f : kSupplierFields)
-        captions.insert(QString::fromLatin1(f.property).toUpper(), QString::fromUtf8(f.caption));
-    QList<TSuppliers *> added;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        QStringList v;
-        for (int col = spCompanyName; col <= spRemark; ++col)
-            v << rows.Value(QString::fromUtf8(kSupplierFields[col].caption)).toString().trimmed();
-        // A blank name, or the title row of the sheet (its name cell is the column's caption), is no supplier.
-        if (v[spCompanyName].isEmpty() || v[spCompanyName] == QString::fromUtf8(kSupplierFields[spCompanyName].caption))
-            continue;
-        const QString k = key(v[spCompanyName], v[spContact], v[spLegalPeo]);
-        if (known.contains(k))
-            continue;
-        known.insert(k);
-        if (names.contains(v[spCompanyName])) {
-            if (skipped)
-                ++*skipped;
-            continue;
-        }
-        auto *s = m_suppliers->NewRecordAs<TSuppliers>();
-        s->IndexID = c->ID;
-        for (int col = spCompanyName; col <= spRemark; ++col)
-            if (col != spAge)
-                s->SetValue(QString::fromLatin1(kSupplierFields[col].property), v[col]);
-        if (s->Sex.isEmpty())
-            s->Sex = QStringLiteral("男");
-        s->Age = TypedInteger(v[spAge]);
-        if (!TextWidthRefusal(*s, captions).isEmpty()) {
-            m_suppliers->Uncache(s);
-            if (skipped)
-                ++*skipped;
-            continue;
-        }
-        names.insert(s->CompanyName);
-        added << s;
-    }
-    if (added.isEmpty())
-        return 0;
-    const bool stored = RunInTransaction(*m_db, [&] {
-        m_suppliers->SetBatchFlag(true);
-        bool ok = true;
-        for (TSuppliers *s : std::as_const(added))
-            if (!(ok = s->Save()))
-                break;
-        m_suppliers->SetBatchFlag(false);
-        return ok;
-    });
-    if (!stored) {
-        OpenCompanyTable(); // nothing of the import is stored: read the table again
-        return -1;
-    }
-    LogAction(QString(), QStringLiteral("导入供应商信息"));
-    return int(added.size());
 }
 
 } // namespace senvara::organisation

@@ -85,14 +85,6 @@ public:
     // "解除引用": removes the focused category from the focused supplier's links.
     bool UnlinkSupplier();
 
-    // ---- Excel import into the focused category ----
-    static std::unique_ptr<platform::TDataSet> NewImportTable();
-    bool ImportFromExcel();
-    // Adds the rows whose company name is not blank, whose (name, contact, legal representative) is not listed
-    // yet and whose name no supplier has, in one transaction. The number stored; -1 when nothing could be
-    // stored or no category is focused. Rows refused for a taken name or too long a text are counted in skipped.
-    int ImportRows(platform::TDataSet &rows, int *skipped = nullptr);
-
 protected:
     db::TIoDataTable *RenewIndexTable() override;
     db::TIoDataTable *RenewCompanyTable() override;

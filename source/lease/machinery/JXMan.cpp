@@ -108,20 +108,21 @@ bool TJXMan::EditRecord(TJXKind kind, TIoObject &record, bool isNew)
         return drop();
     // the dialog works on a copy: the listed record takes only what was stored
     std::unique_ptr<TIoObject> work = record.Clone();
-    if (!work || !RunDialog(*this, kind, *work, isNew))
+    if (!work || !RunDialog(*this, kind, *work, isNew ? nullptr : &record))
         return drop();
     record.CopyFrom(*work);
     return true;
 }
 
-bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, bool isNew)
+bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, const TIoObject *opened)
 {
+    const bool isNew = opened == nullptr;
     const TJXKindRow &row = JXKindRow(kind);
     if (!DbOp())
         return false;
     if (!CheckRight(isNew ? row.rightAdd : row.rightAlter))
         return false;
-    const TJXWrite written = StoreJXRecord(*DbOp(), kind, record, isNew);
+    const TJXWrite written = StoreJXRecord(*DbOp(), kind, record, opened);
     if (!written.Ok)
         HintBox(written.Refusal.isEmpty() ? written.Failure : written.Refusal);
     return written.Ok;

@@ -58,8 +58,9 @@ public:
     // true is returned. A new record the dialog did not store is dropped from its table object.
     bool EditRecord(TJXKind kind, db::TIoObject &record, bool isNew);
     // What the dialogs call: the right checked (refused: "没有此功能的权限！"), then the stored rules (a refusal
-    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). True when stored.
-    bool SaveRecord(TJXKind kind, db::TIoObject &record, bool isNew);
+    // shown, or a failure of the database as "新增失败！" / "更新失败！" with its cause). opened: nullptr for a new
+    // record, else the stored record as it was shown (StoreJXRecord). True when stored.
+    bool SaveRecord(TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
     // The machine of that identifier with all its records, or one record; the right checked, nothing asked here.
     // True when deleted.
     bool DeleteMachine(const QString &machineId);
@@ -79,9 +80,9 @@ public:
     std::unique_ptr<platform::TDataSet> UsageSummary(const TJXUsageSearch &search);
     std::unique_ptr<platform::TDataSet> QuantitySummary(const QString &name);
 
-    // The dialog of a kind, installed by the module registration: runs modally on the record; true when it stored
-    // the record through SaveRecord.
-    std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew)> RunDialog;
+    // The dialog of a kind, installed by the module registration: runs modally on the record (a copy of opened, the
+    // record shown; opened nullptr for a new one); true when it stored the record through SaveRecord.
+    std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened)> RunDialog;
 
 private:
     std::map<TJXKind, std::unique_ptr<db::TAdoDataTable>> m_tables;

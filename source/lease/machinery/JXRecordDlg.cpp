@@ -64,8 +64,10 @@ util::TTypedNumber NumberIn(const QString &text)
 
 } // namespace
 
-TJXRecordDlg::TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew, QWidget *parent)
-    : QDialog(parent), m_man(man), m_kind(kind), m_row(JXKindRow(kind)), m_record(record), m_isNew(isNew)
+TJXRecordDlg::TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened,
+                           QWidget *parent)
+    : QDialog(parent), m_man(man), m_kind(kind), m_row(JXKindRow(kind)), m_record(record), m_opened(opened),
+      m_isNew(opened == nullptr)
 {
     setObjectName(QStringLiteral("JXRecordDlg"));
     setWindowTitle(QString::fromUtf8(m_row.dialogCaption));
@@ -297,7 +299,7 @@ void TJXRecordDlg::btnOKClick()
         return;
     ExchangeRecord(1);
     // a refused or failed save keeps the dialog open with everything typed
-    if (!m_man.SaveRecord(m_kind, m_record, m_isNew))
+    if (!m_man.SaveRecord(m_kind, m_record, m_opened))
         return;
     HintBox(QStringLiteral("保存成功！"));
     accept();
@@ -322,9 +324,9 @@ void TJXRecordDlg::LookUp(const TJXField &field)
         SetText(field, value.trimmed());
 }
 
-bool EditJXRecord(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew)
+bool EditJXRecord(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened)
 {
-    TJXRecordDlg dialog(man, kind, record, isNew);
+    TJXRecordDlg dialog(man, kind, record, opened);
     return RunModal(dialog) == QDialog::Accepted;
 }
 

@@ -30,7 +30,9 @@ class TJXMan;
 class TJXRecordDlg : public QDialog {
     Q_OBJECT
 public:
-    TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew, QWidget *parent = nullptr);
+    // record: the copy edited; opened: the stored record shown (nullptr: a new record).
+    TJXRecordDlg(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened,
+                 QWidget *parent = nullptr);
     ~TJXRecordDlg() override;
 
     // Record to boxes (0) or boxes to record (1).
@@ -66,6 +68,7 @@ private:
     TJXKind m_kind;
     const TJXKindRow &m_row;
     db::TIoObject &m_record;
+    const db::TIoObject *m_opened;
     bool m_isNew;
     settlement::TPickedBox *m_project = nullptr; // the record dialogs' project
     QHash<QString, QWidget *> m_controls;
@@ -74,6 +77,6 @@ private:
 };
 
 // The kind's dialog run modally on the record (the manager's RunDialog): true when it stored the record.
-bool EditJXRecord(TJXMan &man, TJXKind kind, db::TIoObject &record, bool isNew);
+bool EditJXRecord(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
 
 } // namespace senvara::machinery

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "DB/Engine/Transaction.h"
 #include "lease/machinery/JXTables.h"
 #include "platform/data/DataSet.h"
@@ -127,8 +128,9 @@ void EnsureMachineryTables(TIntfDbOp &db)
         NewJXTable(kind, &db)->EnsureSchema();
 }
 
-TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNew)
+TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, const TIoObject *opened)
 {
+    const bool isNew = opened == nullptr;
     TJXWrite result;
     EnsureMachineryTables(db);
     const std::unique_ptr<TAdoDataTable> table = NewJXTable(kind, &db);
@@ -140,8 +142,8 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
     result.Refusal = MissingValue(kind, record, isNew);
     if (!result.Refusal.isEmpty())
         return result;
-    if (record.ID.trimmed().isEmpty())
-        record.ID = NewObjectID();
+    // a changed record is the one opened
+    record.ID = opened ? opened->ID : record.ID.trimmed().isEmpty() ? NewObjectID() : record.ID;
     const bool ran = RunInTransaction(db, [&] {
         if (kind == TJXKind::Machine) {
             const QString number = record.Value(QStringLiteral("Num")).toString();
@@ -156,6 +158,16 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, bool isNe
             // the machine is held until the record is stored: a deletion of it waits, and then takes the record too
             result.Refusal = QStringLiteral("该机械设备已被删除，不能保存！");
             return true;
+        }
+        // the stored record is still the one the clerk was shown (held until the save ends): another clerk's change
+        // since is not written over
+        if (!isNew) {
+            const TStoredCopy stored = CompareWithStored(*table, *opened);
+            if (stored != TStoredCopy::Same) {
+                result.Refusal = stored == TStoredCopy::Gone ? QStringLiteral("该记录已被他人删除，不能保存！")
+                                                             : QStringLiteral("该记录已被他人修改，不能保存！");
+                return true;
+            }
         }
         bool written = false;
         try {

@@ -11,7 +11,8 @@
 //   machine deleted at the same moment never leaves a record behind.
 // - Deleting a machine deletes it and every record of it in the five record tables, all or nothing. Where older
 //   data gave one number to several machines, the records go only with the last machine of the number.
-// - An update that finds its row gone (another clerk deleted it) fails and says so.
+// - An update is written only over the record as the clerk was shown it: one another clerk changed or deleted since
+//   it was read is refused and says so.
 #include "lease/machinery/JXKinds.h"
 
 #include <QHash>
@@ -43,10 +44,12 @@ struct TJXWrite {
     QString Failure;
 };
 
-// Saves the record of the kind (the machine or one of its records) in one transaction. Texts are stored trimmed.
-// Refused: a mandatory value left blank (the dialog's message), a new machine whose number another machine holds
-// ("设备编号已存在，请修改！"), a stored machine or record whose row is gone, a record whose machine is gone.
-TJXWrite StoreJXRecord(db::TIntfDbOp &db, TJXKind kind, db::TIoObject &record, bool isNew);
+// Saves the record of the kind (the machine or one of its records) in one transaction: a new one when opened is
+// null, else the changes to opened, the stored record as the clerk was shown it. Texts are stored trimmed. Refused:
+// a mandatory value left blank (the dialog's message), a new machine whose number another machine holds
+// ("设备编号已存在，请修改！"), a stored machine or record whose row is gone ("该记录已被他人删除，不能保存！") or that
+// another clerk changed since opened was read ("该记录已被他人修改，不能保存！"), a record whose machine is gone.
+TJXWrite StoreJXRecord(db::TIntfDbOp &db, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
 // Deletes the machine of that identifier and, unless another machine holds its number, every record of the number,
 // in one transaction. A machine already gone counts as deleted.
 TJXWrite RemoveMachine(db::TIntfDbOp &db, const QString &machineId);

@@ -104,4 +104,19 @@ bool SelectSaveFile(QString &fileName, const QString &filter, const QString &def
     return true;
 }
 
+bool SelectFolder(QString &folder, const QString &title, const QString &initialDir)
+{
+    TMessageRequest r;
+    r.kind = TMessageKind::SelectFolder;
+    r.caption = title;
+    r.text = title;
+    r.initialDir = StartDir(initialDir);
+    r.buttons = {mrOk, mrCancel};
+    const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
+    if (!chosen)
+        return false;
+    folder = *chosen;
+    return true;
+}
+
 } // namespace senvara::platform

@@ -33,4 +33,8 @@ bool SelectOpenFile(QString &fileName, const QString &filter, const QString &ini
 bool SelectSaveFile(QString &fileName, const QString &filter, const QString &defaultExt, const QString &title = {},
                     const QString &initialDir = {});
 
+// Folder dialog captioned title, starting in initialDir (the program folder when blank). On confirmation folder
+// receives the chosen folder and the result is true; on cancel folder is kept and the result is false.
+bool SelectFolder(QString &folder, const QString &title, const QString &initialDir = {});
+
 } // namespace senvara::platform

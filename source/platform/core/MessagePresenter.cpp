@@ -210,7 +210,11 @@ std::optional<QString> TWidgetPresenter::SelectFile(const TMessageRequest &reque
     // Qt's own dialog everywhere (the same on every desktop), its file list in Chinese
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setProxyModel(new TChineseFileListModel(&dlg));
-    if (request.kind == TMessageKind::SaveFile) {
+    if (request.kind == TMessageKind::SelectFolder) {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+    } else if (request.kind == TMessageKind::SaveFile) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         QString ext = request.defaultExt;

@@ -16,7 +16,7 @@ class QDialog;
 
 namespace senvara::platform {
 
-enum class TMessageKind { Hint, Error, Ask, Input, OpenFile, SaveFile };
+enum class TMessageKind { Hint, Error, Ask, Input, OpenFile, SaveFile, SelectFolder };
 
 // One request to the presenter. For message boxes: caption, text and the buttons offered (mrOk, mrCancel,
 // mrYes, mrNo in display order) and the default button (0: the first one). For the input box: caption, text = prompt,
@@ -45,7 +45,8 @@ public:
     virtual int Message(const TMessageRequest &request) = 0;
     // The input box; the entered text, or nullopt on cancel.
     virtual std::optional<QString> Input(const TMessageRequest &request) = 0;
-    // An open or save dialog (request.kind tells which); the chosen path, or nullopt on cancel.
+    // An open or save dialog, or the choice of a folder (request.kind tells which); the chosen path, or nullopt
+    // on cancel.
     virtual std::optional<QString> SelectFile(const TMessageRequest &request) = 0;
 };
 

@@ -31,6 +31,10 @@ int RunModal(QDialog &dlg)
     int result = QDialog::Rejected;
     dlg.setResult(QDialog::Rejected);
     const auto conn = QObject::connect(&dlg, &QDialog::finished, &dlg, [&result](int r) { result = r; });
+    // Modal as exec() makes it: every other window (one that is not the dialog's own) takes no input until it
+    // closes.
+    const bool wasShowModal = dlg.testAttribute(Qt::WA_ShowModal);
+    dlg.setAttribute(Qt::WA_ShowModal, true);
     dlg.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (dlg.layout())
@@ -42,6 +46,7 @@ int RunModal(QDialog &dlg)
         if (alive) {
             QObject::disconnect(conn);
             dlg.hide();
+            dlg.setAttribute(Qt::WA_ShowModal, wasShowModal);
         }
         throw;
     }
@@ -50,6 +55,7 @@ int RunModal(QDialog &dlg)
             dlg.reject(); // left open by the handler: treated as closed without confirmation
         QObject::disconnect(conn);
         result = dlg.result();
+        dlg.setAttribute(Qt::WA_ShowModal, wasShowModal);
     }
     return result;
 }

@@ -8,8 +8,8 @@
 namespace senvara::platform {
 
 // Runs dlg modally and returns its result (QDialog::Accepted / QDialog::Rejected or the code given to done()).
-// With a handler installed: shows dlg, calls the handler, and returns dlg.result(); a dialog the handler
-// leaves open is rejected. Without one: dlg.exec().
+// With a handler installed: shows dlg modal as exec() does (the other windows take no input while it is up), calls
+// the handler, and returns dlg.result(); a dialog the handler leaves open is rejected. Without one: dlg.exec().
 int RunModal(QDialog &dlg);
 
 using TModalHandler = std::function<void(QDialog &dlg)>;

@@ -143,6 +143,71 @@ void ShowOnTop(QWidget *window)
     window->activateWindow();
 }
 
+namespace {
+
+// Watches the modal window a tool window was opened over: when it closes, the tool window closes and becomes a
+// window of its own again under its former parent (it is owned elsewhere and must not go with the modal window).
+class ToolWindowOwner : public QObject {
+public:
+    ToolWindowOwner(QWidget *tool, QWidget *modal, QWidget *home)
+        : QObject(tool), m_tool(tool), m_modal(modal), m_home(home)
+    {
+        modal->installEventFilter(this);
+    }
+    ~ToolWindowOwner() override
+    {
+        if (m_modal)
+            m_modal->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::DeferredDelete)) {
+            Release();
+            deleteLater();
+        }
+        return false;
+    }
+    // The tool window closed and given back its own window.
+    void Release()
+    {
+        if (!m_tool || !m_modal || m_tool->parentWidget() != m_modal)
+            return;
+        const Qt::WindowFlags flags = m_tool->windowFlags();
+        m_tool->hide();
+        m_tool->setParent(m_home, flags);
+    }
+
+private:
+    QPointer<QWidget> m_tool;
+    QPointer<QWidget> m_modal;
+    QPointer<QWidget> m_home;
+};
+
+} // namespace
+
+void ShowToolWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    const Qt::WindowFlags flags = window->windowFlags() | Qt::Window;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != window && !window->isAncestorOf(modal) && window->parentWidget() != modal) {
+        for (QObject *child : window->children())
+            if (auto *owner = dynamic_cast<ToolWindowOwner *>(child)) {
+                owner->Release();
+                owner->deleteLater();
+            }
+        QWidget *home = window->parentWidget();
+        window->setParent(modal, flags);
+        new ToolWindowOwner(window, modal, home);
+    } else if (window->windowFlags() != flags) {
+        window->setWindowFlags(flags);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void CloseOnEscape(QWidget *window)
 {
     if (!window)

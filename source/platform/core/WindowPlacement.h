@@ -23,6 +23,11 @@ void ShowOnTop(QWidget *window);
 // Escape closes the window (dialogs reject on Escape by themselves; plain windows need this).
 void CloseOnEscape(QWidget *window);
 
+// Shows a window that works beside the others (not modal), raised and activated. A modal window that is up keeps
+// every other window from input, so the window then opens as a window of that modal window (over it, and usable
+// while it is up) and closes with it, becoming a window of its own again.
+void ShowToolWindow(QWidget *window);
+
 // Keeps the window whole on the free area of its screen, its title bar included: a window larger than that area
 // is made to fit it (its layout may then squeeze its contents), one that lies partly off screen is moved onto it.
 void FitOnScreen(QWidget *window);

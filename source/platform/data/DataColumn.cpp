@@ -296,6 +296,24 @@ bool TDataColumn::SetFromDbText(size_t r, QStringView text)
     }
 }
 
+void TDataColumn::Retype(TFieldType type)
+{
+    if (type == m_type)
+        return;
+    const size_t rows = Rows();
+    std::vector<QVariant> values(rows);
+    for (size_t r = 0; r < rows; ++r)
+        values[r] = Get(r);
+    TDataColumn retyped(type);
+    retyped.AddRows(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        QVariant out;
+        if (!values[r].isNull() && Coerce(type, values[r], out, nullptr))
+            retyped.Set(r, out);
+    }
+    *this = std::move(retyped);
+}
+
 int TDataColumn::Compare(size_t a, size_t b, bool ci) const
 {
     const bool an = m_null[a], bn = m_null[b];

@@ -140,6 +140,9 @@ public:
     bool SetFromDb(size_t r, const QVariant &v);
     // The same for a text the database returns (SetFromDb with a QString), without building one.
     bool SetFromDbText(size_t r, QStringView text);
+    // Gives the column another type, every value converted to it (a whole number to a float, a number to its
+    // text); a value the new type cannot hold becomes NULL.
+    void Retype(TFieldType type);
 
     // Typed readers (the cell must not be NULL).
     qint64 IntAt(size_t r) const { return m_int[r]; }

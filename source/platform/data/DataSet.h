@@ -297,7 +297,11 @@ private:
     void DropHashIndexes();
     void IndexRemove(int rec);
     int FindRecordPos(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const;
-    void ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap);
+    // How a query column got its type: declared by the database, from its first row's value, or not yet (its
+    // first value was NULL). A column typed by value is widened by the rows that follow (WidenToValue).
+    static constexpr uint8_t kDeclared = 0, kFirstValue = 1, kNoValueYet = 2;
+    void ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap, std::vector<uint8_t> *typedByValue = nullptr);
+    void WidenToValue(size_t col, TFieldType value, std::vector<uint8_t> &typedByValue);
 
     std::vector<TFieldDef> m_defs;
     QHash<QString, int> m_nameIndex; // upper-case name -> index

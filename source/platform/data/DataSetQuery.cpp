@@ -44,6 +44,30 @@ TFieldType TypeFromMeta(int id)
     }
 }
 
+// The type a value of a row would give its column (Unknown for NULL).
+TFieldType ValueType(const QVariant &v)
+{
+    if (v.isNull())
+        return TFieldType::Unknown;
+    switch (v.metaType().id()) {
+    case QMetaType::QString: return TFieldType::String;
+    case QMetaType::QByteArray: return TFieldType::Blob;
+    default: return TypeFromMeta(v.metaType().id());
+    }
+}
+
+// The same for a value's type as the engine names it (sqlite3_column_type).
+TFieldType SqliteValueType(int engineType)
+{
+    switch (engineType) {
+    case SQLITE_NULL: return TFieldType::Unknown;
+    case SQLITE_INTEGER: return TFieldType::LargeInt;
+    case SQLITE_FLOAT: return TFieldType::Float;
+    case SQLITE_BLOB: return TFieldType::Blob;
+    default: return TFieldType::String;
+    }
+}
+
 // SQLite statement of an active query, or nullptr (other drivers).
 sqlite3_stmt *SqliteStatement(const QSqlQuery &q)
 {
@@ -122,6 +146,7 @@ void TDataSet::LoadFromQuery(QSqlQuery &q, const QHash<QString, TFieldType> &typ
     m_nameIndex.clear();
     m_sortFields.clear();
     m_filterRoot.reset();
+    std::vector<uint8_t> typedByValue(size_t(rec.count()), kDeclared);
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
         QString name = f.name();
@@ -141,8 +166,12 @@ void TDataSet::LoadFromQuery(QSqlQuery &q, const QHash<QString, TFieldType> &typ
                 type = TypeFromDeclared(QString::fromUtf8(decl), &declSize);
                 if (declSize > 0)
                     size = declSize;
-            } else if (f.metaType().id() == QMetaType::Int) {
-                type = TFieldType::LargeInt; // expressions: SQLite integers are 64-bit
+            } else {
+                // An expression has no declared type: the driver names the type of its first value, which says
+                // nothing of the rows after it (0 first, 1.5 later). The rows widen the column as they come.
+                typedByValue[size_t(i)] = f.metaType().id() == QMetaType::UnknownType ? kNoValueYet : kFirstValue;
+                if (f.metaType().id() == QMetaType::Int)
+                    type = TFieldType::LargeInt; // SQLite integers are 64-bit
             }
         }
         if (type == TFieldType::Unknown) {
@@ -158,7 +187,7 @@ void TDataSet::LoadFromQuery(QSqlQuery &q, const QHash<QString, TFieldType> &typ
     std::vector<int> colMap(m_defs.size());
     for (size_t i = 0; i < colMap.size(); ++i)
         colMap[i] = int(i);
-    ReadQueryRows(q, colMap);
+    ReadQueryRows(q, colMap, &typedByValue);
 
     // Sort and filter settings stay when their fields still exist.
     try {
@@ -204,8 +233,36 @@ void TDataSet::AppendFromQuery(QSqlQuery &q)
     RebuildKeepingCurrent(true);
 }
 
-void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap)
+void TDataSet::WidenToValue(size_t col, TFieldType value, std::vector<uint8_t> &typedByValue)
 {
+    if (value == TFieldType::Unknown)
+        return; // NULL
+    const TFieldType have = m_cols[col].Type();
+    TFieldType to = have;
+    if (typedByValue[col] == kNoValueYet) {
+        to = value == TFieldType::Integer ? TFieldType::LargeInt : value;
+        typedByValue[col] = kFirstValue;
+    } else if ((have == TFieldType::Integer || have == TFieldType::LargeInt) && value == TFieldType::Float) {
+        to = TFieldType::Float;
+    } else if ((have == TFieldType::Integer || have == TFieldType::LargeInt || have == TFieldType::Float) &&
+               value == TFieldType::String) {
+        to = TFieldType::String;
+    }
+    if (to == have)
+        return;
+    m_cols[col].Retype(to);
+    m_defs[col].DataType = to;
+    m_defs[col].Size = 0;
+}
+
+void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap, std::vector<uint8_t> *typedByValue)
+{
+    // the columns whose type the rows decide (none: every column keeps its type)
+    std::vector<size_t> widening;
+    if (typedByValue)
+        for (size_t c = 0; c < typedByValue->size() && c < m_defs.size(); ++c)
+            if ((*typedByValue)[c] != kDeclared && colMap[c] >= 0)
+                widening.push_back(c);
     const size_t nf = m_defs.size();
     if (q.size() > 0) {
         const size_t rows = m_alive.size() + size_t(q.size());
@@ -226,6 +283,8 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap)
             allocated += kBlock;
         }
         const int rec = int(used++);
+        for (size_t c : widening)
+            WidenToValue(c, ValueType(q.value(colMap[c])), *typedByValue);
         for (size_t c = 0; c < nf; ++c) {
             if (colMap[c] < 0)
                 continue;
@@ -240,6 +299,8 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap)
         if (stmt) {
             // Read from the statement: the first row stands there already, the others are stepped to here.
             TSqliteCellReader cells;
+            // the engine's type of each widening column's last value: a row of the same type changes nothing
+            std::vector<int> lastType(widening.size(), SQLITE_NULL);
             int step = SQLITE_ROW;
             for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
                 if (used == allocated) {
@@ -248,6 +309,13 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap)
                     allocated += kBlock;
                 }
                 const size_t rec = used++;
+                for (size_t w = 0; w < widening.size(); ++w) {
+                    const int type = sqlite3_column_type(stmt, colMap[widening[w]]);
+                    if (type != SQLITE_NULL && type != lastType[w]) {
+                        lastType[w] = type;
+                        WidenToValue(widening[w], SqliteValueType(type), *typedByValue);
+                    }
+                }
                 for (size_t c = 0; c < nf; ++c)
                     if (colMap[c] >= 0)
                         cells.Read(stmt, colMap[c], m_cols[c], rec);

@@ -35,6 +35,25 @@ QStringList QueryNames(const QSqlDatabase &db, const QString &sql, const QString
     return out;
 }
 
+} // namespace
+
+bool TSqlDialect::TableExists(const QSqlDatabase &db, const QString &table) const
+{
+    return !QueryNames(db, TableExistsSql(), table).isEmpty();
+}
+
+QStringList TSqlDialect::ColumnNames(const QSqlDatabase &db, const QString &table) const
+{
+    return QueryNames(db, ColumnNamesSql(), table);
+}
+
+QStringList TSqlDialect::IndexNames(const QSqlDatabase &db, const QString &table) const
+{
+    return QueryNames(db, IndexNamesSql(), table);
+}
+
+namespace {
+
 class TSQLiteDialect final : public TSqlDialect {
 public:
     TSqlBackend Backend() const override { return TSqlBackend::SQLite; }
@@ -74,26 +93,18 @@ public:
         default: return QStringLiteral("TEXT");
         }
     }
-    bool TableExists(const QSqlDatabase &db, const QString &table) const override
+    QString TableExistsSql() const override
     {
-        return !QueryNames(db,
-                           QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"),
-                           table)
-                    .isEmpty();
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)");
     }
-    QStringList ColumnNames(const QSqlDatabase &db, const QString &table) const override
+    QString ColumnNamesSql() const override
     {
-        const QStringList tables = QueryNames(
-            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"), table);
-        if (tables.isEmpty())
-            return {};
-        return QueryNames(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), tables.first());
+        return QStringLiteral("SELECT p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                              "WHERE m.type='table' AND lower(m.name)=lower(?) ORDER BY p.cid");
     }
-    QStringList IndexNames(const QSqlDatabase &db, const QString &table) const override
+    QString IndexNamesSql() const override
     {
-        return QueryNames(
-            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND lower(tbl_name)=lower(?)"),
-            table);
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND lower(tbl_name)=lower(?)");
     }
 };
 
@@ -133,28 +144,20 @@ public:
         default: return QStringLiteral("TEXT");
         }
     }
-    bool TableExists(const QSqlDatabase &db, const QString &table) const override
+    QString TableExistsSql() const override
     {
-        return !QueryNames(db,
-                           QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                          "WHERE table_schema=current_schema() AND table_name=lower(?)"),
-                           table)
-                    .isEmpty();
+        return QStringLiteral("SELECT table_name FROM information_schema.tables "
+                              "WHERE table_schema=current_schema() AND table_name=lower(?)");
     }
-    QStringList ColumnNames(const QSqlDatabase &db, const QString &table) const override
+    QString ColumnNamesSql() const override
     {
-        return QueryNames(db,
-                          QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                         "WHERE table_schema=current_schema() AND table_name=lower(?) "
-                                         "ORDER BY ordinal_position"),
-                          table);
+        return QStringLiteral("SELECT column_name FROM information_schema.columns "
+                              "WHERE table_schema=current_schema() AND table_name=lower(?) ORDER BY ordinal_position");
     }
-    QStringList IndexNames(const QSqlDatabase &db, const QString &table) const override
+    QString IndexNamesSql() const override
     {
-        return QueryNames(db,
-                          QStringLiteral("SELECT indexname FROM pg_indexes "
-                                         "WHERE schemaname=current_schema() AND tablename=lower(?)"),
-                          table);
+        return QStringLiteral(
+            "SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() AND tablename=lower(?)");
     }
 };
 

@@ -92,9 +92,14 @@ public:
     virtual QString ColumnType(int kind, int size) const = 0;
     // Introspection on an open connection; names compare without regard to case. Column and index names are
     // returned upper-cased.
-    virtual bool TableExists(const QSqlDatabase &db, const QString &table) const = 0;
-    virtual QStringList ColumnNames(const QSqlDatabase &db, const QString &table) const = 0;
-    virtual QStringList IndexNames(const QSqlDatabase &db, const QString &table) const = 0;
+    bool TableExists(const QSqlDatabase &db, const QString &table) const;
+    QStringList ColumnNames(const QSqlDatabase &db, const QString &table) const;
+    QStringList IndexNames(const QSqlDatabase &db, const QString &table) const;
+    // The statements behind them, one bound value (the table's name), one column of names: a connection of
+    // another kind (a node server's) runs them itself.
+    virtual QString TableExistsSql() const = 0;
+    virtual QString ColumnNamesSql() const = 0;
+    virtual QString IndexNamesSql() const = 0;
     // "ALTER TABLE t ADD COLUMN c type".
     QString AddColumnSql(const QString &table, const QString &column, const QString &type) const;
     // "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table (columns)".

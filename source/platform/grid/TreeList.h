@@ -10,6 +10,7 @@
 // deleted or the grid is cleared.
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QModelIndex>
 #include <QObject>
 #include <QPoint>
@@ -70,6 +71,7 @@ struct TdxCellStyle {
     QColor highlight;  // the row's colour while it is selected; invalid: the palette's selection colour
     QFont font;
     QString text; // preset with the cell's display text
+    QIcon icon;   // drawn before the text when set
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool selected = false; // the row is selected (read-only for the hook)
     bool focused = false;  // the cell is the focused cell (read-only for the hook)

@@ -223,6 +223,12 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     opt.text = st.text;
     opt.font = st.font;
     opt.displayAlignment = st.alignment;
+    if (!st.icon.isNull()) {
+        opt.icon = st.icon;
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        const int side = opt.fontMetrics.height();
+        opt.decorationSize = QSize(side, side);
+    }
     if (st.background.isValid() && !st.selected)
         opt.backgroundBrush = QBrush(st.background);
     if (st.textColor.isValid()) {

@@ -1,6 +1,7 @@
 #include "reports/summary/CancellableRead.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/ReadOnlyQuery.h"
 #include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -15,12 +16,12 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <chrono>
-#include <functional>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
-#include <vector>
 #include <sqlite3.h>
+#include <vector>
 
 namespace senvara::rptsum {
 
@@ -106,8 +107,15 @@ void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &conne
         } else {
             QSqlQuery setUp(db);
             qint64 pid = 0;
+            // The connection can only read, as the database itself confirms, or nothing runs on it.
+            const auto confirmed = [&setUp](const QString &sql, const QString &expected) {
+                return setUp.exec(sql) && setUp.next() && setUp.value(0).toString() == expected;
+            };
+            bool readOnly = false;
             if (server) {
-                setUp.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+                readOnly = setUp.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")) &&
+                           confirmed(QStringLiteral("SELECT current_setting('default_transaction_read_only')"),
+                                     QStringLiteral("on"));
                 // timestamps in the client's zone, as on the program's own session
                 const QByteArray zone = QTimeZone::systemTimeZoneId();
                 if (!zone.isEmpty()) {
@@ -117,14 +125,23 @@ void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &conne
                 }
                 if (setUp.exec(QStringLiteral("SELECT pg_backend_pid()")) && setUp.next())
                     pid = setUp.value(0).toLongLong();
+            } else {
+                // the file opened read-only, and the connection told to refuse writes besides
+                sqlite3 *file = FileHandle(db);
+                readOnly = file && sqlite3_db_readonly(file, "main") == 1 &&
+                           setUp.exec(QStringLiteral("PRAGMA query_only = ON")) &&
+                           confirmed(QStringLiteral("PRAGMA query_only"), QStringLiteral("1"));
             }
+            if (!readOnly)
+                out.error = db::ReadOnlySetUpFailed(setUp.lastError().isValid() ? setUp.lastError().text()
+                                                                                : QStringLiteral("数据库未确认只读"));
             setUp.finish();
             {
                 const std::lock_guard<std::mutex> held(out.lock);
                 out.file = server ? nullptr : FileHandle(db);
                 out.serverPid = pid;
             }
-            if (!cancel || !cancel->Requested()) {
+            if (readOnly && (!cancel || !cancel->Requested())) {
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
                 if (!q.prepare(sql)) {

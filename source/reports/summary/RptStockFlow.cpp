@@ -44,6 +44,9 @@ const TFlowKind kKinds[] = {
     {"甲供出库", TStockTerm::Issue, TPart::Owner},
     {"甲供退货", TStockTerm::ReturnToSupplier, TPart::Owner},
     {"甲供返料", TStockTerm::ReturnToStore, TPart::Owner},
+    // what the lease documents bring in and take out
+    {"其他收入", TStockTerm::OtherIn, TPart::Whole},
+    {"其他发出", TStockTerm::OtherOut, TPart::Whole},
 };
 constexpr int kKindCount = int(std::size(kKinds));
 

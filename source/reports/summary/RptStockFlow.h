@@ -2,8 +2,9 @@
 // The receive-issue-balance report ("收发存表", and its compact twins "收发存表(简表)" and "月结报表"): for every
 // material with a line of its documents in the chosen project and the projects below it up to the end of the period
 // (a count line that found what the book held is none: a material only counted so is not listed), the quantity and
-// amount of fourteen kinds of movement, each up to the start of the period ("ZSQ") and within it ("BQ"), in lines
-// grouped by material category with a subtotal line per group and a total line.
+// amount of sixteen kinds of movement (the last two what the lease documents bring in and take out), each up to the
+// start of the period ("ZSQ") and within it ("BQ"), in lines grouped by material category with a subtotal line per
+// group and a total line.
 //
 // The sums are the stock terms of the settlement (settlement/StockTerms.h) read once for the project list, with
 // their owner-supplied parts, so this report, the settlement and the custody ledger count every line alike:
@@ -28,7 +29,7 @@ namespace senvara::rptsum {
 std::function<std::unique_ptr<platform::TDataSet>(const QString &, const QVariantList &)>
 SumReportOpener(TRptSumBase &report);
 
-// The fourteen kinds in the order of the report's columns.
+// The sixteen kinds in the order of the report's columns.
 const QStringList &StockFlowKinds();
 // The sums of one kind for a material (window Before: "ZSQ", In: "BQ").
 settlement::TTermSum StockFlowSum(const settlement::TTermSums &sums, const QString &resId, int kind,

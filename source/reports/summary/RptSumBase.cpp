@@ -1,6 +1,7 @@
 #include "reports/summary/RptSumBase.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/ReadOnlyQuery.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -12,7 +13,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 
 namespace senvara::rptsum {
@@ -78,67 +78,6 @@ QVariant PlaceholderValue(const QString &name, const TRptSearchInfo &info)
     return PlaceholderText(name, info);
 }
 
-// Walks a statement: literal (quoted text, its content unescaped), quoted identifier, comment and code pieces.
-enum class TPiece { Code, Literal, Other };
-template <class F>
-void WalkStatement(const QString &s, F onPiece)
-{
-    const int n = int(s.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c == QLatin1Char('\'')) {
-            int j = i + 1;
-            QString content;
-            bool closed = false;
-            while (j < n) {
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
-                        content += QLatin1Char('\'');
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                content += s[j++];
-            }
-            const int end = closed ? j + 1 : n;
-            onPiece(closed ? TPiece::Literal : TPiece::Other, s.mid(i, end - i), content);
-            i = end;
-        } else if (c == QLatin1Char('"')) {
-            int j = s.indexOf(QLatin1Char('"'), i + 1);
-            const int end = j < 0 ? n : j + 1;
-            onPiece(TPiece::Other, s.mid(i, end - i), QString());
-            i = end;
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            int j = s.indexOf(QLatin1Char('\n'), i);
-            const int end = j < 0 ? n : j;
-            onPiece(TPiece::Other, s.mid(i, end - i), QString());
-            i = end;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            int j = s.indexOf(QLatin1String("*/"), i + 2);
-            const int end = j < 0 ? n : j + 2;
-            onPiece(TPiece::Other, s.mid(i, end - i), QString());
-            i = end;
-        } else {
-            int j = i;
-            while (j < n) {
-                const QChar cj = s[j];
-                const QChar nj = j + 1 < n ? s[j + 1] : QChar();
-                if (cj == QLatin1Char('\'') || cj == QLatin1Char('"') ||
-                    (cj == QLatin1Char('-') && nj == QLatin1Char('-')) ||
-                    (cj == QLatin1Char('/') && nj == QLatin1Char('*')))
-                    break;
-                ++j;
-            }
-            onPiece(TPiece::Code, s.mid(i, j - i), QString());
-            i = j;
-        }
-    }
-}
-
 } // namespace
 
 void TRptSearchInfo::SetDates(const QDate &begin, const QDate &end)
@@ -182,8 +121,8 @@ QString ReplacePlaceholderText(const QString &text, const TRptSearchInfo &info)
 TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo &info)
 {
     TBoundStatement bound;
-    WalkStatement(statement, [&](TPiece kind, const QString &text, const QString &content) {
-        if (kind == TPiece::Literal) {
+    db::WalkStatement(statement, [&](db::TStatementPiece kind, const QString &text, const QString &content) {
+        if (kind == db::TStatementPiece::Literal) {
             if (PlaceholderPattern().match(content).hasMatch()) {
                 bound.Sql += QLatin1Char('?');
                 bound.Params << ReplacePlaceholderText(content, info);
@@ -192,7 +131,7 @@ TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo 
             }
             return;
         }
-        if (kind == TPiece::Other) {
+        if (kind == db::TStatementPiece::Other) {
             bound.Sql += text;
             return;
         }
@@ -208,51 +147,6 @@ TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo 
         bound.Sql += text.mid(last);
     });
     return bound;
-}
-
-bool IsRowStatement(const QString &statement)
-{
-    // the code of the statement with its literals and comments blanked
-    QString code;
-    WalkStatement(statement, [&](TPiece kind, const QString &text, const QString &) {
-        code += kind == TPiece::Code ? text : QStringLiteral(" ");
-    });
-    code = code.trimmed();
-    while (code.endsWith(QLatin1Char(';')))
-        code = code.left(code.size() - 1).trimmed();
-    if (code.contains(QLatin1Char(';')))
-        return false; // a second statement
-    static const QRegularExpression first(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return first.match(code).hasMatch();
-}
-
-std::unique_ptr<TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql, const QVariantList &params)
-{
-    if (!IsRowStatement(sql))
-        throw db::EDatabaseError(QStringLiteral("报表只能执行一条返回记录的查询语句（SELECT）！"), sql);
-    if (db.InTransaction())
-        throw db::EDatabaseError(QStringLiteral("报表不能在未完成的事务中执行！"), sql);
-    const bool pg = db.Dialect().IsPostgreSQL();
-    db.BeginTrans();
-    // whatever way this leaves, the transaction ends and the SQLite connection may write again; a failed statement
-    // has marked the transaction failed, so the commit rolls it back
-    auto done = qScopeGuard([&] {
-        try {
-            if (!pg)
-                db.ExecSQL(QStringLiteral("PRAGMA query_only = OFF"), QVariantList{});
-        } catch (...) {}
-        try {
-            if (db.InTransaction())
-                db.CommitTrans();
-        } catch (...) {}
-    });
-    // PostgreSQL: a read-only transaction; SQLite: the connection refuses every write while the query runs
-    if (pg)
-        db.QueryValue(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true)"));
-    else
-        db.ExecSQL(QStringLiteral("PRAGMA query_only = ON"), QVariantList{});
-    return db.OpenQuery(sql, params);
 }
 
 QString TemplateFileName(const QString &entryName)

@@ -10,6 +10,7 @@
 // ("A.PRONO IN ('!PRONO')", "'%!RESNAME%'") makes that whole literal one bound value, and a placeholder standing
 // alone ("!BEGINDATE") becomes a bound value of its own. Catalogue reports only read: a statement must be one
 // SELECT (or WITH ... SELECT) and runs in a transaction that cannot write.
+#include "DB/Engine/ReadOnlyQuery.h"
 #include "reports/RptData.h"
 
 #include <QDate>
@@ -70,14 +71,9 @@ TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo 
 // A value list or other text with the placeholders replaced by their values as text.
 QString ReplacePlaceholderText(const QString &text, const TRptSearchInfo &info);
 
-// Whether the text is one statement that returns rows: SELECT or WITH first, no second statement after a ";".
-bool IsRowStatement(const QString &statement);
-// Runs a statement that returns rows where nothing can be written (a read-only transaction on PostgreSQL,
-// query_only on SQLite). A text that is not one row statement is refused with EDatabaseError ("报表只能执行...");
-// a statement the database refuses raises its error. Refused inside an open transaction (it would make the outer
-// transaction read-only); the connection is writable again on every way out.
-std::unique_ptr<platform::TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql,
-                                                 const QVariantList &params = {});
+// Catalogue statements only read (DB/Engine/ReadOnlyQuery.h).
+using db::IsRowStatement;
+using db::OpenReadOnly;
 
 // The template file of a catalogue entry: its name with no path in it (separators, drive colons, wildcard and
 // control characters become "_", leading dots go) plus the template extension; empty when nothing of the name is

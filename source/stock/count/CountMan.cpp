@@ -81,24 +81,6 @@ void TCountMan::LoadProjectNames()
                               rows->Value(QStringLiteral("NAME")).toString());
 }
 
-TDocResult TCountMan::CheckAlter(TIoObject *header)
-{
-    if (const TDocResult r = TDocModuleMan::CheckAlter(header); !r.IsDone())
-        return r;
-    const int status = AuditStatusOf(header);
-    if (status == 1 || status == 2)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
-    return TDocResult::Ok();
-}
-
-TDocResult TCountMan::CheckDelete(TIoObject *header, const TDocAnswers &)
-{
-    const int status = AuditStatusOf(header);
-    if (status == 1 || status == 2)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
-}
-
 void TCountMan::FillListRow(TdxTreeListNode *node, TIoObject *header)
 {
     auto *c = qobject_cast<TCheck *>(header);
@@ -181,18 +163,22 @@ void TCountMan::DeleteExtras(const QString &docNo)
     PostCountDeletion(*DbOp(), docNo, UserName());
 }
 
-void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo, const QString &checkNo)
+void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo)
 {
     m_proNo = proNo.trimmed();
     m_libNo = libNo.trimmed();
-    m_checkNo = checkNo.trimmed();
+}
+
+QString TCountMan::OwnCountNo() const
+{
+    return EditStatus() == shell::esAlter ? FocusedDocNo().trimmed() : QString();
 }
 
 bool TCountMan::FillStockQuantities()
 {
     if (!DbOp() || !DetailGrid())
         return false;
-    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid(), m_checkNo);
+    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid(), OwnCountNo());
 }
 
 void TCountMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &)
@@ -213,7 +199,7 @@ void TCountMan::FillBookFromStock(TdxTreeListNode *node)
         SetupCountLineGrid(one);
         TdxTreeListNode *copy = one.add();
         copy->setValues(node->values());
-        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one, m_checkNo)) {
+        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one, OwnCountNo())) {
             node->setValue(ccStockNum, copy->value(ccStockNum));
             node->setValue(ccInventory, copy->value(ccStockNum));
             node->setValue(ccAvgPrice, copy->value(ccAvgPrice));

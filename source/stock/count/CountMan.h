@@ -27,9 +27,9 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
-    // The project, depot and number of the count being edited (the lines' book quantities come from the batches
-    // of that place, without what that count booked itself).
-    void SetCountPlace(const QString &proNo, const QString &libNo, const QString &checkNo = {});
+    // The project and depot of the count being edited: the lines' book quantities come from the batches of that
+    // place, without what the stored count being altered booked itself (OwnCountNo).
+    void SetCountPlace(const QString &proNo, const QString &libNo);
     QString CountProNo() const { return m_proNo; }
     QString CountLibNo() const { return m_libNo; }
     // Book quantities and average prices of the lines from the batches of the count's project and depot.
@@ -48,8 +48,6 @@ protected:
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     // A count in approval or approved is neither altered nor deleted (whichever list it is reached from).
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void DeleteExtras(const QString &docNo) override;
     void AfterSave(db::TIoObject *header) override;
     QString DeleteLogText() const override { return QStringLiteral("删除盘点单"); }
@@ -58,8 +56,11 @@ protected:
 
 private:
     void LoadProjectNames();
+    // The stored count whose own booking a filled book leaves out: the one being altered (the focused document, as
+    // the save takes it), none for a new count.
+    QString OwnCountNo() const;
 
-    QString m_proNo, m_libNo, m_checkNo;
+    QString m_proNo, m_libNo;
     QHash<QString, QString> m_projectNames;
 };
 

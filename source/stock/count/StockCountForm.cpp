@@ -298,7 +298,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
         c->Remark = memRemark->toPlainText();
         c->LibNo = edtLibNo->text().trimmed();
         c->ProNo = edtItemNo->text().trimmed();
-        m_count->SetCountPlace(c->ProNo, c->LibNo, c->CheckNo);
+        m_count->SetCountPlace(c->ProNo, c->LibNo);
         return true;
     }
     edtCheckNo->setText(c->CheckNo);
@@ -308,7 +308,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
     dtpCheckDate->setDate(c->BeginDate.date());
     memRemark->setPlainText(c->Remark);
     m_projectName = m_count->ProjectName(c->ProNo);
-    m_count->SetCountPlace(c->ProNo, c->LibNo, c->CheckNo);
+    m_count->SetCountPlace(c->ProNo, c->LibNo);
     m_count->LoadLines(c->CheckNo);
     LoadStockGrid();
     return true;
@@ -317,7 +317,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
 void TStockCountForm::LoadStockGrid(const QString &field, const QString &text)
 {
     if (m_count)
-        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
     tlStock->clearNodes();
     if (Workspace() && Workspace()->DbOp())
         LoadCountStockGrid(*Workspace()->DbOp(), edtLibNo->text().trimmed(), edtItemNo->text().trimmed(), field, text,
@@ -371,7 +371,7 @@ void TStockCountForm::SyncQuantities()
         HintBox(QStringLiteral("请选择目标仓库！"));
         return;
     }
-    m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
+    m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
     if (m_count->FillStockQuantities()) {
         m_stockFilled = true;
         HintBox(QStringLiteral("完成！"));
@@ -390,7 +390,7 @@ bool TStockCountForm::RunCommand(const QString &id)
     } else if (id == QLatin1String("importexcel")) {
         ImportCount();
     } else if (id == QLatin1String("addall")) {
-        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
         AddAllStockRows(*tlStock, *LineGrid(), [this](TdxTreeListNode *added) {
             if (EditStatus() == shell::esAlter)
                 m_count->FillBookFromStock(added);
@@ -400,7 +400,7 @@ bool TStockCountForm::RunCommand(const QString &id)
             HintBox(QStringLiteral("请选择好目标仓库、目标项目之后再添加材料明细！"));
             return true;
         }
-        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
         m_bottom->setCurrentWidget(m_guidePage);
     } else {
         return false;

@@ -1,6 +1,7 @@
 #include "stock/direct/DirectInOutMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -144,27 +145,22 @@ void TDirectInOutMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
     purchase::PaintUpstreamMark(LineCellText(node, dlcState).trimmed(), style);
 }
 
-TDocResult TDirectInOutMan::PairPaidGuard(const TIoObject *record)
+QStringList TDirectInOutMan::PaidNumbers(const TIoObject *record) const
 {
+    // payments pay the stock-in the document generated
     auto *h = qobject_cast<const TDirectInOut *>(record);
-    if (h && HoldsRight(QStringLiteral("2594")) && IsPaid(h->InLibNo))
-        return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
-    return TDocResult::Ok();
+    return h ? QStringList{h->InLibNo} : QStringList();
 }
 
-TDocResult TDirectInOutMan::CheckAlter(TIoObject *record)
+void TDirectInOutMan::LockPaidDocuments(const TIoObject *record)
 {
-    if (const TDocResult r = TDocModuleMan::CheckAlter(record); !r.IsDone())
-        return r;
-    return PairPaidGuard(record);
-}
-
-TDocResult TDirectInOutMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    auto *h = qobject_cast<TDirectInOut *>(record);
-    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2))
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return PairPaidGuard(record);
+    // the stock-in row a payment of it locks: a payment waits for the save, or the save sees it
+    auto *h = qobject_cast<const TDirectInOut *>(record);
+    if (h && !h->InLibNo.trimmed().isEmpty() &&
+        !DbOp()->OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
+                               RowLockClause(*DbOp(), TRowLock::Exclusive),
+                           {h->InLibNo.trimmed()}))
+        RaiseError(QStringLiteral("读取直进单失败！"));
 }
 
 void TDirectInOutMan::DeleteExtras(const QString &docNo)

@@ -51,8 +51,6 @@ public:
     // "重新同步数据" (right "ZJZC-02"): every pair of the database is rebuilt from its document, and pairs whose
     // document is gone are removed; nothing else is touched.
     bool ResyncPairs();
-    // The paid guard of altering and deleting: a payment names the document's stock-in pair (right "2594").
-    document::TDocResult PairPaidGuard(const db::TIoObject *header);
 
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
@@ -63,8 +61,10 @@ protected:
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A line the upstream check marked: "1" blue, "2" and "3" red.
     void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // Payments name the stock-in the document generated: its paid guard, the lines that go with a deletion, the
+    // row locked inside a save.
+    QStringList PaidNumbers(const db::TIoObject *header) const override;
+    void LockPaidDocuments(const db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
     void CheckBeforeAudit(db::TIoObject *header) override;
     bool AuditStatusSaved(db::TIoObject *header) override;

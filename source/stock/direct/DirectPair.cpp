@@ -4,6 +4,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "shell/PaidAmounts.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/in/InLibTable.h"
 #include "stock/ledger/MovementKinds.h"
@@ -234,6 +235,10 @@ void WritePair(TIntfDbOp &db, const QString &inOutNo, const QString &batchNo, co
     if (!ledger::SetRunAccountDate(db, h->InLibNo, h->InLibDate.date()) ||
         !ledger::SetRunAccountDate(db, h->OutLibNo, h->OutLibDate.date()))
         RaiseError(QStringLiteral("库存过账失败！"));
+    // the stock-in written again keeps what the payment lines naming it paid
+    shell::TPaidTargets paid;
+    paid.Add(shell::TPaidGroup::StockIn, h->InLibNo);
+    shell::WriteBackPaidAmounts(db, paid);
 }
 
 bool SetPairAuditStatus(TIntfDbOp &db, const QString &inOutNo, int status)

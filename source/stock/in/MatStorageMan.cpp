@@ -648,8 +648,9 @@ bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
     auto *line = node ? node->recordAs<TInLibDetail>() : nullptr;
     if (!h || !line || !DbOp())
         return false;
+    const QString paidText = QStringLiteral("此单已参与付款，不允许调价！");
     if (IsPaid(h->InLibNo)) {
-        HintBox(QStringLiteral("此单已参与付款，不允许调价！"));
+        HintBox(paidText);
         return false;
     }
     bool ok = false;
@@ -658,9 +659,20 @@ bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
         return false;
     TIntfDbOp &db = *DbOp();
     const double oldPrice = line->Price, oldTotal = h->TotalMoney;
+    const QDateTime oldStamp = h->LastDate;
+    QString refusal;
     WriteLog(QStringLiteral("调整单价！"));
     try {
         db.BeginTrans();
+        // the document as shown, held until the end: a payment committed meanwhile (it holds the row it pays)
+        // refuses the adjustment, and a copy another client saved since is not written back
+        if (!LockStoredState(h) || !StampUnchanged(h))
+            refusal = StaleStateMessage();
+        else if (IsPaid(h->InLibNo))
+            refusal = paidText;
+        if (!refusal.isEmpty())
+            RaiseError(refusal);
+        StampChange(h);
         h->TotalMoney -= line->Price * line->Quantity;
         line->Price = price;
         line->SetTableBatchFlag(true);
@@ -679,7 +691,8 @@ bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
             db.RollbackTrans();
         line->Price = oldPrice;
         h->TotalMoney = oldTotal;
-        HintBox(QStringLiteral("修改失败"));
+        h->LastDate = oldStamp;
+        HintBox(refusal.isEmpty() ? QStringLiteral("修改失败") : refusal);
         return false;
     }
     const TDocLineColumns &c = LineColumns();

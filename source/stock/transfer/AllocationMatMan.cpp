@@ -275,8 +275,6 @@ TDocResult TAllocationMatMan::CheckAlter(TIoObject *record)
         return TDocResult::Refuse();
     if (const TDocResult r = TDocModuleMan::CheckAlter(record); !r.IsDone())
         return r;
-    if (h->AuditStatus == 1 || h->AuditStatus == 2)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
     TIntfDbOp &db = *DbOp();
     if (IsOutManager()) {
         const QString inNo = h->RelationNo.trimmed().isEmpty() ? FindInDocumentNumber(h->AllocationNo) : h->RelationNo;

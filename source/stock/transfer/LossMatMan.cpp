@@ -104,14 +104,6 @@ void TLossMatMan::PrepareNewHeader(TIoObject *record)
     }
 }
 
-TDocResult TLossMatMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    auto *h = qobject_cast<TLoss *>(record);
-    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2))
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
-}
-
 void TLossMatMan::CheckBeforeAudit(TIoObject *record)
 {
     auto *h = qobject_cast<TLoss *>(record);

@@ -50,7 +50,6 @@ public:
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A stored line lowered is checked as well (its negative need, which its own batch covers).
     ledger::TSplitSkip BatchSplitSkip() const override { return ledger::TSplitSkip::Unchanged; }
     void CheckBeforeAudit(db::TIoObject *header) override;

@@ -277,7 +277,7 @@ TEST_P(EngineTest, ServerDateComesFromTheDatabase)
     EXPECT_TRUE(apart == 1 || apart == 2) << west.toString().toStdString() << " " << east.toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, testenv::RecordLayerBackends(), testenv::BackendName);
 
 // ---- the server-date cache, on an operation whose server date we control ----
 

@@ -1,10 +1,11 @@
 #pragma once
 // Fixtures of the data-core tests: a temporary $APPDIR, the scripted presenter and a connected operation on a
-// fresh database of the backend under test.
+// fresh database of the backend under test (over the middleware: an operation over the test node serving it).
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
+#include "support/PeerSite.h"
 #include "support/TestEnv.h"
 
 #include <QSqlDatabase>
@@ -62,11 +63,28 @@ protected:
     {
         db = std::make_unique<testenv::TestDatabase>(GetParam());
         SENVARA_REQUIRE_DB(*db);
-        op = std::make_unique<senvara::db::TInstAdoOp>();
+        if (GetParam() == testenv::Backend::Middleware) {
+            site = std::make_unique<testpeer::PeerSite>(db->connectionString());
+            ASSERT_TRUE(site->start()) << site->error().toStdString();
+            site->peer().setRecording(false);
+        }
         QString err;
-        ASSERT_TRUE(op->ConnectTo(db->connectionString(), &err)) << err.toStdString();
+        op = NewClient(&err);
+        ASSERT_TRUE(op) << err.toStdString();
     }
     void TearDown() override { op.reset(); }
+
+    // Another connected operation on the database under test (another clerk's program); safe from any thread
+    // that runs an event loop.
+    std::unique_ptr<senvara::db::TIntfDbOp> NewClient(QString *error = nullptr) const
+    {
+        if (site)
+            return site->connect(error);
+        auto client = std::make_unique<senvara::db::TInstAdoOp>();
+        if (!client->ConnectTo(db->connectionString(), error))
+            return nullptr;
+        return client;
+    }
 
     // A value read on a connection of its own (sees only committed data).
     QVariant RawValue(const QString &sql, const QVariantList &params = {}) { return db->rawValue(sql, params); }
@@ -74,5 +92,6 @@ protected:
     TAppDirScope appDir;
     senvara::platform::TScriptedPresenterScope presenter;
     std::unique_ptr<testenv::TestDatabase> db;
-    std::unique_ptr<senvara::db::TInstAdoOp> op;
+    std::unique_ptr<testpeer::PeerSite> site;
+    std::unique_ptr<senvara::db::TIntfDbOp> op;
 };

@@ -150,6 +150,6 @@ TEST_P(IoColumnsTest, DeclaredColumnsMakeTheSchemaAndRoundTrip)
     EXPECT_TRUE(r->Shown.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, IoColumnsTest, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, IoColumnsTest, testenv::RecordLayerBackends(), testenv::BackendName);
 
 #include "IoColumnsTest.moc"

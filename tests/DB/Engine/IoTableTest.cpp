@@ -135,6 +135,43 @@ TEST_P(TableTest, FailedSaveFailsTheCallersTransaction)
     EXPECT_FALSE(RawValue(QStringLiteral("SELECT ID FROM TBTESTREC WHERE NAME='fresh'")).isValid());
 }
 
+// A record whose row another client deleted since it was read is not saved: the UPDATE finds no row, the save fails
+// (and with it the caller's transaction) instead of counting as done, and no row comes back. A record read again
+// takes what the row holds now; one whose row is gone stays as it was.
+TEST_P(TableTest, ASaveOfARowDeletedMeanwhileFailsAndReadingAgainTakesTheStoredRow)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    TTestRec *kept = AddRec(t, QStringLiteral("kept"), 1);
+    TTestRec *gone = AddRec(t, QStringLiteral("gone"), 2);
+
+    TTestTable other(op.get());
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.DeleteByID(gone->ID));
+    auto *otherKept = qobject_cast<TTestRec *>(other.FindByID(kept->ID));
+    ASSERT_TRUE(otherKept);
+    otherKept->Qty = 7;
+    ASSERT_TRUE(otherKept->Save());
+
+    gone->Qty = 5;
+    EXPECT_FALSE(gone->Save());
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("更新失败！")));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC WHERE ID=?"), {gone->ID}).toInt(), 0);
+    op->BeginTrans();
+    kept->Qty = 3;
+    EXPECT_TRUE(kept->Save());
+    EXPECT_FALSE(gone->Save());
+    EXPECT_THROW(op->CommitTrans(), EDatabaseError);
+    EXPECT_DOUBLE_EQ(RawValue(QStringLiteral("SELECT QTY FROM TBTESTREC WHERE ID=?"), {kept->ID}).toDouble(), 7);
+
+    kept->Qty = 99;
+    EXPECT_TRUE(t.ReadAgain(kept));
+    EXPECT_DOUBLE_EQ(kept->Qty, 7);
+    EXPECT_EQ(t.FindByID(kept->ID), kept);
+    EXPECT_FALSE(t.ReadAgain(gone));
+    EXPECT_DOUBLE_EQ(gone->Qty, 5);
+}
+
 TEST_P(TableTest, DeleteWhereFreesTheRowsRecordsAndReportsFailure)
 {
     TTestTable t(op.get());
@@ -213,7 +250,7 @@ TEST_P(TableTest, RecordsOfAnotherClassAreRefused)
     EXPECT_FALSE(t.ReloadRecord(&stranger));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TableTest, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TableTest, testenv::RecordLayerBackends(), testenv::BackendName);
 
 TEST(TableDefinition, TableWithoutNameIsRejected)
 {

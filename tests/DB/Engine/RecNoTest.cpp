@@ -17,25 +17,28 @@ namespace {
 
 // Runs work for two clients at the same moment, each on a connection of its own in a thread of its own; the
 // errors they met (empty when none).
-QString RunTwoClients(const QString &connection, const std::function<void(TInstAdoOp &, int client)> &work)
+QString RunTwoClients(const std::function<std::unique_ptr<TIntfDbOp>(QString *)> &newClient,
+                      const std::function<void(TIntfDbOp &, int client)> &work)
 {
     QString errors[2];
     std::latch start(2);
     auto run = [&](int client) {
-        TInstAdoOp mine;
-        const bool connected = mine.ConnectTo(connection, &errors[client]);
+        std::unique_ptr<TIntfDbOp> mine = newClient(&errors[client]);
         start.arrive_and_wait();
-        if (!connected)
+        if (!mine)
             return;
         try {
-            work(mine, client);
+            work(*mine, client);
         } catch (const std::exception &e) {
             errors[client] = QString::fromUtf8(e.what());
         }
     };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
+    // Threads with an event loop of their own: a client over the middleware waits for its node in one.
+    std::unique_ptr<QThread> a(QThread::create(run, 0)), b(QThread::create(run, 1));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
     return QString(errors[0] + QLatin1Char(' ') + errors[1]).trimmed();
 }
 
@@ -121,13 +124,15 @@ TEST_P(RecNoTest, TwoConnectionsReservingTogetherNeverShareANumber)
         std::vector<QString> serials;
     };
     Client clients[2];
-    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
-        Client &c = clients[client];
-        for (int i = 0; i < kRounds; ++i)
-            c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
-        for (int i = 0; i < kSerials; ++i)
-            c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
-    });
+    const QString errors = RunTwoClients([this](QString *e) { return NewClient(e); },
+                                         [&](TIntfDbOp &mine, int client) {
+                                             Client &c = clients[client];
+                                             for (int i = 0; i < kRounds; ++i)
+                                                 c.won[size_t(i)] =
+                                                     ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
+                                             for (int i = 0; i < kSerials; ++i)
+                                                 c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
+                                         });
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     for (int i = 0; i < kRounds; ++i)
         EXPECT_EQ(clients[0].won[size_t(i)] + clients[1].won[size_t(i)], 1) << "SAME" << i;
@@ -144,8 +149,8 @@ TEST_P(RecNoTest, PendingNumbersOfAnEndedClientAreGivenAgainConfirmedOnesNever)
 {
     const QString stem = QStringLiteral("YHRK20240506");
     auto client = [&] {
-        auto c = std::make_unique<TInstAdoOp>();
-        EXPECT_TRUE(c->ConnectTo(db->connectionString()));
+        auto c = NewClient();
+        EXPECT_TRUE(c);
         return c;
     };
     auto crashed = client();
@@ -191,22 +196,24 @@ TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
     constexpr int kNumbers = 20;
     const QString stem = QStringLiteral("CRASH");
     {
-        TInstAdoOp ended;
-        ASSERT_TRUE(ended.ConnectTo(db->connectionString()));
+        std::unique_ptr<TIntfDbOp> ended = NewClient();
+        ASSERT_TRUE(ended);
         for (int i = 0; i < kNumbers; ++i)
-            ReservePendingRecNo(ended, stem);
+            ReservePendingRecNo(*ended, stem);
     }
     std::vector<QString> numbers[2];
-    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
-        for (int i = 0; i < kNumbers; ++i)
-            numbers[client].push_back(ReservePendingRecNo(mine, stem));
-        for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
-            mine.BeginTrans();
-            if (!ConfirmRecNo(mine, n))
-                throw std::runtime_error("lost " + n.toStdString());
-            mine.CommitTrans();
-        }
-    });
+    const QString errors =
+        RunTwoClients([this](QString *e) { return NewClient(e); },
+                      [&](TIntfDbOp &mine, int client) {
+                          for (int i = 0; i < kNumbers; ++i)
+                              numbers[client].push_back(ReservePendingRecNo(mine, stem));
+                          for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
+                              mine.BeginTrans();
+                              if (!ConfirmRecNo(mine, n))
+                                  throw std::runtime_error("lost " + n.toStdString());
+                              mine.CommitTrans();
+                          }
+                      });
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     QSet<QString> all;
     for (const auto &own : numbers)
@@ -219,4 +226,4 @@ TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
     EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'CRASH%'")).toInt(), 2 * kNumbers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RecNoTest, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, RecNoTest, testenv::RecordLayerBackends(), testenv::BackendName);

@@ -440,7 +440,7 @@ TEST_P(Suppliers, ImportSkipsKnownRowsAndTakenNames)
     Supplier(QStringLiteral("别类公司"), QStringLiteral("C2"));
     Load();
     Focus(QStringLiteral("钢材"));
-    auto rows = TSuppliersMan::NewImportTable();
+    auto rows = man->NewImportTable();
     auto row = [&](const QString &name, const QString &contact, const QString &legal, const QString &age) {
         // columns: 单位名称, 联系人, 年龄, 性别, 电话号码, 纳税类型, 税务登记号, 税率, 法人代表, ...
         rows->AppendRecord({name, contact, age, QString(), QString(), QString(), QString(), QString(), legal});
@@ -466,7 +466,7 @@ TEST_P(Suppliers, ImportSkipsKnownRowsAndTakenNames)
     // A row the database refuses: nothing of the sheet is stored.
     testenv::RefuseWrites(env->op, QStringLiteral("tbSuppliers"), QStringLiteral("COMPANYNAME"),
                           QStringLiteral("坏公司"));
-    auto more = TSuppliersMan::NewImportTable();
+    auto more = man->NewImportTable();
     more->AppendRecord({QStringLiteral("好公司")});
     more->AppendRecord({QStringLiteral("坏公司")});
     EXPECT_EQ(man->ImportRows(*more), -1);

@@ -99,7 +99,7 @@ protected:
         m.Source = Text(source);
         m.UseState = Text(state);
         m.Seq = ++machines;
-        const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, m, true);
+        const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, m, nullptr);
         EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
         return stored;
     }
@@ -113,7 +113,7 @@ protected:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             r->SetValue(it.key(), it.value());
         FillMandatory(kind, *r);
-        const TJXWrite written = StoreJXRecord(op, kind, *r, true);
+        const TJXWrite written = StoreJXRecord(op, kind, *r, nullptr);
         EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
         return r->ID;
     }
@@ -187,8 +187,9 @@ TEST_P(JXStoreTest, PaymentAndApprovalStateAsStored)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->Pay, 2);
     EXPECT_FALSE(stored->Paid());
+    const std::unique_ptr<db::TIoObject> shown = stored->Clone();
     stored->SetPaid(true);
-    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Repair, *stored, false).Ok);
+    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Repair, *stored, shown.get()).Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT PAY FROM tbJXRepair WHERE ID=?"), {repair}).toInt(), 1);
 
     const QVariant audit = op.QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbJXZJ WHERE ID=?"), {zj});
@@ -215,7 +216,7 @@ TEST_P(JXStoreTest, MachineNumbersAreUniqueTrimmedAndNeverChange)
     second.Num = QStringLiteral("JXSB20260101");
     second.Name = QStringLiteral("装载机");
     second.Source = QStringLiteral("借入");
-    const TJXWrite refused = StoreJXRecord(op, TJXKind::Machine, second, true);
+    const TJXWrite refused = StoreJXRecord(op, TJXKind::Machine, second, nullptr);
     EXPECT_FALSE(refused.Ok);
     EXPECT_EQ(refused.Refusal, QStringLiteral("设备编号已存在，请修改！"));
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo")), 1);
@@ -229,7 +230,7 @@ TEST_P(JXStoreTest, MachineNumbersAreUniqueTrimmedAndNeverChange)
     changed.RegDate = registered.addDays(-30);
     changed.Name = QStringLiteral("  履带挖掘机 ");
     changed.Total = 125000.5;
-    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, changed, false).Ok);
+    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, changed, &first).Ok);
     const auto row = op.OpenQuery(QStringLiteral("SELECT NUM, SEQ, REGDATE, NAME, TOTAL FROM tbJXInfo"));
     ASSERT_FALSE(row->Eof());
     EXPECT_EQ(row->Value(0).toString(), QStringLiteral("JXSB20260101"));
@@ -240,7 +241,7 @@ TEST_P(JXStoreTest, MachineNumbersAreUniqueTrimmedAndNeverChange)
 
     // a machine another clerk deleted meanwhile is not brought back by a change
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbJXInfo")));
-    const TJXWrite gone = StoreJXRecord(op, TJXKind::Machine, changed, false);
+    const TJXWrite gone = StoreJXRecord(op, TJXKind::Machine, changed, &first);
     EXPECT_FALSE(gone.Ok);
     EXPECT_EQ(gone.Refusal, QStringLiteral("该记录已被他人删除，不能保存！"));
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo")), 0);
@@ -253,7 +254,7 @@ TEST_P(JXStoreTest, ARecordIsStoredOnlyWhileItsMachineIsThere)
     use.JXNo = QStringLiteral("JX-9");
     use.ProNo = QStringLiteral("P1");
     use.XMFZR = QStringLiteral("张三");
-    const TJXWrite orphan = StoreJXRecord(op, TJXKind::Use, use, true);
+    const TJXWrite orphan = StoreJXRecord(op, TJXKind::Use, use, nullptr);
     EXPECT_FALSE(orphan.Ok);
     EXPECT_EQ(orphan.Refusal, QStringLiteral("该机械设备已被删除，不能保存！"));
     EXPECT_EQ(Count(QStringLiteral("tbJXUse")), 0);
@@ -261,14 +262,15 @@ TEST_P(JXStoreTest, ARecordIsStoredOnlyWhileItsMachineIsThere)
     use.JXNo = QStringLiteral("JX-1");
     use.DDR = QStringLiteral(" 李四 ");
     use.Remark = QStringLiteral(" 夜班 ");
-    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Use, use, true).Ok);
+    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Use, use, nullptr).Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT DDR FROM tbJXUse")).toString(), QStringLiteral("李四"));
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT REMARK FROM tbJXUse")).toString(), QStringLiteral("夜班"));
 
     // a record deleted by another clerk is not written again by a change
+    const std::unique_ptr<db::TIoObject> shown = use.Clone();
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbJXUse")));
     use.XMFZR = QStringLiteral("王五");
-    const TJXWrite gone = StoreJXRecord(op, TJXKind::Use, use, false);
+    const TJXWrite gone = StoreJXRecord(op, TJXKind::Use, use, shown.get());
     EXPECT_FALSE(gone.Ok);
     EXPECT_EQ(gone.Refusal, QStringLiteral("该记录已被他人删除，不能保存！"));
     EXPECT_EQ(Count(QStringLiteral("tbJXUse")), 0);
@@ -341,7 +343,7 @@ TEST_P(JXStoreTest, MandatoryValuesAreRefusedByTheStore)
         std::unique_ptr<db::TIoObject> record = db::TIoObject::CreateOfClass(JXRecordClass(c.kind), nullptr);
         for (const auto &[column, text] : c.values)
             record->SetValue(QLatin1String(column), Text(text));
-        const TJXWrite written = StoreJXRecord(op, c.kind, *record, true);
+        const TJXWrite written = StoreJXRecord(op, c.kind, *record, nullptr);
         EXPECT_FALSE(written.Ok);
         EXPECT_EQ(written.Refusal, Text(c.said));
         EXPECT_EQ(Count(QString::fromLatin1(JXKindRow(c.kind).table)), c.kind == TJXKind::Machine ? 1 : 0);
@@ -352,12 +354,14 @@ TEST_P(JXStoreTest, MandatoryValuesAreRefusedByTheStore)
     ASSERT_TRUE(machines.Open(QStringLiteral("NUM='JX-1'")));
     auto *stored = qobject_cast<TJXInfo *>(machines.CurrentRecord());
     ASSERT_NE(stored, nullptr);
+    const std::unique_ptr<db::TIoObject> shown = stored->Clone();
     stored->Name.clear();
-    EXPECT_EQ(StoreJXRecord(op, TJXKind::Machine, *stored, false).Refusal, QStringLiteral("请输入设备名称！"));
+    EXPECT_EQ(StoreJXRecord(op, TJXKind::Machine, *stored, shown.get()).Refusal, QStringLiteral("请输入设备名称！"));
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbJXInfo SET NUM=NULL")));
+    shown->SetValue(QStringLiteral("Num"), QString()); // shown as stored now
     stored->Num.clear();
     stored->Name = QStringLiteral("履带挖掘机");
-    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *stored, false).Ok);
+    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *stored, shown.get()).Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM tbJXInfo")).toString(), QStringLiteral("履带挖掘机"));
 }
 
@@ -374,17 +378,21 @@ TEST_P(JXStoreTest, AFailedWriteIsToldWithItsCause)
     use.JXNo = QStringLiteral("JX-1");
     use.ProNo = QStringLiteral("P1");
     use.XMFZR = QStringLiteral("张三");
-    TJXWrite written = StoreJXRecord(op, TJXKind::Use, use, true);
+    TJXWrite written = StoreJXRecord(op, TJXKind::Use, use, nullptr);
     EXPECT_FALSE(written.Ok);
     EXPECT_TRUE(written.Refusal.isEmpty());
     EXPECT_TRUE(written.Failure.startsWith(QStringLiteral("新增失败！"))) << written.Failure.toStdString();
     EXPECT_TRUE(written.Failure.contains(QStringLiteral("refused by test"))) << written.Failure.toStdString();
     EXPECT_EQ(Count(QStringLiteral("tbJXUse")), 1);
 
-    use.ID = id;
+    TJXUseTable uses(&op);
+    ASSERT_TRUE(uses.Open(QStringLiteral("ID=?"), {id}));
+    db::TIoObject *shown = uses.CurrentRecord();
+    ASSERT_NE(shown, nullptr);
+    use.CopyFrom(*shown);
     use.XMFZR = QStringLiteral("王五");
     use.DDR = QStringLiteral("张三");
-    written = StoreJXRecord(op, TJXKind::Use, use, false);
+    written = StoreJXRecord(op, TJXKind::Use, use, shown);
     EXPECT_FALSE(written.Ok);
     EXPECT_TRUE(written.Failure.startsWith(QStringLiteral("更新失败！"))) << written.Failure.toStdString();
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT XMFZR FROM tbJXUse")).toString(), QStringLiteral("李四"));
@@ -430,7 +438,7 @@ TEST_P(JXStoreTest, ALegacyDatabaseWithNumbersHeldTwiceStaysUsable)
         added.Num = Text(number);
         added.Name = QStringLiteral("压路机");
         added.Source = QStringLiteral("租入");
-        const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, added, true);
+        const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, added, nullptr);
         EXPECT_EQ(written.Ok, qstrcmp(number, "JX-2") == 0) << number;
     }
     EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='JX-1'")), 2);
@@ -648,17 +656,17 @@ TEST_F(JXRace, ARecordNeverOutlivesItsMachine)
         machine.Num = QStringLiteral("JX-1");
         machine.Name = QStringLiteral("挖掘机");
         machine.Source = QStringLiteral("公司采购");
-        ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, machine, true).Ok);
+        ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, machine, nullptr).Ok);
         const QString machineId = machine.ID;
 
         testenv::OtherClerk other;
         ASSERT_TRUE(other.Start(database.connectionString(), [&](db::TIntfDbOp &clerk) {
             return deletionFirst ? RemoveMachine(clerk, machineId).Ok
-                                 : StoreJXRecord(clerk, TJXKind::Use, *newUse(QStringLiteral("OTHER")), true).Ok;
+                                 : StoreJXRecord(clerk, TJXKind::Use, *newUse(QStringLiteral("OTHER")), nullptr).Ok;
         })) << "the other clerk did not start";
         TJXWrite written;
         if (deletionFirst) {
-            written = StoreJXRecord(op, TJXKind::Use, *newUse({}), true);
+            written = StoreJXRecord(op, TJXKind::Use, *newUse({}), nullptr);
             EXPECT_EQ(written.Refusal, QStringLiteral("该机械设备已被删除，不能保存！"));
         } else {
             written = RemoveMachine(op, machineId);
@@ -668,6 +676,36 @@ TEST_F(JXRace, ARecordNeverOutlivesItsMachine)
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 0);
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
     }
+}
+
+// Two clerks change one machine at once, each from the copy they were shown: the second waits for the first and is
+// refused ("该记录已被他人修改，不能保存！"); the first one's change stands, nothing of the second is written.
+TEST_F(JXRace, TwoClerksChangingOneMachine)
+{
+    TJXInfo machine;
+    machine.Num = QStringLiteral("JX-1");
+    machine.Name = QStringLiteral("挖掘机");
+    machine.Source = QStringLiteral("公司采购");
+    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, machine, nullptr).Ok);
+    TJXInfoTable machines(&op);
+    ASSERT_TRUE(machines.Open(QStringLiteral("NUM='JX-1'")));
+    const db::TIoObject *shown = machines.CurrentRecord();
+    ASSERT_NE(shown, nullptr);
+    const std::unique_ptr<db::TIoObject> theirs = shown->Clone();
+    theirs->SetValue(QStringLiteral("Name"), QStringLiteral("装载机"));
+    const std::unique_ptr<db::TIoObject> mine = shown->Clone();
+    mine->SetValue(QStringLiteral("Remark"), QStringLiteral("夜班"));
+
+    testenv::OtherClerk other;
+    ASSERT_TRUE(other.Start(database.connectionString(), [&](db::TIntfDbOp &clerk) {
+        return StoreJXRecord(clerk, TJXKind::Machine, *theirs, shown).Ok;
+    })) << "the other clerk did not start";
+    const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *mine, shown);
+    other.Join();
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("该记录已被他人修改，不能保存！"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM tbJXInfo")).toString(), QStringLiteral("装载机"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COALESCE(REMARK,'') FROM tbJXInfo")).toString(), QString());
 }
 
 // Two clerks adding a machine of one number at once: the second waits for the first and is refused in the rule's
@@ -684,10 +722,10 @@ TEST_F(JXRace, TwoClerksAddingOneNumber)
 
     testenv::OtherClerk other;
     ASSERT_TRUE(other.Start(database.connectionString(), [&](db::TIntfDbOp &clerk) {
-        return StoreJXRecord(clerk, TJXKind::Machine, *newMachine("JX-9"), true).Ok;
+        return StoreJXRecord(clerk, TJXKind::Machine, *newMachine("JX-9"), nullptr).Ok;
     })) << "the other clerk did not start";
-    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-8"), true).Ok);
-    const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-9"), true);
+    EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-8"), nullptr).Ok);
+    const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-9"), nullptr);
     EXPECT_EQ(written.Refusal, QStringLiteral("设备编号已存在，请修改！"));
     EXPECT_TRUE(written.Failure.isEmpty()) << written.Failure.toStdString();
     other.Join();

@@ -3,13 +3,16 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -78,6 +81,27 @@ TEST(ModalRunner, DialogLeftOpenIsRejectedAndDeleteOnCloseIsSafe)
     EXPECT_EQ(RunModal(*owned), 7);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// The handler meets the dialog modal as exec() shows it: the application's modal window, every other window blocked;
+// afterwards the dialog shows as it did before (a later show() is not modal).
+TEST(ModalRunner, TheHandlerMeetsTheDialogModalAsExecShowsIt)
+{
+    QWidget main;
+    main.show();
+    QDialog dlg;
+    bool modal = false, mainBlocked = false;
+    TModalHandlerScope handler([&](QDialog &d) {
+        modal = d.isModal() && QApplication::activeModalWidget() == &d;
+        mainBlocked = QGuiApplication::modalWindow() == d.windowHandle() &&
+                      !d.windowHandle()->isAncestorOf(main.windowHandle()) && main.windowHandle()->isVisible();
+        d.accept();
+    });
+    EXPECT_EQ(RunModal(dlg), QDialog::Accepted);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(mainBlocked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dlg.windowModality(), Qt::NonModal);
 }
 
 TEST(UiGuard, AbortIsSilentErrorsAreShown)

@@ -1,16 +1,21 @@
 // Tool windows open on the main window at a share of its size, stay on the screen, and close on Escape.
 #include "platform/core/WindowPlacement.h"
 
+#include "platform/core/ModalRunner.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace senvara::platform;
 
@@ -105,4 +110,36 @@ TEST(WindowPlacement, DialogsOpenWholeOnTheScreen)
     tool.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.contains(tool.frameGeometry()));
+}
+
+// A tool window opened from a modal dialog works over it (the dialog blocks it no more than its own widgets) and
+// closes with it, a window of its own again and still its owner's; opened with no modal dialog up it is a window of
+// its own at once.
+TEST(WindowPlacement, AToolWindowOpenedFromAModalDialogIsUsableOverItAndClosesWithIt)
+{
+    QMainWindow main;
+    main.show();
+    auto tool = std::make_unique<QWidget>(nullptr, Qt::Window);
+    bool usable = false, mainBlocked = false;
+    auto dlg = std::make_unique<QDialog>();
+    {
+        TModalHandlerScope handler([&](QDialog &d) {
+            ShowToolWindow(tool.get());
+            QWindow *modal = QGuiApplication::modalWindow();
+            usable = tool->isVisible() && modal == d.windowHandle() && tool->windowHandle() &&
+                     modal->isAncestorOf(tool->windowHandle());
+            mainBlocked = !modal->isAncestorOf(main.windowHandle());
+            d.accept();
+        });
+        RunModal(*dlg);
+    }
+    EXPECT_TRUE(usable);
+    EXPECT_TRUE(mainBlocked);
+    EXPECT_FALSE(tool->isVisible()) << "the tool window closes with the dialog it was opened over";
+    EXPECT_EQ(tool->parentWidget(), nullptr);
+    dlg.reset(); // the dialog goes; the tool window stays its owner's
+    ShowToolWindow(tool.get());
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_TRUE(tool->isWindow());
+    EXPECT_EQ(tool->parentWidget(), nullptr);
 }

@@ -93,6 +93,60 @@ TEST_P(DataSetQueryTest, LoadsTypesNullsAndText)
     EXPECT_THROW(ds.LoadFromQuery(failed), EDataSetError);
 }
 
+// A column of expressions has no declared type: whatever its first row holds (a whole number, NULL), every later
+// value comes back as it is, read forward as the program reads or scrolling, and the column's type fits them all.
+TEST_P(DataSetQueryTest, ExpressionColumnsKeepEveryRowsValueWhateverTheFirstRowHolds)
+{
+    TestDatabase db(GetParam());
+    SENVARA_REQUIRE_DB(db);
+    QSqlDatabase c = QSqlDatabase::database(db.openRawConnection());
+    const bool pg = GetParam() == Backend::PostgreSQL;
+    struct Case {
+        const char *sql;
+        QVariantList values;
+        TFieldType sqliteType;
+        bool sqliteOnly = false;
+    };
+    const QVariant null;
+    const Case cases[] = {
+        {"SELECT 0 AS X UNION ALL SELECT 1.5", {0.0, 1.5}, TFieldType::Float},
+        {"SELECT 123 AS X UNION ALL SELECT 123.4 - 20.25", {123.0, 103.15}, TFieldType::Float},
+        {"SELECT NULL AS X UNION ALL SELECT 2.25", {null, 2.25}, TFieldType::Float},
+        {"SELECT NULL AS X UNION ALL SELECT 3 UNION ALL SELECT 4.5", {null, 3.0, 4.5}, TFieldType::Float},
+        {"SELECT 1 AS X UNION ALL SELECT 5000000000", {1, qlonglong(5000000000LL)}, TFieldType::LargeInt},
+        {"SELECT NULL AS X UNION ALL SELECT 7", {null, 7}, TFieldType::LargeInt},
+        {"SELECT 1 AS X UNION ALL SELECT 2.5 UNION ALL SELECT 'abc'", {"1", "2.5", "abc"}, TFieldType::String, true},
+        {"SELECT NULL AS X UNION ALL SELECT 'abc'", {null, "abc"}, TFieldType::String},
+    };
+    for (const Case &k : cases) {
+        if (pg && k.sqliteOnly)
+            continue;
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(k.sql) + (forward ? " (forward)" : " (scrolling)"));
+            QSqlQuery q(c);
+            q.setForwardOnly(forward);
+            ASSERT_TRUE(q.exec(QString::fromLatin1(k.sql))) << q.lastError().text().toStdString();
+            TDataSet ds;
+            ds.LoadFromQuery(q);
+            ASSERT_EQ(ds.RecordCount(), k.values.size());
+            if (!pg) {
+                EXPECT_EQ(ds.FieldDefs()[0].DataType, k.sqliteType);
+            }
+            int row = 0;
+            for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
+                const QVariant want = k.values.at(row);
+                const QVariant got = ds.Value(0);
+                if (want.isNull())
+                    EXPECT_TRUE(got.isNull()) << row;
+                else if (want.typeId() == QMetaType::QString)
+                    EXPECT_EQ(got.toString(), want.toString()) << row;
+                else
+                    EXPECT_NEAR(got.toDouble(), want.toDouble(), 1e-9) << row;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetQueryTest, AllBackends(), BackendName);
 
 } // namespace

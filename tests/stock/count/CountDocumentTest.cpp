@@ -237,7 +237,7 @@ TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifferen
     ASSERT_TRUE(reg.Save());
     CountDriver count(env);
     const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
-    count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"), no); // as the form's pickers do
+    count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1")); // as the form's pickers do
     count.Line(M, 0, 8, 0);
     ASSERT_TRUE(count.man->FillStockQuantities());
     EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccStockNum), 10);
@@ -264,8 +264,42 @@ TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifferen
     }
     // Another count sees the stock the first one left.
     CountDriver next(env);
-    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"),
-                            next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20)));
+    next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20));
+    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
+    next.Line(M, 0, 8, 0);
+    ASSERT_TRUE(next.man->FillStockQuantities());
+    EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), 8);
+}
+
+// What a count booked itself is the count's being altered, not a number its caller passes: a caller that sets
+// only the count's place (project and depot), as the guide, the stock list and an import know it, fills the
+// altered count's book quantities with the stock before it too, so its save books nothing twice; a new count of the
+// same place is counted against the stock the stored count left.
+TEST_P(CountDocument, TheAlteredCountsOwnDifferenceIsLeftOutWhoeverSetsItsPlace)
+{
+    RegDriver reg(env);
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
+    reg.Line(M, QStringLiteral("L1"), 10, 3);
+    ASSERT_TRUE(reg.Save());
+    CountDriver count(env);
+    const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
+    count.Line(M, 10, 8, 3);
+    ASSERT_TRUE(count.Save());
+    EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L1"), M), 8);
+
+    count.Alter(no);
+    count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
+    ASSERT_TRUE(count.man->FillStockQuantities());
+    EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccStockNum), 10);
+    EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccProfitQty), -2);
+    count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
+    ASSERT_TRUE(count.Save());
+    EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L1"), M), 8);
+    EXPECT_LEDGER_CONSISTENT(env.op());
+
+    CountDriver next(env);
+    next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20));
+    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
     next.Line(M, 0, 8, 0);
     ASSERT_TRUE(next.man->FillStockQuantities());
     EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), 8);

@@ -230,7 +230,7 @@ void CountDriver::Exchange(int direction, TIoObject *header)
         libNo = c->LibNo;
         date = c->BeginDate.date();
     }
-    man->SetCountPlace(proNo, libNo, docNo);
+    man->SetCountPlace(proNo, libNo);
 }
 
 platform::TdxTreeListNode *CountDriver::LineOf(const QString &resId)

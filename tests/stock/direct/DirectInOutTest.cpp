@@ -2,6 +2,7 @@
 // approval, removed with the document, rebuilt by the maintenance tools only through its link; the ledger
 // equals the recalculation after every operation and no stock moves.
 #include "TransferFixture.h"
+#include "platform/core/MessageBoxes.h"
 #include "stock/direct/DirectInOutMan.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/direct/DirectModule.h"
@@ -16,6 +17,7 @@
 using namespace senvara;
 using namespace senvara::direct;
 using namespace transfertest;
+using senvara::platform::mrYes;
 using testenv::Backend;
 
 namespace {
@@ -144,6 +146,41 @@ TEST_P(DirectInOut, ApprovalAndDeletionFollowThePair)
                                 {QString(no + QStringLiteral("_IN"))})
                          .toDouble(),
                      0);
+}
+
+// A payment pays the stock-in the document generated: the document altered (its pair written again) keeps what
+// that stock-in was paid; its deletion is refused while an approved payment names the stock-in, and takes the
+// line of an open payment along (the payment's totals following), so the number names nothing afterwards.
+TEST_P(DirectInOut, ThePairsStockInKeepsWhatItWasPaid)
+{
+    for (const char *ddl :
+         {"CREATE TABLE tbPayRec (ID VARCHAR(16), PAYRECNO VARCHAR(50), KIND INTEGER, AUDIT INTEGER, "
+          "TOTALAMOUNT FLOAT, PAYAMOUNT FLOAT, DISCOUNTTOTAL FLOAT)",
+          "CREATE TABLE tbPayRecDetail (ID VARCHAR(16), PAYRECNO VARCHAR(50), RELATIONNO VARCHAR(50), "
+          "RELATIONRECKIND VARCHAR(50), PAYTOTAL FLOAT, PAIDRECV FLOAT, DISCOUNT FLOAT, LABORCOSTSID "
+          "VARCHAR(16))"})
+        ASSERT_TRUE(env->Db().ExecSQL(QString::fromLatin1(ddl)));
+    const QString no = NewDoc({{M1, L1, QString(), 10, 10}});
+    const QString in = no + QStringLiteral("_IN");
+    ASSERT_TRUE(env->Db().ExecSQL(QStringLiteral("INSERT INTO tbPayRec VALUES ('P1','ZF1',1,0,100,60,0)")));
+    ASSERT_TRUE(env->Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbPayRecDetail VALUES ('D1','ZF1',?,'入库单',100,60,0,'')"), {in}));
+    const auto paid = [&] {
+        return env->Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {in}).toDouble();
+    };
+    ASSERT_TRUE(env->Alter(*man, no, {{M1, L1, QString(), 8, 10}}));
+    EXPECT_DOUBLE_EQ(paid(), 60);
+
+    ASSERT_TRUE(env->Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2")));
+    EXPECT_FALSE(env->Delete(*man, no, {mrYes}));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("此单已参与付款，不允许修改或删除！")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut WHERE INOUTNO=?"), {no}), 1);
+
+    ASSERT_TRUE(env->Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=0")));
+    ASSERT_TRUE(env->Delete(*man, no, {mrYes}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {in}), 0);
+    EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO='ZF1'")).toDouble(), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
 // The pair's stock-in and issue change only through their direct in-out document: their own managers refuse to

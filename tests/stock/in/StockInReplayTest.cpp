@@ -33,12 +33,25 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
         return Line{materials[pick(4)], depots[pick(3)], double(1 + pick(20)), double(1 + pick(9))};
     };
     TScriptedPresenterScope presenter;
-    // Shows a random stored document for editing; false when there is none.
-    auto alterRandom = [&]() {
-        if (docs.count() == 0)
+    // Focuses a random stored document that is (approved true) or is not (false) in approval or approved; false
+    // when there is none.
+    auto focusRandom = [&](bool approved) {
+        QList<platform::TdxTreeListNode *> rows;
+        for (int i = 0; i < docs.count(); ++i) {
+            auto *h = qobject_cast<TInLib *>(docs.item(i)->record());
+            if (h && (h->AuditStatus == 1 || h->AuditStatus == 2) == approved)
+                rows << docs.item(i);
+        }
+        if (rows.isEmpty())
             return false;
-        docs.setFocusedNode(docs.item(pick(docs.count())));
+        docs.setFocusedNode(rows[pick(int(rows.size()))]);
         man->DocumentNodeChanged(nullptr, docs.focusedNode());
+        return true;
+    };
+    // Shows a random stored document that may be altered, for editing; false when there is none.
+    auto alterRandom = [&]() {
+        if (!focusRandom(false))
+            return false;
         man->SetEditStatus(esAlter);
         return lines.count() > 0;
     };
@@ -93,11 +106,24 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
          }},
         {"delete", 1,
          [&] {
-             if (docs.count() == 0)
+             if (!focusRandom(false))
                  return false;
-             docs.setFocusedNode(docs.item(pick(docs.count())));
              presenter->QueueButton(platform::mrYes);
              EXPECT_TRUE(man->DeleteDocument());
+             return true;
+         }},
+        {"approved stays", 1,
+         [&] {
+             // an approved document is neither altered nor deleted, and nothing moves
+             if (!focusRandom(true))
+                 return false;
+             man->SetEditStatus(esAlter);
+             if (lines.count() > 0)
+                 Row(0)->setValue(9, double(1 + pick(30)));
+             const document::TDocResult altered = man->Save(esAlter);
+             man->SetEditStatus(esNone);
+             EXPECT_EQ(altered.text, QStringLiteral("单据参与审核不能修改！"));
+             EXPECT_EQ(man->Delete().text, QStringLiteral("单据参与审核不能删除！"));
              return true;
          }},
         {"approve", 1,

@@ -1,0 +1,282 @@
+#include "cloud/CloudImport.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/Transaction.h"
+#include "basedata/materials/LibraryMan.h"
+#include "basedata/materials/ResUsage.h"
+#include "basedata/organisation/CategoryTree.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+using namespace senvara::db;
+using namespace senvara::materials;
+
+namespace senvara::cloud {
+
+namespace {
+
+QString Key(const TResource &m)
+{
+    return m.Name.trimmed() + QChar(0x1F) + m.Spec.trimmed() + QChar(0x1F) + m.Unt.trimmed();
+}
+
+} // namespace
+
+TCloudLibraryImport::TCloudLibraryImport(TLibraryMan &cloud, TLibraryMan &local) : m_cloud(cloud), m_local(local) {}
+
+TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
+{
+    TCloudImportResult r;
+    r.Total = int(materials.size());
+    TIntfDbOp *db = m_local.DbOp();
+    TResourceTable *localTable = m_local.GetResourceTable();
+    TResIndexTable *localCats = m_local.GetResIndexTable();
+    TResIndexTable *cloudCats = m_cloud.GetResIndexTable();
+    if (!db || !localTable || !localCats || !cloudCats) {
+        r.Failed = true;
+        r.Error = QStringLiteral("材料库无法打开！");
+        return r;
+    }
+
+    // ---- what the cloud's categories are and what the local library holds
+    QHash<QString, TResIndex *> cloudById;
+    for (TIoObject *o = cloudCats->FirstRecord(true); o; o = cloudCats->NextRecord(true))
+        if (auto *c = qobject_cast<TResIndex *>(o))
+            cloudById.insert(c->ID, c);
+    QHash<QString, TResIndex *> localByNumber;
+    QHash<QString, int> children; // local parent ID -> number of sub-categories
+    for (TIoObject *o = localCats->FirstRecord(true); o; o = localCats->NextRecord(true))
+        if (auto *c = qobject_cast<TResIndex *>(o)) {
+            localByNumber.insert(c->NodeID.trimmed(), c);
+            ++children[c->ParentID];
+        }
+    QSet<QString> keys, numbers;
+    QHash<QString, int> seq; // local category ID -> greatest Seq of its materials
+    for (TIoObject *o = localTable->FirstRecord(true); o; o = localTable->NextRecord(true))
+        if (auto *m = qobject_cast<TResource *>(o)) {
+            keys.insert(Key(*m));
+            numbers.insert(m->ResNo.trimmed());
+            seq[m->ResIndexID] = std::max(seq.value(m->ResIndexID), m->Seq);
+        }
+
+    // ---- every material's category path (top first), checked before anything is written
+    const int numberWidth = localCats->FieldSize(QStringLiteral("NODEID"));
+    QHash<QString, QList<TResIndex *>> paths; // cloud category ID -> path
+    for (const TResource *m : materials) {
+        if (paths.contains(m->ResIndexID))
+            continue;
+        QList<TResIndex *> path;
+        QSet<QString> seen;
+        for (TResIndex *c = cloudById.value(m->ResIndexID); c && !seen.contains(c->ID);
+             c = cloudById.value(c->ParentID)) {
+            seen.insert(c->ID);
+            path.prepend(c);
+        }
+        if (path.isEmpty()) {
+            r.Failed = true;
+            r.Error = QStringLiteral("材料“%1”的分类在云材料库中不存在，没有导入任何材料！").arg(m->Name);
+            return r;
+        }
+        for (const TResIndex *c : path)
+            if (c->NodeID.trimmed().isEmpty() || (numberWidth > 0 && c->NodeID.trimmed().size() > numberWidth)) {
+                r.Failed = true;
+                r.Error = QStringLiteral("云材料分类“%1”的编号“%2”不能用作本地分类编号，没有导入任何材料！")
+                              .arg(c->NodeName, c->NodeID);
+                return r;
+            }
+        paths.insert(m->ResIndexID, path);
+    }
+
+    // ---- the batches
+    QStringList addedMaterials, addedCategories, duplicates;
+    QHash<QString, QString> lastAuto; // local category ID -> the last number given to a blank one
+    // The local category of a cloud category path, made when missing (inside the batch's transaction).
+    const auto localCategory = [&](const QList<TResIndex *> &path) -> TResIndex * {
+        TResIndex *parent = nullptr;
+        for (const TResIndex *c : path) {
+            const QString number = c->NodeID.trimmed();
+            TResIndex *found = localByNumber.value(number);
+            if (!found) {
+                found = localCats->NewRecordAs<TResIndex>(NewObjectID());
+                found->SetObjState(osNew);
+                found->ParentID = parent ? parent->ID : organisation::TopCategoryID();
+                found->NodeID = number;
+                found->NodeName = c->NodeName.trimmed();
+                found->Seq = ++children[found->ParentID];
+                if (!found->Save())
+                    return nullptr;
+                localByNumber.insert(number, found);
+                addedCategories << found->ID;
+            }
+            parent = found;
+        }
+        return parent;
+    };
+    // The cloud's number while the local library does not use it, else the next free one of its form; a blank
+    // one numbered as the local library numbers a new material of the category.
+    const auto freeNumber = [&](const QString &wanted, const QString &categoryId) {
+        QString number = wanted;
+        if (number.isEmpty()) {
+            const QString last = lastAuto.value(categoryId);
+            number = last.isEmpty() ? m_local.NewResNo(categoryId) : TLibraryMan::IncrementResNo(last);
+        }
+        for (int tries = 0; tries < 100000 && numbers.contains(number); ++tries)
+            number = TLibraryMan::IncrementResNo(number);
+        if (wanted.isEmpty())
+            lastAuto.insert(categoryId, number);
+        return number;
+    };
+
+    int done = 0;
+    int categoriesBefore = 0;
+    for (qsizetype from = 0; from < materials.size() && !r.Failed && !r.Cancelled; from += std::max(1, BatchSize)) {
+        const QList<TResource *> batch = materials.mid(from, std::max(1, BatchSize));
+        QStringList batchMaterials, batchCategories;
+        QSet<QString> batchKeys, batchNumbers;
+        QStringList batchDuplicates;
+        const QHash<QString, int> seqBefore = seq, childrenBefore = children;
+        const QHash<QString, QString> lastAutoBefore = lastAuto;
+        categoriesBefore = int(addedCategories.size());
+        int handled = 0;
+        const bool ok = RunInTransaction(*db, [&] {
+            localTable->SetBatchFlag(true);
+            for (const TResource *source : batch) {
+                // progress within the batch; a stop asked for now ends the run once the batch is written
+                if (++handled % std::max(1, ProgressStep) == 0 && handled < batch.size() && Progress &&
+                    !Progress(done + handled, r.Total))
+                    r.Cancelled = true;
+                const QString key = Key(*source);
+                if (keys.contains(key)) {
+                    batchDuplicates << DuplicateLine(source->ResNo.trimmed(), source->Name.trimmed(),
+                                                     source->Spec.trimmed(), source->Unt.trimmed());
+                    continue;
+                }
+                TResIndex *category = localCategory(paths.value(source->ResIndexID));
+                if (!category)
+                    return false;
+                const QString wanted = source->ResNo.trimmed();
+                const QString number = freeNumber(wanted, category->ID);
+                TResource *m = m_local.NewMaterial();
+                if (!m)
+                    return false;
+                m->Name = source->Name.trimmed();
+                m->Spec = source->Spec.trimmed();
+                m->Unt = source->Unt.trimmed();
+                m->Price = source->Price;
+                m->Kind = source->Kind;
+                m->Remark = source->Remark;
+                m->BSKKind = source->BSKKind;
+                m->ResIndexID = category->ID;
+                m->ResType = category->NodeName;
+                m->ResNo = number;
+                m->Seq = ++seq[category->ID];
+                if (!m->Save())
+                    return false;
+                keys.insert(key);
+                batchKeys.insert(key);
+                numbers.insert(number);
+                batchNumbers.insert(number);
+                batchMaterials << m->ID;
+                if (number != wanted)
+                    ++r.Renumbered;
+            }
+            localTable->SetBatchFlag(false);
+            return true;
+        });
+        localTable->SetBatchFlag(false);
+        if (!ok) {
+            // Nothing of the batch stays: the sets forget it and the tables are read again.
+            r.Failed = true;
+            r.Error = QStringLiteral("保存失败，导入已停止！");
+            keys.subtract(batchKeys);
+            numbers.subtract(batchNumbers);
+            seq = seqBefore;
+            children = childrenBefore;
+            lastAuto = lastAutoBefore;
+            addedCategories = addedCategories.mid(0, categoriesBefore);
+            break;
+        }
+        addedMaterials << batchMaterials;
+        duplicates << batchDuplicates;
+        done += int(batch.size());
+        if (!r.Cancelled && Progress && !Progress(done, r.Total))
+            r.Cancelled = true;
+    }
+
+    if (r.Failed || r.Cancelled) {
+        // What the committed batches wrote is taken back, in one transaction; a material some document names by
+        // now stays (and so does its category).
+        QStringList removable = addedMaterials;
+        bool undone = RunInTransaction(*db, [&] {
+            const QSet<QString> used = TResUsageRegistry::UsedAmong(*db, addedMaterials);
+            removable.removeIf([&](const QString &id) { return used.contains(id); });
+            r.Kept = int(used.size());
+            toolkit::ExecIds(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (").arg(localTable->GetTableName()),
+                             removable, QStringLiteral(")"));
+            QStringList emptyCategories;
+            for (auto it = addedCategories.crbegin(); it != addedCategories.crend(); ++it) {
+                const bool holds =
+                    db->QueryValue(
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RESINDEXID=?").arg(localTable->GetTableName()),
+                          {*it})
+                            .toInt() > 0 ||
+                    db->QueryValue(
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PARENTID=?").arg(localCats->GetTableName()),
+                          {*it})
+                            .toInt() > 0;
+                if (!holds)
+                    db->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(localCats->GetTableName()),
+                                QVariantList{*it});
+            }
+            return true;
+        });
+        r.Undone = undone && r.Kept == 0;
+        r.Imported = undone ? r.Kept : int(addedMaterials.size());
+        // The records of the tables no longer match the database.
+        m_local.ReloadResourceTable();
+        m_local.OpenResIndexTable();
+        m_local.LoadIndexTree();
+    } else {
+        r.Imported = int(addedMaterials.size());
+        r.CategoriesAdded = int(addedCategories.size());
+        r.Duplicates = int(duplicates.size());
+        if (!duplicates.isEmpty())
+            r.DuplicatesFile = WriteDuplicatesFile(duplicates);
+    }
+    if (r.Imported > 0 || r.CategoriesAdded > 0 || !addedMaterials.isEmpty())
+        Q_EMIT m_local.MaterialsChanged();
+    if (r.Imported > 0 && !r.Failed && !r.Cancelled)
+        m_local.WriteLog(QStringLiteral("从云材料库导入"), QStringLiteral("%1条材料").arg(r.Imported));
+    return r;
+}
+
+QString TCloudLibraryImport::ResultText(const TCloudImportResult &r)
+{
+    QStringList lines;
+    if (r.Failed || r.Cancelled) {
+        lines << (r.Cancelled ? QStringLiteral("导入已取消。") : QStringLiteral("导入失败：") + r.Error);
+        if (r.Undone)
+            lines << QStringLiteral("本地材料库没有任何改变。");
+        else if (r.Kept > 0)
+            lines << QStringLiteral("已导入的材料中有%1条已被单据使用，保留在本地材料库中，其余已撤销。").arg(r.Kept);
+        else
+            lines << QStringLiteral("已导入的%1条材料未能撤销，请检查本地材料库！").arg(r.Imported);
+        return lines.join(u'\n');
+    }
+    if (r.Imported > 0)
+        lines << QStringLiteral("导入成功，共导入%1条材料。").arg(r.Imported);
+    else
+        lines << QStringLiteral("没有导入任何材料！");
+    if (r.CategoriesAdded > 0)
+        lines << QStringLiteral("新建本地材料分类%1个。").arg(r.CategoriesAdded);
+    if (r.Renumbered > 0)
+        lines << QStringLiteral("%1条材料的编号在本地已被使用或为空，已改用新编号。").arg(r.Renumbered);
+    if (r.Duplicates > 0)
+        lines << QStringLiteral("本地已有的重复材料%1条未导入：").arg(r.Duplicates) + r.DuplicatesFile;
+    return lines.join(u'\n');
+}
+
+} // namespace senvara::cloud

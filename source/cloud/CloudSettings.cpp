@@ -1,0 +1,82 @@
+#include "cloud/CloudSettings.h"
+
+#include "platform/core/IniFile.h"
+#include "util/DesHex.h"
+#include "util/PathUtils.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+
+namespace senvara::cloud {
+
+namespace {
+
+// A password enciphered under the cloud's transfer key is stored with this mark in front.
+const QString kEnciphered = QStringLiteral("DES:");
+
+QString Password(platform::TIniFile &ini, const QString &key)
+{
+    const QString stored = ini.ReadString(CloudSettingsSection(), QStringLiteral("UserPassword"));
+    if (stored.isEmpty() || key.isEmpty())
+        return key.isEmpty() ? QString() : stored;
+    try {
+        if (stored.startsWith(kEnciphered))
+            return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), key);
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("UserPassword"),
+                        kEnciphered + util::DesEncryptToHex(stored, key));
+    } catch (const std::exception &) {
+        // An unreadable stored text gives no password (the login is refused); a file that cannot be written keeps
+        // its plain text and the password is used all the same.
+        return stored.startsWith(kEnciphered) ? QString() : stored;
+    }
+    return stored;
+}
+
+} // namespace
+
+QString CloudSettingsFile()
+{
+    return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+}
+
+TCloudSettings TCloudSettings::Read()
+{
+    TCloudSettings s;
+    const QString file = CloudSettingsFile();
+    if (!QFileInfo::exists(file))
+        return s;
+    platform::TIniFile ini(file);
+    const QString section = CloudSettingsSection();
+    const auto text = [&](const char *key, const QString &def) {
+        const QString v = ini.ReadString(section, QString::fromLatin1(key)).trimmed();
+        return v.isEmpty() ? def : v;
+    };
+    s.RootNodeAddress = text("RootNodeAddress", {});
+    s.RootNodeId = text("RootNodeID", s.RootNodeId);
+    s.UserNodeId = text("UserNodeId", s.RootNodeId);
+    s.UserId = text("UserId", {});
+    s.DataSource = text("DataSource", s.DataSource);
+    s.RootNodeAddressingPort = ini.ReadInteger(section, QStringLiteral("RootNodeAddressingPort"), 6880);
+    s.UserNodeMsgPort = ini.ReadInteger(section, QStringLiteral("UserNodeMsgPort"), 6882);
+    s.UserNodeTaskPort = ini.ReadInteger(section, QStringLiteral("UserNodeTaskPort"), 6881);
+    s.TransferKey = qEnvironmentVariable("SENVARA_CLOUD_TRANSFER_KEY");
+    if (s.TransferKey.isEmpty())
+        s.TransferKey = ini.ReadString(section, QStringLiteral("TransferKey"));
+    s.UserPassword = Password(ini, s.TransferKey);
+    return s;
+}
+
+bool TCloudSettings::Configured() const
+{
+    return !RootNodeAddress.isEmpty() && !UserId.isEmpty();
+}
+
+bool TCloudSettings::OnThisMachine() const
+{
+    if (RootNodeAddress.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(RootNodeAddress);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace senvara::cloud

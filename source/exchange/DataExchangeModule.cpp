@@ -1,0 +1,99 @@
+#include "exchange/DataExchangeModule.h"
+
+#include "exchange/DataExchange.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/WindowPlacement.h"
+#include "shell/AppBuilder.h"
+#include "shell/ModuleInterfaces.h"
+#include "shell/ShellRegistry.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+namespace senvara::exchange {
+
+using namespace senvara::shell;
+using namespace senvara::platform;
+
+namespace {
+
+const char *const kCommands[] = {"DownloadBasicData", "UploadBasicData", "DownloadDocData", "UploadDocData"};
+
+TIntfMiddlewareLink *LinkOf(const TAppBuilder &builder)
+{
+    return dynamic_cast<TIntfMiddlewareLink *>(builder.Component(TBuilderComponent::Middleware));
+}
+
+// One exchange as a command: the question first where it replaces data here, the progress while it runs (the
+// user may stop between two tables), what it did at the end.
+void Run(TAppBuilder &builder, const QString &title, const QString &question,
+         const std::function<TExchangeReport(TDataExchange &)> &exchange)
+{
+    TIntfMiddlewareLink *link = LinkOf(builder);
+    if (!link || !builder.DbOp())
+        return;
+    if (!question.isEmpty() && AskDestructive(question) != mrYes)
+        return;
+    db::TIntfDbOp *remote = link->RemoteDbOp();
+    if (!remote)
+        return;
+    TDataExchange x(*builder.DbOp(), *remote);
+    QProgressDialog progress(title, QStringLiteral("取消"), 0, 1, ProgramMainWindow());
+    progress.setObjectName(QStringLiteral("DataExchangeProgress"));
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    x.OnProgress = [&](int done, int total, const QString &table) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        progress.setLabelText(title + QStringLiteral("：") + table);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    const TExchangeReport report = exchange(x);
+    progress.close();
+    HintBox(title + QStringLiteral("\r\n") + report.Text());
+}
+
+} // namespace
+
+void RegisterDataExchange()
+{
+    const auto available = [](const TAppBuilder &builder) {
+        const TIntfMiddlewareLink *link = LinkOf(builder);
+        return link && link->NodeConfigured();
+    };
+    RegisterShellCommand(QStringLiteral("DownloadBasicData"),
+                         {[](TAppBuilder &b) {
+                              Run(b, QStringLiteral("更新全部基础数据到本机"),
+                                  QStringLiteral("本机的基础数据将由服务器上的数据替换，是否继续？"),
+                                  [](TDataExchange &x) { return x.DownloadBasicData(true); });
+                          },
+                          available});
+    RegisterShellCommand(QStringLiteral("UploadBasicData"),
+                         {[](TAppBuilder &b) {
+                              Run(b, QStringLiteral("上传基础数据到服务器"), QString(),
+                                  [](TDataExchange &x) { return x.UploadBasicData(); });
+                          },
+                          available});
+    RegisterShellCommand(QStringLiteral("DownloadDocData"),
+                         {[](TAppBuilder &b) {
+                              Run(b, QStringLiteral("下载业务数据到本机"),
+                                  QStringLiteral("本机的业务单据将由服务器上的数据替换，是否继续？"),
+                                  [](TDataExchange &x) { return x.DownloadDocData(true); });
+                          },
+                          available});
+    RegisterShellCommand(QStringLiteral("UploadDocData"), {[](TAppBuilder &b) {
+                                                               Run(b, QStringLiteral("上传业务数据到服务器"), QString(),
+                                                                   [](TDataExchange &x) { return x.UploadDocData(); });
+                                                           },
+                                                           available});
+}
+
+void UnregisterDataExchange()
+{
+    for (const char *name : kCommands)
+        UnregisterShellCommand(QString::fromLatin1(name));
+}
+
+} // namespace senvara::exchange

@@ -1,0 +1,113 @@
+#pragma once
+// The lease document forms: the document form of the core over the lease managers, one class configured by its
+// module (lease in "材料租入单", lease-in return "材料租入归还单", lease out "材料租出单", lease-out return
+// "材料租出归还单"). The header names the lessor or lessee (picked from the suppliers, or typed), the handler, the
+// lease and return dates and how days are counted ("计算方式"); a lease-in and a lease-out keep a deposit, the
+// returns show what was paid or received. The lines carry days, quantity, rent and amount, the repair fee and the
+// unit value of the material; a lease-in return shows what is repaired and compensated in bands of their own. A
+// lease-in and a lease-in return keep other fees on a second page " 其他费用". The returns import their lines from
+// the lease documents through the lease picker ("导入租入单", "导入租出单").
+//
+// Changing the dates or the calculation kind counts every line's days again (a lease-out return counts them when
+// its lines are imported only). Every rule of the lines is the manager's save; the form checks its own header fields
+// and asks the questions.
+//
+// Prints: A4 and three-part papers of each module (租入单, 租入归还单, 租出单, 租出归还单), the report codes of the
+// module's row.
+#include "document/DocModuleForm.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace senvara::lease {
+
+class TLeaseMan;
+
+class TLeaseForm : public document::TDocModuleForm {
+    Q_OBJECT
+public:
+    ~TLeaseForm() override;
+
+    void SetManager(shell::TWorkspaceManager *manager) override;
+    QString DocNo() const override;
+    QList<document::TDocCommand> Commands() const override;
+    TLeaseMan *LeaseManager() const;
+
+    // header controls
+    QLineEdit *edtRecNo = nullptr;
+    QLineEdit *edtOrgRecNo = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtSupplier = nullptr;
+    QToolButton *btnSupplier = nullptr;
+    QLineEdit *edtHandled = nullptr;
+    QToolButton *btnHandled = nullptr;
+    QDateEdit *dtpBeginDate = nullptr;
+    QDateEdit *dtpBackDate = nullptr;
+    QComboBox *cbbCalcKind = nullptr;
+    QLineEdit *edtAmountPaid = nullptr; // 押金 (lease in and out), 已付 / 已收 (returns)
+    QLineEdit *edtAmountOwed = nullptr; // 未付 / 未收 (returns)
+    // The lessor or lessee picked (typing the name drops it).
+    QString SupplierID;
+    // The page of other fees and its grid (lease in, lease-in return).
+    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
+
+protected:
+    explicit TLeaseForm(document::TDocModule module, QWidget *parent);
+
+    void BuildHeader(QGridLayout *layout) override;
+    void BuildLineColumns(platform::TdxTreeList *grid) override;
+    void BuildListColumns(platform::TdxTreeList *grid) override;
+    void RegisterRights(organisation::TRightsControlList &rights) override;
+    bool ExchangeHeader(int direction, db::TIoObject *header) override;
+    void ClearHeader() override;
+    void SetDocNo(const QString &number) override;
+    void EnableHeader(bool enabled) override;
+    void StartNewDocument(const QString &number) override;
+    bool CheckDocument() override;
+    QList<QPair<QString, QString>> PrintVariables() override;
+    bool RunCommand(const QString &id) override;
+
+private:
+    bool IsModule(document::TDocModule module) const { return m_module == module; }
+    bool KeepsFees() const;
+    bool IsReturn() const;
+    void BuildFeePage();
+    void PickSupplier();
+    void ImportLeaseLines();
+    // The header's dates and calculation kind handed to the manager; with recount the lines' days counted again.
+    void PeriodChanged(bool recount);
+    void ShowAmounts(double total, double paid);
+
+    platform::TdxTreeList *m_feeGrid = nullptr;
+    bool m_showing = false; // a document is being shown: its dates count no lines
+};
+
+class TLeaseInForm : public TLeaseForm {
+    Q_OBJECT
+public:
+    explicit TLeaseInForm(QWidget *parent = nullptr);
+};
+class TLeaseInBackForm : public TLeaseForm {
+    Q_OBJECT
+public:
+    explicit TLeaseInBackForm(QWidget *parent = nullptr);
+};
+class TLeaseOutForm : public TLeaseForm {
+    Q_OBJECT
+public:
+    explicit TLeaseOutForm(QWidget *parent = nullptr);
+};
+class TLeaseOutBackForm : public TLeaseForm {
+    Q_OBJECT
+public:
+    explicit TLeaseOutBackForm(QWidget *parent = nullptr);
+};
+
+// The four forms registered with the workspace by their class names (and taken back).
+void RegisterLeaseForms();
+void UnregisterLeaseForms();
+
+} // namespace senvara::lease

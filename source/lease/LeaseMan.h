@@ -1,0 +1,186 @@
+#pragma once
+// The lease module manager: one class for the documents of the lease family on the document core, configured by the
+// module's row. The lease table (LeaseGroups) gives, for each group and kind, the tables, the caption (the log's
+// operation type and the document kind of the decimal places) and the number prefix of a document type:
+//   group 0, kind 1..4  tbLease / tbLeaseDetail    材料租入单 ZR, 材料出租单 ZC, 材料租入归还单 ZRGH, 材料租出归还单
+//   ZCGH group 1             tbLeaseStop ...            材料租赁报停单 ZLBT group 2             tbLeaseOtherFee ...
+//   材料租赁其他费用 ZLFY group 3             tbDepreciation ...         材料折旧单 ZJ group 4 / 5         tbMatBorrow
+//   (KIND 1 / 2)   工具借用单 JY / 工具归还单 GH
+// Each lease document module (lease in, lease-in return, lease out, lease-out return) has a manager of its own.
+//
+// The rules of the lease documents, held here so that every path of a save or a deletion meets them:
+//   - the day count and the rent rule of LeaseRent.h: a line's days (or months) follow the document's period (the
+//     form hands it over: SetPeriod) and its amount is periods × quantity × rent; a line needs a daily or a monthly
+//     rent ("请输入日租金或月租金！"); the return date is not before the lease date;
+//   - a lease-in takes its stock into a batch of its own, given at its first save and copied into every line;
+//   - what leaves stock (a lease-out, a lease-in return with its compensated quantity) must be in the line's batch:
+//     a line without a batch ("选中的材料没有批次编号"), a batch that holds less than the line adds to what it took
+//     before ("选中的材料对应批次库存不足"); inside the transaction the core refuses a batch taken below 0;
+//   - a return line names the lease document it comes from (SOURCENO); inside the save's transaction, with the
+//     lease documents it names locked, what the returns of a lease document give back of a material (returned
+//     and compensated) never exceeds what the document leased of it; a lease document cannot be lowered below
+//     what its returns gave back, nor deleted while a return names it;
+//   - the other fees of a lease-in and a lease-in return are saved and deleted with the document (LeaseFees.h);
+//   - the stock is valued at the line's unit value (COMPENSATION), in and out alike.
+#include "document/DocModuleMan.h"
+#include "lease/LeaseFees.h"
+#include "lease/LeaseRent.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <optional>
+
+namespace senvara::lease {
+
+// One row of the lease table.
+struct TLeaseGroupRow {
+    int group;
+    int kind; // tbLease.RECKIND (group 0) or tbMatBorrow.KIND (groups 4, 5); 0 where the group has none
+    const char *masterTable;
+    const char *detailTable;
+    const char *caption; // the log's operation type and the decimal places' document kind
+    const char *prefix;  // the number prefix after the project's
+    const char *tabTitle;
+    std::optional<document::TDocModule> module; // the document module built for the row
+};
+const QList<TLeaseGroupRow> &LeaseGroups();
+// The row of a group and kind (the kind counts in group 0 only); nullptr when none.
+const TLeaseGroupRow *FindLeaseGroup(int group, int kind);
+// The lease table's name of a calculation kind (0 "记头记尾" ... 3 "不记头尾"); name keeps its value for any other.
+void GetCalcKindName(int calcKind, QString &name);
+
+// The line grid of the lease documents: the core's positions, then the lease's own. One layout for the four kinds;
+// the columns a kind does not use are hidden (DefineLineColumns).
+struct TLeaseLineColumns : document::TDocLineColumns {
+    int Days = 7;
+    int DailyRent = 9;
+    int MonthlyRent = 10;
+    int RentAmount = 11;      // 金额: days × quantity × rent
+    int RepairQty = 12;       // returns of a lease-in: what is repaired
+    int Repair = 13;          // the repair fee (per unit on a return)
+    int RepairAmount = 14;    // returns of a lease-in: repaired × fee
+    int CompensationQty = 15; // returns of a lease-in: what is paid for instead of given back
+    // the unit value of the material (赔偿单价 / 赔偿费) is the core's Price (16)
+    int CompensationAmount = 17;
+    int SourceNo = 18; // the lease document a return line comes from
+};
+const TLeaseLineColumns &LeaseLineColumns();
+
+// The dates and the calculation kind the document's lines are counted by.
+struct TLeasePeriod {
+    QDate begin;
+    QDate end;
+    int calcKind = 0;
+};
+
+class TLeaseMan : public document::TDocModuleMan {
+    Q_OBJECT
+public:
+    TLeaseMan(shell::TDocumentMan &workspace, document::TDocModule module);
+    ~TLeaseMan() override;
+
+    // Group 0: the lease documents; the kind is tbLease.RECKIND.
+    int Group() const { return 0; }
+    int Kind() const { return Module().kind; }
+    bool IsReturn() const;
+    // The kind of the documents a return's lines come from (1 for a lease-in return, 2 for a lease-out return), and
+    // the kind of the returns of a lease document (3, 4); 0 otherwise.
+    int SourceKind() const;
+    int ReturnKind() const;
+    bool KeepsFees() const { return Module().hasFees; }
+    // Whether the document's stock leaves (a lease-out, a lease-in return).
+    bool TakesOut() const;
+
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    // The lease tables made or brought up to date first (the fee table too, which no table object opens).
+    bool OpenDocumentTable() override;
+    const document::TDocLineColumns &LineColumns() const override { return LeaseLineColumns(); }
+    QList<int> FooterColumns() const override;
+    // The line grid of a module, in the positions of LeaseLineColumns.
+    static void DefineLineColumns(platform::TdxTreeList *grid, document::TDocModule module);
+    QList<toolkit::TSearchField> SearchFields() const override;
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    // The core's rules, then the lease's: a daily rent typed clears the monthly one and a monthly rent the daily
+    // one; the line's amounts follow.
+    void LineEdited(platform::TdxTreeListNode *node, int column) override;
+    // A typed quantity stays on its line: the batch is the line's (or its lease document's).
+    bool SplitsTypedQuantity() const override { return false; }
+    // The lines that leave a batch (lease-out, lease-in return) take the batch chosen in the browser.
+    bool TakesPaneBatch() const override { return TakesOut(); }
+    // A line without a quantity takes the batch's whole quantity with it.
+    void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) override;
+    // Materials added to a stored document being altered are logged by the last one's name (":修改材料"); a
+    // lease-in return logs none.
+    void PickedMaterialsAdded(const QList<materials::TResRec> &materials) override;
+    // The lines' own checks on a return (a line may give back nothing but what is paid for).
+    document::TDocLineRules LineRules() const override;
+
+    // ---- the period and the amounts ----
+    void SetPeriod(const TLeasePeriod &period) { m_period = period; }
+    const TLeasePeriod &Period() const { return m_period; }
+    // The periods a line is charged for in the document's period (days, or months for a line rented by the month).
+    int LinePeriods(platform::TdxTreeListNode *node) const;
+    // Every line's periods counted again, and its amounts.
+    void RecountLines();
+    // The line's amounts from its figures: rent, repair and compensation.
+    void RecalcLine(platform::TdxTreeListNode *node);
+    // What the document comes to: the rent, with the repairs and compensations of a lease-in return, each total
+    // rounded to 3 places.
+    double DocumentTotal() const;
+
+    // ---- lines from the lease documents (the lease picker) ----
+    // Adds lines handed by the lease picker as picks of the browser (the duplicate question of the core). A
+    // lease-in return holds lines of one lease date: the first line sets the document's lease date (leaseDate), a
+    // record of another date stops the import there with the message returned ("" when every record came in).
+    QString ImportLeaseLines(const QList<materials::TResRec> &records, QDate *leaseDate = nullptr);
+
+    // ---- fees ----
+    TLeaseFeeLines &Fees() { return m_fees; }
+    void BindFeeGrid(platform::TdxTreeList *grid);
+    void LoadFees(const QString &docNo);
+
+    // The lease documents of the project whose lines a return may give back, what they leased of each material
+    // and what their returns gave back (the returns of one document left out). A query that cannot run raises.
+    static QHash<QString, double> LeasedQuantities(db::TIntfDbOp &db, const QString &proNo, int sourceKind,
+                                                   const QString &sourceNo);
+    static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
+                                                     const QString &leaveOutDocNo = QString());
+
+protected:
+    void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    void SaveExtras(db::TIoObject *header) override;
+    void AfterSave(db::TIoObject *header) override;
+    void BeforeDeleteLines(const db::TIoObject *stored) override;
+    void DeleteExtras(const QString &docNo) override;
+    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    bool SplitsBatches() const override { return false; }
+    void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+
+private:
+    // Every line has a daily or a monthly rent.
+    document::TDocResult CheckRents();
+    // The lines that leave stock against their batches (outside the transaction; the core's guard inside it).
+    document::TDocResult CheckBatchStock();
+    // A return's lines against what their lease documents still have out (inside the save's transaction with lock:
+    // the lease documents locked first); a lease document's lines against what its returns gave back.
+    document::TDocResult CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock);
+    document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
+    // The line's outgoing quantity (a return of a lease-in: returned and compensated).
+    double LineQuantity(platform::TdxTreeListNode *node) const;
+    // Marks the rows (State "1", selected) for which marked answers true, the others cleared; the refusal.
+    document::TDocResult MarkRows(const std::function<bool(platform::TdxTreeListNode *)> &marked,
+                                  const QString &message);
+    platform::TdxTreeListNode *NodeOfLine(const QString &lineId) const;
+
+    TLeasePeriod m_period;
+    TLeaseFeeLines m_fees;
+};
+
+} // namespace senvara::lease

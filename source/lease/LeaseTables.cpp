@@ -1,0 +1,86 @@
+#include "lease/LeaseTables.h"
+
+#include "DB/Engine/IntfDbOp.h"
+
+#include <QDate>
+
+using namespace senvara::db;
+
+namespace senvara::lease {
+
+namespace {
+
+QDateTime Today()
+{
+    return QDate::currentDate().startOfDay();
+}
+
+} // namespace
+
+void HeaderIndexes(const QString &table, TIoIndexInfoArray &indexes)
+{
+    const QString t = table.toUpper();
+    indexes << TIoIndexInfo{QStringLiteral("UX_") + t + QStringLiteral("_RECNO"), {QStringLiteral("RECNO")}, true}
+            << TIoIndexInfo{QStringLiteral("IX_") + t + QStringLiteral("_PRONO"), {QStringLiteral("PRONO")}, false};
+}
+
+void LineIndexes(const QString &table, TIoIndexInfoArray &indexes)
+{
+    indexes << TIoIndexInfo{
+        QStringLiteral("IX_") + table.toUpper() + QStringLiteral("_RECNO"), {QStringLiteral("RECNO")}, false};
+}
+
+void LeaseIndexes(const QString &table, TIoIndexInfoArray &indexes)
+{
+    HeaderIndexes(table, indexes);
+    indexes << TIoIndexInfo{
+        QStringLiteral("IX_TBLEASE_KIND"), {QStringLiteral("PRONO"), QStringLiteral("RECKIND")}, false};
+}
+
+void LeaseLineIndexes(const QString &table, TIoIndexInfoArray &indexes)
+{
+    LineIndexes(table, indexes);
+    indexes << TIoIndexInfo{QStringLiteral("IX_TBLEASEDETAIL_SOURCENO"), {QStringLiteral("SOURCENO")}, false};
+}
+
+TLeaseHeader::TLeaseHeader(TIoTable *owner) : TIoObject(owner)
+{
+    LeaseDate = BackDate = OperatDate = LastDate = Today();
+}
+
+TLeaseDetail::TLeaseDetail(TIoTable *owner) : TIoObject(owner)
+{
+    BeginDate = EndDate = Today();
+}
+
+TLeaseGroupHeader::TLeaseGroupHeader(TIoTable *owner) : TIoObject(owner)
+{
+    OperatDate = LastDate = Today();
+}
+
+TLeaseStopDetail::TLeaseStopDetail(TIoTable *owner) : TIoObject(owner)
+{
+    BeginDate = EndDate = Today();
+}
+
+TMatBorrowDetail::TMatBorrowDetail(TIoTable *owner) : TIoObject(owner)
+{
+    EditDate = Today();
+}
+
+void EnsureLeaseTables(TIntfDbOp &db)
+{
+    TIoTable::Create<TLeaseTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseFeeDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseStopTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseStopDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseOtherFeeTable>(&db)->EnsureSchema();
+    TIoTable::Create<TLeaseOtherFeeDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TDepreciationTable>(&db)->EnsureSchema();
+    TIoTable::Create<TDepreciationDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TMatBorrowTable>(&db)->EnsureSchema();
+    TIoTable::Create<TMatBorrowDetailTable>(&db)->EnsureSchema();
+}
+
+} // namespace senvara::lease

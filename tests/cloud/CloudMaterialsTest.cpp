@@ -1,0 +1,344 @@
+// The cloud material library: kept by the local library's rules on the cloud's database (a used material is not
+// deleted, changes and deletions go into the cloud's change log), and its materials brought into the local
+// library: categories found by number or made, duplicates left out and listed, numbers that the local library
+// uses replaced, progress after every batch, and a stopped or failed import leaving the local library as it was.
+#include "CloudFixture.h"
+#include "basedata/materials/NewResDlg.h"
+#include "basedata/materials/ResourceTable.h"
+#include "cloud/CloudImport.h"
+#include "cloud/YunMatMan.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+using namespace senvara;
+using namespace senvara::cloud;
+using namespace senvara::materials;
+using cloudtest::CloudTest;
+using testenv::Backend;
+
+namespace {
+
+class CloudMaterials : public CloudTest {
+protected:
+    void SetUp() override
+    {
+        CloudTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The cloud: 01 钢材 with 0101 螺纹钢 (three materials) and 0102 圆钢 (one), and 02 水泥 (one).
+        steel = cloud.addMaterialCategory(QStringLiteral("01"), QStringLiteral("钢材"));
+        rebar = cloud.addMaterialCategory(QStringLiteral("0101"), QStringLiteral("螺纹钢"), steel);
+        round = cloud.addMaterialCategory(QStringLiteral("0102"), QStringLiteral("圆钢"), steel);
+        cement = cloud.addMaterialCategory(QStringLiteral("02"), QStringLiteral("水泥"));
+        ids << cloud.addMaterial(rebar, QStringLiteral("0101-001"), QStringLiteral("螺纹钢"), QStringLiteral("Φ12"),
+                                 QStringLiteral("吨"), 4000)
+            << cloud.addMaterial(rebar, QStringLiteral("0101-002"), QStringLiteral("螺纹钢"), QStringLiteral("Φ14"),
+                                 QStringLiteral("吨"), 4100)
+            << cloud.addMaterial(rebar, QString(), QStringLiteral("螺纹钢"), QStringLiteral("Φ16"),
+                                 QStringLiteral("吨"), 4200)
+            << cloud.addMaterial(round, QStringLiteral("0102-001"), QStringLiteral("圆钢"), QStringLiteral("Φ8"),
+                                 QStringLiteral("吨"), 3900)
+            << cloud.addMaterial(cement, QStringLiteral("02-001"), QStringLiteral("水泥"), QStringLiteral("P.O 42.5"),
+                                 QStringLiteral("吨"), 450);
+        man.SetDbOp(&CloudOp());
+        man.SetIndexTree(&tree);
+        man.SetMaterialGrid(&grid);
+        ASSERT_TRUE(man.LoadIndexTree());
+    }
+    void TearDown() override { man.SetDbOp(nullptr); }
+
+    QList<TResource *> Picked(const QStringList &which)
+    {
+        QList<TResource *> list;
+        for (const QString &id : which)
+            list << qobject_cast<TResource *>(man.GetResourceTable()->FindByID(id));
+        return list;
+    }
+    int LocalMaterials() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(); }
+    int LocalCategories() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(); }
+    // A local material of that number in a local category of that number.
+    QString LocalCategoryOf(const QString &resNo)
+    {
+        return LocalValue(QStringLiteral("SELECT C.NODEID FROM TBRESOURCE M, TBRESINDEX C "
+                                         "WHERE C.ID=M.RESINDEXID AND M.RESNO=?"),
+                          {resNo})
+            .toString();
+    }
+
+    QString steel, rebar, round, cement;
+    QStringList ids;
+    TYunMatMan man;
+    platform::TdxTreeList tree, grid;
+};
+
+TEST_P(CloudMaterials, DeletingAndChangingGoIntoTheCloudsChangeLog)
+{
+    // A material a stock-in line of the cloud's database names is not deleted.
+    cloud.seed().ExecSQL(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS TBINLIBDETAIL (ID VARCHAR(16), RESID VARCHAR(16))"));
+    cloud.seed().ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L1', ?)"),
+                         QVariantList{ids[0]});
+    EXPECT_FALSE(man.DeleteMaterialRecords(Picked({ids[0], ids[1]})));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("要删除的材料中存在已使用的，不允许删除！")));
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), 5);
+
+    ASSERT_TRUE(man.DeleteMaterialRecords(Picked({ids[1]}))) << Messages().Texts().join(u'|').toStdString();
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), 4);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT STATE FROM TBRESLOG WHERE RESID=?"), {ids[1]}).toInt(), 1);
+
+    man.LoadIndexMaterials(cement);
+    ASSERT_EQ(grid.count(), 1);
+    {
+        auto answer = testenv::AnswerDialogs<TNewResForm>([](TNewResForm &d) {
+            d.edtSpec->setText(QStringLiteral("P.O 52.5"));
+            d.btnOKClick();
+        });
+        ASSERT_TRUE(man.AlterMaterial(grid.item(0)));
+    }
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT SPEC FROM TBRESOURCE WHERE ID=?"), {ids[4]}).toString(),
+              QStringLiteral("P.O 52.5"));
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT STATE FROM TBRESLOG WHERE RESID=?"), {ids[4]}).toInt(), 0);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESLOG")).toInt(), 2);
+}
+
+TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
+{
+    // The local library has 01 钢材 already, the round bar Φ8 (under another number) and the number 0101-002.
+    TResIndexTable *categories = library.GetResIndexTable();
+    auto *own = categories->NewRecordAs<TResIndex>(db::NewObjectID());
+    own->SetObjState(db::osNew);
+    own->NodeID = QStringLiteral("01");
+    own->NodeName = QStringLiteral("钢材（本地）");
+    ASSERT_TRUE(own->Save());
+    for (const auto &[no, name, spec] : {std::tuple{"R-1", "圆钢", "Φ8"}, std::tuple{"0101-002", "盘条", "Φ6.5"}}) {
+        TResource *m = library.NewMaterial();
+        m->ResIndexID = own->ID;
+        m->ResNo = QString::fromUtf8(no);
+        m->Name = QString::fromUtf8(name);
+        m->Spec = QString::fromUtf8(spec);
+        m->Unt = QStringLiteral("吨");
+        ASSERT_TRUE(m->Save());
+    }
+    const int before = LocalMaterials();
+
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    importer.ProgressStep = 1;
+    QList<int> progress;
+    importer.Progress = [&](int done, int total) {
+        progress << done;
+        EXPECT_EQ(total, 5);
+        return true;
+    };
+    const TCloudImportResult r = importer.Run(Picked(ids));
+    EXPECT_EQ(progress, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(r.Failed);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_EQ(r.Imported, 4);
+    EXPECT_EQ(r.Duplicates, 1);
+    EXPECT_EQ(r.CategoriesAdded, 2); // 0101 under the local 01, and 02 (0102 would hold only the duplicate)
+    EXPECT_EQ(r.Renumbered, 2);      // 0101-002 is taken, and the blank number
+    EXPECT_EQ(LocalMaterials(), before + 4);
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101"));
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-003")), QStringLiteral("0101")) << "0101-002 is the local's";
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("02-001")), QStringLiteral("02"));
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
+                         {QStringLiteral("螺纹钢"), QStringLiteral("Φ16")})
+                  .toInt(),
+              1);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(), own->ID);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PRICE FROM TBRESOURCE WHERE RESNO='0101-001'")).toDouble(), 4000);
+    ASSERT_FALSE(r.DuplicatesFile.isEmpty());
+    QFile listed(r.DuplicatesFile);
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(listed.readAll()).contains(QStringLiteral("0102-001  /  圆钢  /  Φ8  /  吨")));
+    const QString text = TCloudLibraryImport::ResultText(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("导入成功，共导入4条材料。"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("本地已有的重复材料1条未导入"))) << text.toStdString();
+
+    // Imported again: everything is there already.
+    const TCloudImportResult again = TCloudLibraryImport(man, library).Run(Picked(ids));
+    EXPECT_EQ(again.Imported, 0);
+    EXPECT_EQ(again.Duplicates, 5);
+    EXPECT_EQ(LocalMaterials(), before + 4);
+} // namespace
+
+TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
+{
+    const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    // Stopped after the second batch was written; stopped in the middle of the second batch (which is written
+    // all the same, then taken back with the first).
+    const struct {
+        int batch, step, stopAt, committedThen;
+    } cases[] = {{2, 1000, 2, 4}, {3, 1, 4, 3}};
+    for (const auto &c : cases) {
+        TCloudLibraryImport importer(man, library);
+        importer.BatchSize = c.batch;
+        importer.ProgressStep = c.step;
+        int calls = 0;
+        importer.Progress = [&](int, int) {
+            if (++calls < c.stopAt)
+                return true;
+            // what is committed so far is seen by another connection
+            EXPECT_EQ(local.rawValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(),
+                      materialsBefore + c.committedThen);
+            return false;
+        };
+        const TCloudImportResult r = importer.Run(Picked(ids));
+        EXPECT_TRUE(r.Cancelled);
+        EXPECT_TRUE(r.Undone);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(LocalMaterials(), materialsBefore);
+        EXPECT_EQ(LocalCategories(), categoriesBefore);
+        EXPECT_EQ(TCloudLibraryImport::ResultText(r), QStringLiteral("导入已取消。\n本地材料库没有任何改变。"));
+        // The library's own tables hold what the database holds.
+        EXPECT_EQ(library.GetResourceTable()->RecordCount(), materialsBefore);
+    }
+}
+
+TEST_P(CloudMaterials, AMaterialNamedMeanwhileStaysWhenTheImportIsStopped)
+{
+    const int materialsBefore = LocalMaterials();
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    importer.Progress = [&](int, int) {
+        // a clerk's stock-in line names the first imported material, then the user stops
+        const QString id = LocalValue(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE RESNO='0101-001'")).toString();
+        localOp.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS TBINLIBDETAIL (ID VARCHAR(16), RESID VARCHAR(16))"));
+        localOp.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L9', ?)"), QVariantList{id});
+        return false;
+    };
+    const TCloudImportResult r = importer.Run(Picked(ids));
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Undone);
+    EXPECT_EQ(r.Kept, 1);
+    EXPECT_EQ(r.Imported, 1);
+    EXPECT_EQ(LocalMaterials(), materialsBefore + 1);
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101")) << "its category stays with it";
+    EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("1条已被单据使用")));
+}
+
+TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
+{
+    // The local database refuses one material (as a failing write does) in the third batch.
+    if (GetParam().local == Backend::SQLite) {
+        localOp.ExecSQL(QStringLiteral("CREATE TRIGGER REFUSE_CEMENT BEFORE INSERT ON TBRESOURCE "
+                                       "WHEN NEW.NAME='水泥' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        localOp.ExecSQL(QStringLiteral("CREATE FUNCTION REFUSE_CEMENT() RETURNS trigger AS $$ BEGIN "
+                                       "IF NEW.NAME = '水泥' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; "
+                                       "END $$ LANGUAGE plpgsql"));
+        localOp.ExecSQL(QStringLiteral("CREATE TRIGGER REFUSE_CEMENT BEFORE INSERT ON TBRESOURCE FOR EACH ROW "
+                                       "EXECUTE FUNCTION REFUSE_CEMENT()"));
+    }
+    const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    const TCloudImportResult r = importer.Run(Picked(ids));
+    EXPECT_TRUE(r.Failed);
+    EXPECT_TRUE(r.Undone);
+    EXPECT_EQ(LocalMaterials(), materialsBefore);
+    EXPECT_EQ(LocalCategories(), categoriesBefore);
+    EXPECT_TRUE(TCloudLibraryImport::ResultText(r).startsWith(QStringLiteral("导入失败：")));
+}
+
+TEST_P(CloudMaterials, ACategoryNumberTooLongForTheLibraryStopsTheImportBeforeAnyWrite)
+{
+    if (GetParam().cloud == Backend::PostgreSQL) // a cloud whose numbers are wider than this library's
+        cloud.seed().ExecSQL(QStringLiteral("ALTER TABLE TBRESINDEX ALTER COLUMN NODEID TYPE VARCHAR(50)"));
+    const QString deep = cloud.addMaterialCategory(QStringLiteral("0101000100010001"), QStringLiteral("深层"), rebar);
+    const QString id =
+        cloud.addMaterial(deep, QStringLiteral("D-1"), QStringLiteral("深层材料"), QString(), QStringLiteral("个"));
+    man.SetDbOp(&CloudOp()); // read the cloud again
+    const int before = LocalMaterials();
+    const TCloudImportResult r = TCloudLibraryImport(man, library).Run(Picked({ids[0], id}));
+    EXPECT_TRUE(r.Failed);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("0101000100010001"))) << r.Error.toStdString();
+    EXPECT_EQ(LocalMaterials(), before);
+}
+
+TEST_P(CloudMaterials, ASheetGoesIntoTheCloudsCategoryOverTheCloudsConnection)
+{
+    // A cloud category whose numbers are 1, 2 and 3.
+    const QString bolts = cloud.addMaterialCategory(QStringLiteral("03"), QStringLiteral("螺栓"));
+    for (const char *n : {"1", "2", "3"})
+        cloud.addMaterial(bolts, QString::fromLatin1(n), QStringLiteral("螺栓"), QStringLiteral("M") + n,
+                          QStringLiteral("套"));
+    man.SetDbOp(&CloudOp()); // read the cloud again
+    const int localMaterials = LocalMaterials(), localCategories = LocalCategories();
+    platform::TDataSet rows;
+    for (const QString &f : man.ImportColumns())
+        rows.AddField(f, platform::TFieldType::String, 50);
+    rows.CreateDataSet();
+    const auto row = [&](const char *no, const char *name, const char *spec) {
+        rows.AppendRecord({QString::fromUtf8(no), QString(), QString::fromUtf8(name), QString::fromUtf8(spec),
+                           QStringLiteral("套"), QStringLiteral("2.5"), QString()});
+    };
+    row("", "螺栓", "M10");  // numbered 4
+    row("", "螺栓", "M12");  // 5
+    row("", "螺栓", "M10");  // the same material twice in the sheet: reported
+    row("", "螺栓", "M1");   // the cloud has it already: reported
+    row("B-7", "垫片", "8"); // its own number
+    const TImportResult r = man.ImportMaterialRows(rows, bolts);
+    EXPECT_TRUE(r.Written);
+    EXPECT_EQ(r.Imported, 3);
+    EXPECT_EQ(r.Duplicates, 2);
+    const auto number = [&](const char *spec) {
+        return cloud
+            .value(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE RESINDEXID=? AND SPEC=?"),
+                   {bolts, QString::fromUtf8(spec)})
+            .toString();
+    };
+    EXPECT_EQ(number("M10"), QStringLiteral("4"));
+    EXPECT_EQ(number("M12"), QStringLiteral("5"));
+    EXPECT_EQ(number("8"), QStringLiteral("B-7"));
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE RESINDEXID=?"), {bolts}).toInt(), 6);
+    EXPECT_EQ(LocalMaterials(), localMaterials) << "the sheet went to the cloud, not to this installation's library";
+    QFile dups(r.DuplicatesFile);
+    ASSERT_TRUE(dups.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(dups.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 2);
+
+    // The same sheet again: nothing new, and the cloud is left as it is.
+    const TImportResult again = man.ImportMaterialRows(rows, bolts);
+    EXPECT_EQ(again.Imported, 0);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE RESINDEXID=?"), {bolts}).toInt(), 6);
+
+    // A category sheet: top categories of the cloud, a taken number left out.
+    platform::TDataSet cats;
+    cats.AddField(QStringLiteral("类别编号"), platform::TFieldType::String, 50);
+    cats.AddField(QStringLiteral("类别名称"), platform::TFieldType::String, 500);
+    cats.CreateDataSet();
+    cats.AppendRecord({QStringLiteral("04"), QStringLiteral("木材")});
+    cats.AppendRecord({QStringLiteral("02"), QStringLiteral("又一个水泥")});
+    const TImportResult c = man.ImportIndexRows(cats);
+    EXPECT_EQ(c.Imported, 1);
+    EXPECT_EQ(c.Duplicates, 1);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='04'")).toString(),
+              QStringLiteral("-1"));
+    EXPECT_EQ(LocalCategories(), localCategories);
+}
+
+TEST(CloudSearch, NumberEndingOrTextInTheFiveColumns)
+{
+    TResource m;
+    m.ResNo = QStringLiteral("GJ-0012");
+    m.Name = QStringLiteral("螺纹钢");
+    m.Spec = QStringLiteral("HRB400");
+    m.ResType = QStringLiteral("钢材");
+    m.Remark = QStringLiteral("抗震");
+    m.Unt = QStringLiteral("吨");
+    const struct {
+        const char *text;
+        bool found;
+    } cases[] = {{"0012", true}, {"gj-", true}, {"纹钢", true}, {"hrb", true}, {"钢材", true},
+                 {"抗震", true}, {"吨", false}, {"", false},    {"  ", false}, {"GJ-0013", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TYunMatMan::MatchesCatalogueSearch(m, QString::fromUtf8(c.text)), c.found) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CloudMaterials, cloudtest::AllBackends(), cloudtest::BackendsName);
+
+} // namespace

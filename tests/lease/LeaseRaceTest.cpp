@@ -1,0 +1,116 @@
+// Clients giving back the last unit a lease-in still has out, at the same moment. Every client is a program of its
+// own: this test program started again once per client (its own process and connection, logged in and on the
+// project like a clerk), each with a lease-in return of 1 ready, all saving at one signal. The return's check reads
+// what the lease-in leased and what its returns gave back inside the save's transaction with the lease-in locked, so
+// whatever the timing one return is stored and every other client is refused.
+#include "DB/Engine/IntfDbOp.h"
+#include "LeaseFixture.h"
+#include "lease/LeaseModule.h"
+#include "lease/LeaseTables.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/ledger/LedgerModule.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::lease;
+using namespace leasetest;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+const char kConn[] = "SENVARA_RACE_CONNECTION";
+const char kSource[] = "SENVARA_RACE_SOURCE";
+const char kBatch[] = "SENVARA_RACE_BATCH";
+const char kMaterial[] = "SENVARA_RACE_MATERIAL";
+const QString kRacer = QStringLiteral("racer");
+
+// One client: started by the race below (nothing to do otherwise). It logs in on the shared database as the clerk,
+// opens the project, fills a return of 1 of the lease-in's material, says it is ready and saves at the signal; its
+// outcome goes to its result file: "saved", or the refusal's message, or "asked".
+TEST(LeaseRaceClient, DISABLED_SaveAReturnAtTheSignal)
+{
+    ledger::RegisterModule();
+    lease::RegisterModule();
+    testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
+    shell::TDocumentMan *ws = client.Workspace();
+    ASSERT_TRUE(ws);
+    auto *man = qobject_cast<TLeaseMan *>(ws->Manager(shell::TManagerId::LeaseInBack));
+    ASSERT_TRUE(man);
+    platform::TdxTreeList list, lines;
+    for (const char *caption : {"状态", "单号", "单据名称", "日期"})
+        list.addColumn(QString::fromUtf8(caption));
+    TLeaseMan::DefineLineColumns(&lines, document::TDocModule::LeaseInReturn);
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    QString number;
+    ASSERT_TRUE(man->NewDocumentNumber(number));
+    man->OnExchange = [&](int direction, db::TIoObject *record) {
+        auto *h = qobject_cast<TLease *>(record);
+        if (direction == 0 && h) {
+            h->RecNo = number;
+            h->LeaseDate = QDate(2026, 12, 1).startOfDay();
+            h->BackDate = QDate(2026, 12, 9).startOfDay();
+        }
+        return true;
+    };
+    man->SetEditStatus(shell::esAdd);
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    platform::TdxTreeListNode *line = man->AddLine();
+    line->setValue(c.ResID, qEnvironmentVariable(kMaterial));
+    line->setValue(c.LibNo, Seed::Depot);
+    line->setValue(c.BatchNo, qEnvironmentVariable(kBatch));
+    line->setValue(c.SourceNo, qEnvironmentVariable(kSource));
+    line->setValue(c.Qty, 1);
+    line->setValue(c.DailyRent, 2);
+    line->setValue(c.Days, 9);
+
+    ASSERT_TRUE(client.Ready());
+    const TDocResult r = man->Save(shell::esAdd);
+    client.Report(r.IsDone()                             ? QStringLiteral("saved")
+                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                         : r.text);
+    man->BindDocumentGrid(nullptr);
+    man->BindDetailGrid(nullptr);
+    lease::UnregisterModule();
+}
+
+class LeaseRace : public LeaseFixture {};
+
+TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
+{
+    app().AddUser(kRacer, QStringLiteral("租赁员"), app().EveryRight());
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 10, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString batch = BatchOf(in);
+    // of 10 leased, 9 went back already: one unit is left to give back
+    ASSERT_FALSE(New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, batch, 7, 2, 4000, 2, in}}).isEmpty());
+    const int clients = 3;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
+    e.insert(QString::fromLatin1(kSource), in);
+    e.insert(QString::fromLatin1(kBatch), batch);
+    e.insert(QString::fromLatin1(kMaterial), MaterialId(Seed::Rebar));
+    const QStringList outcomes =
+        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e);
+    ASSERT_EQ(outcomes.size(), clients);
+    EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
+    EXPECT_EQ(outcomes.count(QStringLiteral("归还数量+赔偿数量 超出租入数量！")), clients - 1)
+        << outcomes.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(app()
+                         .Value(QStringLiteral("SELECT SUM(D.QUANTITY+D.COMPENSATIONQTY) FROM tbLeaseDetail D JOIN "
+                                               "tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND=3"))
+                         .toDouble(),
+                     10);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 0);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseRace, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,216 @@
+// The lease documents as a clerk uses them in the running program, on both backends: each tab opened from the main
+// window's "周转材料" menu, a document entered (the lessor picked, a material picked in the docked browser or lines
+// imported through the lease document picker, figures typed into the cells), saved (the stock comes or goes with the
+// ledger consistent), approved and printed on its A4 and its three-part paper, the PDF's text read back; a return
+// that gives back more than is still out refused with the system's words, the form left editing.
+#include "StockWalk.h"
+#include "basedata/materials/MaterialPanes.h"
+#include "lease/LeaseForms.h"
+#include "lease/LeaseMan.h"
+#include "lease/LeasePicker.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace senvara;
+using namespace programtest;
+using testenv::PrintedPages;
+
+namespace {
+
+QString Packed(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+class LeaseProgram : public testenv::ProgramFixture {
+protected:
+    // 新增单据 in the tab's form, the lessor picked, the period set: the form editing a new document.
+    template <class Form>
+    Form *Started(const QString &tab)
+    {
+        TestProgram &p = app();
+        auto *form = p.OpenTab<Form>(tab);
+        if (!form || !p.Click(form, QStringLiteral("新增单据")))
+            return nullptr;
+        p.AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        form->dtpBeginDate->setDate(QDate(2026, 12, 1));
+        form->dtpBackDate->setDate(QDate(2026, 12, 10));
+        return form;
+    }
+
+    // 保存单据; the saved number ("" when the program did not say "保存成功！").
+    QString Saved(lease::TLeaseForm *form)
+    {
+        TestProgram &p = app();
+        p.Messages().Clear();
+        p.Click(form, QStringLiteral("保存单据"));
+        if (!p.Messages().HasText(QStringLiteral("保存成功！")) || form->EditStatus() != shell::esNone)
+            return {};
+        p.Messages().Clear();
+        return form->DocNo();
+    }
+
+    // The lines of the lease document of that number imported through the picker the form's command opens.
+    void Import(lease::TLeaseForm *form, const QString &command, lease::TLeaseListForm::TPage page,
+                const QString &docNo)
+    {
+        TestProgram &p = app();
+        p.AnswerNext<lease::TLeaseListForm>([&p, page, docNo](lease::TLeaseListForm &f) {
+            EXPECT_TRUE(TestProgram::DoubleClickRow(p.ViewOf(f.DocumentList(page)), docNo)) << docNo.toStdString();
+            f.reject(); // the clerk closes the window
+        });
+        ASSERT_TRUE(p.Click(form, command));
+    }
+
+    // What the print shows, read without blanks (pdftotext spreads a label and its value apart).
+    void ExpectPrinted(const PrintedPages &printed, const QString &templateFile, const QStringList &texts)
+    {
+        ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(QLatin1Char('/') + templateFile))
+            << printed.templateFile.toStdString();
+        const QString text = Packed(printed.text);
+        for (const QString &t : texts)
+            EXPECT_TRUE(text.contains(Packed(t))) << t.toStdString() << " missing in\n" << printed.text.toStdString();
+        for (const char *internal : {"ResID", "State", "BatchNo", "DetailID"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal;
+    }
+
+    // Approved, then printed on both papers: each shows the number, the lessor and the material.
+    void ApproveAndPrint(lease::TLeaseForm *form, const QString &number, const char *paper, const QStringList &texts)
+    {
+        TestProgram &p = app();
+        ASSERT_TRUE(ShowDocument(p, form, number));
+        ASSERT_TRUE(Approve(p, form));
+        // approved: the form neither alters nor deletes it
+        for (const char *id : {"alter", "delete"})
+            EXPECT_FALSE(form->Command(QString::fromLatin1(id))->isEnabled()) << id;
+        const QString a4 = QString::fromUtf8(paper) + QStringLiteral(".xml");
+        const QString three = QString::fromUtf8(paper) + QStringLiteral("-三联.xml");
+        const QStringList shown = QStringList{number, Seed::Supplier, QStringLiteral("螺纹钢")} + texts;
+        ExpectPrinted(p.Print(form, QStringLiteral("打印A4")), a4, shown);
+        ExpectPrinted(p.Print(form, QStringLiteral("打印三联")), three, shown);
+    }
+
+    double Stock(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+};
+
+// Lease in and its return: 5 t of rebar rented for 10 days at 2.5 a day with a fee for the transport; 4 t given back
+// with 1 t paid for, imported from the lease-in; each approved and printed.
+TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
+{
+    TestProgram &p = app();
+    auto *in = Started<lease::TLeaseInForm>(QStringLiteral("材料租入"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(in->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("ZR")));
+    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+    platform::TdxTreeList *lines = in->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    // a line added by hand starts with the document's days (1 to 10 December, both counted); removed again
+    ASSERT_TRUE(p.Click(in, QStringLiteral("增加行")));
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_EQ(TestProgram::Cell(lines, 1, QStringLiteral("天数")).toDouble(), 10);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("删除行")));
+    ASSERT_EQ(lines->count(), 1);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("5")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("日租金"), QStringLiteral("2.5"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("赔偿单价"), QStringLiteral("4000"), Qt::Key_Tab));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("天数")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("金额"))), 125);
+    // the transport on the page of other fees
+    in->Pages()->setCurrentIndex(1);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("addfee")));
+    ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("费用名称"), QStringLiteral("运输费"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("类型"), QStringLiteral("运费"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("金额"), QStringLiteral("300"), Qt::Key_Tab));
+    in->Pages()->setCurrentIndex(0);
+    const QString inNo = Saved(in);
+    ASSERT_FALSE(inNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {inNo}), 125);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTAL FROM tbLeaseFeeDetail WHERE RECNO=?"), {inNo}), 300);
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 5);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ApproveAndPrint(in, inNo, "租入单", {QStringLiteral("125.00"), QStringLiteral("其他费用：300.000")});
+
+    // the return: the lease-in's lines imported, 4 given back and 1 paid for
+    auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
+    ASSERT_NE(back, nullptr);
+    back->dtpBackDate->setDate(QDate(2026, 12, 6));
+    Import(back, QStringLiteral("导入租入单"), lease::TLeaseListForm::pgLeaseIn, inNo);
+    lines = back->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("租入单号")), inNo);
+    EXPECT_EQ(back->dtpBeginDate->date(), QDate(2026, 12, 1));
+    // everything back and one more paid for: more than was leased
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("赔偿数量"), QStringLiteral("1"), Qt::Key_Tab));
+    p.Messages().Clear();
+    p.Click(back, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("归还数量+赔偿数量 超出租入数量！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(back->EditStatus(), shell::esAdd);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
+    const QString backNo = Saved(back);
+    ASSERT_FALSE(backNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(backNo.startsWith(Seed::ProPrefix + QStringLiteral("ZRGH")));
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 0);
+    // 1 to 6 December: 6 days x 4 x 2.5, and 1 x 4000 paid for
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {backNo}), 4060);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ApproveAndPrint(back, backNo, "租入归还单", {inNo, QStringLiteral("4060")});
+}
+
+// Lease out and its return: 4 t of the received rebar rented out of its batch, 3 t given back into it.
+TEST_P(LeaseProgram, LeaseOutAndItsReturnFromTabToPrint)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
+    auto *out = Started<lease::TLeaseOutForm>(QStringLiteral("材料租出"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("ZC")));
+    ASSERT_TRUE(p.Pick(out, Seed::Rebar));
+    // the batch of the received rebar from the browser's batch pane: its depot, value and quantity come with it
+    ASSERT_TRUE(p.PickInPane(out, materials::TResPaneKind::BatchStock));
+    platform::TdxTreeList *lines = out->LineGrid();
+    // a line without a quantity takes the batch's
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("数量"))), 10);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("日租金"), QStringLiteral("3"), Qt::Key_Tab));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("赔偿费"))), 4000);
+    const QString outNo = Saved(out);
+    ASSERT_FALSE(outNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 6);
+    // 10 days x 4 x 3
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {outNo}), 120);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ApproveAndPrint(out, outNo, "租出单", {QStringLiteral("120.00")});
+
+    auto *back = Started<lease::TLeaseOutBackForm>(QStringLiteral("材料租出归还"));
+    ASSERT_NE(back, nullptr);
+    Import(back, QStringLiteral("导入租出单"), lease::TLeaseListForm::pgLeaseOut, outNo);
+    lines = back->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("租出单号")), outNo);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("3")));
+    const QString backNo = Saved(back);
+    ASSERT_FALSE(backNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(backNo.startsWith(Seed::ProPrefix + QStringLiteral("ZCGH")));
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 9);
+    EXPECT_TRUE(p.LedgerConsistent());
+    // a document never sent for approval: 反审核 refuses it before asking anything
+    ASSERT_TRUE(ShowDocument(p, back, backNo));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(back, QStringLiteral("反审核")));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("原始状态不需要反审核！")});
+    ApproveAndPrint(back, backNo, "租出归还单", {outNo, QStringLiteral("90.00")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,295 @@
+// The windows that work on the site's middleware node and the data exchange with it, driven from the main window
+// of the whole program: the program has the test node set up as a site sets up its node (Conf/NodeInfo.ini), the
+// node serving a database of its own.
+#include "middleware/module/FileToolsForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "support/PeerSite.h"
+#include "support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QThread>
+
+using namespace senvara;
+using namespace senvara::platform;
+using testenv::Backend;
+using testenv::CommandState;
+using testenv::TestProgram;
+
+namespace {
+
+QStringList Names(TdxTreeList *grid, int column = 1)
+{
+    QStringList names;
+    for (int i = 0; i < grid->count(); ++i)
+        names << grid->item(i)->value(column).toString();
+    return names;
+}
+
+// A picture of a window for looking at it (when SENVARA_SHOT_DIR names a folder).
+void Shot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SENVARA_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    window.show();
+    TestProgram::ProcessEvents();
+    window.grab().save(QDir(dir).filePath(name));
+}
+
+class MiddlewareWindows : public testenv::ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [this](TestProgram &) {
+            node = std::make_unique<testpeer::PeerSite>(nodeDatabase.connectionString());
+            ASSERT_TRUE(node->start()) << node->error().toStdString();
+        };
+        return options;
+    }
+    testpeer::PeerNode &Node() const { return node->node(); }
+    // A statement on the node's own database.
+    void NodeSql(const QString &sql) const { nodeDatabase.rawValue(sql); }
+    QVariant NodeValue(const QString &sql) const { return nodeDatabase.rawValue(sql); }
+
+    testenv::TestDatabase nodeDatabase{Backend::SQLite};
+    mutable std::unique_ptr<testpeer::PeerSite> node;
+};
+
+} // namespace
+
+class MiddlewareWindowsWithoutANode : public testenv::ProgramFixture {};
+
+// Without a node the file manager says what is missing, and the commands that need a node are not offered.
+TEST_P(MiddlewareWindowsWithoutANode, TheFileManagerSaysWhatIsMissing)
+{
+    TestProgram &p = app();
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnOnline2")), CommandState::Missing);
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnDataExchange2")), CommandState::Missing);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
+    EXPECT_TRUE(p.MessageTexts().last().startsWith(QStringLiteral("没有设置中间件服务器")))
+        << p.MessageTexts().last().toStdString();
+    EXPECT_FALSE(p.DialogsSeen().join('|').contains(QStringLiteral("TFileToolsForm")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MiddlewareWindowsWithoutANode, testenv::AllBackends(), testenv::BackendName);
+
+// "文件管理": the disks, a folder's entries (its parent row first, then its folders, then its files), going down and
+// up, a search, a folder made, a file uploaded, downloaded and deleted (after a question), all on the node.
+TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
+{
+    TestProgram &p = app();
+    Node().putFile(QStringLiteral("C:\\readme.txt"), "read me");
+    Node().putFolder(QStringLiteral("C:\\资料\\图纸\\"));
+    Node().putFile(QStringLiteral("C:\\资料\\合同.pdf"), "%PDF contract");
+    Node().putFile(QStringLiteral("C:\\资料\\AB报价.xls"), "sheet");
+    const QString local = p.AppDir() + QStringLiteral("/上传.txt");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20000, 'u'));
+    }
+    const QString saved = p.AppDir() + QStringLiteral("/合同副本.pdf");
+    bool seen = false;
+    p.QueueDialog(QStringLiteral("TFileToolsForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto &form = static_cast<middleware::TFileToolsForm &>(dlg);
+        TdxTreeList *grid = form.FileList();
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlFileList"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(form.PathList()->itemText(0), QStringLiteral("C:\\"));
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+        EXPECT_EQ(Names(grid), (QStringList{QStringLiteral("资料"), QStringLiteral("readme.txt")}));
+        Shot(dlg, QStringLiteral("file-tools.png"));
+        // a file opened like a folder: the list stays as it is
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QStringLiteral("readme.txt")));
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+        EXPECT_EQ(Names(grid), (QStringList{QStringLiteral("资料"), QStringLiteral("readme.txt")}));
+
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QStringLiteral("资料")));
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\资料\\"));
+        EXPECT_EQ(Names(grid), (QStringList{QStringLiteral("..返回上级目录"), QStringLiteral("图纸"),
+                                            QStringLiteral("AB报价.xls"), QStringLiteral("合同.pdf")}));
+        EXPECT_EQ(Names(grid, 3), (QStringList{QStringLiteral("上级目录"), QStringLiteral("文件夹"),
+                                               QStringLiteral("文件"), QStringLiteral("文件")}));
+        EXPECT_EQ(grid->item(2)->value(2).toString(), QStringLiteral("2024-05-06 09:30:15"));
+        EXPECT_EQ(Names(grid, 0), (QStringList{"1", "2", "3", "4"}));
+
+        // search: name and extension both contained, case ignored
+        TestProgram::TypeInto(dlg.findChild<QLineEdit *>(QStringLiteral("edtFileName")), QStringLiteral("ab"));
+        TestProgram::TypeInto(dlg.findChild<QLineEdit *>(QStringLiteral("edtExt")), QStringLiteral("XLS"));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("查找")));
+        EXPECT_EQ(Names(grid), QStringList{QStringLiteral("AB报价.xls")});
+        dlg.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->clear();
+        dlg.findChild<QLineEdit *>(QStringLiteral("edtExt"))->clear();
+        // both check boxes off: nothing
+        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(false);
+        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(false);
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("查找")));
+        EXPECT_EQ(grid->count(), 0);
+        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(true);
+        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(true);
+
+        p.Messages().QueueInput(QStringLiteral("结算"));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("创建文件夹")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("创建成功！"));
+        EXPECT_TRUE(Node().folderExists(QStringLiteral("C:\\资料\\结算\\")));
+
+        p.Messages().QueueFile(local);
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("上传文件")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("上传成功"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\上传.txt")), QByteArray(20000, 'u'));
+        EXPECT_TRUE(Names(grid).contains(QStringLiteral("上传.txt")));
+
+        // a folder goes up whole under its own name, its sub-folders with it
+        const QString folder = p.AppDir() + QStringLiteral("/图纸包");
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/立面")));
+        for (const auto &[path, bytes] : {std::pair{QStringLiteral("/平面.txt"), QByteArray("plan")},
+                                          std::pair{QStringLiteral("/立面/东.txt"), QByteArray("east")}}) {
+            QFile f(folder + path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        p.Messages().QueueFile(folder + QLatin1Char('/'));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("上传文件夹")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("上传成功"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\图纸包\\平面.txt")), QByteArray("plan"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\图纸包\\立面\\东.txt")), QByteArray("east"));
+        EXPECT_TRUE(Names(grid).contains(QStringLiteral("图纸包")));
+
+        ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("合同.pdf")));
+        p.Messages().QueueFile(saved);
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("下载文件")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("下载成功"));
+        QFile copy(saved);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray("%PDF contract"));
+
+        ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("合同.pdf")));
+        p.Messages().QueueButton(mrYes);
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("删除文件")));
+        EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("确定删除服务器上的文件“合同.pdf”？")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("删除文件成功"));
+        EXPECT_FALSE(Node().file(QStringLiteral("C:\\资料\\合同.pdf")));
+        EXPECT_FALSE(Names(grid).contains(QStringLiteral("合同.pdf")));
+
+        // up to the disk, and above it: no path, nothing listed
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QStringLiteral("..返回上级目录")));
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+        form.SetCurrentPath(QStringLiteral("C:\\"));
+        EXPECT_TRUE(Names(grid).contains(QStringLiteral("资料")));
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
+    EXPECT_TRUE(seen);
+}
+
+// "在线用户": the accounts online on the node with the clerks using them; another account is logged off, the
+// program's own is not.
+TEST_P(MiddlewareWindows, TheOnlineUsersWindowListsAndLogsOffAccounts)
+{
+    TestProgram &p = app();
+    NodeSql(QStringLiteral("CREATE TABLE TBSYSUSER (SYSUSERID VARCHAR(30), SYSUSERNAME VARCHAR(30))"));
+    NodeSql(QStringLiteral("INSERT INTO TBSYSUSER VALUES ('storekeeper', '李四')"));
+    Node().addListedUser(QStringLiteral("storekeeper"), QStringLiteral("10.0.0.7"));
+    const QString own = node->peer().options().userId;
+    bool seen = false;
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlUserList"));
+        ASSERT_NE(view, nullptr);
+        TdxTreeList *grid = view->grid();
+        EXPECT_EQ(Names(grid, 0), (QStringList{own, QStringLiteral("storekeeper")}));
+        EXPECT_EQ(Names(grid, 1), (QStringList{QString(), QStringLiteral("李四")}));
+        EXPECT_EQ(Names(grid, 2), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("10.0.0.7")}));
+        EXPECT_FALSE(grid->column(3)->isVisible());
+        Shot(dlg, QStringLiteral("online-users.png"));
+
+        const int said = int(p.MessageTexts().size());
+        ASSERT_TRUE(TestProgram::ClickRow(view, own));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("注销账号")));
+        EXPECT_EQ(p.MessageTexts().size(), said); // the program's own account is never logged off
+
+        ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("storekeeper")));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("注销账号")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("注销成功！"));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("刷新")));
+        EXPECT_EQ(Names(grid, 0), QStringList{own});
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_TRUE(seen);
+}
+
+// A connection the node dropped and the user chose not to bring back: the next window that needs the node
+// connects afresh instead of working on the dead one.
+TEST_P(MiddlewareWindows, AWindowOpenedAfterADeclinedReconnectConnectsAfresh)
+{
+    TestProgram &p = app();
+    int rows = -1;
+    const auto countRows = [&](QDialog &dlg) {
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlUserList"));
+        rows = view ? view->grid()->count() : -1;
+        dlg.reject();
+    };
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), countRows);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(rows, 1);
+
+    const QString question = QStringLiteral("服务器连接断开，是否重连？");
+    p.Messages().AnswerWhenText(question, mrNo);
+    node->peer().dropMessageConnections();
+    QElapsedTimer waited;
+    waited.start();
+    while (!p.MessageTexts().contains(question) && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(p.MessageTexts().contains(question));
+    TestProgram::ProcessEvents();
+
+    rows = -1;
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), countRows);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(p.MessageTexts().contains(QStringLiteral("读取失败!")));
+}
+
+// "数据交换": the basic data goes up to the server and comes back from it, after the question that it replaces what
+// is here; what the exchange did is said at the end.
+TEST_P(MiddlewareWindows, TheDataExchangeSendsAndFetchesTheBasicData)
+{
+    TestProgram &p = app();
+    NodeSql(QStringLiteral("CREATE TABLE TBRESINDEX (ID VARCHAR(16) PRIMARY KEY, PARENTID VARCHAR(16), SEQ INTEGER, "
+                           "NODEID VARCHAR(20), NODENAME VARCHAR(50), MARK INTEGER)"));
+    ASSERT_TRUE(p.RunMain(QStringLiteral("上传基础数据到服务器")));
+    const QString report = p.MessageTexts().last();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("上传基础数据到服务器"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("TBRESINDEX: 2"))) << report.toStdString();
+    EXPECT_EQ(NodeValue(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
+              QStringLiteral("钢材"));
+    EXPECT_TRUE(p.Value(QStringLiteral("SELECT MARK FROM TBRESINDEX WHERE NODEID='0001'")).isValid());
+
+    NodeSql(QStringLiteral("UPDATE TBRESINDEX SET NODENAME='钢材（总部）' WHERE NODEID='0001'"));
+    // "否": nothing changes here
+    p.Messages().QueueButton(mrNo);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
+              QStringLiteral("钢材"));
+    p.Messages().QueueButton(mrYes);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+    EXPECT_TRUE(p.MessageTexts().last().contains(QStringLiteral("TBRESINDEX: 2")))
+        << p.MessageTexts().last().toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
+              QStringLiteral("钢材（总部）"));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MiddlewareWindows, testenv::AllBackends(), testenv::BackendName);
