@@ -224,6 +224,8 @@ void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara:
     else
         ADD_FAILURE() << "the other client's transaction did not start";
     other.join();
+}
+
 struct RaceClientProgram::TParts {
     TempAppDir appDir;
     bool appDirSet = (senvara::platform::SetAppDir(appDir.path()), true); // before anything of the program
