@@ -1,14 +1,19 @@
 #include "finance/FinanceMan.h"
 
+#include "DB/Engine/RecNo.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceMan.h"
+#include "finance/InvoiceTables.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
+#include "finance/PayRecTables.h"
+#include "finance/ProjectBilling.h"
 #include "finance/ProofRecList.h"
+#include "finance/ProofRecMan.h"
 #include "finance/RecDZFlagForm.h"
 #include "finance/RecDZFlagMan.h"
 #include "finance/SupplierBooksReg.h"
@@ -55,6 +60,17 @@ void TFinanceMan::SetUser(organisation::TSysUser *user)
 {
     m_user = user;
     m_payRecMan->SetUser(user ? user->SysUserName : QString(), user ? user->Permission : QString());
+}
+
+void TFinanceMan::EnsureTables()
+{
+    db::TIoTable::Create<TPayRecTable>(&m_db)->EnsureSchema();
+    db::TIoTable::Create<TPayRecDetailTable>(&m_db)->EnsureSchema();
+    db::EnsureRecNoTable(m_db);
+    EnsureInvoiceTable(m_db);
+    m_booksRegMan->EnsureTable();
+    db::TIoTable::Create<TProofRecTable>(&m_db)->EnsureSchema();
+    db::TIoTable::Create<TProjectBillingTable>(&m_db)->EnsureSchema();
 }
 
 // ---- forms by title --------------------------------------------------------------------------------------------

@@ -75,6 +75,8 @@ public:
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
     void SetUser(organisation::TSysUser *user) override;
+    // The payments (with their lines and numbers), invoices, supplier books, proofs and project billing.
+    void EnsureTables() override;
     organisation::TSysUser *User() const { return m_user; }
     bool HasModule(const QString &title) const override;
     bool OpenModule(const QString &title, shell::TDocForm &host) override;

@@ -105,6 +105,13 @@ void TDocumentMan::CreateManagers()
     }
 }
 
+void TDocumentMan::EnsureTables()
+{
+    for (auto &entry : m_managers)
+        if (entry.second)
+            entry.second->EnsureTables();
+}
+
 void TDocumentMan::CreateForms()
 {
     for (const QString &formClass : UnplacedModuleForms())

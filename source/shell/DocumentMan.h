@@ -49,6 +49,8 @@ public:
     void CreateManagers();
     // The project list; the module forms are made when first needed (Form).
     void CreateForms() override;
+    // Every module manager's tables (TWorkspaceManager::EnsureTables).
+    void EnsureTables() override;
     // A login (the first or another) hands the workspace its user; UserChanged tells the windows that show what
     // the user may see.
     void SetUser(organisation::TSysUser *user) override

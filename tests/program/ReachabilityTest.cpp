@@ -152,17 +152,6 @@ protected:
         host->CloseActivePage();
         TestProgram::ProcessEvents();
     }
-    // The site in use, as the walk through every place found it after the places before: each document module's
-    // tab opened once (a module makes its tables when first used; the queries and reports read them), then closed.
-    void OpenDocumentTabsOnce()
-    {
-        shell::TDocForm *host = app().Builder().TabHost();
-        const QStringList before = host ? host->Titles() : QStringList();
-        for (const WalkModule &m : WalkModules()) {
-            ASSERT_TRUE(app().OpenTabWidget(Text(m.tab))) << m.tab;
-            CloseTabOpenedSince(before);
-        }
-    }
 
     // Runs a command that opens the window of the class: when it comes as a dialog, the user looks at it and closes
     // it; when it comes as a window or a tab instead, it takes no answer.
@@ -369,7 +358,6 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
     TestProgram &p = app();
     const QString every = WalkRights(p);
     p.SetRights(every);
-    OpenDocumentTabsOnce();
 
     // A saved document, not approved, in every document form whose commands need one: the stock the documents
     // take first, then one document each.
