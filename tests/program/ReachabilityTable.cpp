@@ -624,7 +624,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "甲供材单据查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "甲供材单据查询", "mnuPartyAInLib", "甲供材入库", "3211", N::Disabled, "", S::Browse},
         {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRpt", "甲供材入库", "3211", N::Disabled, "TReportPreviewForm",
-         S::Browse},
+         S::OnDocument},
         {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRptList", "甲供材入库列表", "3211", N::Disabled,
          "TReportPreviewForm", S::Browse},
         // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project

@@ -328,10 +328,13 @@ protected:
         return host ? app().TabForm(host->GetActiveTitle()) : nullptr;
     }
 
-    // The tab whose documents a list tab lists (its commands need one of them), "" for other tabs.
+    // The tab whose documents a list tab lists (its commands need one of them), "" for other tabs: the party-A
+    // query's one-document print of its first kind prints a stored party-A stock-in (none, no print).
     static QString DocumentsListedIn(const QString &tab)
     {
-        return tab == QStringLiteral("材料盘点单列表") ? QStringLiteral("材料盘点单") : QString();
+        if (tab == QStringLiteral("材料盘点单列表"))
+            return QStringLiteral("材料盘点单");
+        return tab == QStringLiteral("甲供材单据查询") ? QStringLiteral("甲供材入库") : QString();
     }
 
     void Leave(QWidget *form)
