@@ -44,9 +44,9 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
     ASSERT_FALSE(number.isEmpty());
     ASSERT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 5);
 
-    // finance's payment lines (the finance module keeps them; a line names the document it pays)
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), PAYRECNO VARCHAR(50), "
-                                              "RELATIONNO VARCHAR(50), PAIDRECV DECIMAL(18,2))")));
+    // finance's payment lines (the finance module keeps them, made when the program starts; a line names the
+    // document it pays)
+    ASSERT_TRUE(p.Db().TableExists(QStringLiteral("TBPAYRECDETAIL")));
     const auto pay = [&] {
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID,PAYRECNO,RELATIONNO,PAIDRECV) "
                                                   "VALUES ('1','FK-1',?,100)"),
