@@ -208,9 +208,11 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
 
     if (r.Failed || r.Cancelled) {
         // What the committed batches wrote is taken back, in one transaction; a material some document names by
-        // now stays (and so does its category).
+        // now stays (and so does its category). The materials' rows are held first, as a deletion of the library
+        // does: a save whose lines name one is waited for and its lines are seen by the check.
         QStringList removable = addedMaterials;
         bool undone = RunInTransaction(*db, [&] {
+            m_local.HoldMaterialRows(addedMaterials);
             const QSet<QString> used = TResUsageRegistry::UsedAmong(*db, addedMaterials);
             removable.removeIf([&](const QString &id) { return used.contains(id); });
             r.Kept = int(used.size());

@@ -12,14 +12,24 @@ using namespace senvara::platform;
 
 namespace senvara::cloud {
 
-TYunMatMan::TYunMatMan(QObject *parent) : TMatMan(parent) {}
+TYunMatMan::TYunMatMan(QObject *parent) : TMatMan(parent)
+{
+    // A committed deletion leaves the list at once, so the page count no longer counts it.
+    connect(this, &TMatMan::MaterialsChanged, this, [this] {
+        const qsizetype before = m_listed.size();
+        TakeBackShownPage();
+        if (m_listed.size() != before && OnPageLoaded)
+            OnPageLoaded(CurrentPage(), PageCount());
+    });
+}
 
 TYunMatMan::~TYunMatMan() = default;
 
 void TYunMatMan::SetPageSize(int rows)
 {
+    TakeBackShownPage();
     m_pageSize = std::max(1, rows);
-    GotoPage(1);
+    ShowPage(1);
 }
 
 int TYunMatMan::PageCount() const
@@ -29,20 +39,50 @@ int TYunMatMan::PageCount() const
 
 void TYunMatMan::ShowMaterialRows(const QList<TResource *> &materials)
 {
-    m_listed = materials;
-    GotoPage(1);
+    m_listed.clear();
+    m_listed.reserve(materials.size());
+    for (const TResource *m : materials)
+        m_listed << m->ID;
+    m_shownFrom = m_shownCount = 0;
+    ShowPage(1);
+}
+
+void TYunMatMan::TakeBackShownPage()
+{
+    if (!m_grid || (m_shownCount == 0 && m_grid->count() == 0))
+        return;
+    QStringList shown;
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (const TResource *m = MaterialOf(m_grid->item(i)))
+            shown << m->ID;
+    const qsizetype from = std::min(m_shownFrom, m_listed.size());
+    const qsizetype count = std::min(m_shownCount, m_listed.size() - from);
+    m_listed.remove(from, count);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        m_listed.insert(from + i, shown.at(i));
+    m_shownCount = shown.size();
 }
 
 void TYunMatMan::GotoPage(int page)
 {
+    TakeBackShownPage();
+    ShowPage(page);
+}
+
+void TYunMatMan::ShowPage(int page)
+{
     m_page = std::clamp(page, 1, std::max(1, PageCount()));
     if (!m_grid)
         return;
+    TResourceTable *table = GetResourceTable();
     const qsizetype from = qsizetype(m_page - 1) * m_pageSize;
+    m_shownFrom = from;
+    m_shownCount = 0;
     m_grid->beginUpdate();
     m_grid->clearNodes();
-    for (qsizetype i = from; i < m_listed.size() && i < from + m_pageSize; ++i)
-        FillMaterialNode(m_grid->add(), m_listed.at(i));
+    for (qsizetype i = from; i < m_listed.size() && i < from + m_pageSize; ++i, ++m_shownCount)
+        if (auto *m = table ? qobject_cast<TResource *>(table->FindByID(m_listed.at(i))) : nullptr)
+            FillMaterialNode(m_grid->add(), m);
     m_grid->endUpdate();
     toolkit::PrepareTreeList(m_grid, true);
     if (OnPageLoaded)

@@ -41,9 +41,13 @@ public:
     // From 1; 0 while nothing is listed.
     int CurrentPage() const { return m_listed.isEmpty() ? 0 : m_page; }
     int PageCount() const;
-    // The whole list the pages are cut from.
-    const QList<materials::TResource *> &ListedAll() const { return m_listed; }
-    // Shows page (clamped to the pages there are); OnPageLoaded tells the window.
+    // The identifiers of the whole list the pages are cut from. The list keeps identifiers, not records: a
+    // deletion or a reading again of the material table frees records, and a page is read from the table when
+    // it is shown.
+    const QStringList &ListedIDs() const { return m_listed; }
+    // Shows page (clamped to the pages there are); OnPageLoaded tells the window. What the shown page became
+    // first goes back into the list: rows deleted from it leave the list, rows added to it ("新增", "复制新增")
+    // stay in it where they were shown.
     void GotoPage(int page);
     void FirstPage() { GotoPage(1); }
     void PriorPage() { GotoPage(m_page - 1); }
@@ -57,9 +61,17 @@ public:
     void SearchCatalogue(const QString &text);
     static bool MatchesCatalogueSearch(const materials::TResource &material, const QString &text);
     void MaterialWritten(const materials::TResource &material, bool deleted) override;
+    // A used material is neither disabled nor restored.
+    bool RestoreChecksUsage() const override { return true; }
 
 private:
-    QList<materials::TResource *> m_listed;
+    // The rows of the shown page back into the list (deleted rows out, added rows in); the page count follows.
+    void TakeBackShownPage();
+    void ShowPage(int page);
+
+    QStringList m_listed;
+    qsizetype m_shownFrom = 0;  // where the shown page starts in m_listed
+    qsizetype m_shownCount = 0; // how many identifiers of m_listed the shown page holds
     int m_page = 1;
     int m_pageSize = kDefaultPageSize;
 };

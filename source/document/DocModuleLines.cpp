@@ -364,7 +364,8 @@ bool TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const Q
     if (TakesPaneBatch())
         SetLineCell(node, c.BatchNo, batchNo);
     SetLineCell(node, c.LibNo, libNo);
-    SetLinePrice(node, price);
+    if (PaneBatchGivesPrice())
+        SetLinePrice(node, price);
     return true;
 }
 

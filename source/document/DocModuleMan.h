@@ -261,6 +261,9 @@ public:
     // The focused line after it took a row of the batch pane (ApplyPickedBatch), so that the module fills more of
     // it from the row. Nothing by default.
     virtual void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) {}
+    // Whether a batch chosen in the batch pane gives the focused line its price (ApplyPickedBatch): true by default;
+    // a module whose line price is not the batch's keeps it.
+    virtual bool PaneBatchGivesPrice() const { return true; }
     // After materials chosen in the picker, the guide or an import picker were added to the lines being edited
     // (AddPickedMaterials), so that the module logs them. Nothing by default.
     virtual void PickedMaterialsAdded(const QList<materials::TResRec> &materials) {}
@@ -343,6 +346,9 @@ public:
     // the question "此单有做付款,是否继续？" (answer "paid-delete"), No ending the deletion silently; every other
     // document passes.
     TDocResult PaidAmountQuestion(const db::TIoObject *header, const TDocAnswers &answers);
+    // Whether the header's PAIDMONEY is an amount finance paid (true by default); a module whose PAIDMONEY holds
+    // something else (a deposit) is never asked about it.
+    virtual bool HeaderKeepsPaidAmount() const { return true; }
 
     // ---- material entry ----
     QWidget *CreateResPicker() override;
@@ -412,6 +418,8 @@ protected:
     // payments still open that name them, in the deletion's transaction, and is refused while a payment in
     // approval or approved names them.
     virtual QStringList PaidNumbers(const db::TIoObject *header) const;
+    // The kinds of payment line (shell::paid_kind) that pay those numbers; none for a module finance never pays.
+    virtual QStringList PaidKinds(const db::TIoObject *header) const { return {}; }
     // The checks of a module whose lines the core's cell checks do not fit (LineRules().cells false: counted and
     // registered quantities), first among the line checks of a save (questions allowed; a Yes may remove lines).
     virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
@@ -456,10 +464,10 @@ protected:
 
 public:
     // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
-    // editing: its batch, depot and price, the amount following; a row of another material is refused with
-    // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker), and so do
-    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch. False when the
-    // line was left as it was.
+    // editing: its batch, depot and price (where PaneBatchGivesPrice), the amount following; a row of another material
+    // is refused with "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker),
+    // and so do the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch. False when
+    // the line was left as it was.
     bool ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:

@@ -327,7 +327,7 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
             if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
                 StopCommand(paid);
             // the lines of open payments that name the document go with it; one in approval or approved keeps it
-            if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored)).isEmpty())
+            if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored), PaidKinds(stored)).isEmpty())
                 StopCommand(TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！")));
             const QString proNo = stored->Value(QStringLiteral("PRONO")).toString();
             const bool guarded = Workspace().StockPosting() != nullptr;
@@ -377,24 +377,63 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
         HintBox(QStringLiteral("请选择一行再进行操作！"));
         return false;
     }
+    // maintenance commands: only with the marker file beside the program, whoever asks
+    if (!toolkit::IsDebugLogOn()) {
+        HintBox(QStringLiteral("您没有此操作的权限！"));
+        return false;
+    }
     QList<TdxTreeListNode *> rows = m_docGrid->selectedNodes();
     if (rows.isEmpty())
         rows << m_docGrid->focusedNode();
-    // the rows' headers with their state before, to put back in memory when the transaction is rolled back
-    QList<QPair<TdxTreeListNode *, int>> changed;
+    // the rows' headers with their state and stamp before, to put back in memory when the transaction is rolled back
+    struct Before {
+        TdxTreeListNode *row;
+        int status;
+        QVariant stamp;
+    };
+    QList<Before> changed;
+    TIoObject *stale = nullptr;
+    const auto rollBack = [&] {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        for (const Before &b : changed) {
+            b.row->recordAs<TIoObject>()->SetValue(kAuditStatus, b.status);
+            b.row->recordAs<TIoObject>()->SetValue(kLastDate, b.stamp);
+        }
+        if (stale) {
+            ReloadHeader(stale);
+            HintBox(StaleStateMessage());
+        }
+    };
     try {
         db->BeginTrans();
         for (TdxTreeListNode *row : rows) {
             TIoObject *header = row ? row->recordAs<TIoObject>() : nullptr;
             if (!header)
                 continue;
-            changed << qMakePair(row, AuditStatusOf(header));
-            // the state column alone: what else the list holds of the row may be stale
-            if (db->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
-                                    QStringLiteral(" SET AUDITSTATUS=? WHERE ID=?"),
-                                {status, header->ID}) < 0)
-                RaiseError(QStringLiteral("保存数据失败！"));
+            const int before = AuditStatusOf(header);
+            changed << Before{row, before, header->Value(kLastDate)};
+            // the state column alone, and only while the stored document is the one shown (its state, its
+            // content and the module's condition); the claim holds the row for the checks that follow
+            if (!ClaimAuditStatus(header, before, status, StateCondition(status == 0 ? 0 : 2, header)) ||
+                !StampUnchanged(header)) {
+                stale = header;
+                RaiseError(StaleStateMessage());
+            }
+            // the checks of 审核 and 反审核, per document
+            if (status == 0)
+                CheckBeforeUnaudit(header);
+            else
+                CheckBeforeAudit(header);
             header->SetValue(kAuditStatus, status);
+            if (const std::optional<QVariant> stored = StoredStamp(header)) {
+                const QVariant next = NextChangeStamp(db, *stored);
+                if (db->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                                        QStringLiteral(" SET LASTDATE=? WHERE ID=?"),
+                                    {next, header->ID}) != 1)
+                    RaiseError(QStringLiteral("保存数据失败！"));
+                header->SetValue(kLastDate, next);
+            }
             // no approval step, no stock; back to the original state the history goes
             if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
                 RaiseError(QStringLiteral("保存数据失败！"));
@@ -403,14 +442,14 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
         if (db->TransactionFailed() || !db->CommitTrans())
             RaiseError(QStringLiteral("保存数据失败！"));
     } catch (const std::exception &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        for (const auto &[row, before] : changed)
-            row->recordAs<TIoObject>()->SetValue(kAuditStatus, before);
+        rollBack();
+        return false;
+    } catch (const EAbort &) {
+        rollBack(); // the check told the user
         return false;
     }
-    for (const auto &[row, before] : changed)
-        FillListRow(row, row->recordAs<TIoObject>());
+    for (const Before &b : changed)
+        FillListRow(b.row, b.row->recordAs<TIoObject>());
     HintBox(QStringLiteral("完成！"));
     return true;
 }
@@ -523,9 +562,10 @@ TDocResult TDocModuleMan::FrozenGuard(int status, bool deleting) const
 
 TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
 {
-    if (!header || header->ID.isEmpty())
+    if (!header || header->ID.isEmpty() || !HeaderKeepsPaidAmount())
         return TDocResult::Ok();
     // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
+    // (a module whose PAIDMONEY means something else, such as a lease's deposit, says so)
     bool named = false;
     if (m_headerTable && m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) != 0)
         named = DbOp()

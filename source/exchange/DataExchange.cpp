@@ -1,8 +1,12 @@
 #include "exchange/DataExchange.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RecNo.h"
 #include "middleware/Parcel.h"
 #include "platform/data/DataSet.h"
+#include "stock/ledger/StockRecalc.h"
+
+#include <QSet>
 
 namespace senvara::exchange {
 
@@ -19,6 +23,41 @@ QByteArray Numbered(const char *name, int n)
 {
     return QByteArray(name) + QByteArray::number(n);
 }
+
+// Whatever leaves a piece of work early (a database error or any other exception), the transaction it opened
+// here does not stay open: it is rolled back. A transaction that was open before is the caller's.
+class TRollbackOnExit {
+public:
+    explicit TRollbackOnExit(db::TIntfDbOp &db) : m_db(db), m_outer(db.InTransaction()) {}
+    ~TRollbackOnExit()
+    {
+        if (!m_outer)
+            ledger::RollbackQuietly(m_db);
+    }
+    TRollbackOnExit(const TRollbackOnExit &) = delete;
+    TRollbackOnExit &operator=(const TRollbackOnExit &) = delete;
+
+private:
+    db::TIntfDbOp &m_db;
+    bool m_outer;
+};
+
+QStringList Texts(db::TIntfDbOp &db, const QString &sql)
+{
+    QStringList out;
+    std::unique_ptr<TDataSet> ds = db.OpenQuery(sql);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("查询失败。"), sql);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        out << ds->Value(0).toString();
+    return out;
+}
+
+// The documents here that a download must not write over: approved (AUDITSTATUS not 0) or named by payment lines.
+struct TFrozenDocs {
+    QSet<QString> ids;   // of the header rows
+    QStringList numbers; // their document numbers
+};
 
 } // namespace
 
@@ -69,6 +108,9 @@ QString TExchangeReport::Text() const
         text += QStringLiteral("数据交换已取消。\r\n");
     if (!done.isEmpty())
         text += QStringLiteral("已交换（行数）：\r\n") + done.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (!kept.isEmpty())
+        text += QStringLiteral("已审核或已付款，本机单据未被覆盖：\r\n") + kept.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n");
     if (!failed.isEmpty())
         text += QStringLiteral("未完成：\r\n") + failed.join(QStringLiteral("\r\n"));
     if (text.isEmpty())
@@ -141,7 +183,8 @@ bool TDataExchange::ExchangeTable(const QString &tableName, TDataSet &dataSet, i
     return true;
 }
 
-int TDataExchange::MergeRows(const QString &table, TDataSet &source, int batchMark, const char *keyField)
+int TDataExchange::MergeRows(const QString &table, TDataSet &source, int batchMark, const char *keyField,
+                             const std::function<bool(TDataSet &row)> &skip)
 {
     const QStringList local = m_local.TableColumns(table);
     QStringList columns;
@@ -157,6 +200,8 @@ int TDataExchange::MergeRows(const QString &table, TDataSet &source, int batchMa
     const bool byKey = !key.isEmpty() && local.contains(key.toUpper()) && source.FindField(key) >= 0;
     int merged = 0;
     for (source.First(); !source.Eof(); source.Next()) {
+        if (skip && skip(source))
+            continue;
         QStringList sets;
         QVariantList values;
         for (int k = 0; k < columns.size(); ++k) {
@@ -200,30 +245,23 @@ int TDataExchange::MergeRows(const QString &table, TDataSet &source, int batchMa
     return merged;
 }
 
-// What arrived for one table goes in whole or not at all.
-void TDataExchange::Merge(const QString &table, TDataSet &rows, int mark, bool all, const char *keyField,
-                          TExchangeReport &report)
+// What arrived for one table goes in whole or not at all. Nothing here is deleted: a row the server no longer
+// has may be named by documents here, a row never sent still has to go up, and the log only grows.
+void TDataExchange::Merge(const QString &table, TDataSet &rows, int mark, TExchangeReport &report)
 {
+    TRollbackOnExit guard(m_local);
     try {
         m_local.BeginTrans();
-        if (all)
-            m_local.ExecSQL(QStringLiteral("DELETE FROM ") + table, QVariantList{});
-        const int n = MergeRows(table, rows, mark, keyField);
+        const int n = MergeRows(table, rows, mark);
         // every row taken part in an exchange carries the new batch mark; a row written here and never sent
         // (no mark) stays waiting for the next upload
-        if (!all)
-            m_local.ExecSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET MARK=? WHERE MARK IS NOT NULL"),
-                            QVariantList{mark});
+        m_local.ExecSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET MARK=? WHERE MARK IS NOT NULL"),
+                        QVariantList{mark});
         m_local.CommitTrans();
         report.done << table + QStringLiteral(": ") + QString::number(n);
         report.rows += n;
     } catch (const EDatabaseError &e) {
-        if (m_local.InTransaction()) {
-            m_local.MarkTransactionFailed();
-            try {
-                m_local.CommitTrans(); // rolls the failed transaction back
-            } catch (const EDatabaseError &) {}
-        }
+        ledger::RollbackQuietly(m_local);
         report.failed << table + QStringLiteral(": ") + e.message();
     }
 }
@@ -254,6 +292,7 @@ void TDataExchange::EachBasicTable(TExchangeReport &report, const std::function<
         const QString table = QString::fromLatin1(tables[i].name);
         if (!Step(i, int(tables.size()), table, report))
             break;
+        TRollbackOnExit guard(m_local);
         try {
             if (Usable(table))
                 work(table);
@@ -273,7 +312,7 @@ TExchangeReport TDataExchange::DownloadBasicData(bool all)
         if (!ExchangeTable(table, rows, mark, all ? 1 : 2, error))
             report.failed << table + QStringLiteral(": ") + error;
         else if (rows.Active() && !rows.IsEmpty())
-            Merge(table, rows, mark, all, nullptr, report);
+            Merge(table, rows, mark, report);
     });
     return report;
 }
@@ -348,19 +387,134 @@ TExchangeReport TDataExchange::DownloadDocData(bool all)
         return report;
     if (!SendBatch(in, out, report))
         return report;
+    QString error;
+    try {
+        db::EnsureRecNoTable(m_local);
+    } catch (const EDatabaseError &e) {
+        report.failed << e.message();
+        return report;
+    }
+    TExchangeReport merged;
+    const bool committed = ledger::RunInMaintenance(m_local, QStringLiteral("下载业务数据失败："), &error,
+                                                    [&] { MergeDocuments(out, all, merged); });
+    if (merged.cancelled) {
+        report.cancelled = true;
+        return report; // nothing of it was kept
+    }
+    if (!committed) {
+        report.failed << error;
+        return report;
+    }
+    report.done << merged.done;
+    report.kept << merged.kept;
+    report.rows += merged.rows;
+    return report;
+}
+
+void TDataExchange::MergeDocuments(const TParcel &out, bool all, TExchangeReport &report)
+{
+    const QList<TExchangeTable> &tables = DocumentTables();
+    // what makes a document here untouchable is read before anything arrives (the payment lines come too)
+    QSet<QString> paid;
+    if (m_local.TableExists(QStringLiteral("TBPAYRECDETAIL")) &&
+        m_local.TableColumns(QStringLiteral("TBPAYRECDETAIL")).contains(QStringLiteral("RELATIONNO")))
+        for (const QString &no :
+             Texts(m_local,
+                   QStringLiteral("SELECT DISTINCT RELATIONNO FROM TBPAYRECDETAIL WHERE RELATIONNO IS NOT NULL")))
+            paid.insert(no);
+    QHash<QString, TFrozenDocs> frozen; // by header table
+    const TExchangeTable *header = nullptr;
     for (int i = 0; i < tables.size(); ++i) {
         const TExchangeTable &t = tables[i];
+        if (!t.lines)
+            header = &t;
         const QString table = QString::fromLatin1(t.name);
+        const QString headerTable = QString::fromLatin1(header->name);
+        const QString key = QString::fromLatin1(t.keyField);
+        if (!t.lines && m_local.TableExists(table)) {
+            const QStringList columns = m_local.TableColumns(table);
+            TFrozenDocs &f = frozen[headerTable];
+            if (columns.contains(key.toUpper())) {
+                const bool audited = columns.contains(QStringLiteral("AUDITSTATUS"));
+                std::unique_ptr<TDataSet> ds = m_local.OpenQuery(
+                    QStringLiteral("SELECT ID, ") + key +
+                    (audited ? QStringLiteral(", COALESCE(AUDITSTATUS,0) FROM ") : QStringLiteral(", 0 FROM ")) +
+                    table);
+                if (!ds)
+                    throw EDatabaseError(QStringLiteral("查询失败。"), table);
+                for (ds->First(); !ds->Eof(); ds->Next()) {
+                    const QString number = ds->Value(1).toString();
+                    if (ds->Value(2).toInt() != 0 || paid.contains(number)) {
+                        f.ids.insert(ds->Value(0).toString());
+                        f.numbers << number;
+                    }
+                }
+            }
+        }
         const int n = AnswerItem(out, table);
         if (n == 0)
             continue;
         if (!Step(i, int(tables.size()), table, report))
-            return report;
+            throw EDatabaseError(QStringLiteral("数据交换已取消。"));
         TDataSet rows;
-        if (out.GetDataSet(Numbered("DataSet", n), rows) && !rows.IsEmpty())
-            Merge(table, rows, out.GetInteger(Numbered("Mark", n)), all, t.lines ? nullptr : t.keyField, report);
+        if (!out.GetDataSet(Numbered("DataSet", n), rows) || rows.IsEmpty())
+            continue;
+        const TFrozenDocs &f = frozen[headerTable];
+        const bool byNumber = m_local.TableColumns(table).contains(key.toUpper()) && rows.FindField(key) >= 0;
+        const int mark = out.GetInteger(Numbered("Mark", n));
+        if (all) {
+            // a full download replaces the documents here that were exchanged before; one written here and never
+            // sent, and one that must not be written over, stay
+            QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE MARK IS NOT NULL");
+            QVariantList values;
+            if (byNumber && !f.numbers.isEmpty()) {
+                sql += QStringLiteral(" AND (") + key + QStringLiteral(" IS NULL OR ") + key +
+                       QStringLiteral(" NOT IN (") + db::BindMarks(int(f.numbers.size())) + QStringLiteral("))");
+                for (const QString &no : f.numbers)
+                    values << no;
+            }
+            m_local.ExecSQL(sql, values);
+        }
+        QStringList keptHere;
+        const auto skip = [&](TDataSet &row) {
+            if (f.numbers.isEmpty())
+                return false;
+            const QVariant id = row.Value(QStringLiteral("ID"));
+            QString number = byNumber ? row.Value(key).toString() : QString();
+            bool frozenRow = f.numbers.contains(number);
+            if (!frozenRow && !t.lines) {
+                frozenRow = f.ids.contains(id.toString()); // the same header here under its stored number
+            } else if (!frozenRow && byNumber) {
+                // a line here of the same ID belongs to such a document
+                number = m_local
+                             .QueryValue(QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table +
+                                             QStringLiteral(" WHERE ID=?"),
+                                         {id})
+                             .toString();
+                frozenRow = !number.isEmpty() && f.numbers.contains(number);
+            }
+            if (frozenRow && !keptHere.contains(number))
+                keptHere << number;
+            return frozenRow;
+        };
+        const int merged = MergeRows(table, rows, mark, t.lines ? nullptr : t.keyField, skip);
+        if (!all)
+            m_local.ExecSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET MARK=? WHERE MARK IS NOT NULL"),
+                            QVariantList{mark});
+        // every document number that came is taken here: a new document of this machine never gets it again
+        if (!t.lines && byNumber)
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                const QString number = rows.Value(key).toString().trimmed();
+                if (!number.isEmpty())
+                    db::ReserveRecNo(m_local, number);
+            }
+        for (const QString &number : std::as_const(keptHere))
+            report.kept << table + QStringLiteral(": ") + number;
+        report.done << table + QStringLiteral(": ") + QString::number(merged);
+        report.rows += merged;
     }
-    return report;
+    if (report.rows > 0)
+        ledger::ReplayLedger(m_local, QString(), {});
 }
 
 TExchangeReport TDataExchange::UploadDocData()

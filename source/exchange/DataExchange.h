@@ -5,10 +5,14 @@
 // mark; a later exchange takes the rows marked after the table's smallest mark.
 //
 // Eight basic-data tables go one request per table; twenty-three document tables go in one batch request.
-// Each table is merged in a transaction of its own: a table either takes the whole of what arrived or stays as
-// it was. A row is found by its ID; a document header not found by ID is found by its document number (the
-// same document saved on another machine); a document line only by its ID, since all lines of a document
-// share the number. Rows written here but never sent carry no mark and go up with the next upload.
+// Each basic-data table is merged in a transaction of its own: a table either takes the whole of what arrived or
+// stays as it was. A download of basic data never deletes here: rows documents name, rows never sent and the
+// log stay (a full download takes every row the server has, by ID). The documents arrive in one transaction with
+// the full recalculation of the stock ledger and the registration of their numbers: all of it or nothing. A
+// document here that is approved or that payment lines name is never written over (the report names it). A row is found
+// by its ID; a document header not found by ID is found by its document number (the same document saved on another
+// machine); a document line only by its ID, since all lines of a document share the number. Rows written here but never
+// sent carry no mark and go up with the next upload.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +41,7 @@ const QList<TExchangeTable> &DocumentTables();
 struct TExchangeReport {
     QStringList done;   // "TABLE: n"
     QStringList failed; // "TABLE: reason"
+    QStringList kept;   // "TABLE: number": documents here left as they are (approved or paid)
     int rows = 0;
     bool cancelled = false;
     QString Text() const;
@@ -60,7 +65,9 @@ public:
                        QString &error);
     // Source's rows into the local table (in the caller's transaction): by ID, else by keyField when given; MARK
     // takes batchMark; a binary field only when the source has a value.
-    int MergeRows(const QString &table, platform::TDataSet &source, int batchMark, const char *keyField = nullptr);
+    // skip (may be empty) is asked for each source row; a row it refuses is left out.
+    int MergeRows(const QString &table, platform::TDataSet &source, int batchMark, const char *keyField = nullptr,
+                  const std::function<bool(platform::TDataSet &row)> &skip = {});
     // The table's smallest mark (0 for none) and whether the table can take part (it exists with an ID).
     int LocalMark(const QString &table);
     bool Usable(const QString &table);
@@ -80,8 +87,9 @@ private:
     // The rows of the table not sent since its smallest mark: unmarked or marked later.
     bool PendingRows(const QString &table, int mark, platform::TDataSet &rows);
     void MarkSent(const QString &table, platform::TDataSet &rows, int mark);
-    void Merge(const QString &table, platform::TDataSet &rows, int mark, bool all, const char *keyField,
-               TExchangeReport &report);
+    void Merge(const QString &table, platform::TDataSet &rows, int mark, TExchangeReport &report);
+    // Inside the documents' transaction: the answer's rows of every document table, then the ledger derived again.
+    void MergeDocuments(const middleware::TParcel &out, bool all, TExchangeReport &report);
 
     db::TIntfDbOp &m_local;
     db::TIntfDbOp &m_remote;

@@ -18,6 +18,9 @@ using namespace senvara::platform;
 namespace {
 
 const char *const kCommands[] = {"DownloadBasicData", "UploadBasicData", "DownloadDocData", "UploadDocData"};
+// The exchange writes over data here: the rights that initialise basic data and business data.
+const QString kBasicDataRight = QStringLiteral("168");
+const QString kDocDataRight = QStringLiteral("169");
 
 TIntfMiddlewareLink *LinkOf(const TAppBuilder &builder)
 {
@@ -26,12 +29,16 @@ TIntfMiddlewareLink *LinkOf(const TAppBuilder &builder)
 
 // One exchange as a command: the question first where it replaces data here, the progress while it runs (the
 // user may stop between two tables), what it did at the end.
-void Run(TAppBuilder &builder, const QString &title, const QString &question,
+void Run(TAppBuilder &builder, const QString &right, const QString &title, const QString &question,
          const std::function<TExchangeReport(TDataExchange &)> &exchange)
 {
     TIntfMiddlewareLink *link = LinkOf(builder);
     if (!link || !builder.DbOp())
         return;
+    if (!builder.HoldsRight(right)) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return;
+    }
     if (!question.isEmpty() && AskDestructive(question) != mrYes)
         return;
     db::TIntfDbOp *remote = link->RemoteDbOp();
@@ -65,26 +72,27 @@ void RegisterDataExchange()
     };
     RegisterShellCommand(QStringLiteral("DownloadBasicData"),
                          {[](TAppBuilder &b) {
-                              Run(b, QStringLiteral("更新全部基础数据到本机"),
+                              Run(b, kBasicDataRight, QStringLiteral("更新全部基础数据到本机"),
                                   QStringLiteral("本机的基础数据将由服务器上的数据替换，是否继续？"),
                                   [](TDataExchange &x) { return x.DownloadBasicData(true); });
                           },
                           available});
     RegisterShellCommand(QStringLiteral("UploadBasicData"),
                          {[](TAppBuilder &b) {
-                              Run(b, QStringLiteral("上传基础数据到服务器"), QString(),
+                              Run(b, kBasicDataRight, QStringLiteral("上传基础数据到服务器"), QString(),
                                   [](TDataExchange &x) { return x.UploadBasicData(); });
                           },
                           available});
     RegisterShellCommand(QStringLiteral("DownloadDocData"),
                          {[](TAppBuilder &b) {
-                              Run(b, QStringLiteral("下载业务数据到本机"),
+                              Run(b, kDocDataRight, QStringLiteral("下载业务数据到本机"),
                                   QStringLiteral("本机的业务单据将由服务器上的数据替换，是否继续？"),
                                   [](TDataExchange &x) { return x.DownloadDocData(true); });
                           },
                           available});
     RegisterShellCommand(QStringLiteral("UploadDocData"), {[](TAppBuilder &b) {
-                                                               Run(b, QStringLiteral("上传业务数据到服务器"), QString(),
+                                                               Run(b, kDocDataRight,
+                                                                   QStringLiteral("上传业务数据到服务器"), QString(),
                                                                    [](TDataExchange &x) { return x.UploadDocData(); });
                                                            },
                                                            available});

@@ -74,14 +74,6 @@ const TLeaseFormTexts &TextsOf(TDocModule module)
     }
 }
 
-// "请输入" and a label's caption without its colon and mark.
-QString AskFor(const char *label)
-{
-    QString caption = QString::fromUtf8(label);
-    caption.remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char('*'));
-    return QStringLiteral("请输入") + caption.trimmed();
-}
-
 QString Figure(double value)
 {
     return QString::number(value, 'f', 3);
@@ -403,13 +395,13 @@ bool TLeaseForm::ExchangeHeader(int direction, db::TIoObject *record)
 
 bool TLeaseForm::CheckDocument()
 {
-    // the header's mandatory fields; the lines' rules are the manager's save
-    const TLeaseFormTexts &t = TextsOf(m_module);
-    const QList<QPair<QLineEdit *, const char *>> mandatory = {
-        {edtRecNo, t.numberLabel}, {edtHandled, "经 办 人*："}, {edtSupplier, t.partyLabel}};
-    for (const auto &[edit, label] : mandatory)
+    // the header's mandatory fields asked for in the manager's words (its save refuses them too), the cursor put
+    // there; the lines' rules are the manager's save
+    const QList<QPair<QLineEdit *, TLeaseHeaderField>> mandatory = {
+        {edtRecNo, lhRecNo}, {edtHandled, lhHandled}, {edtSupplier, lhParty}};
+    for (const auto &[edit, field] : mandatory)
         if (edit->text().trimmed().isEmpty()) {
-            HintBox(AskFor(label));
+            HintBox(TLeaseMan::MissingHeaderText(m_module, field));
             edit->setFocus();
             return false;
         }

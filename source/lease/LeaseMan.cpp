@@ -440,6 +440,11 @@ void TLeaseMan::PaneBatchTaken(TdxTreeListNode *node, const materials::TInLibPri
     RecalcLine(node);
 }
 
+bool TLeaseMan::PaneBatchGivesPrice() const
+{
+    return Kind() != lkLeaseInReturn;
+}
+
 // ---- fees ----------------------------------------------------------------------------------------------------------
 
 void TLeaseMan::BindFeeGrid(TdxTreeList *grid)
@@ -661,8 +666,11 @@ TDocResult TLeaseMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
     auto *h = qobject_cast<TLease *>(record);
     if (!h || !DetailGrid())
         return TDocResult::Ok();
-    if (h->LeaseDate.isValid() && h->BackDate.isValid() && h->BackDate.date() < h->LeaseDate.date())
-        return TDocResult::Refuse(QStringLiteral("归还日期不能早于租赁日期！"));
+    const QList<QPair<TLeaseHeaderField, QString>> mandatory = {
+        {lhRecNo, h->RecNo}, {lhHandled, h->Handled}, {lhParty, h->SuppliersName}};
+    for (const auto &[field, value] : mandatory)
+        if (value.trimmed().isEmpty())
+            return TDocResult::Refuse(MissingHeaderText(Module().module, field));
     if (const TDocResult r = CheckRents(); !r.IsDone())
         return r;
     // what a return gives back, before what it takes from its batches (the save holds it again, locked)
@@ -672,41 +680,60 @@ TDocResult TLeaseMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
     return CheckBatchStock();
 }
 
+QString TLeaseMan::SourceLineKey(const QString &resId, const QString &batchNo, const QString &libNo)
+{
+    return resId.trimmed().toUpper() + QLatin1Char('\x1f') + batchNo.trimmed() + QLatin1Char('\x1f') + libNo.trimmed();
+}
+
+namespace {
+
+// The quantities of the rows of ds (RESID, BATCHNO, LIBNO, Q) by their source line's key.
+QHash<QString, double> QuantitiesByLine(TDataSet *ds)
+{
+    QHash<QString, double> q;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        q[TLeaseMan::SourceLineKey(
+            ds->Value(QStringLiteral("RESID")).toString(), ds->Value(QStringLiteral("BATCHNO")).toString(),
+            ds->Value(QStringLiteral("LIBNO")).toString())] += ds->Value(QStringLiteral("Q")).toDouble();
+    return q;
+}
+
+} // namespace
+
 QHash<QString, double> TLeaseMan::LeasedQuantities(TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo)
 {
-    QHash<QString, double> leased;
-    auto ds = db.OpenQuery(QStringLiteral("SELECT D.RESID AS RESID, SUM(D.QUANTITY) AS Q FROM tbLeaseDetail D JOIN "
-                                          "tbLease H ON H.RECNO=D.RECNO WHERE H.RECNO=? AND H.PRONO=? AND "
-                                          "H.RECKIND=? GROUP BY D.RESID"),
+    auto ds = db.OpenQuery(QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
+                                          "SUM(D.QUANTITY) AS Q FROM tbLeaseDetail D JOIN tbLease H ON "
+                                          "H.RECNO=D.RECNO WHERE H.RECNO=? AND H.PRONO=? AND H.RECKIND=? GROUP BY "
+                                          "D.RESID, D.BATCHNO, D.LIBNO"),
                            {sourceNo, proNo, sourceKind});
     if (!ds)
         RaiseError(QStringLiteral("租赁单据查询失败！"));
-    for (ds->First(); !ds->Eof(); ds->Next())
-        leased.insert(ds->Value(QStringLiteral("RESID")).toString().toUpper(),
-                      ds->Value(QStringLiteral("Q")).toDouble());
-    return leased;
+    return QuantitiesByLine(ds.get());
 }
 
 QHash<QString, double> TLeaseMan::ReturnedQuantities(TIntfDbOp &db, int returnKind, const QString &sourceNo,
                                                      const QString &leaveOutDocNo)
 {
-    QHash<QString, double> returned;
-    QString sql = QStringLiteral("SELECT D.RESID AS RESID, SUM(COALESCE(D.QUANTITY,0)+COALESCE(D.COMPENSATIONQTY,0)) "
-                                 "AS Q FROM tbLeaseDetail D JOIN tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND=? AND "
-                                 "D.SOURCENO=?");
+    QString sql = QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
+                                 "SUM(COALESCE(D.QUANTITY,0)+COALESCE(D.COMPENSATIONQTY,0)) AS Q FROM tbLeaseDetail D "
+                                 "JOIN tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND=? AND D.SOURCENO=?");
     QVariantList params{returnKind, sourceNo};
     if (!leaveOutDocNo.isEmpty()) {
         sql += QStringLiteral(" AND H.RECNO<>?");
         params << leaveOutDocNo;
     }
-    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID"), params);
+    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.BATCHNO, D.LIBNO"), params);
     if (!ds)
         RaiseError(QStringLiteral("归还单据查询失败！"));
-    for (ds->First(); !ds->Eof(); ds->Next())
-        returned.insert(ds->Value(QStringLiteral("RESID")).toString().toUpper(),
-                        ds->Value(QStringLiteral("Q")).toDouble());
-    return returned;
+    return QuantitiesByLine(ds.get());
+}
+
+QString TLeaseMan::LineKey(TdxTreeListNode *node) const
+{
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    return SourceLineKey(Cell(node, c.ResID), Cell(node, c.BatchNo), Cell(node, c.LibNo));
 }
 
 TDocResult TLeaseMan::CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock)
@@ -718,9 +745,9 @@ TDocResult TLeaseMan::CheckReturnsAgainstSources(const QString &proNo, const QSt
     QMap<QString, QHash<QString, double>> wanted;
     for (int i = 0; i < g->count(); ++i) {
         TdxTreeListNode *n = g->item(i);
-        wanted[Cell(n, c.SourceNo)][Cell(n, c.ResID).toUpper()] += LineQuantity(n);
+        wanted[Cell(n, c.SourceNo)][LineKey(n)] += LineQuantity(n);
     }
-    QSet<QString> over; // source + material
+    QSet<QString> over; // source + line key
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         const QString &sourceNo = it.key();
         // the lease document stays as it is until this save ends: its other returns and its own alterations wait
@@ -734,11 +761,48 @@ TDocResult TLeaseMan::CheckReturnsAgainstSources(const QString &proNo, const QSt
                 over.insert(sourceNo + QLatin1Char('\x1f') + q.key());
     }
     return MarkRows(
-        [&](TdxTreeListNode *n) {
-            return over.contains(Cell(n, c.SourceNo) + QLatin1Char('\x1f') + Cell(n, c.ResID).toUpper());
-        },
+        [&](TdxTreeListNode *n) { return over.contains(Cell(n, c.SourceNo) + QLatin1Char('\x1f') + LineKey(n)); },
         Kind() == lkLeaseInReturn ? QStringLiteral("归还数量+赔偿数量 超出租入数量！")
                                   : QStringLiteral("归还数量超出租出数量！"));
+}
+
+TDocResult TLeaseMan::CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate)
+{
+    TdxTreeList *g = DetailGrid();
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    QHash<QString, QDate> dates; // the lease date of each lease document the lines name (locked by the caller)
+    for (int i = 0; i < g->count(); ++i) {
+        const QString sourceNo = Cell(g->item(i), c.SourceNo);
+        if (sourceNo.isEmpty() || dates.contains(sourceNo))
+            continue;
+        dates.insert(sourceNo,
+                     DbOp()
+                         ->QueryValue(QStringLiteral("SELECT LEASEDATE FROM tbLease WHERE RECNO=? AND PRONO=? "
+                                                     "AND RECKIND=?"),
+                                      {sourceNo, proNo, SourceKind()})
+                         .toDateTime()
+                         .date());
+    }
+    return MarkRows(
+        [&](TdxTreeListNode *n) {
+            const auto it = dates.constFind(Cell(n, c.SourceNo));
+            return it != dates.constEnd() && *it != leaseDate;
+        },
+        QStringLiteral("此材料的租入时间与其他材料不同，不允许加入！"));
+}
+
+QString TLeaseMan::MissingHeaderText(TDocModule module, TLeaseHeaderField field)
+{
+    const bool in = module == TDocModule::LeaseIn || module == TDocModule::LeaseInReturn;
+    switch (field) {
+    case lhRecNo:
+        return module == TDocModule::LeaseIn         ? QStringLiteral("请输入租入单号")
+               : module == TDocModule::LeaseInReturn ? QStringLiteral("请输入归还单号")
+                                                     : QStringLiteral("请输入租出单号");
+    case lhHandled: return QStringLiteral("请输入经 办 人");
+    case lhParty: return in ? QStringLiteral("请输入租赁单位") : QStringLiteral("请输入往来单位");
+    }
+    return {};
 }
 
 TDocResult TLeaseMan::CheckSourceKeepsReturns(const QString &docNo, const QList<TDocLineState> &lines)
@@ -746,15 +810,14 @@ TDocResult TLeaseMan::CheckSourceKeepsReturns(const QString &docNo, const QList<
     const QHash<QString, double> returned = ReturnedQuantities(*DbOp(), ReturnKind(), docNo);
     QHash<QString, double> leased;
     for (const TDocLineState &s : lines)
-        leased[s.ResID.toUpper()] += s.Quantity;
+        leased[SourceLineKey(s.ResID, s.BatchNo, s.LibNo)] += s.Quantity;
     QSet<QString> under;
     for (auto it = returned.cbegin(); it != returned.cend(); ++it)
         if (it.value() > leased.value(it.key()) + kQuantityEpsilon)
             under.insert(it.key());
     if (under.isEmpty())
         return TDocResult::Ok();
-    const TLeaseLineColumns &c = LeaseLineColumns();
-    const TDocResult r = MarkRows([&](TdxTreeListNode *n) { return under.contains(Cell(n, c.ResID).toUpper()); },
+    const TDocResult r = MarkRows([&](TdxTreeListNode *n) { return under.contains(LineKey(n)); },
                                   QStringLiteral("租赁数量不能少于已归还数量！"));
     // a material the document no longer holds at all has no row to mark
     return r.IsDone() ? TDocResult::Refuse(QStringLiteral("租赁数量不能少于已归还数量！")) : r;
@@ -766,8 +829,12 @@ TDocResult TLeaseMan::CheckInSave(TIoObject *record, const TDocAnswers &)
         return TDocResult::Ok();
     const QString proNo = record->Value(QStringLiteral("PRONO")).toString();
     const QString docNo = DocNoOf(record);
-    if (IsReturn())
-        return CheckReturnsAgainstSources(proNo, docNo, true);
+    if (IsReturn()) {
+        if (const TDocResult r = CheckReturnsAgainstSources(proNo, docNo, true); !r.IsDone())
+            return r;
+        return Kind() == lkLeaseInReturn ? CheckOneLeaseDate(proNo, qobject_cast<TLease *>(record)->LeaseDate.date())
+                                         : TDocResult::Ok();
+    }
     // a lease document's lines as they are saved now (its header is locked by the save)
     QList<TDocLineState> lines;
     const TLeaseLineColumns &c = LeaseLineColumns();

@@ -11,15 +11,17 @@
 // The rules of the lease documents, held here so that every path of a save or a deletion meets them:
 //   - the day count and the rent rule of LeaseRent.h: a line's days (or months) follow the document's period (the
 //     form hands it over: SetPeriod) and its amount is periods × quantity × rent; a line needs a daily or a monthly
-//     rent ("请输入日租金或月租金！"); the return date is not before the lease date;
+//     rent ("请输入日租金或月租金！"); dates in either order count the days between them;
+//   - the header needs its number, handler and party (MissingHeaderText); a lease-in return's lines come from
+//     lease-ins of its own lease date;
 //   - a lease-in takes its stock into a batch of its own, given at its first save and copied into every line;
 //   - what leaves stock (a lease-out, a lease-in return with its compensated quantity) must be in the line's batch:
 //     a line without a batch ("选中的材料没有批次编号"), a batch that holds less than the line adds to what it took
 //     before ("选中的材料对应批次库存不足"); inside the transaction the core refuses a batch taken below 0;
 //   - a return line names the lease document it comes from (SOURCENO); inside the save's transaction, with the
-//     lease documents it names locked, what the returns of a lease document give back of a material (returned
-//     and compensated) never exceeds what the document leased of it; a lease document cannot be lowered below
-//     what its returns gave back, nor deleted while a return names it;
+//     lease documents it names locked, what the returns of a lease document give back (returned and compensated)
+//     of one of its lines (material, batch, depot) never exceeds what the document leased there; a lease document
+//     cannot be lowered below what its returns gave back, nor deleted while a return names it;
 //   - the other fees of a lease-in and a lease-in return are saved and deleted with the document (LeaseFees.h);
 //   - the stock is valued at the line's unit value (COMPENSATION), in and out alike.
 #include "document/DocModuleMan.h"
@@ -74,6 +76,9 @@ struct TLeasePeriod {
     int calcKind = 0;
 };
 
+// The header's fields a lease document cannot be saved without, in the order they are asked for.
+enum TLeaseHeaderField { lhRecNo, lhHandled, lhParty };
+
 class TLeaseMan : public document::TDocModuleMan {
     Q_OBJECT
 public:
@@ -114,6 +119,13 @@ public:
     bool TakesPaneBatch() const override { return TakesOut(); }
     // A line without a quantity takes the batch's whole quantity with it.
     void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) override;
+    // A lease-in return's line keeps the unit value (赔偿单价) of its lease-in: its batch gives only batch and depot.
+    bool PaneBatchGivesPrice() const override;
+    // A lease line's unit value is the lessor's (or the stock's), never a supplier's quote: a quote picked in the
+    // browser changes nothing.
+    void ApplySupplierPrice(const materials::TSupplierRec &) override {}
+    // A lease document's PAIDMONEY is its deposit (押金), not an amount paid: its deletion asks only "确定删除？".
+    bool HeaderKeepsPaidAmount() const override { return false; }
     // Materials added to a stored document being altered are logged by the last one's name (":修改材料"); a
     // lease-in return logs none.
     void PickedMaterialsAdded(const QList<materials::TResRec> &materials) override;
@@ -139,13 +151,19 @@ public:
     // record of another date stops the import there with the message returned ("" when every record came in).
     QString ImportLeaseLines(const QList<materials::TResRec> &records, QDate *leaseDate = nullptr);
 
+    // The refusal of a mandatory header field left empty: "请输入租入单号" (归还单号, 租出单号), "请输入经 办 人",
+    // "请输入租赁单位" (往来单位 for the lease-out and its return); the form asks with the same words.
+    static QString MissingHeaderText(document::TDocModule module, TLeaseHeaderField field);
+
     // ---- fees ----
     TLeaseFeeLines &Fees() { return m_fees; }
     void BindFeeGrid(platform::TdxTreeList *grid);
     void LoadFees(const QString &docNo);
 
-    // The lease documents of the project whose lines a return may give back, what they leased of each material
-    // and what their returns gave back (the returns of one document left out). A query that cannot run raises.
+    // The lease documents of the project whose lines a return may give back, what they leased of each of their lines
+    // (material, batch and depot: SourceLineKey) and what their returns gave back of it (the returns of one
+    // document left out). A query that cannot run raises.
+    static QString SourceLineKey(const QString &resId, const QString &batchNo, const QString &libNo);
     static QHash<QString, double> LeasedQuantities(db::TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo);
     static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
@@ -159,6 +177,7 @@ protected:
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
+    // The header's number, handler and party are required (the form's words); approved documents are the core's.
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
     bool SplitsBatches() const override { return false; }
@@ -172,7 +191,12 @@ private:
     // A return's lines against what their lease documents still have out (inside the save's transaction with lock:
     // the lease documents locked first); a lease document's lines against what its returns gave back.
     document::TDocResult CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock);
+    // A lease-in return's lines come from lease-ins of the return's lease date only (inside the save, the lease-ins
+    // locked): "此材料的租入时间与其他材料不同，不允许加入！" with the others marked.
+    document::TDocResult CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate);
     document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
+    // The key of the line's material, batch and depot (SourceLineKey).
+    QString LineKey(platform::TdxTreeListNode *node) const;
     // The line's outgoing quantity (a return of a lease-in: returned and compensated).
     double LineQuantity(platform::TdxTreeListNode *node) const;
     // Marks the rows (State "1", selected) for which marked answers true, the others cleared; the refusal.

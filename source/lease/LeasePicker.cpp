@@ -237,7 +237,7 @@ void TLeaseListForm::LoadLines(TPage page, TdxTreeListNode *document)
                                  (borrow ? QStringLiteral("tbMatBorrowDetail") : QStringLiteral("tbLeaseDetail")) +
                                  QStringLiteral(" A JOIN tbResource B ON A.RESID=B.ID WHERE A.RECNO=? ORDER BY A.SEQ"),
                              {number});
-    // what the document's returns gave back of each material, taken from its lines in their order
+    // what the document's returns gave back of each line (material, batch, depot), taken from its lines in their order
     QHash<QString, double> returned;
     if (!borrow)
         returned = TLeaseMan::ReturnedQuantities(m_db, page == pgLeaseIn ? lkLeaseInReturn : lkLeaseOutReturn, number);
@@ -254,7 +254,8 @@ void TLeaseListForm::LoadLines(TPage page, TdxTreeListNode *document)
             continue;
         }
         const double quantity = v("QUANTITY").toDouble();
-        double &back = returned[v("RESID").toString().toUpper()];
+        double &back =
+            returned[TLeaseMan::SourceLineKey(v("RESID").toString(), v("BATCHNO").toString(), v("LIBNO").toString())];
         const double given = std::min(quantity, back);
         back -= given;
         const double daily = v("DAILYRENT").toDouble(), monthly = v("MONTHLYRENT").toDouble();

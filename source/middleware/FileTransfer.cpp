@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
 #include <limits>
 
 namespace senvara::middleware {
@@ -189,13 +190,17 @@ bool TFileTransfer::DownloadFile(const QString &remoteFile, const QString &local
     m_blocks = BlockCount(m_size, BlockSize);
     if (firstBlock < 0 || m_blocks < firstBlock)
         return Fail(QStringLiteral("0250204"), QStringLiteral("Invalid first block Id."), false);
-    m_file.setFileName(localFile);
+    // The blocks go into a file beside the target; the target is replaced only once every block is in, so a
+    // download that fails or is cancelled leaves the file it would replace as it was (and the partial file for
+    // resuming from the blocks already in).
+    const QString partFile = PartialDownloadFile(localFile);
+    m_file.setFileName(partFile);
     if (firstBlock == 0) {
         bool created = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (!created) {
-            QFile::setPermissions(localFile, QFile::permissions(localFile) | QFileDevice::WriteOwner);
-            if (QFileInfo::exists(localFile))
-                QFile::remove(localFile);
+            QFile::setPermissions(partFile, QFile::permissions(partFile) | QFileDevice::WriteOwner);
+            if (QFileInfo::exists(partFile))
+                QFile::remove(partFile);
             created = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
         if (created && m_size > 0)
@@ -215,9 +220,20 @@ bool TFileTransfer::DownloadFile(const QString &remoteFile, const QString &local
     m_file.close();
     if (!ok)
         return Fail(QStringLiteral("0250207"), QString(), false);
+    // rename(2) replaces the target in one step: it is either the old file or the whole new one
+    std::error_code replaced;
+    std::filesystem::rename(std::filesystem::path(partFile.toStdString()),
+                            std::filesystem::path(localFile.toStdString()), replaced);
+    if (replaced)
+        return Fail(QStringLiteral("0250205"), QStringLiteral("Create local file failed."), false);
     if (OnDownloadSuccess)
         OnDownloadSuccess();
     return true;
+}
+
+QString TFileTransfer::PartialDownloadFile(const QString &localFile)
+{
+    return localFile + QStringLiteral(".part");
 }
 
 // Steps 5-7: the workers carry the blocks from firstBlock on while this thread keeps the window alive.

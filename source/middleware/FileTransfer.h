@@ -56,7 +56,10 @@ public:
     std::function<void(int allObjects, int okObjects)> OnFolderTransferProgress;
 
     bool UploadFile(const QString &localFile, const QString &remoteFile, int firstBlock = 0);
+    // The blocks go into PartialDownloadFile(localFile); localFile is replaced by it once every block is in. A
+    // resumed download (firstBlock above 0) continues the partial file.
     bool DownloadFile(const QString &remoteFile, const QString &localFile, int firstBlock = 0);
+    static QString PartialDownloadFile(const QString &localFile);
     bool CancelTransfer();
     bool UploadFolder(const QString &localDir, const QString &remoteDir, int firstObject = 0);
 

@@ -407,7 +407,7 @@ const TSqlDialect &TInstMiddlewareOp::Dialect() const
 
 bool TInstMiddlewareOp::DoIsConnected() const
 {
-    return m_connection && m_connection->Connected();
+    return m_connection && Online();
 }
 
 bool TInstMiddlewareOp::DoDisconnect()
@@ -419,6 +419,12 @@ bool TInstMiddlewareOp::DoDisconnect()
     const bool loggedOut = m_connection->Logout();
     m_connection->Disconnect();
     return loggedOut;
+}
+
+// A connection whose login was lost (the node ended the session, a re-login failed) is as lost as a dropped one.
+bool TInstMiddlewareOp::Online() const
+{
+    return m_connection->Connected() && m_connection->LoggedIn();
 }
 
 bool TInstMiddlewareOp::Ready() const
@@ -438,7 +444,7 @@ void TInstMiddlewareOp::RaiseFailure(TDBAccessor &accessor, const QString &opera
     const TTaskFailure kind = accessor.LastFailure();
     QString code, text;
     accessor.GetLastError(code, text);
-    if (kind == TTaskFailure::NotReady && !m_connection->Connected())
+    if (kind == TTaskFailure::NotReady && !Online())
         RaiseLost();
     const QString detail = code + QLatin1Char(':') + text;
     util::LogSqlError(operation, detail, subject);
@@ -472,7 +478,7 @@ bool TInstMiddlewareOp::DoExecSQL(const QString &sql, const QVariantList &params
         *rowsAffected = -1;
     if (sql.trimmed().isEmpty() || !Ready())
         return false;
-    if (!m_connection->Connected())
+    if (!Online())
         RaiseLost();
     TDBAccessor &a = *m_main;
     int count = 0;
@@ -499,7 +505,7 @@ bool TInstMiddlewareOp::DoExecBatchSQL(const QList<db::TSqlStatement> &statement
 {
     if (!Ready())
         return false;
-    if (!m_connection->Connected())
+    if (!Online())
         RaiseLost();
     const bool own = m_transLevel == 0;
     if (own)
@@ -567,7 +573,7 @@ std::unique_ptr<TDataSet> TInstMiddlewareOp::DoOpenQuery(const QString &sql, con
     if (sql.trimmed().isEmpty() || !Ready())
         return nullptr;
     for (;;) {
-        if (!m_connection->Connected())
+        if (!Online())
             RaiseLost();
         TBorrowed borrowed(*this);
         TDBAccessor &a = borrowed.Accessor();
@@ -580,7 +586,7 @@ std::unique_ptr<TDataSet> TInstMiddlewareOp::DoOpenQuery(const QString &sql, con
             return ds;
         }
         const TTaskFailure kind = a.LastFailure();
-        if (CommunicationFailure(kind) && AskRetry && m_transLevel == 0 && m_connection->Connected()) {
+        if (CommunicationFailure(kind) && AskRetry && m_transLevel == 0 && Online()) {
             const QString code = a.LastErrorCode(), text = a.LastErrorText();
             util::LogSqlError(QStringLiteral("OpenQuery"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
@@ -604,7 +610,7 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
     int count = 0;
     const QString named = params.isEmpty() ? sql : NamedPlaceholders(sql, count);
     for (;;) {
-        if (!m_connection->Connected())
+        if (!Online())
             RaiseLost();
         TBorrowed borrowed(*this);
         TDBAccessor &a = borrowed.Accessor();
@@ -636,7 +642,7 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
         }
         pageCount = 0;
         const TTaskFailure kind = a.LastFailure();
-        if (CommunicationFailure(kind) && m_transLevel == 0 && m_connection->Connected()) {
+        if (CommunicationFailure(kind) && m_transLevel == 0 && Online()) {
             const QString code = a.LastErrorCode(), text = a.LastErrorText();
             util::LogSqlError(QStringLiteral("FetchDataPage"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
@@ -656,7 +662,7 @@ bool TInstMiddlewareOp::WriteRecords(const QString &tableName, const QString &lo
 {
     if (tableName.trimmed().isEmpty() || !Ready())
         return false;
-    if (!m_connection->Connected())
+    if (!Online())
         RaiseLost();
     bool ok = false;
     try {
@@ -697,13 +703,13 @@ int TInstMiddlewareOp::DoBeginTrans()
     if (!Ready())
         return 0;
     if (m_transLevel == 0) {
-        if (!m_connection->Connected())
+        if (!Online())
             RaiseLost();
         if (!m_main->BeginTransaction()) {
             const TTaskFailure kind = m_main->LastFailure();
             QString code, text;
             m_main->GetLastError(code, text);
-            if (kind == TTaskFailure::NotReady && !m_connection->Connected())
+            if (kind == TTaskFailure::NotReady && !Online())
                 RaiseLost();
             util::LogSqlError(QStringLiteral("BeginTrans"), code + QLatin1Char(':') + text, QStringLiteral("BEGIN"));
             if (CommunicationFailure(kind))
@@ -755,7 +761,7 @@ bool TInstMiddlewareOp::DoCommitTrans()
     if (MaintenanceMarkerExists())
         HintBox(QStringLiteral("CommitTrans提示：") + code + QLatin1Char(':') + text + QLatin1Char(',') + text);
     rollBack();
-    if (kind == TTaskFailure::NotReady && !m_connection->Connected()) {
+    if (kind == TTaskFailure::NotReady && !Online()) {
         m_connectionProblem = kLostText;
         throw EDatabaseError(QStringLiteral("保存数据失败！") + kLostText);
     }

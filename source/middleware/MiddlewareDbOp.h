@@ -97,6 +97,8 @@ public:
 protected:
     bool DoConnect() override;
     bool DoIsConnected() const override;
+    // Connected and logged in.
+    bool Online() const;
     bool DoDisconnect() override;
     bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) override;
     bool DoExecBatchSQL(const QList<db::TSqlStatement> &statements) override;

@@ -6,6 +6,7 @@
 #include "middleware/SystemHelpers.h"
 #include "middleware/TaskCalls.h"
 #include "middleware/UserConnection.h"
+#include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 
 namespace senvara::middleware {
@@ -13,7 +14,7 @@ namespace senvara::middleware {
 TReconnector::TReconnector(QObject *parent) : QObject(parent)
 {
     m_timer.setInterval(m_interval);
-    connect(&m_timer, &QTimer::timeout, this, &TReconnector::Tick);
+    connect(&m_timer, &QTimer::timeout, this, platform::Guarded([this] { Tick(); }));
 }
 
 TReconnector::~TReconnector()
@@ -43,7 +44,8 @@ void TReconnector::Stop()
 void TReconnector::Tick()
 {
     TUserConnection *connection = m_connection.data();
-    if (!connection || connection->Connected())
+    // a connection that is up but no longer logged in (a re-login that failed) is tried again too
+    if (!connection || (connection->Connected() && connection->LoggedIn()))
         return;
     m_timer.stop();
     bool reconnect = true, relogin = true;

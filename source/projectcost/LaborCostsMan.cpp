@@ -718,15 +718,32 @@ bool TLaborCostsMan::DeleteItems()
         return false;
     QStringList ids;
     QStringList names;
+    QList<const TLaborCosts *> shownItems;
     for (TdxTreeListNode *row : rows)
         if (const QString id = row->text(lcID).trimmed(); !id.isEmpty()) {
             ids << id;
             names << row->text(lcItemName);
+            shownItems << ItemOfRow(row);
         }
+    const std::unique_ptr<TLaborCostsTable> storedItems = db::TIoTable::Create<TLaborCostsTable>(DbOp());
     QString refused;
+    QString stale;
     const bool ok = db::RunInTransaction(*DbOp(), [&] {
         // every item checked (and held against a payment meanwhile) before the first goes: all or none
         for (int i = 0; i < ids.size(); ++i) {
+            // the item as shown, as its save compares it: one another clerk changed or deleted since is kept
+            if (const TLaborCosts *shown = shownItems[i]) {
+                const db::TStoredCopy copy =
+                    db::CompareWithStored(*storedItems, *shown,
+                                          {QStringLiteral("PAYTOTAL"), QStringLiteral("SEQ"),
+                                           QStringLiteral("PLANTOTAL"), QStringLiteral("ACTUALTOTAL")});
+                if (copy != db::TStoredCopy::Same) {
+                    stale = copy == db::TStoredCopy::Gone
+                                ? QStringLiteral("施工条目已不存在！")
+                                : QStringLiteral("施工条目“%1”已被他人修改，请刷新后查看！").arg(names[i]);
+                    return true;
+                }
+            }
             const QVariant stored = DbOp()->QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?") +
                                                            db::RowLockClause(*DbOp(), db::TRowLock::Exclusive),
                                                        {ids[i]});
@@ -742,6 +759,10 @@ bool TLaborCostsMan::DeleteItems()
                 return false;
         return true;
     });
+    if (!stale.isEmpty()) {
+        HintBox(stale);
+        return false;
+    }
     if (!refused.isEmpty()) {
         HintBox(QStringLiteral("施工条目“%1”已有付款记录，不能删除！").arg(refused));
         return false;
@@ -824,6 +845,23 @@ void TLaborCostsMan::RenumberDetails()
         m_detailGrid->item(i)->setValue(ldSeq, QString::number(i + 1));
 }
 
+namespace {
+
+// The work record a row shows is still stored as it was read (the row's record), compared on the locked row: the
+// refusal when not, empty when it is.
+QString StaleRecordText(db::TIoTable &stored, TdxTreeListNode *row, int line)
+{
+    const auto *shown = row->recordAs<TLaborCostsDetail>();
+    const db::TStoredCopy copy = shown ? db::CompareWithStored(stored, *shown) : db::TStoredCopy::Gone;
+    if (copy == db::TStoredCopy::Same)
+        return {};
+    return (copy == db::TStoredCopy::Gone ? QStringLiteral("第%1行的施工记录已被他人删除，请刷新后查看！")
+                                          : QStringLiteral("第%1行的施工记录已被他人修改，请刷新后查看！"))
+        .arg(line);
+}
+
+} // namespace
+
 bool TLaborCostsMan::SaveDetails()
 {
     if (!m_detailGrid || m_queryMode || m_shownItemId.isEmpty() || !GetDetailTable())
@@ -846,6 +884,8 @@ bool TLaborCostsMan::SaveDetails()
     QList<QPair<TdxTreeListNode *, QString>> created;
     db::TIntfDbOp &db = *DbOp();
     bool gone = false;
+    QString stale;
+    const std::unique_ptr<TLaborCostsDetailTable> storedDetails = db::TIoTable::Create<TLaborCostsDetailTable>(DbOp());
     const bool ok = db::RunInTransaction(db, [&] {
         // the item whose records are shown is still there, and held until they are written (a deletion of it
         // waits, then takes them with it)
@@ -858,6 +898,13 @@ bool TLaborCostsMan::SaveDetails()
             gone = true;
             return true;
         }
+        // every stored record is still the one shown (locked) before the first is written: a stored record is
+        // updated only over what the clerk was shown (another clerk's change is not written over, one deleted is
+        // not brought back)
+        for (int i = 0; i < m_detailGrid->count(); ++i)
+            if (TdxTreeListNode *row = m_detailGrid->item(i); !row->text(ldID).trimmed().isEmpty())
+                if (stale = StaleRecordText(*storedDetails, row, i + 1); !stale.isEmpty())
+                    return true;
         for (int i = 0; i < m_detailGrid->count(); ++i) {
             TdxTreeListNode *row = m_detailGrid->item(i);
             double qty = 0;
@@ -865,7 +912,7 @@ bool TLaborCostsMan::SaveDetails()
             QVariantList values{m_shownItemId, db::TIntfDbOp::DateTimeParam(CellDate(row, ldCompleteDate).startOfDay()),
                                 qty, row->text(ldConstructionTeam).trimmed().left(50),
                                 row->text(ldRemark).trimmed().left(50)};
-            // a stored record is updated; a new one (or one gone meanwhile) is added under a new ID
+            // a stored record is updated; a new one is added under a new ID
             const QString id = row->text(ldID).trimmed();
             if (!id.isEmpty() &&
                 db.ExecSQLRows(QStringLiteral("UPDATE tbLaborCostsDetail SET MASTERID=?, COMPLETEDATE=?, QUANTITY=?, "
@@ -883,6 +930,11 @@ bool TLaborCostsMan::SaveDetails()
     });
     if (gone) {
         HintBox(QStringLiteral("施工条目已不存在！"));
+        return false;
+    }
+    if (!stale.isEmpty()) {
+        // nothing stored: the grid keeps what was typed
+        HintBox(stale);
         return false;
     }
     if (!ok) {
@@ -910,17 +962,29 @@ bool TLaborCostsMan::DeleteDetails()
     const QList<TdxTreeListNode *> rows = RowsToDelete(m_detailGrid);
     if (rows.isEmpty())
         return false;
-    QStringList ids;
+    QList<TdxTreeListNode *> stored;
     for (TdxTreeListNode *row : rows)
-        if (const QString id = row->text(ldID).trimmed(); !id.isEmpty())
-            ids << id;
-    if (!ids.isEmpty()) {
+        if (!row->text(ldID).trimmed().isEmpty())
+            stored << row;
+    if (!stored.isEmpty()) {
+        const std::unique_ptr<TLaborCostsDetailTable> storedDetails =
+            db::TIoTable::Create<TLaborCostsDetailTable>(DbOp());
+        QString stale;
+        // every record as shown (locked) before the first goes: all or none
         const bool ok = db::RunInTransaction(*DbOp(), [&] {
-            for (const QString &id : ids)
-                if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE ID=?"), {id}))
+            for (TdxTreeListNode *row : stored)
+                if (!(stale = StaleRecordText(*storedDetails, row, row->index() + 1)).isEmpty())
+                    return true;
+            for (TdxTreeListNode *row : stored)
+                if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE ID=?"),
+                                     {row->text(ldID).trimmed()}))
                     return false;
             return true;
         });
+        if (!stale.isEmpty()) {
+            HintBox(stale);
+            return false;
+        }
         // a failure was told by the data layer when it rolled back
         if (!ok)
             return false;

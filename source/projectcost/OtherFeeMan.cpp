@@ -178,7 +178,7 @@ bool TOtherFeeMan::SaveFee(TOtherFee &fee, const TOtherFee *opened)
     return written.Ok;
 }
 
-bool TOtherFeeMan::DeleteFeesByID(const QStringList &ids)
+bool TOtherFeeMan::DeleteFeesByID(const QStringList &ids, const QList<const TOtherFee *> &shown)
 {
     if (!DbOp() || ids.isEmpty())
         return false;
@@ -186,7 +186,7 @@ bool TOtherFeeMan::DeleteFeesByID(const QStringList &ids)
         HintBox(QStringLiteral("没有此功能的权限！"));
         return false;
     }
-    const TFeeWrite written = RemoveOtherFees(*DbOp(), ids);
+    const TFeeWrite written = RemoveOtherFees(*DbOp(), ids, shown);
     if (!written.Refusal.isEmpty())
         HintBox(written.Refusal);
     return written.Ok;
@@ -247,9 +247,12 @@ bool TOtherFeeMan::DeleteFees()
     if (rows.isEmpty())
         rows << m_grid->focusedNode();
     QStringList ids;
-    for (TdxTreeListNode *row : rows)
+    QList<const TOtherFee *> shown;
+    for (TdxTreeListNode *row : rows) {
         ids << row->text(ofID);
-    if (!DeleteFeesByID(ids))
+        shown << row->recordAs<TOtherFee>();
+    }
+    if (!DeleteFeesByID(ids, shown))
         return false;
     // the rows go once the deletion is committed
     m_grid->deleteNodes(rows);

@@ -84,7 +84,8 @@ public:
     // The stored rules (OtherFeeStore.h) with the right checked and a refusal shown; true when stored. opened:
     // nullptr for a new fee, else the stored fee as it was shown.
     bool SaveFee(TOtherFee &fee, const TOtherFee *opened);
-    bool DeleteFeesByID(const QStringList &ids);
+    // shown: the fees as the clerk was shown them, of the same places as ids (RemoveOtherFees).
+    bool DeleteFeesByID(const QStringList &ids, const QList<const TOtherFee *> &shown = {});
 
     // A new fee number of the open project ("QTF-" + its prefix + server date + serial), reserved; false (and
     // the user told) when no project is open or every attempt failed.

@@ -226,22 +226,28 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened)
     return result;
 }
 
-TFeeWrite RemoveOtherFees(TIntfDbOp &db, const QStringList &ids)
+TFeeWrite RemoveOtherFees(TIntfDbOp &db, const QStringList &ids, const QList<const TOtherFee *> &shown)
 {
     TFeeWrite result;
     TOtherFeeTable(&db).EnsureSchema();
     const bool ran = RunInTransaction(db, [&] {
         // every fee is checked (and held) before the first one goes: all or none
         QStringList present;
-        for (const QString &id : ids) {
-            const TStoredFee stored = LockStoredFee(db, id.trimmed());
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString id = ids[i].trimmed();
+            const TStoredFee stored = LockStoredFee(db, id);
             if (!stored.Found)
                 continue;
+            // the fee as the clerk was shown it: another clerk's save since is not deleted unseen
+            if (const TOtherFee *copy = shown.value(i); copy && stored.Content != FeeContent(*copy)) {
+                result.Refusal = QStringLiteral("该费用已被他人修改，请刷新后查看！");
+                return true;
+            }
             if (PaidOfFee(db, stored).Referenced) {
                 result.Refusal = QStringLiteral("费用") + stored.RecNo + QStringLiteral("已有付款记录，不能删除！");
                 return true;
             }
-            present << id.trimmed();
+            present << id;
         }
         for (const QString &id : present)
             if (db.ExecSQLRows(QStringLiteral("DELETE FROM tbOtherFee WHERE ID=?"), {id}) < 0)

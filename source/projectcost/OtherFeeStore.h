@@ -57,8 +57,10 @@ struct TFeeWrite {
 // a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by another clerk since opened was read
 // ("该费用已被他人修改，请刷新后查看！").
 TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened);
-// Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them.
-TFeeWrite RemoveOtherFees(db::TIntfDbOp &db, const QStringList &ids);
+// Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them, or when
+// one is no longer stored as shown (the fee of the same place in shown, as the clerk was shown it) because another
+// clerk saved it since ("该费用已被他人修改，请刷新后查看！"); a fee shown as nullptr (or none) is not compared.
+TFeeWrite RemoveOtherFees(db::TIntfDbOp &db, const QStringList &ids, const QList<const TOtherFee *> &shown = {});
 
 // The distinct kinds or payees of the stored fees, sorted (empty when the query fails).
 QStringList StoredFeeValues(db::TIntfDbOp &db, const QString &column);

@@ -249,7 +249,16 @@ const QList<const char *> &MaintenanceOnlyControls()
 
 const QList<TPopupItemRight> &PopupItemRights()
 {
-    static const QList<TPopupItemRight> rights = {{"N4", "1693"}, {"N5", "1694"}, {"S1", "1698"}};
+    static const QList<TPopupItemRight> rights = {
+        {"N4", "1693"},
+        {"N5", "1694"},
+        {"S1", "1698"},
+        // the exchange replaces data here: the rights of initialising basic and business data
+        {"mnuDownBasicData", "168"},
+        {"mnuUpBasicData", "168"},
+        {"mnuDownDocData", "169"},
+        {"mnuUpDocData", "169"},
+    };
     return rights;
 }
 

@@ -276,14 +276,14 @@ bool PaymentLinesName(TIntfDbOp &db, const QString &number)
     return v.toInt() > 0;
 }
 
-QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers)
+QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds)
 {
     QStringList keys;
     for (const QString &n : numbers)
         if (!n.trimmed().isEmpty())
             keys << n.trimmed();
     keys.removeDuplicates();
-    if (keys.isEmpty() ||
+    if (keys.isEmpty() || kinds.isEmpty() ||
         !TableHasColumns(
             db, kLines,
             {QStringLiteral("PAYRECNO"), QStringLiteral("RELATIONNO"), QStringLiteral("RELATIONRECKIND")}) ||
@@ -292,10 +292,12 @@ QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers)
     QVariantList params;
     for (const QString &k : keys)
         params << k;
-    // labour lines name their item by LABORCOSTSID: a name in RELATIONNO is no document number
+    // the lines of the kinds that pay the documents deleted: another kind's number names something else
     const QString named = QStringLiteral("RELATIONNO IN (") + BindMarks(int(keys.size())) +
-                          QStringLiteral(") AND COALESCE(RELATIONRECKIND,'')<>?");
-    params << paid_kind::Labour;
+                          QStringLiteral(") AND RELATIONRECKIND IN (") + BindMarks(int(kinds.size())) +
+                          QLatin1Char(')');
+    for (const QString &k : kinds)
+        params << k;
     const bool stamped = TableHasColumns(db, kHeaders, {QStringLiteral("LASTDATE")});
     // the payment documents that lose lines, held until the deletion ends (a save of one waits, then sees it)
     const QString lockSql = QStringLiteral("SELECT ID,PAYRECNO,KIND,COALESCE(AUDIT,0) AS A") +

@@ -95,14 +95,15 @@ QString PaidValueExpr(db::TIntfDbOp &db, TPaidGroup group, const QString &keyExp
 // computes it. A labour item is named by its ID. Lines of the payment document excludePayRecNo are left out.
 double PaidByLines(db::TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo = {});
 
-// A deletion of documents that payment lines name by number (RELATIONNO; labour lines name their item by
-// LABORCOSTSID and are not among them), inside the deletion's transaction. The payment documents of those lines are
+// A deletion of documents that payment lines of the kinds given (RELATIONRECKIND, e.g. paid_kind::StockIn) name by
+// number (RELATIONNO): a line of another kind names something else of the same number and is left alone; no kinds,
+// no lines. Inside the deletion's transaction. The payment documents of those lines are
 // locked first. When one of them is in approval or approved (AUDIT 1 or 2) nothing is deleted and its number is
 // returned: the caller refuses. Otherwise the lines go, their payment documents' totals are summed again from the
 // lines they keep and their last-change stamp (LASTDATE) moves on, so a copy of them opened before is refused
 // when it is saved; "" is returned. Nothing happens while finance's tables do not exist. Raises
 // db::EDatabaseError when a statement fails.
-QString DropPaymentLinesNaming(db::TIntfDbOp &db, const QStringList &numbers);
+QString DropPaymentLinesNaming(db::TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds);
 // Whether a payment line names the number (RELATIONNO; false while finance's table does not exist). Raises when
 // the query cannot run.
 bool PaymentLinesName(db::TIntfDbOp &db, const QString &number);

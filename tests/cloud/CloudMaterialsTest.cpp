@@ -10,8 +10,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace senvara;
 using namespace senvara::cloud;
@@ -68,8 +72,53 @@ protected:
             .toString();
     }
 
+    // A material added through a library's dialog under the category (none when the save refused it).
+    TResource *AddThrough(TMatMan &into, const QString &indexId, const QString &resNo, const QString &name,
+                          const QString &spec)
+    {
+        auto answer = testenv::AnswerDialogs<TNewResForm>([&](TNewResForm &d) {
+            d.edtResNo->setText(resNo);
+            d.edtName->setText(name);
+            d.edtSpec->setText(spec);
+            d.cbUnit->setCurrentText(QStringLiteral("吨"));
+            d.btnOKClick();
+        });
+        return into.AddMaterialUnder(qobject_cast<TResIndex *>(into.GetResIndexTable()->FindByID(indexId)));
+    }
+    // The local library with a category 01 钢材 and a material grid; the category's identifier.
+    QString LocalSteel()
+    {
+        library.SetMaterialGrid(&localGrid);
+        auto *c = library.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
+        c->SetObjState(db::osNew);
+        c->ParentID = QStringLiteral("-1");
+        c->NodeID = QStringLiteral("01");
+        c->NodeName = QStringLiteral("钢材");
+        EXPECT_TRUE(c->Save());
+        return c->ID;
+    }
+    // The local library (category 01 钢材) and the cloud's (水泥), each with its database.
+    struct LibraryCase {
+        TMatMan *library;
+        QString indexId;
+        db::TIntfDbOp *op;
+        const char *which;
+    };
+    QList<LibraryCase> BothLibraries()
+    {
+        return {LibraryCase{&library, LocalSteel(), &localOp, "local"}, LibraryCase{&man, cement, &CloudOp(), "cloud"}};
+    }
+    // A stock-in line of the database naming the material.
+    static void UseMaterial(db::TIntfDbOp &op, const QString &id)
+    {
+        op.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS TBINLIBDETAIL (ID VARCHAR(16), RESID VARCHAR(16))"));
+        op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES (?, ?)"),
+                   QVariantList{db::NewObjectID(), id});
+    }
+
     QString steel, rebar, round, cement;
     QStringList ids;
+    platform::TdxTreeList localGrid;
     TYunMatMan man;
     platform::TdxTreeList tree, grid;
 };
@@ -102,6 +151,120 @@ TEST_P(CloudMaterials, DeletingAndChangingGoIntoTheCloudsChangeLog)
               QStringLiteral("P.O 52.5"));
     EXPECT_EQ(cloud.value(QStringLiteral("SELECT STATE FROM TBRESLOG WHERE RESID=?"), {ids[4]}).toInt(), 0);
     EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESLOG")).toInt(), 2);
+}
+
+TEST_P(CloudMaterials, PagesFollowADeletionAndANewMaterial)
+{
+    man.LoadIndexMaterials(rebar);
+    man.SetPageSize(2);
+    ASSERT_EQ(man.PageCount(), 2);
+    ASSERT_EQ(grid.count(), 2);
+    // The first material of the first page deleted: it leaves the list and the pages at once.
+    ASSERT_TRUE(man.DeleteMaterialRecords({TLibraryMan::MaterialOf(grid.item(0))}));
+    EXPECT_EQ(man.PageCount(), 1);
+    EXPECT_EQ(man.ListedIDs(), (QStringList{ids[1], ids[2]}));
+    man.NextPage();
+    man.LastPage();
+    man.FirstPage();
+    EXPECT_EQ(man.CurrentPage(), 1);
+    ASSERT_EQ(grid.count(), 2);
+    EXPECT_EQ(TLibraryMan::MaterialOf(grid.item(0))->ID, ids[1]);
+
+    // A new material shown on the page stays in the list over page changes.
+    {
+        auto answer = testenv::AnswerDialogs<TNewResForm>([](TNewResForm &d) {
+            d.edtName->setText(QStringLiteral("螺纹钢"));
+            d.edtSpec->setText(QStringLiteral("Φ20"));
+            d.cbUnit->setCurrentText(QStringLiteral("吨"));
+            d.btnOKClick();
+        });
+        ASSERT_NE(man.AddMaterial(man.IndexNode(rebar)), nullptr) << Messages().Texts().join(u'|').toStdString();
+    }
+    ASSERT_EQ(grid.count(), 3);
+    const QString added = TLibraryMan::MaterialOf(grid.item(2))->ID;
+    man.NextPage();
+    EXPECT_EQ(man.PageCount(), 2);
+    EXPECT_EQ(man.CurrentPage(), 2);
+    ASSERT_EQ(grid.count(), 1);
+    EXPECT_EQ(TLibraryMan::MaterialOf(grid.item(0))->ID, added);
+    man.FirstPage();
+    EXPECT_EQ(man.ListedIDs(), (QStringList{ids[1], ids[2], added}));
+}
+
+TEST_P(CloudMaterials, TheSaveRefusesANumberOrAMaterialAnotherWorkstationStoredMeanwhile)
+{
+    for (const LibraryCase &c : BothLibraries()) {
+        SCOPED_TRACE(c.which);
+        const auto count = [&](const QString &where, const QVariantList &values) {
+            return c.op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE ") + where, values).toInt();
+        };
+        c.library->GetResourceTable(); // read before the other workstation stores
+        ASSERT_NE(
+            AddThrough(*c.library, c.indexId, QStringLiteral("9003"), QStringLiteral("钢板"), QStringLiteral("14mm")),
+            nullptr);
+        c.library->LoadIndexMaterials(c.indexId);
+        TMatMan other;
+        other.SetDbOp(c.op);
+        ASSERT_NE(AddThrough(other, c.indexId, QStringLiteral("9001"), QStringLiteral("钢板"), QStringLiteral("10mm")),
+                  nullptr);
+        Messages().Clear();
+        EXPECT_EQ(
+            AddThrough(*c.library, c.indexId, QStringLiteral("9001"), QStringLiteral("钢板"), QStringLiteral("12mm")),
+            nullptr);
+        EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("材料编号重复，请修改！")});
+        Messages().Clear();
+        EXPECT_EQ(
+            AddThrough(*c.library, c.indexId, QStringLiteral("9002"), QStringLiteral("钢板"), QStringLiteral("10mm")),
+            nullptr);
+        EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("存在名称、规格、单位都相同的材料，请修改！")});
+        EXPECT_EQ(count(QStringLiteral("RESNO IN ('9001','9002')"), {}), 1);
+        // A change into what the other workstation stored meanwhile.
+        ASSERT_NE(AddThrough(other, c.indexId, QStringLiteral("9004"), QStringLiteral("钢板"), QStringLiteral("16mm")),
+                  nullptr);
+        Messages().Clear();
+        platform::TdxTreeList *grid = c.library->MaterialGrid();
+        ASSERT_NE(grid, nullptr);
+        platform::TdxTreeListNode *row = nullptr;
+        for (int i = 0; i < grid->count(); ++i)
+            if (grid->item(i)->text(mcResNo) == QStringLiteral("9003"))
+                row = grid->item(i);
+        ASSERT_NE(row, nullptr);
+        {
+            auto answer = testenv::AnswerDialogs<TNewResForm>([](TNewResForm &d) {
+                d.edtSpec->setText(QStringLiteral("16mm"));
+                d.btnOKClick();
+            });
+            EXPECT_FALSE(c.library->AlterMaterial(row));
+        }
+        EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("存在名称、规格、单位都相同的材料，请修改！")});
+        EXPECT_EQ(count(QStringLiteral("RESNO=? AND SPEC=?"), {QStringLiteral("9003"), QStringLiteral("14mm")}), 1);
+    }
+}
+
+TEST_P(CloudMaterials, AUsedMaterialIsNotRestoredInTheCloudButIsInTheLocalLibrary)
+{
+    const QString localSteel = LocalSteel();
+    TResource *local =
+        AddThrough(library, localSteel, QStringLiteral("9001"), QStringLiteral("钢板"), QStringLiteral("10mm"));
+    ASSERT_NE(local, nullptr);
+    const QString localId = local->ID;
+    TResource *inCloud = Picked({ids[0]}).value(0);
+    ASSERT_NE(inCloud, nullptr);
+    ASSERT_TRUE(library.SetDisabled({local}, true));
+    ASSERT_TRUE(man.SetDisabled({inCloud}, true));
+    UseMaterial(localOp, localId);
+    UseMaterial(cloud.seed(), ids[0]);
+
+    Messages().Clear();
+    EXPECT_FALSE(man.SetDisabled(Picked({ids[0]}), false));
+    EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("此材料已使用，不允许停用！")});
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT DISABLE FROM TBRESOURCE WHERE ID=?"), {ids[0]}).toInt(), 1);
+
+    // The local library restores it as before.
+    Messages().Clear();
+    EXPECT_TRUE(library.SetDisabled({qobject_cast<TResource *>(library.GetResourceTable()->FindByID(localId))}, false));
+    EXPECT_EQ(Messages().Texts(), QStringList());
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT DISABLE FROM TBRESOURCE WHERE ID=?"), {localId}).toInt(), 0);
 }
 
 TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
@@ -221,6 +384,49 @@ TEST_P(CloudMaterials, AMaterialNamedMeanwhileStaysWhenTheImportIsStopped)
     EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("1条已被单据使用")));
 }
 
+TEST_P(CloudMaterials, TheTakingBackWaitsForASaveThatNamesAnImportedMaterial)
+{
+    if (GetParam().local != Backend::PostgreSQL)
+        GTEST_SKIP() << "the file engine runs one writing transaction at a time";
+    const int materialsBefore = LocalMaterials();
+    UseMaterial(localOp, QStringLiteral("-")); // the line table exists
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 1;
+    importer.ProgressStep = 1;
+    std::promise<void> held;
+    std::thread clerk;
+    QString id;
+    importer.Progress = [&](int, int) {
+        // A clerk's save holds the imported material (as a document's lines do) and writes its line a moment
+        // later; the user stops the import meanwhile.
+        id = LocalValue(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE RESNO='0101-001'")).toString();
+        clerk = std::thread([&, materialId = id] {
+            db::TInstAdoOp op;
+            if (!op.ConnectTo(local.connectionString())) {
+                held.set_value();
+                return;
+            }
+            op.BeginTrans();
+            op.OpenQuery(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID=? FOR KEY SHARE"), {materialId});
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L8', ?)"),
+                       QVariantList{materialId});
+            op.CommitTrans();
+        });
+        held.get_future().wait();
+        return false;
+    };
+    const TCloudImportResult r = importer.Run(Picked({ids[0]}));
+    if (clerk.joinable())
+        clerk.join();
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(r.Kept, 1);
+    EXPECT_EQ(LocalMaterials(), materialsBefore + 1);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE ID=?"), {id}).toInt(), 1)
+        << "the material the clerk's line names stays";
+}
+
 TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
 {
     // The local database refuses one material (as a failing write does) in the third batch.
@@ -258,6 +464,38 @@ TEST_P(CloudMaterials, ACategoryNumberTooLongForTheLibraryStopsTheImportBeforeAn
     EXPECT_TRUE(r.Failed);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("0101000100010001"))) << r.Error.toStdString();
     EXPECT_EQ(LocalMaterials(), before);
+}
+
+TEST_P(CloudMaterials, ASheetFindsWhatAnotherWorkstationStoredAfterTheLibraryWasRead)
+{
+    for (const LibraryCase &c : BothLibraries()) {
+        SCOPED_TRACE(c.which);
+        c.library->GetResourceTable(); // read before the other workstation stores
+        TMatMan other;
+        other.SetDbOp(c.op);
+        ASSERT_NE(AddThrough(other, c.indexId, QStringLiteral("9001"), QStringLiteral("钢板"), QStringLiteral("10mm")),
+                  nullptr);
+        platform::TDataSet rows;
+        for (const QString &f : c.library->ImportColumns())
+            rows.AddField(f, platform::TFieldType::String, 50);
+        rows.CreateDataSet();
+        for (const char *spec : {"10mm", "12mm"})
+            rows.AppendRecord({QString(), QString(), QStringLiteral("钢板"), QString::fromUtf8(spec),
+                               QStringLiteral("吨"), QString(), QString()});
+        const TImportResult r = c.library->ImportMaterialRows(rows, c.indexId);
+        EXPECT_TRUE(r.Written);
+        EXPECT_EQ(r.Imported, 1);
+        EXPECT_EQ(r.Duplicates, 1);
+        EXPECT_EQ(c.op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
+                                   {QStringLiteral("钢板"), QStringLiteral("10mm")})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(
+            c.op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE RESNO=?"), {QStringLiteral("9002")})
+                .toInt(),
+            1)
+            << "the automatic number follows the one stored meanwhile";
+    }
 }
 
 TEST_P(CloudMaterials, ASheetGoesIntoTheCloudsCategoryOverTheCloudsConnection)

@@ -184,7 +184,7 @@ protected:
     ProgramOptions Options() const override
     {
         ProgramOptions o = CloudProgramTest::Options();
-        o.rights = QStringLiteral("152;153;155;400;406;440;441;447;");
+        o.rights = [](const QString &) { return QStringLiteral("152;153;155;400;406;440;441;447;"); };
         o.openProject = false;
         return o;
     }

@@ -132,6 +132,41 @@ TEST_P(CloudSuppliers, TheDetailsDialogChecksAndKeepsThePasswordHashed)
     EXPECT_EQ(Cell(row, "审核"), QStringLiteral("通过"));
 }
 
+TEST_P(CloudSuppliers, ANameAnotherWorkstationStoredWhileTheDialogWasOpenIsRefusedByTheSave)
+{
+    const auto count = [&](const QString &name) {
+        return cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBSUPPLIERS WHERE COMPANYNAME=?"), {name}).toInt();
+    };
+    {
+        auto answer = testenv::AnswerDialogs<TYunNewSuppliersForm>([&](TYunNewSuppliersForm &d) {
+            d.edtSupUnt->setText(QStringLiteral("江南水泥"));
+            d.edtSupContact->setText(QStringLiteral("王五"));
+            d.edtTel->setText(QStringLiteral("0571-3"));
+            d.btnOKClick();
+            cloud.addSupplier(builders, QStringLiteral("江南水泥"), QStringLiteral("赵六"), QStringLiteral("0571-4"));
+        });
+        EXPECT_EQ(man.AddCompany(), nullptr);
+    }
+    EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("单位名称已存在!")});
+    EXPECT_EQ(count(QStringLiteral("江南水泥")), 1);
+    EXPECT_EQ(list.count(), 2);
+
+    Messages().Clear();
+    list.setFocusedNode(list.item(0));
+    const QString before = Cell(0, "单位名称");
+    {
+        auto answer = testenv::AnswerDialogs<TYunNewSuppliersForm>([&](TYunNewSuppliersForm &d) {
+            d.edtSupUnt->setText(QStringLiteral("西部建材"));
+            d.btnOKClick();
+            cloud.addSupplier(builders, QStringLiteral("西部建材"), QStringLiteral("赵六"), QStringLiteral("0571-4"));
+        });
+        EXPECT_FALSE(man.EditCompany());
+    }
+    EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("单位名称已存在!")});
+    EXPECT_EQ(count(QStringLiteral("西部建材")), 1);
+    EXPECT_EQ(count(before), 1);
+}
+
 TEST_P(CloudSuppliers, TheImportAddsOnlyNewSuppliers)
 {
     std::unique_ptr<platform::TDataSet> sheet = man.NewImportTable();

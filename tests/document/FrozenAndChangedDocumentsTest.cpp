@@ -426,9 +426,15 @@ TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
     ASSERT_FALSE(first.isEmpty());
     const QString payment = Payment(first, 100, 60);
     ASSERT_FALSE(payment.isEmpty());
+    // a line of another kind that happens to name the same number names something else: it stays
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, RELATIONRECKIND, "
+                                              "PAYTOTAL, PAIDRECV, DISCOUNT) VALUES ('FEELINE000000001', "
+                                              "'ZF-FEE', ?, '其他费', 5, 5, 0)"),
+                               {first}));
     remove(first);
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除成功"))) << Said().toStdString();
-    EXPECT_EQ(paidLines(first), 0);
+    EXPECT_EQ(paidLines(first), 1);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE ID='FEELINE000000001'")).toInt(), 1);
     const QList<QVariantList> totals =
         p.Rows(QStringLiteral("SELECT TOTALAMOUNT, PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payment});
     ASSERT_EQ(totals.size(), 1);

@@ -4,9 +4,11 @@
 #include "exchange/DataExchange.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/RecNo.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
+#include "stock/ledger/MovementKinds.h"
 #include "support/PeerSite.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +21,19 @@ using namespace senvara::platform;
 using testenv::Backend;
 
 namespace {
+
+// This installation's database where an update of one table raises something other than a database error.
+class TBreakingOp : public TInstAdoOp {
+public:
+    QString breakOn; // the start of the statement that raises
+protected:
+    bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) override
+    {
+        if (!breakOn.isEmpty() && sql.startsWith(breakOn))
+            throw std::runtime_error("broken");
+        return TInstAdoOp::DoExecSQL(sql, params, isBatch, rowsAffected);
+    }
+};
 
 class DataExchangeTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -75,16 +90,17 @@ protected:
     TScriptedPresenterScope presenter;
     testenv::TestDatabase local{GetParam()};
     testenv::TestDatabase server{Backend::SQLite};
-    TInstAdoOp localOp;
+    TBreakingOp localOp;
     std::unique_ptr<testpeer::PeerSite> site;
     std::unique_ptr<TInstMiddlewareOp> remote;
 };
 
 } // namespace
 
-// A full download replaces a table's rows with the server's, all stamped with the batch mark; a table the server
-// has no rows of keeps its own; a table here without its mark column gets one.
-TEST_P(DataExchangeTest, AFullDownloadReplacesTablesThatReceiveRows)
+// A full download takes every row the server has, all stamped with the batch mark, and every row here that was
+// exchanged before carries the mark too; a table the server has no rows of keeps its own; a table here without
+// its mark column gets one.
+TEST_P(DataExchangeTest, AFullDownloadTakesEveryServerRowAndStampsIt)
 {
     remote->ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','钢材',5),('R2','水泥',7)"));
     localOp.ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('OLD','旧分类',1)"));
@@ -92,9 +108,10 @@ TEST_P(DataExchangeTest, AFullDownloadReplacesTablesThatReceiveRows)
     const TExchangeReport report = Run([](TDataExchange &x) { return x.DownloadBasicData(true); });
     EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
     const QStringList rows = Rows(localOp, QStringLiteral("SELECT ID, NODENAME, MARK FROM TBRESINDEX ORDER BY ID"));
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 3);
     const QString mark = rows[0].section(QLatin1Char('|'), 2);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("R1|钢材|") + mark, QStringLiteral("R2|水泥|") + mark}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("OLD|旧分类|") + mark, QStringLiteral("R1|钢材|") + mark,
+                                 QStringLiteral("R2|水泥|") + mark}));
     EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID, COMPANYNAME FROM TBSUPPLIERS")),
               QStringList{QStringLiteral("S1|本地供应商")});
     EXPECT_TRUE(localOp.TableColumns(QStringLiteral("TBSUPPLIERS")).contains(QStringLiteral("MARK")));
@@ -188,6 +205,113 @@ TEST_P(DataExchangeTest, ATableThatFailsStaysAsItWas)
     EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID, COMPANYNAME FROM TBSUPPLIERS")),
               QStringList{QStringLiteral("S1|服务器供应商")});
     EXPECT_FALSE(presenter->HasText(QStringLiteral("保存数据失败")));
+}
+
+// A full download of basic data deletes nothing here: a row the server no longer has (documents may name it), a
+// row never sent and the log stay; the server's rows come by ID.
+TEST_P(DataExchangeTest, AFullDownloadKeepsRowsHereAndTheLog)
+{
+    for (TIntfDbOp *db : {static_cast<TIntfDbOp *>(&localOp), static_cast<TIntfDbOp *>(remote.get())})
+        db->ExecSQL(QStringLiteral("CREATE TABLE TBSYSLOG (ID VARCHAR(16) PRIMARY KEY, LOGTEXT VARCHAR(50), "
+                                   "MARK INTEGER)"),
+                    true);
+    remote->ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','钢材',5)"));
+    remote->ExecSQL(QStringLiteral("INSERT INTO TBSYSLOG VALUES ('G1','服务器日志',5)"));
+    localOp.ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','旧名',1),('USED','单据用到',1)"));
+    localOp.ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX (ID, NODENAME) VALUES ('NEW','未发送')"));
+    localOp.ExecSQL(QStringLiteral("INSERT INTO TBSYSLOG VALUES ('L1','本机日志',1)"));
+    const TExchangeReport report = Run([](TDataExchange &x) { return x.DownloadBasicData(true); });
+    EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID, NODENAME FROM TBRESINDEX ORDER BY ID")),
+              (QStringList{QStringLiteral("NEW|未发送"), QStringLiteral("R1|钢材"), QStringLiteral("USED|单据用到")}));
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID FROM TBRESINDEX WHERE MARK IS NULL")),
+              QStringList{QStringLiteral("NEW")});
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID FROM TBSYSLOG ORDER BY ID")),
+              (QStringList{QStringLiteral("G1"), QStringLiteral("L1")}));
+}
+
+// Anything but a database error raised while a table is merged leaves no transaction open here.
+TEST_P(DataExchangeTest, AnyFailureInsideAMergeRollsItBack)
+{
+    remote->ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','钢材',5)"));
+    localOp.ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','旧名',1)"));
+    localOp.breakOn = QStringLiteral("UPDATE TBRESINDEX SET MARK=");
+    EXPECT_THROW(Run([](TDataExchange &x) { return x.DownloadBasicData(false); }), std::runtime_error);
+    localOp.breakOn.clear();
+    EXPECT_FALSE(localOp.InTransaction());
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT NODENAME FROM TBRESINDEX")), QStringList{QStringLiteral("旧名")});
+}
+
+// Documents that arrive take their numbers here and the stock ledger is derived again from the documents in the
+// same transaction; a document here that is approved or that payment lines name is left as it is, and the report
+// says so. A full download leaves such documents and those never sent.
+TEST_P(DataExchangeTest, DownloadedDocumentsPostTakeTheirNumbersAndSpareFrozenOnes)
+{
+    const QString kind = QStringLiteral("交换入库");
+    senvara::ledger::TMovementKind k;
+    k.Name = kind;
+    k.Order = senvara::ledger::kind_order::StockIn;
+    k.Tables = {QStringLiteral("tbInLib"), QStringLiteral("tbInLibDetail")};
+    k.Reader = [](const TSqlDialect &) {
+        return QStringLiteral("SELECT H.PRONO,H.LIBNO,D.RESID,D.BATCHNO,D.QUANTITY,D.PRICE,H.DOCDATE AS OPDATE,"
+                              "H.INLIBNO AS RECNO,'' AS RECKIND,'' AS OPUSER,'' AS REMARK FROM tbInLib H JOIN "
+                              "tbInLibDetail D ON D.INLIBNO=H.INLIBNO");
+    };
+    senvara::ledger::RegisterMovementKind(k);
+    struct TUnregister {
+        QString name;
+        ~TUnregister() { senvara::ledger::UnregisterMovementKind(name); }
+    } unregister{kind};
+    for (TIntfDbOp *db : {static_cast<TIntfDbOp *>(&localOp), static_cast<TIntfDbOp *>(remote.get())}) {
+        db->ExecSQL(QStringLiteral("DROP TABLE tbInLib"), true);
+        db->ExecSQL(QStringLiteral("DROP TABLE tbInLibDetail"), true);
+        db->ExecSQL(
+            QStringLiteral("CREATE TABLE tbInLib (ID VARCHAR(16) PRIMARY KEY, INLIBNO VARCHAR(30), PRONO "
+                           "VARCHAR(20), LIBNO VARCHAR(20), DOCDATE TIMESTAMP, AUDITSTATUS INTEGER, MARK INTEGER)"),
+            true);
+        db->ExecSQL(QStringLiteral("CREATE TABLE tbInLibDetail (ID VARCHAR(16) PRIMARY KEY, INLIBNO VARCHAR(30), RESID "
+                                   "VARCHAR(20), BATCHNO VARCHAR(30), QUANTITY REAL, PRICE REAL, MARK INTEGER)"),
+                    true);
+        db->ExecSQL(QStringLiteral("CREATE TABLE tbPayRecDetail (ID VARCHAR(16) PRIMARY KEY, PAYRECNO VARCHAR(30), "
+                                   "RELATIONNO VARCHAR(30), MARK INTEGER)"),
+                    true);
+    }
+    const QString day = QStringLiteral("'2026-05-06 00:00:00'");
+    // here: RK1 approved, RK2 paid, RK4 exchanged before, RK5 never sent
+    localOp.ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib VALUES ('H1','RK1','P1','L1',%1,2,1),('H2','RK2','P1','L1',%1,0,1),"
+                       "('H4','RK4','P1','L1',%1,0,1),('H5','RK5','P1','L1',%1,0,NULL)")
+            .arg(day));
+    localOp.ExecSQL(
+        QStringLiteral("INSERT INTO tbInLibDetail VALUES ('D1','RK1','M1','',1,1,1),('D2','RK2','M1','',2,1,1),"
+                       "('D4','RK4','M1','',4,1,1),('D5','RK5','M1','',8,1,NULL)"));
+    localOp.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail VALUES ('P1','FK1','RK2',1)"));
+    // the server: other quantities of RK1 and RK2, and a new RK3
+    remote->ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib VALUES ('H1','RK1','P1','L1',%1,0,3),('S2','RK2','P1','L1',%1,0,3),"
+                       "('H3','RK3','P1','L1',%1,0,3)")
+            .arg(day));
+    remote->ExecSQL(
+        QStringLiteral("INSERT INTO tbInLibDetail VALUES ('D1','RK1','M1','',10,1,3),('S2','RK2','M1','',20,1,3),"
+                       "('D3','RK3','M1','',16,1,3)"));
+
+    const TExchangeReport report = Run([](TDataExchange &x) { return x.DownloadDocData(true); });
+    EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT INLIBNO, COALESCE(AUDITSTATUS,0) FROM tbInLib ORDER BY INLIBNO")),
+              (QStringList{QStringLiteral("RK1|2"), QStringLiteral("RK2|0"), QStringLiteral("RK3|0"),
+                           QStringLiteral("RK5|0")}));
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT INLIBNO, QUANTITY FROM tbInLibDetail ORDER BY INLIBNO")),
+              (QStringList{QStringLiteral("RK1|1"), QStringLiteral("RK2|2"), QStringLiteral("RK3|16"),
+                           QStringLiteral("RK5|8")}));
+    EXPECT_TRUE(report.kept.contains(QStringLiteral("tbInLib: RK1")));
+    EXPECT_TRUE(report.kept.contains(QStringLiteral("tbInLib: RK2")));
+    EXPECT_TRUE(report.kept.contains(QStringLiteral("tbInLibDetail: RK2")));
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("已审核或已付款"))) << report.Text().toStdString();
+    // the ledger is what the documents here say: 1 + 2 + 16 + 8
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE RESID='M1'")),
+              QStringList{QStringLiteral("27")});
+    EXPECT_TRUE(IsRecNoReserved(localOp, QStringLiteral("RK3")));
+    EXPECT_FALSE(localOp.InTransaction());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataExchangeTest, testenv::AllBackends(), testenv::BackendName);

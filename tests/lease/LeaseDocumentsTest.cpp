@@ -4,6 +4,8 @@
 // by deletion taking the stock back exactly once.
 #include "DB/Engine/IntfDbOp.h"
 #include "LeaseFixture.h"
+#include "basedata/materials/MaterialTypes.h"
+#include "lease/LeasePicker.h"
 #include "lease/LeaseTables.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -92,7 +94,7 @@ TEST_P(LeaseDocuments, LeaseInBringsItsLinesIntoABatchOfItsOwn)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
-// The lines' rules of every lease document: a rent, a return date not before the lease date.
+// The lines' rules of every lease document: a rent; the days of dates in either order.
 TEST_P(LeaseDocuments, LinesNeedARentAndThePeriodItsOrder)
 {
     TDocResult r;
@@ -102,11 +104,83 @@ TEST_P(LeaseDocuments, LinesNeedARentAndThePeriodItsOrder)
     EXPECT_EQ(r.text, QStringLiteral("请输入日租金或月租金！"));
     EXPECT_TRUE(Lines(TDocModule::LeaseIn).item(1)->isSelected());
     EXPECT_FALSE(Lines(TDocModule::LeaseIn).item(0)->isSelected());
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease")).toInt(), 0);
+    // dates in either order: the days between them, both counted
     m_leaseDate = QDate(2026, 12, 10);
     m_backDate = QDate(2026, 12, 1);
-    EXPECT_TRUE(New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2.5, 4000}}, {}, &r).isEmpty());
-    EXPECT_EQ(r.text, QStringLiteral("归还日期不能早于租赁日期！"));
+    const QString no = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2.5, 4000}}, {}, &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT DAYS FROM tbLeaseDetail WHERE RECNO=?"), {no}), 10);
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {no}), 125);
+}
+
+// The header's number, handler and party are the manager's to demand, in the words the form uses; nothing is
+// stored without them.
+TEST_P(LeaseDocuments, TheHeaderNeedsItsNumberHandlerAndParty)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    struct Case {
+        TDocModule module;
+        const char *field;
+        const char *text;
+    };
+    const Case cases[] = {{TDocModule::LeaseIn, "RecNo", "请输入租入单号"},
+                          {TDocModule::LeaseIn, "Handled", "请输入经 办 人"},
+                          {TDocModule::LeaseIn, "SuppliersName", "请输入租赁单位"},
+                          {TDocModule::LeaseInReturn, "RecNo", "请输入归还单号"},
+                          {TDocModule::LeaseInReturn, "SuppliersName", "请输入租赁单位"},
+                          {TDocModule::LeaseOut, "RecNo", "请输入租出单号"},
+                          {TDocModule::LeaseOut, "Handled", "请输入经 办 人"},
+                          {TDocModule::LeaseOut, "SuppliersName", "请输入往来单位"},
+                          {TDocModule::LeaseOutReturn, "RecNo", "请输入租出单号"},
+                          {TDocModule::LeaseOutReturn, "SuppliersName", "请输入往来单位"}};
+    for (const Case &k : cases) {
+        TLeaseMan *man = Lease(k.module);
+        const auto exchange = man->OnExchange;
+        man->OnExchange = [&](int direction, db::TIoObject *record) {
+            const bool ok = exchange(direction, record);
+            if (direction != 1)
+                record->setProperty(k.field, QString());
+            return ok;
+        };
+        TDocResult r;
+        // a return's line names a lease document (its lines' own rule comes before the header's)
+        const bool back = k.module == TDocModule::LeaseInReturn || k.module == TDocModule::LeaseOutReturn;
+        EXPECT_TRUE(New(k.module,
+                        {{Seed::Rebar, Seed::Depot, "B1", 1, 2, 4000, 0, back ? QStringLiteral("ZR1") : QString()}}, {},
+                        &r)
+                        .isEmpty())
+            << k.text;
+        EXPECT_EQ(r.text, QString::fromUtf8(k.text));
+        man->OnExchange = exchange;
+    }
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease")).toInt(), 0);
+}
+
+// A lease-in return's lines come from lease-ins of its own lease date, at the save as on the import.
+TEST_P(LeaseDocuments, ALeaseInReturnHoldsLinesOfOneLeaseDate)
+{
+    const QString first = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    m_leaseDate = QDate(2026, 12, 3);
+    const QString later = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    ASSERT_FALSE(first.isEmpty() || later.isEmpty());
+    m_leaseDate = QDate(2026, 12, 1);
+    TDocResult r;
+    EXPECT_TRUE(New(TDocModule::LeaseInReturn,
+                    {{Seed::Rebar, Seed::Depot, BatchOf(first), 2, 2, 4000, 0, first},
+                     {Seed::Cement, Seed::Depot, BatchOf(later), 2, 1, 450, 0, later}},
+                    {}, &r)
+                    .isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("此材料的租入时间与其他材料不同，不允许加入！"));
+    EXPECT_EQ(State(TDocModule::LeaseInReturn, 1), QStringLiteral("1"));
+    EXPECT_NE(State(TDocModule::LeaseInReturn, 0), QStringLiteral("1"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECKIND=3")).toInt(), 0);
+    m_leaseDate = QDate(2026, 12, 3);
+    ASSERT_FALSE(
+        New(TDocModule::LeaseInReturn, {{Seed::Cement, Seed::Depot, BatchOf(later), 2, 1, 450, 0, later}}, {}, &r)
+            .isEmpty())
+        << r.text.toStdString();
+    EXPECT_TRUE(app().LedgerConsistent());
 }
 
 // A lease-out takes its lines out of the batches they name: a line without a batch, or with more than its batch
@@ -236,6 +310,101 @@ TEST_P(LeaseDocuments, LeaseOutReturnGoesBackIntoItsBatch)
     EXPECT_EQ(r.text, QStringLiteral("租赁数量不能少于已归还数量！"));
     ASSERT_TRUE(Delete(TDocModule::LeaseOutReturn, first).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 6);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// What a lease-out return gives back is held per line of the lease-out (material, batch and depot): 5 rented out of
+// B1 and 5 out of B2 take no return of 10 into B1, nor of 6; a line of the lease-out cannot be lowered below what
+// was given back into it; the picker shows what is still out of each line.
+TEST_P(LeaseDocuments, LeaseOutReturnGivesBackIntoEachBatchNoMoreThanItTook)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    Receive({Seed::Rebar, Seed::Depot, "B2", 10, 4000});
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 5, 3, 4000},
+                                                   {Seed::Rebar, Seed::Depot, "B2", 5, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const auto back = [&](const char *batch, double qty) {
+        return LeaseLine{Seed::Rebar, Seed::Depot, batch, qty, 3, 4000, 0, out};
+    };
+    TDocResult r;
+    for (double qty : {10.0, 6.0}) {
+        EXPECT_TRUE(New(TDocModule::LeaseOutReturn, {back("B1", qty)}, {}, &r).isEmpty()) << qty;
+        EXPECT_EQ(r.text, QStringLiteral("归还数量超出租出数量！"));
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 5);
+    const QString first = New(TDocModule::LeaseOutReturn, {back("B1", 2), back("B2", 5)}, {}, &r);
+    ASSERT_FALSE(first.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B2")), 10);
+    EXPECT_TRUE(New(TDocModule::LeaseOutReturn, {back("B2", 1)}, {}, &r).isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("归还数量超出租出数量！"));
+    // the lease-out keeps B1's 2 given back even though its total still covers what came back
+    r = Alter(TDocModule::LeaseOut, out, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+        g.item(0)->setValue(c.Qty, 1);
+        g.item(1)->setValue(c.Qty, 9);
+    });
+    EXPECT_EQ(r.text, QStringLiteral("租赁数量不能少于已归还数量！"));
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    // the picker shows what each line still has out: 3 of B1, none of B2
+    TLeaseListForm picker(app().Db(), Seed::ProNo, [](QObject *, const materials::TResRecArray &) {});
+    picker.LoadDocuments(TLeaseListForm::pgLeaseOut, QString());
+    platform::TdxTreeList *docs = picker.DocumentList(TLeaseListForm::pgLeaseOut);
+    ASSERT_EQ(docs->count(), 1);
+    docs->setFocusedNode(docs->item(0));
+    platform::TdxTreeList *lines = picker.LineGrid(TLeaseListForm::pgLeaseOut);
+    ASSERT_EQ(lines->count(), 2);
+    const int left = testenv::TestProgram::Column(lines, QStringLiteral("未归还数量"));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(left), 3);
+    EXPECT_DOUBLE_EQ(lines->item(1)->number(left), 0);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// The browser's picks on a lease line: a supplier's quote changes no line's unit value (赔偿单价) on any lease
+// document; a batch picked for a lease-in return's line gives it its batch and depot and keeps the unit value of its
+// lease-in, while a lease-out's line takes the batch's price as its stock value.
+TEST_P(LeaseDocuments, BrowserPicksKeepTheLeaseLinesUnitValue)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 3900});
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    const QString rebar = MaterialId(Seed::Rebar);
+    materials::TSupplierRec quote;
+    quote.Price = 1234;
+    for (TDocModule module :
+         {TDocModule::LeaseIn, TDocModule::LeaseInReturn, TDocModule::LeaseOut, TDocModule::LeaseOutReturn}) {
+        TLeaseMan *man = Lease(module);
+        Lines(module).clearNodes();
+        man->SetEditStatus(shell::esAdd);
+        platform::TdxTreeListNode *row = man->AddLine();
+        FillLeaseRow(module, row, {Seed::Rebar, Seed::Depot, "", 2, 3, 4000});
+        Lines(module).setFocusedNode(row);
+        man->ApplySupplierPrice(quote);
+        EXPECT_DOUBLE_EQ(row->number(c.Price), 4000) << static_cast<int>(module);
+        if (module != TDocModule::LeaseInReturn && module != TDocModule::LeaseOut)
+            continue;
+        ASSERT_TRUE(man->ApplyPickedBatch(rebar, 3900, QStringLiteral("B1"), Seed::OtherDepot));
+        EXPECT_EQ(row->text(c.BatchNo).trimmed(), QStringLiteral("B1"));
+        EXPECT_EQ(row->text(c.LibNo).trimmed(), Seed::OtherDepot);
+        EXPECT_DOUBLE_EQ(row->number(c.Price), module == TDocModule::LeaseInReturn ? 4000 : 3900);
+        man->SetEditStatus(shell::esNone);
+    }
+}
+
+// A lease document's PAIDMONEY is its deposit: deleting a lease-in or a lease-out that holds one asks nothing about a
+// payment (the form asks "确定删除？" alone).
+TEST_P(LeaseDocuments, ADepositIsNoPaymentToAskAbout)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 4, 3, 4000}});
+    ASSERT_FALSE(in.isEmpty() || out.isEmpty());
+    for (const auto &[module, no] : {std::pair{TDocModule::LeaseIn, in}, std::pair{TDocModule::LeaseOut, out}}) {
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE tbLease SET PAIDMONEY=500 WHERE RECNO=?"), {no}), 1);
+        Lease(module)->OpenDocumentTable();
+        const TDocResult r = Delete(module, no);
+        EXPECT_TRUE(r.IsDone()) << r.text.toStdString();
+        EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {no}).toInt(), 0);
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 10);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

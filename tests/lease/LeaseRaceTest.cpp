@@ -54,6 +54,8 @@ TEST(LeaseRaceClient, DISABLED_SaveAReturnAtTheSignal)
         auto *h = qobject_cast<TLease *>(record);
         if (direction == 0 && h) {
             h->RecNo = number;
+            h->Handled = Seed::Employee;
+            h->SuppliersName = Seed::Supplier;
             h->LeaseDate = QDate(2026, 12, 1).startOfDay();
             h->BackDate = QDate(2026, 12, 9).startOfDay();
         }

@@ -163,6 +163,30 @@ TEST_F(FileTransferTest, ATransferInterruptedMidFileResumesToAByteIdenticalFile)
     EXPECT_EQ(Read(copy), bytes);
 }
 
+// A download that fails or is cancelled leaves the file it would have replaced as it was; the one that succeeds
+// replaces it whole and leaves no partial file behind.
+TEST_F(FileTransferTest, AFailedDownloadLeavesTheFileItWouldReplace)
+{
+    const QByteArray bytes = Random(30 * 8192 + 5);
+    ASSERT_TRUE(transfer.UploadFile(LocalFile(QStringLiteral("src.bin"), bytes), QStringLiteral("D:\new.bin")));
+    const QByteArray old = "the file the user has";
+    const QString target = LocalFile(QStringLiteral("old.bin"), old);
+    node().failBlocksFrom(11);
+    EXPECT_FALSE(transfer.DownloadFile(QStringLiteral("D:\new.bin"), target));
+    EXPECT_EQ(Read(target), old);
+    node().failBlocksFrom(-1);
+
+    transfer.SetThreadCount(1);
+    node().delayBlock(0, 300);
+    QTimer::singleShot(100, [&] { transfer.CancelTransfer(); });
+    EXPECT_FALSE(transfer.DownloadFile(QStringLiteral("D:\new.bin"), target));
+    EXPECT_EQ(Read(target), old);
+
+    ASSERT_TRUE(transfer.DownloadFile(QStringLiteral("D:\new.bin"), target)) << transfer.LastErrorText().toStdString();
+    EXPECT_EQ(Read(target), bytes);
+    EXPECT_FALSE(QFileInfo::exists(TFileTransfer::PartialDownloadFile(target)));
+}
+
 // Block 1 finishes after block 2: progress is reported for block 0, then for the whole run once block 1 is in.
 TEST_F(FileTransferTest, ProgressFollowsTheUnbrokenRunFromTheFirstBlock)
 {

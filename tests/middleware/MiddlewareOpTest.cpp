@@ -312,6 +312,23 @@ TEST_F(MiddlewareOpTest, TheReconnectorBringsADroppedConnectionBackAndASaveMeanw
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 1);
 }
 
+// A connection that is up again but not logged in is as lost as a dropped one: the operation says it is not
+// connected and a statement fails with the lost connection's words.
+TEST_F(MiddlewareOpTest, AConnectionWithoutItsLoginIsLost)
+{
+    auto op = Connect();
+    ASSERT_TRUE(op);
+    presenter->AnswerWhenText(QStringLiteral("服务器连接断开，是否重连？"), mrNo);
+    op->Reconnector()->Tag = 0;
+    peer().dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&] { return presenter->HasText(QStringLiteral("服务器连接断开，是否重连？")); }));
+    ASSERT_TRUE(op->Connection()->Connect());
+    EXPECT_FALSE(op->Connection()->LoggedIn());
+    EXPECT_FALSE(op->IsConnected());
+    EXPECT_EQ(ErrorOf([&] { op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID) VALUES ('X')")); }),
+              QStringLiteral("服务器连接断开,请检查网络,确定之后等待重新连接！"));
+}
+
 // Records written as datasets: appended by key, one record updated over its condition, a dataset written into a
 // table; a refused write answers false and is logged.
 TEST_F(MiddlewareOpTest, RecordsWrittenAsDatasetsReachTheTable)

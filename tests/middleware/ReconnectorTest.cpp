@@ -2,6 +2,7 @@
 #include "middleware/Reconnector.h"
 
 #include "NodeSite.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 
 using namespace senvara::middleware;
@@ -57,6 +58,36 @@ TEST_F(ReconnectorTest, TicksReconnectOnlyWhenAskedAndKeepTheConnectionsHandlers
     ASSERT_TRUE(connection.OnLoginSuccess);
     connection.OnLoginSuccess();
     EXPECT_EQ(ownLoginSuccess, 1); // and put back afterwards
+}
+
+// A connection that came back without its login (the owner did not log in again that time) is still lost: the
+// reconnector asks again at its next tick and logs in when told to.
+TEST_F(ReconnectorTest, AConnectionUpWithoutItsLoginIsTriedAgain)
+{
+    bool relogin = false;
+    reconnector.OnNeedReconnect = [&](bool &reconnect, bool &login) {
+        ++asked;
+        reconnect = true;
+        login = relogin;
+    };
+    reconnector.Start();
+    peer().dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&] { return asked >= 1 && connection.Connected(); }));
+    EXPECT_FALSE(connection.LoggedIn());
+    EXPECT_TRUE(WaitFor([&] { return asked >= 3; }, 3000));
+    relogin = true;
+    ASSERT_TRUE(WaitFor([&] { return connection.LoggedIn(); }));
+    EXPECT_TRUE(reconnector.Active());
+}
+
+// What the owner's handler raises inside a tick does not cross the event loop: it is shown as an error.
+TEST_F(ReconnectorTest, AnErrorInsideATickIsShownNotThrownThroughTheEventLoop)
+{
+    TScriptedPresenterScope presenter;
+    reconnector.OnNeedReconnect = [](bool &, bool &) { throw std::runtime_error("handler failed"); };
+    reconnector.Start();
+    peer().dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&] { return presenter->HasText(QStringLiteral("handler failed")); }));
 }
 
 // The node's list of online users: the connection that logged in with its address and connection id, and the

@@ -114,6 +114,15 @@ protected:
         return app().TypeCell(d, row, QStringLiteral("完成工程量"), qty) &&
                app().TypeCell(d, row, QStringLiteral("施工班组"), team);
     }
+    // The item 砌筑 added and focused with a work record of 5 by 一班 typed, not saved; its ID (empty when not).
+    QString ItemWithRecordTyped(TLaborCostsForm *form)
+    {
+        const QString id = AddPlain(form, QStringLiteral("砌筑"));
+        if (id.isEmpty() || !Focus(form, QStringLiteral("砌筑")) ||
+            !TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")))
+            return {};
+        return id;
+    }
     int Records(const QString &itemId)
     {
         return app()
@@ -354,10 +363,8 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
     TestProgram &p = app();
     TLaborCostsForm *form = Open();
     ASSERT_NE(form, nullptr);
-    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    const QString a = ItemWithRecordTyped(form);
     ASSERT_FALSE(a.isEmpty());
-    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
-    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
     p.Messages().Clear();
     testenv::WhileAnotherClientHolds(
         p,
@@ -441,6 +448,78 @@ TEST_P(LaborCosts, AnOldCopyIsNotSavedOverAnotherClerksSave)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbLaborCosts WHERE ID=?"), {a}).toString(),
               QStringLiteral("立方"));
     EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 11) << "nothing of the list was written";
+}
+
+// Another clerk changes or deletes what this clerk's lists show: deleting an item changed since, deleting a work
+// record changed since, and 保存 of the records over one changed or deleted since are refused with the words of
+// the item's save, nothing is written and the other clerk's values stand (a deleted record is not brought back).
+TEST_P(LaborCosts, DeletionsAndWorkRecordsAreRefusedOverAnotherClerksChange)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = ItemWithRecordTyped(form);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("7"), QStringLiteral("二班")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    ASSERT_EQ(Records(a), 2);
+    const auto team = [&](const QString &name) {
+        return p
+            .Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail WHERE MASTERID=? AND "
+                                  "CONSTRUCTIONTEAM=?"),
+                   {a, name})
+            .toInt();
+    };
+
+    // the item changed by another clerk: not deleted
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET UNT='立方' WHERE ID=?"), {a}));
+    form->tlLaborList->clearSelection();
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("施工条目“砌筑”已被他人修改，请刷新后查看！")))
+        << Told().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 1);
+    EXPECT_EQ(Records(a), 2);
+
+    // a record another clerk changed: neither deleted nor written over by 保存
+    platform::TdxTreeList *d = form->tlLaborDetail;
+    const int second = testenv::RowWithText(d, QStringLiteral("施工班组"), QStringLiteral("二班"));
+    const int first = testenv::RowWithText(d, QStringLiteral("施工班组"), QStringLiteral("一班"));
+    ASSERT_GE(second, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("UPDATE tbLaborCostsDetail SET QUANTITY=8 WHERE MASTERID=? AND CONSTRUCTIONTEAM='二班'"), {a}));
+    const QString changed = QStringLiteral("第%1行的施工记录已被他人修改，请刷新后查看！").arg(second + 1);
+    d->clearSelection();
+    d->item(second)->setSelected(true);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLaborDetail")));
+    EXPECT_TRUE(p.Messages().HasText(changed)) << Told().join('|').toStdString();
+    EXPECT_EQ(Records(a), 2);
+
+    ASSERT_TRUE(p.TypeCell(d, first, QStringLiteral("施工班组"), QStringLiteral("三班")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_EQ(Told(), QStringList{changed});
+    EXPECT_EQ(team(QStringLiteral("一班")), 1) << "nothing of the list was written";
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT QUANTITY FROM tbLaborCostsDetail WHERE MASTERID=? AND "
+                                            "CONSTRUCTIONTEAM='二班'"),
+                             {a})
+                         .toDouble(),
+                     8);
+
+    // a record another clerk deleted: 保存 does not bring it back
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=? AND CONSTRUCTIONTEAM='二班'"), {a}));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("第%1行的施工记录已被他人删除，请刷新后查看！").arg(second + 1)});
+    EXPECT_EQ(Records(a), 1);
+    EXPECT_EQ(team(QStringLiteral("一班")), 1);
+    EXPECT_EQ(team(QStringLiteral("二班")), 0);
 }
 
 // A record the database refuses rolls the whole save back and says so once (the data layer's message, no second

@@ -91,6 +91,25 @@ protected:
         // approved: the form neither alters nor deletes it
         for (const char *id : {"alter", "delete"})
             EXPECT_FALSE(form->Command(QString::fromLatin1(id))->isEnabled()) << id;
+        // nor does its manager, on any other path: the save of the shown document and its deletion are refused
+        // and the document stays as approved
+        document::TDocModuleMan *man = form->DocManager();
+        ASSERT_NE(man, nullptr);
+        const auto stored = [&] {
+            return p.Rows(QStringLiteral("SELECT H.AUDITSTATUS, H.TOTALMONEY, D.QUANTITY FROM tbLease H JOIN "
+                                         "tbLeaseDetail D ON D.RECNO=H.RECNO WHERE H.RECNO=? ORDER BY D.SEQ"),
+                          {number});
+        };
+        const QList<QVariantList> before = stored();
+        man->SetEditStatus(shell::esAlter);
+        platform::TdxTreeList *lines = form->LineGrid();
+        lines->item(0)->setValue(testenv::TestProgram::Column(lines, QStringLiteral("数量")), 1);
+        const document::TDocResult altered = man->Save(shell::esAlter, {});
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(altered.text, QStringLiteral("单据参与审核不能修改！"));
+        EXPECT_EQ(man->Delete({}).text, QStringLiteral("单据参与审核不能删除！"));
+        EXPECT_EQ(stored(), before);
+        ASSERT_TRUE(ShowDocument(p, form, number));
         const QString a4 = QString::fromUtf8(paper) + QStringLiteral(".xml");
         const QString three = QString::fromUtf8(paper) + QStringLiteral("-三联.xml");
         const QStringList shown = QStringList{number, Seed::Supplier, QStringLiteral("螺纹钢")} + texts;

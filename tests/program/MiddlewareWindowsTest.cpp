@@ -5,6 +5,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "shell/ShellRegistry.h"
 #include "support/PeerSite.h"
 #include "support/ProgramFixture.h"
 
@@ -290,6 +291,34 @@ TEST_P(MiddlewareWindows, TheDataExchangeSendsAndFetchesTheBasicData)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
               QStringLiteral("钢材（总部）"));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(), 2);
+}
+
+// The exchange writes over data here: a user without the rights of initialising basic (168) and business data
+// (169) is not offered its commands, and a command run all the same refuses and changes nothing.
+TEST_P(MiddlewareWindows, TheDataExchangeNeedsTheDataMaintenanceRights)
+{
+    TestProgram &p = app();
+    NodeSql(QStringLiteral("CREATE TABLE TBRESINDEX (ID VARCHAR(16) PRIMARY KEY, PARENTID VARCHAR(16), SEQ INTEGER, "
+                           "NODEID VARCHAR(20), NODENAME VARCHAR(50), MARK INTEGER)"));
+    NodeSql(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('SRV','','1','0099','服务器分类',5)"));
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("168"));
+    codes.removeAll(QStringLiteral("169"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    const int before = p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt();
+    for (const char *caption :
+         {"更新全部基础数据到本机", "上传基础数据到服务器", "下载业务数据到本机", "上传业务数据到服务器"})
+        EXPECT_NE(p.MainCommand(QString::fromUtf8(caption)), CommandState::Enabled) << caption;
+    for (const char *command : {"DownloadBasicData", "UploadBasicData", "DownloadDocData", "UploadDocData"}) {
+        p.Messages().QueueButton(mrYes);
+        shell::RegisteredShellCommand(QString::fromLatin1(command)).run(p.Builder());
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("没有此功能的权限！")) << command;
+    }
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(), before);
+    EXPECT_EQ(NodeValue(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(), 1);
+
+    p.SetRights(p.EveryRight());
+    EXPECT_EQ(p.MainCommand(QStringLiteral("更新全部基础数据到本机")), CommandState::Enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MiddlewareWindows, testenv::AllBackends(), testenv::BackendName);

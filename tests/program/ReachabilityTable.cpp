@@ -195,10 +195,10 @@ const QList<ReachRow> &MainWindowRows()
         // the exchange of data with the server, shown while a middleware node is set up (the walks' program has one;
         // MiddlewareWindowsTest): downloads replace data here, uploads write on the server
         {R::MainButton, "系统设置", "btnDataExchange2", "数据交换", "", N::Hidden, "", S::Browse},
-        {R::PopupItem, "数据交换", "mnuDownBasicData", "更新全部基础数据到本机", "", N::Hidden, nullptr, S::Browse},
-        {R::PopupItem, "数据交换", "mnuUpBasicData", "上传基础数据到服务器", "", N::Hidden, nullptr, S::Browse},
-        {R::PopupItem, "数据交换", "mnuDownDocData", "下载业务数据到本机", "", N::Hidden, nullptr, S::Browse},
-        {R::PopupItem, "数据交换", "mnuUpDocData", "上传业务数据到服务器", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownBasicData", "更新全部基础数据到本机", "168", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpBasicData", "上传基础数据到服务器", "168", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownDocData", "下载业务数据到本机", "169", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpDocData", "上传业务数据到服务器", "169", N::Hidden, nullptr, S::Browse},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
         // the SQL console, an administrator's tool behind a right of its own (tests/program/ReportSummaryTest)

@@ -58,6 +58,9 @@ TEST_P(SettlementLedgerProof, OpeningPlusInMinusOutIsTheClosingTheLedgerHolds)
     // every term moves a quantity over the seed's days (the count surplus too), so each is held to the ledger below
     const TTermSums whole = Read(SettlementSeed::Day(100), SettlementSeed::Day(0));
     for (int t = 0; t < kStockTermCount; ++t) {
+        // the seed holds no lease documents: the lease tests hold those two terms to the ledger
+        if (TStockTerm(t) == TStockTerm::OtherIn || TStockTerm(t) == TStockTerm::OtherOut)
+            continue;
         double moved = 0;
         for (const QString &resId : materials)
             moved += whole.Get(resId, TStockTerm(t), TTermWindow::In).Qty;

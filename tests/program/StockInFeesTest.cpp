@@ -171,13 +171,13 @@ TEST_P(StockInFees, FeesAnotherClientChangedAreNeitherDeletedNorBroughtBack)
     ASSERT_TRUE(app().Click(form, QStringLiteral("delfee")));
     EXPECT_FALSE(Save(form));
     EXPECT_TRUE(app().Messages().HasText(stale)) << Texts();
-    EXPECT_EQ(form->EditStatus(), shell::esAlter);
     EXPECT_EQ(FeeCount(number), 2);
     EXPECT_DOUBLE_EQ(Total(number), 1050);
 
-    // the edit given up, the document shows both fees; removing the own fee now keeps the other's, and the total
-    // counts it
-    ASSERT_TRUE(app().Click(form, QStringLiteral("取消单据")));
+    // the copy cannot be saved: the edit ends and the document is shown as stored, with both fees; removing the own
+    // fee now keeps the other's, and the total counts it
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    ShowFeePage(form);
     ASSERT_EQ(form->tlOtherFee->count(), 2);
     ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     ASSERT_TRUE(TestProgram::ClickRow(app().ViewOf(form->tlOtherFee), QStringLiteral("运输")));

@@ -226,7 +226,16 @@ TEST_P(OtherFeeStoreTest, APaidFeeIsNotDeletedAndADeletionIsAllOrNone)
     EXPECT_EQ(count(), 3);
     EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败")));
 
-    written = RemoveOtherFees(op, {free1, QStringLiteral("NOSUCHFEE")});
+    // another clerk saved a fee since it was shown: the copy shown is not deleted
+    const std::unique_ptr<TOtherFee> shown = Listed(free1);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET TOTAL=55 WHERE ID=?"), {free1}));
+    written = RemoveOtherFees(op, {free1}, {shown.get()});
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("该费用已被他人修改，请刷新后查看！"));
+    EXPECT_EQ(count(), 3);
+
+    written = RemoveOtherFees(op, {free1, QStringLiteral("NOSUCHFEE")}, {Listed(free1).get(), nullptr});
     EXPECT_TRUE(written.Ok);
     EXPECT_EQ(count(), 2);
     EXPECT_FALSE(Stored(QStringLiteral("ID"), free1).isValid());

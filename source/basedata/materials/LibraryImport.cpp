@@ -196,18 +196,31 @@ TImportResult TLibraryMan::ImportMaterialRows(TDataSet &rows, const QString &ind
     auto *c = categories ? qobject_cast<TResIndex *>(categories->FindByID(indexId)) : nullptr;
     if (!table || !c)
         return {};
-    // Name, specification and unit of every material, and the numbers taken.
+    // Name, specification and unit of every material, and the numbers taken: read from the database inside the
+    // import's transaction (at its first row, after the library's names are held), so that what another
+    // workstation stored since this window read its table counts as there.
     QSet<QString> keys, numbers;
     int seq = 0;
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
-        if (auto *m = qobject_cast<TResource *>(o)) {
-            keys.insert(Key(m->Name.trimmed(), m->Spec.trimmed(), m->Unt.trimmed()));
-            numbers.insert(m->ResNo.trimmed());
-            if (m->ResIndexID == indexId && m->PID == QStringLiteral("-1"))
-                seq = std::max(seq, m->Seq);
+    bool stored = false;
+    const auto readStored = [&] {
+        HoldMaterialKeys();
+        auto ds = m_dbOp->OpenQuery(QStringLiteral("SELECT RESNO, NAME, SPEC, UNT, RESINDEXID, PID, SEQ FROM ") +
+                                    table->GetTableName());
+        if (!ds)
+            throw EDatabaseError(QStringLiteral("无法读取材料库！"));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            keys.insert(Key(ds->Fields(1).AsString().trimmed(), ds->Fields(2).AsString().trimmed(),
+                            ds->Fields(3).AsString().trimmed()));
+            numbers.insert(ds->Fields(0).AsString().trimmed());
+            if (ds->Fields(4).AsString() == indexId && ds->Fields(5).AsString().trimmed() == QStringLiteral("-1"))
+                seq = std::max(seq, ds->Fields(6).AsInteger());
         }
+        stored = true;
+    };
     QString lastAuto;
     return RunImport(rows, QStringLiteral("材料名称"), table, [&](const TDataSet &row, QString &duplicate) {
+        if (!stored)
+            readStored();
         const TSheetMaterial sheet = TSheetMaterial::Read(row);
         if (keys.contains(Key(sheet.Name, sheet.Spec, sheet.Unit))) {
             duplicate = sheet.DuplicateLine();

@@ -699,6 +699,55 @@ bool TLibraryMan::ResNoTaken(const QString &resNo, const QString &exceptId)
                .toInt() > 0;
 }
 
+bool TLibraryMan::NameSpecUnitTaken(const QString &name, const QString &spec, const QString &unit,
+                                    const QString &exceptId)
+{
+    TResourceTable *table = GetResourceTable();
+    if (!m_dbOp || !table)
+        return false;
+    return m_dbOp
+               ->QueryValue(
+                   QStringLiteral("SELECT COUNT(*) FROM ") + table->GetTableName() +
+                       QStringLiteral(" WHERE COALESCE(NAME,'')=? AND COALESCE(SPEC,'')=? AND "
+                                      "COALESCE(UNT,'')=? AND ID<>?"),
+                   {name.trimmed(), spec.trimmed(), unit.trimmed(), exceptId.isNull() ? QStringLiteral("") : exceptId})
+               .toInt() > 0;
+}
+
+// The key class of the material libraries' numbers and names among the server's advisory locks.
+constexpr int kMaterialKeysLock = 0x4D41544B;
+
+void TLibraryMan::HoldMaterialKeys()
+{
+    TResourceTable *table = GetResourceTable();
+    if (m_dbOp && table && m_dbOp->InTransaction() && m_dbOp->Dialect().IsPostgreSQL())
+        m_dbOp->OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"),
+                          {kMaterialKeysLock, table->GetTableName().toUpper()});
+}
+
+QString TLibraryMan::StoredDuplicate(const TResource &m, bool isNew)
+{
+    if (isNew && ResNoTaken(m.ResNo.trimmed(), m.ID))
+        return QStringLiteral("材料编号重复，请修改！");
+    if (NameSpecUnitTaken(m.Name, m.Spec, m.Unt, m.ID))
+        return QStringLiteral("存在名称、规格、单位都相同的材料，请修改！");
+    return {};
+}
+
+bool TLibraryMan::SaveMaterialChecked(TResource &m, bool isNew)
+{
+    QString refusal;
+    const bool saved =
+        m_dbOp && RunInTransaction(*m_dbOp, [&] {
+            HoldMaterialKeys();
+            refusal = StoredDuplicate(m, isNew);
+            return !refusal.isEmpty() || m.Save(); // a refusal has written nothing: the transaction just ends
+        });
+    if (!refusal.isEmpty())
+        HintBox(refusal);
+    return saved && refusal.isEmpty();
+}
+
 QString TLibraryMan::NewResNo(const QString &indexId)
 {
     TResourceTable *table = GetResourceTable();
@@ -754,6 +803,25 @@ QSet<QString> TLibraryMan::UsedAmong(const QList<TResource *> &materials) const
     return TResUsageRegistry::UsedAmong(*m_dbOp, ids);
 }
 
+void TLibraryMan::HoldMaterialRows(const QList<TResource *> &materials)
+{
+    QStringList ids;
+    for (const TResource *m : materials)
+        ids << m->ID;
+    HoldMaterialRows(ids);
+}
+
+void TLibraryMan::HoldMaterialRows(QStringList ids)
+{
+    TResourceTable *table = GetResourceTable();
+    if (!m_dbOp || !table || ids.isEmpty())
+        return;
+    ids.sort(); // always in one order: two holders do not wait for each other
+    toolkit::QueryIds(
+        m_dbOp, QStringLiteral("SELECT ID FROM ") + table->GetTableName() + QStringLiteral(" WHERE ID IN ("), ids,
+        QStringLiteral(") ORDER BY ID") + RowLockClause(*m_dbOp, TRowLock::Exclusive), {}, QStringLiteral("ID"));
+}
+
 bool TLibraryMan::DeleteMaterials()
 {
     const QList<TResource *> materials = ActedMaterials();
@@ -796,13 +864,7 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
     QString failure;
     const bool ok = RunChange([&] {
         try {
-            QStringList held;
-            for (const TResource *m : materials)
-                held << m->ID;
-            held.sort();
-            toolkit::QueryIds(m_dbOp, QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("), held,
-                              QStringLiteral(") ORDER BY ID") + RowLockClause(*m_dbOp, TRowLock::Exclusive), {},
-                              QStringLiteral("ID"));
+            HoldMaterialRows(materials);
             used = !UsedAmong(materials).isEmpty();
         } catch (const EDatabaseError &e) {
             failure = e.message();
@@ -845,26 +907,46 @@ bool TLibraryMan::SetDisabled(const QList<TResource *> &materials, bool disable)
 {
     if (materials.isEmpty())
         return false;
-    if (disable) {
+    const bool checked = disable || RestoreChecksUsage();
+    // Asked first (nothing is written when it cannot run), and again inside the change's transaction after the
+    // materials' rows are held, as the deletion does: a save naming one meanwhile is seen.
+    bool used = false;
+    QString failure;
+    const auto checkUsage = [&](bool hold) {
         try {
-            if (!UsedAmong(materials).isEmpty()) {
-                HintBox(QStringLiteral("此材料已使用，不允许停用！"));
-                return false;
-            }
+            if (hold)
+                HoldMaterialRows(materials);
+            used = !UsedAmong(materials).isEmpty();
         } catch (const EDatabaseError &e) {
-            ErrorBox(QStringLiteral("无法检查材料是否已使用，不能停用！\n") + e.message());
-            return false;
+            failure = e.message();
         }
+        return !used && failure.isEmpty();
+    };
+    const auto refused = [&] {
+        if (used)
+            HintBox(QStringLiteral("此材料已使用，不允许停用！"));
+        else if (!failure.isEmpty())
+            ErrorBox(QStringLiteral("无法检查材料是否已使用，不能停用！\n") + failure);
+        return used || !failure.isEmpty();
+    };
+    if (checked && !checkUsage(false)) {
+        refused();
+        return false;
     }
     const bool ok = RunChange([&] {
-        for (TResource *m : materials) {
-            m->Disable = disable ? 1 : 0;
-            m->SetObjState(osModified);
-            if (!m->Save())
-                return false;
-        }
-        return true;
-    });
+                        if (checked && !checkUsage(true))
+                            return true; // nothing written: the transaction just ends
+                        for (TResource *m : materials) {
+                            m->Disable = disable ? 1 : 0;
+                            m->SetObjState(osModified);
+                            if (!m->Save())
+                                return false;
+                        }
+                        return true;
+                    }) &&
+                    !used && failure.isEmpty();
+    if (refused())
+        return false;
     if (ok) {
         for (const TResource *m : materials)
             WriteLog(disable ? QStringLiteral("停用材料") : QStringLiteral("恢复材料"), m->Name);

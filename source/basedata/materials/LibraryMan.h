@@ -187,16 +187,34 @@ public:
     // "A-009" -> "A-010", "01-0099" -> "01-0100", "AB" -> "A1", "A" -> "1".
     static QString IncrementResNo(const QString &s);
     bool ResNoTaken(const QString &resNo, const QString &exceptId = {});
+    // Whether a stored material other than exceptId has the name, specification and unit (trimmed texts; no
+    // specification matches an empty one).
+    bool NameSpecUnitTaken(const QString &name, const QString &spec, const QString &unit, const QString &exceptId = {});
+    // Inside a transaction that writes materials: holds this library's material numbers and names until it ends, so
+    // a second workstation storing the same number or the same name, specification and unit waits and then finds
+    // the first one's material (on the server; the file engine runs one writing transaction at a time).
+    void HoldMaterialKeys();
+    // The duplicate checks of the material dialog made on the database (call inside the save's transaction, after
+    // HoldMaterialKeys): "材料编号重复，请修改！" for a new material whose number is taken, "存在名称、规格、单位都
+    // 相同的材料，请修改！" for one whose name, specification and unit another has; empty when neither.
+    QString StoredDuplicate(const TResource &material, bool isNew);
+    // Saves a material from the dialog in one transaction after those checks; a refusal is told and writes nothing.
+    // The dialog looked at the table read when the window opened: another workstation may have stored the number
+    // or the material since.
+    bool SaveMaterialChecked(TResource &material, bool isNew);
 
     // ---- materials ----
     // Whether this library's materials are checked for use in documents.
     virtual bool ChecksUsage() const { return true; }
+    // Whether restoring a disabled material is refused, as disabling is, when the material is used.
+    virtual bool RestoreChecksUsage() const { return false; }
     // The usage check (through the registry of document line tables). Raises EDatabaseError when it cannot run.
     QSet<QString> UsedAmong(const QList<TResource *> &materials) const;
     // Deletes the acted rows after "确定删除？": refused when one is used or has child materials.
     bool DeleteMaterials();
     bool DeleteMaterialRecords(const QList<TResource *> &materials);
-    // "停用"/"恢复": disabling refuses used materials; one transaction.
+    // "停用"/"恢复": disabling refuses used materials (restoring too where RestoreChecksUsage); the check is made
+    // in the change's transaction after the materials' rows are held.
     bool SetMaterialsDisabled(bool disable);
     bool SetDisabled(const QList<TResource *> &materials, bool disable);
     // Marks the listed rows whose material is used (state column "1"); false when the check cannot run.
@@ -215,6 +233,10 @@ public:
     static QString MonitorKindText(int bits);
     // The material rows of the grid in their order.
     QList<TResource *> ListedMaterials() const;
+    // Inside a transaction: holds the materials' rows against every other writer until it ends (on the server), so
+    // that a usage check made next sees the saves that name them. Raises EDatabaseError when it cannot run.
+    void HoldMaterialRows(const QList<TResource *> &materials);
+    void HoldMaterialRows(QStringList ids);
 
     // ---- import and export ----
     // "导入Excel" of materials into the focused category (it must have no sub-categories).

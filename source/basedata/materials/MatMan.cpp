@@ -98,7 +98,7 @@ TResource *TMatMan::SaveNew(TResource &entry, int seq)
     m->PID = QStringLiteral("-1");
     m->Seq = seq;
     m->SetObjState(osNew);
-    if (!m->Save()) {
+    if (!SaveMaterialChecked(*m, true)) {
         GetResourceTable()->Uncache(m);
         return nullptr;
     }
@@ -180,7 +180,7 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
     m->CheckModified();
     if (m->ObjState() == osUnchanged)
         return true;
-    if (!m->Save()) {
+    if (!SaveMaterialChecked(*m, false)) {
         ReloadResourceTable();
         return false;
     }

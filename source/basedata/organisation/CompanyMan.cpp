@@ -198,11 +198,31 @@ bool TCompanyMan::RenameCompany(TCompanyRecord *company, const QString &name)
     }
     const QString old = company->CompanyName;
     company->CompanyName = n;
-    if (!company->Save()) {
+    if (!SaveCompany(company)) {
         company->CompanyName = old;
         return false;
     }
     return true;
+}
+
+// The key class of the company registers' names among the server's advisory locks.
+constexpr int kCompanyNamesLock = 0x434F4E4D;
+
+bool TCompanyMan::SaveCompany(TCompanyRecord *company)
+{
+    if (!company || !m_db || !CompanyTable())
+        return false;
+    bool taken = false;
+    const bool saved = RunInTransaction(*m_db, [&] {
+        if (m_db->Dialect().IsPostgreSQL())
+            m_db->OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"),
+                            {kCompanyNamesLock, CompanyTable()->GetTableName().toUpper()});
+        taken = NameTaken(company->CompanyName, company->ID);
+        return taken || company->Save(); // a refusal has written nothing: the transaction just ends
+    });
+    if (taken)
+        HintBox(QStringLiteral("单位名称已存在!"));
+    return saved && !taken;
 }
 
 QStringList TCompanyMan::UsedCompanyIDs(const QStringList &)
@@ -465,7 +485,7 @@ TCompanyRecord *TCompanyMan::AddCompany()
     if (!EditDetails(company, c->NodeName) || !company)
         return nullptr;
     company->IndexID = c->ID;
-    if (!company->Save()) {
+    if (!SaveCompany(company)) {
         CompanyTable()->Uncache(company);
         return nullptr;
     }
@@ -490,7 +510,7 @@ bool TCompanyMan::EditCompany()
     TCompanyRecord *edited = company;
     if (!EditDetails(edited, c ? c->NodeName : QStringLiteral("-")))
         return false;
-    if (!company->Save()) {
+    if (!SaveCompany(company)) {
         company->Assign(*before);
         return false;
     }

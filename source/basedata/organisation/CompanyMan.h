@@ -89,6 +89,10 @@ public:
     bool NameTaken(const QString &name, const QString &exceptId = {}) const;
     // Renames a company in place: the name must not be blank nor another company's.
     bool RenameCompany(TCompanyRecord *company, const QString &name);
+    // Saves a new or changed company in one transaction that first holds the register's names (on the server: a
+    // second workstation saving the same name waits, then finds the first one's) and asks the database whether
+    // another company has the name: then "单位名称已存在!" and nothing is written.
+    bool SaveCompany(TCompanyRecord *company);
     // The IDs among ids that documents use (none: every company may be deleted). A query that cannot run
     // raises an error, so the delete stops.
     virtual QStringList UsedCompanyIDs(const QStringList &ids);

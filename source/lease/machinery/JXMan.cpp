@@ -129,28 +129,32 @@ bool TJXMan::SaveRecord(TJXKind kind, TIoObject &record, const TIoObject *opened
         return false;
     if (!CheckRight(isNew ? row.rightAdd : row.rightAlter))
         return false;
-    const TJXWrite written = StoreJXRecord(*DbOp(), kind, record, opened);
-    if (!written.Ok)
+    return Told(StoreJXRecord(*DbOp(), kind, record, opened));
+}
+
+bool TJXMan::Told(const TJXWrite &written)
+{
+    if (!written.Ok && !(written.Refusal.isEmpty() && written.Failure.isEmpty()))
         HintBox(written.Refusal.isEmpty() ? written.Failure : written.Refusal);
     return written.Ok;
 }
 
-bool TJXMan::DeleteMachine(const QString &machineId)
+bool TJXMan::DeleteMachine(const QString &machineId, const db::TIoObject *shown)
 {
     if (!DbOp())
         return false;
     if (!CheckRight(kJXRightDeleteMachine))
         return false;
-    return RemoveMachine(*DbOp(), machineId).Ok;
+    return Told(RemoveMachine(*DbOp(), machineId, shown));
 }
 
-bool TJXMan::DeleteRecord(TJXKind kind, const QString &id)
+bool TJXMan::DeleteRecord(TJXKind kind, const QString &id, const db::TIoObject *shown)
 {
     if (!DbOp())
         return false;
     if (!CheckRight(JXKindRow(kind).rightDelete))
         return false;
-    return RemoveJXRecord(*DbOp(), kind, id).Ok;
+    return Told(RemoveJXRecord(*DbOp(), kind, id, shown));
 }
 
 bool TJXMan::HoldsRight(const char *code) const

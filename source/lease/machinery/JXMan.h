@@ -64,8 +64,10 @@ public:
     bool SaveRecord(TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
     // The machine of that identifier with all its records, or one record; the right checked, nothing asked here.
     // True when deleted.
-    bool DeleteMachine(const QString &machineId);
-    bool DeleteRecord(TJXKind kind, const QString &id);
+    // shown: the machine or record as the clerk was shown it; one another clerk changed since is not deleted
+    // ("该记录已被他人修改，不能删除！").
+    bool DeleteMachine(const QString &machineId, const db::TIoObject *shown = nullptr);
+    bool DeleteRecord(TJXKind kind, const QString &id, const db::TIoObject *shown = nullptr);
     // Whether the user holds the right; CheckRight says "没有此功能的权限！" when not.
     bool HoldsRight(const char *code) const;
     bool CheckRight(const char *code) const;
@@ -86,6 +88,9 @@ public:
     std::function<bool(TJXMan &man, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened)> RunDialog;
 
 private:
+    // A refusal or failure of the store shown (one the data layer told already is not told again); written.Ok.
+    static bool Told(const TJXWrite &written);
+
     std::map<TJXKind, std::unique_ptr<db::TAdoDataTable>> m_tables;
 };
 

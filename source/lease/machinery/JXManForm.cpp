@@ -330,7 +330,7 @@ bool TJXManForm::DeleteMachine()
     if (!man->CheckRight(kJXRightDeleteMachine) || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return false;
     const bool last = tlJXList->count() < 2;
-    if (!man->DeleteMachine(machine->ID))
+    if (!man->DeleteMachine(machine->ID, machine))
         return false;
     // the next machine (the previous one for the last) is focused and its page read
     Page(TJXKind::Machine)->RemoveFocused();
@@ -383,7 +383,7 @@ bool TJXManForm::DeleteRecord(TJXKind kind)
     }
     if (!man->CheckRight(JXKindRow(kind).rightDelete) || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return false;
-    if (!man->DeleteRecord(kind, record->ID))
+    if (!man->DeleteRecord(kind, record->ID, record))
         return false;
     page->RemoveFocused();
     HintBox(QStringLiteral("删除成功！"));

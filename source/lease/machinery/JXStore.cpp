@@ -187,7 +187,24 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, const TIo
     return result;
 }
 
-TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
+namespace {
+
+// Whether the stored row (locked here) still is the copy the clerk was shown; a refusal in result when it was
+// changed since. A row gone counts as deleted.
+bool DeletesShownCopy(TIntfDbOp &db, TJXKind kind, const TIoObject *shown, TJXWrite &result)
+{
+    if (!shown)
+        return true;
+    const std::unique_ptr<TAdoDataTable> table = NewJXTable(kind, &db);
+    if (CompareWithStored(*table, *shown) != TStoredCopy::Changed)
+        return true;
+    result.Refusal = QStringLiteral("该记录已被他人修改，不能删除！");
+    return false;
+}
+
+} // namespace
+
+TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId, const TIoObject *shown)
 {
     TJXWrite result;
     EnsureMachineryTables(db);
@@ -197,6 +214,8 @@ TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
                   {machineId});
         if (machine->Eof())
             return true; // deleted by another clerk, with its records
+        if (!DeletesShownCopy(db, TJXKind::Machine, shown, result))
+            return true;
         const QString number = machine->Value(0).toString();
         // Every machine of the number is held before a record goes: a record being stored for it is either in
         // before the deletion (and goes with it) or refused after it. The records go before the machine.
@@ -216,18 +235,22 @@ TJXWrite RemoveMachine(TIntfDbOp &db, const QString &machineId)
         statements << TSqlStatement{QStringLiteral("DELETE FROM tbJXInfo WHERE ID=?"), {machineId}};
         return db.ExecBatchSQL(statements);
     });
+    result.Ok = result.Ok && result.Refusal.isEmpty();
     return result;
 }
 
-TJXWrite RemoveJXRecord(TIntfDbOp &db, TJXKind kind, const QString &id)
+TJXWrite RemoveJXRecord(TIntfDbOp &db, TJXKind kind, const QString &id, const TIoObject *shown)
 {
     TJXWrite result;
     EnsureMachineryTables(db);
     result.Ok = RunInTransaction(db, [&] {
+        if (!DeletesShownCopy(db, kind, shown, result))
+            return true;
         return db.ExecSQLRows(QStringLiteral("DELETE FROM ") + QString::fromLatin1(JXKindRow(kind).table) +
                                   QStringLiteral(" WHERE ID=?"),
                               {id}) >= 0;
     });
+    result.Ok = result.Ok && result.Refusal.isEmpty();
     return result;
 }
 

@@ -52,9 +52,11 @@ struct TJXWrite {
 TJXWrite StoreJXRecord(db::TIntfDbOp &db, TJXKind kind, db::TIoObject &record, const db::TIoObject *opened);
 // Deletes the machine of that identifier and, unless another machine holds its number, every record of the number,
 // in one transaction. A machine already gone counts as deleted.
-TJXWrite RemoveMachine(db::TIntfDbOp &db, const QString &machineId);
+TJXWrite RemoveMachine(db::TIntfDbOp &db, const QString &machineId, const db::TIoObject *shown = nullptr);
 // Deletes one record of the kind (a row already gone counts as deleted).
-TJXWrite RemoveJXRecord(db::TIntfDbOp &db, TJXKind kind, const QString &id);
+// shown: the machine or record as the clerk was shown it; the stored row is compared with it on the locked row and
+// one another clerk changed since is not deleted (Refusal). nullptr compares nothing.
+TJXWrite RemoveJXRecord(db::TIntfDbOp &db, TJXKind kind, const QString &id, const db::TIoObject *shown = nullptr);
 
 // Whether a machine holds the number (compared as stored, after trimming the number asked for).
 bool MachineNumberTaken(db::TIntfDbOp &db, const QString &number);

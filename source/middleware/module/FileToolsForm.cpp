@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -440,6 +441,8 @@ void TFileToolsForm::btnDownFileClick()
     pbDownload->setValue(0);
     pnlDownload->show();
     const bool ok = m_transfer.DownloadFile(remote, local, 0);
+    if (!ok) // this window never resumes: the blocks that came are of no use
+        QFile::remove(TFileTransfer::PartialDownloadFile(local));
     pnlDownload->hide();
     HintBox(ok ? QStringLiteral("下载成功") : QStringLiteral("下载失败：") + m_transfer.LastErrorText());
 }

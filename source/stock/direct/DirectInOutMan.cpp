@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
+#include "shell/PaidAmounts.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/direct/DirectPair.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -150,6 +151,11 @@ QStringList TDirectInOutMan::PaidNumbers(const TIoObject *record) const
     // payments pay the stock-in the document generated
     auto *h = qobject_cast<const TDirectInOut *>(record);
     return h ? QStringList{h->InLibNo} : QStringList();
+}
+
+QStringList TDirectInOutMan::PaidKinds(const TIoObject *) const
+{
+    return {shell::paid_kind::StockIn};
 }
 
 void TDirectInOutMan::LockPaidDocuments(const TIoObject *record)

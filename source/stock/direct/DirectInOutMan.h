@@ -64,6 +64,7 @@ protected:
     // Payments name the stock-in the document generated: its paid guard, the lines that go with a deletion, the
     // row locked inside a save.
     QStringList PaidNumbers(const db::TIoObject *header) const override;
+    QStringList PaidKinds(const db::TIoObject *header) const override;
     void LockPaidDocuments(const db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
     void CheckBeforeAudit(db::TIoObject *header) override;

@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
+#include "shell/PaidAmounts.h"
 #include "shell/ShellHub.h"
 #include "stock/in/InLibListFrm.h"
 #include "stock/in/InLibTable.h"
@@ -21,6 +22,7 @@
 #include "toolkit/GridSetup.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPair>
 
 using namespace senvara::db;
@@ -437,6 +439,13 @@ TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &)
     return TDocResult::Ok();
 }
 
+QStringList TMatStorageMan::PaidKinds(const TIoObject *record) const
+{
+    // payments pay a stock-in as 入库单 and a return to supplier as 退货单
+    auto *h = qobject_cast<const TInLib *>(record);
+    return {h && h->Kind == 2 ? shell::paid_kind::Return : shell::paid_kind::StockIn};
+}
+
 void TMatStorageMan::CheckBeforeAudit(TIoObject *record)
 {
     auto *h = qobject_cast<TInLib *>(record);
@@ -591,6 +600,38 @@ QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &li
 {
     QList<TSqlStatement> out;
     TIntfDbOp &db = *DbOp();
+    // the documents whose lines are rewritten (their header and the key their lines name it by)
+    static const QHash<QString, QPair<QString, QString>> documentOf = {
+        {QStringLiteral("TBINLIBDETAIL"), {QStringLiteral("tbInLib"), QStringLiteral("INLIBNO")}},
+        {QStringLiteral("TBOUTLIBDETAIL"), {QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO")}},
+        {QStringLiteral("TBALLOCATIONDETAIL"), {QStringLiteral("tbAllocation"), QStringLiteral("ALLOCATIONNO")}},
+        {QStringLiteral("TBCHECKDETAIL"), {QStringLiteral("tbCheck"), QStringLiteral("CHECKNO")}},
+        {QStringLiteral("TBDIRECTINOUTDETAIL"), {QStringLiteral("tbDirectInOut"), QStringLiteral("INOUTNO")}}};
+    // Rewrites a price in the lines that match, and gives each document they belong to a later change stamp
+    // (the adjusted stock-in keeps the one its own save gave it): a copy of one read before is then refused.
+    auto rewrite = [&](const QString &lines, const QString &column, const QString &where, const QVariantList &params) {
+        out << TSqlStatement{QStringLiteral("UPDATE ") + lines + QStringLiteral(" SET ") + column +
+                                 QStringLiteral("=? WHERE ") + where,
+                             QVariantList{price} + params};
+        const auto document = documentOf.constFind(lines.toUpper());
+        if (document == documentOf.constEnd())
+            return;
+        const auto &[header, key] = *document;
+        if (!TableHasColumns(db, header, {QStringLiteral("LASTDATE")}))
+            return;
+        const QString named = key + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ") + lines +
+                              QStringLiteral(" WHERE ") + where + QStringLiteral(") AND ") + key +
+                              QStringLiteral("<>?");
+        const QVariantList namedParams = params + QVariantList{line.InLibNo};
+        auto last = db.OpenQuery(
+            QStringLiteral("SELECT MAX(LASTDATE) FROM ") + header + QStringLiteral(" WHERE ") + named, namedParams);
+        if (!last)
+            RaiseError(QStringLiteral("修改失败"));
+        last->First();
+        const QVariant stored = last->Eof() ? QVariant() : last->Value(0);
+        out << TSqlStatement{QStringLiteral("UPDATE ") + header + QStringLiteral(" SET LASTDATE=? WHERE ") + named,
+                             QVariantList{NextChangeStamp(&db, stored)} + namedParams};
+    };
     auto batchWide = [&](const QString &resId, const QString &batch) {
         const QList<QPair<QString, QString>> targets = {{QStringLiteral("TBINLIBDETAIL"), QStringLiteral("PRICE")},
                                                         {QStringLiteral("TBOUTLIBDETAIL"), QStringLiteral("PRICE")},
@@ -599,22 +640,19 @@ QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &li
                                                         {QStringLiteral("TBBATCHSTOCK"), QStringLiteral("PRICE")}};
         for (const auto &t : targets)
             if (TableThere(db, t.first))
-                out << TSqlStatement{QStringLiteral("UPDATE ") + t.first + QStringLiteral(" SET ") + t.second +
-                                         QStringLiteral("=? WHERE RESID=? AND BATCHNO=?"),
-                                     {price, resId, batch}};
+                rewrite(t.first, t.second, QStringLiteral("RESID=? AND BATCHNO=?"), {resId, batch});
     };
     if (!line.InLibNo.contains(QStringLiteral("_IN"))) {
         batchWide(line.ResID, line.BatchNo);
     } else {
         const QString n = QString(line.InLibNo).remove(QStringLiteral("_IN"));
         if (TableThere(db, QStringLiteral("TBOUTLIBDETAIL")))
-            out << TSqlStatement{
-                QStringLiteral("UPDATE TBOUTLIBDETAIL SET PRICE=? WHERE OUTLIBNO=? AND RESID=? AND LIBNO=?"),
-                {price, QString(n + QStringLiteral("_OUT")), line.ResID, line.LIBNO}};
+            rewrite(QStringLiteral("TBOUTLIBDETAIL"), QStringLiteral("PRICE"),
+                    QStringLiteral("OUTLIBNO=? AND RESID=? AND LIBNO=?"),
+                    {QString(n + QStringLiteral("_OUT")), line.ResID, line.LIBNO});
         if (TableThere(db, QStringLiteral("TBDIRECTINOUTDETAIL")))
-            out << TSqlStatement{
-                QStringLiteral("UPDATE tbDirectInOutDetail SET PRICE=? WHERE INOUTNO=? AND RESID=? AND LIBNO=?"),
-                {price, n, line.ResID, line.LIBNO}};
+            rewrite(QStringLiteral("tbDirectInOutDetail"), QStringLiteral("PRICE"),
+                    QStringLiteral("INOUTNO=? AND RESID=? AND LIBNO=?"), {n, line.ResID, line.LIBNO});
     }
     // the batches this one became through transfers, each visited once
     if (!TableThere(db, QStringLiteral("TBALLOCATIONDETAIL")) || !TableThere(db, QStringLiteral("TBALLOCATION")))
@@ -633,9 +671,9 @@ QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &li
         if (!ds)
             RaiseError(QStringLiteral("调拨单查询失败！"));
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            out << TSqlStatement{
-                QStringLiteral("UPDATE TBALLOCATIONDETAIL SET PRICE=? WHERE ALLOCATIONNO=? AND RESID=?"),
-                {price, ds->Value(QStringLiteral("ALLOCATIONNO")).toString(), line.ResID}};
+            rewrite(QStringLiteral("TBALLOCATIONDETAIL"), QStringLiteral("PRICE"),
+                    QStringLiteral("ALLOCATIONNO=? AND RESID=?"),
+                    {ds->Value(QStringLiteral("ALLOCATIONNO")).toString(), line.ResID});
             const QString next = ds->Value(QStringLiteral("BATCHNO")).toString();
             if (!next.trimmed().isEmpty() && !visited.contains(next)) {
                 visited.insert(next);

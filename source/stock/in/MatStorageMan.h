@@ -109,6 +109,7 @@ protected:
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A stock-in of a direct in-out pair is approved and taken back through its direct in-out document only.
     void CheckBeforeAudit(db::TIoObject *header) override;
+    QStringList PaidKinds(const db::TIoObject *header) const override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
 
 private:

@@ -307,6 +307,37 @@ TEST_P(JXStoreTest, AMachineGoesWithAllItsRecordsOrNotAtAll)
     EXPECT_TRUE(RemoveMachine(op, ids.value(QStringLiteral("A"))).Ok);
 }
 
+// A deletion is of the copy the clerk was shown: a machine or record another clerk changed since is kept and the
+// refusal says so; the copy as stored is deleted.
+TEST_P(JXStoreTest, ADeletionOfACopyAnotherClerkChangedIsRefused)
+{
+    const std::unique_ptr<TJXInfo> machine = StoreMachine("C", "挖掘机");
+    const QString repair = StoreRecord(TJXKind::Repair, "C", "P1", {{QStringLiteral("Total"), 10.0}});
+    TJXRepairTable repairs(&op);
+    ASSERT_TRUE(repairs.Open(QStringLiteral("ID=?"), {repair}));
+    const db::TIoObject *shown = repairs.CurrentRecord();
+    ASSERT_NE(shown, nullptr);
+
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbJXRepair SET TOTAL=12 WHERE ID=?"), {repair}));
+    const TJXWrite record = RemoveJXRecord(op, TJXKind::Repair, repair, shown);
+    EXPECT_FALSE(record.Ok);
+    EXPECT_EQ(record.Refusal, QStringLiteral("该记录已被他人修改，不能删除！"));
+    EXPECT_EQ(Count(QStringLiteral("tbJXRepair"), QStringLiteral("ID=?"), {repair}), 1);
+
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbJXInfo SET NAME='装载机' WHERE ID=?"), {machine->ID}));
+    const TJXWrite changed = RemoveMachine(op, machine->ID, machine.get());
+    EXPECT_FALSE(changed.Ok);
+    EXPECT_EQ(changed.Refusal, QStringLiteral("该记录已被他人修改，不能删除！"));
+    EXPECT_EQ(Count(QStringLiteral("tbJXInfo"), QStringLiteral("NUM='C'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("tbJXRepair"), QStringLiteral("JXNO='C'")), 1);
+
+    // read again, as stored: deleted
+    TJXRepairTable again(&op);
+    ASSERT_TRUE(again.Open(QStringLiteral("ID=?"), {repair}));
+    EXPECT_TRUE(RemoveJXRecord(op, TJXKind::Repair, repair, again.CurrentRecord()).Ok);
+    EXPECT_EQ(Count(QStringLiteral("tbJXRepair"), QStringLiteral("ID=?"), {repair}), 0);
+}
+
 // What the dialogs ask for is refused below them too, with their words, and nothing is written: a new machine's
 // number (blanks are no number), its name and source; a record's project and its second mandatory value. A stored
 // machine is not asked for the number it keeps.

@@ -6,6 +6,8 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/in/MatStorageMan.h"
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibForm.h"
 #include "support/LedgerCheck.h"
@@ -129,6 +131,52 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 4);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+// 调价 rewrites the price of the batch in the issues that take from it: each such issue is changed, so a clerk's
+// copy of one opened before is refused when saved afterwards, and the adjusted price stays.
+TEST_P(Issues, APriceAdjustmentChangesTheIssuesItRewritesForAnOpenCopy)
+{
+    const QString in = env.InDocument(TDocModule::StockIn, "S1", {{kM, "01", "", 10, 5}});
+    ASSERT_FALSE(in.isEmpty()) << Messages().Texts().join('|').toStdString();
+    const QString batch = env.BatchOf(in);
+    const QString issue = env.Document(TDocModule::Issue, {{kM, "01", batch, 3, 5}});
+    ASSERT_FALSE(issue.isEmpty()) << Messages().Texts().join('|').toStdString();
+    // a clerk has the issue open and lowers its line
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, issue));
+    Form()->Run(QStringLiteral("alter"));
+    ASSERT_EQ(Form()->EditStatus(), shell::esAlter);
+    Row(0)->setValue(Cols().Qty, 2);
+
+    // meanwhile the stock-in's price is adjusted
+    stockin::TMatStorageForm *inForm = env.InForm(TDocModule::StockIn);
+    inForm->ReloadModule();
+    platform::TdxTreeList *list = inForm->DocumentGrid();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text(1) == in)
+            list->setFocusedNode(list->item(i));
+    ASSERT_GT(inForm->LineGrid()->count(), 0);
+    inForm->LineGrid()->setFocusedNode(inForm->LineGrid()->item(0));
+    Messages().Clear();
+    ASSERT_TRUE(inForm->StockInManager()->AdjustBatchPrice(QStringLiteral("7")));
+    ASSERT_TRUE(Messages().HasText(QStringLiteral("修改成功"))) << Messages().Texts().join('|').toStdString();
+    const auto issuePrice = [&] {
+        return env.Db()
+            .QueryValue(QStringLiteral("SELECT PRICE FROM tbOutLibDetail WHERE OUTLIBNO=?"), {issue})
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(issuePrice(), 7);
+
+    // the clerk's copy still holds the old price: refused, nothing written back
+    Messages().Clear();
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
+        << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(issuePrice(), 7);
+    EXPECT_DOUBLE_EQ(
+        env.Db().QueryValue(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=?"), {issue}).toDouble(),
+        3);
     EXPECT_LEDGER_CONSISTENT(env.Db());
 }
 

@@ -185,6 +185,53 @@ TEST_P(StateCommands, CommandsShowByTheMarkerFileAndNoneChangesEveryDocument)
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=2")), 0);
 }
 
+// The manager holds the maintenance commands' rules whoever calls: the marker file, the checks of 审核 per
+// document, the stored state as shown, and the change stamp moved so an old copy is refused afterwards.
+TEST_P(StateCommands, TheManagerHoldsTheMaintenanceRulesWhoeverCalls)
+{
+    document::TDocModuleMan *man = env.Man(TDocModule::Issue);
+    Select({docs[0], docs[1]});
+    Messages().Clear();
+    EXPECT_FALSE(man->SetAuditStatusOfSelected(2)) << "no marker file";
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("您没有此操作的权限！")));
+    EXPECT_EQ(Status(docs[0]), 0);
+
+    UseMarker();
+    // a batch an issue takes from went below 0: refused as 审核 refuses it, nothing approved
+    const QVariant stock = env.Db().QueryValue(QStringLiteral("SELECT MIN(QUANTITY) FROM TBBATCHSTOCK"), {});
+    ASSERT_TRUE(env.Db().ExecSQL(QStringLiteral("UPDATE TBBATCHSTOCK SET QUANTITY=-1"), QVariantList{}));
+    Select({docs[0], docs[1]});
+    Messages().Clear();
+    EXPECT_FALSE(man->SetAuditStatusOfSelected(2));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!")))
+        << Messages().Texts().join('|').toStdString();
+    EXPECT_FALSE(Messages().HasText(QStringLiteral("完成！")));
+    EXPECT_EQ(Status(docs[0]), 0);
+    EXPECT_EQ(Status(docs[1]), 0);
+    ASSERT_TRUE(env.Db().ExecSQL(QStringLiteral("UPDATE TBBATCHSTOCK SET QUANTITY=?"), QVariantList{stock}));
+
+    // another client approved the document since the list was read: the stored state is not the one shown
+    ASSERT_TRUE(
+        env.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=1 WHERE OUTLIBNO=?"), QVariantList{docs[1]}));
+    Select({docs[0], docs[1]});
+    Messages().Clear();
+    EXPECT_FALSE(man->SetAuditStatusOfSelected(0));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")));
+    EXPECT_EQ(Status(docs[1]), 1);
+    EXPECT_EQ(History(docs[0]), 1);
+
+    // the change stamp moves: a copy read before is refused when saved afterwards
+    const auto stamp = [&](const QString &no) {
+        return env.Db().QueryValue(QStringLiteral("SELECT LASTDATE FROM tbOutLib WHERE OUTLIBNO=?"), {no}).toString();
+    };
+    const QString before = stamp(docs[0]);
+    Select({docs[0]});
+    Messages().Clear();
+    EXPECT_TRUE(man->SetAuditStatusOfSelected(2));
+    EXPECT_EQ(Status(docs[0]), 2);
+    EXPECT_NE(stamp(docs[0]), before);
+}
+
 // The stock-in family runs the same routine: its own log text, and the same stock and history rules.
 TEST_P(StateCommands, StockInDocumentsUseTheSameRoutine)
 {
