@@ -17,6 +17,7 @@
 #include "shell/BasicDataMan.h"
 #include "shell/DocForm.h"
 #include "shell/ModuleInterfaces.h"
+#include "shell/ModuleTables.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/SearchFilter.h"
@@ -110,6 +111,9 @@ void TDocumentMan::EnsureTables()
     for (auto &entry : m_managers)
         if (entry.second)
             entry.second->EnsureTables();
+    if (m_dbOp)
+        for (const TModuleTablesFn &make : RegisteredModuleTables())
+            make(*m_dbOp);
 }
 
 void TDocumentMan::CreateForms()

@@ -38,8 +38,11 @@ protected:
 
 TEST_P(FreshSiteReportsTest, TheReportsAndQueriesOpenedFirstShowNothingInsteadOfFailing)
 {
-    // the tables of the payments and of the stock documents are there before their tabs open
-    for (const char *table : {"tbPayRec", "tbPayRecDetail", "tbInLib", "tbInLibDetail", "tbOutLib", "tbAllocation"})
+    // the tables of the payments, the stock documents, the sales, the lease documents, the machinery register and the
+    // bulk entry sheets are there before their tabs open
+    for (const char *table :
+         {"tbPayRec", "tbPayRecDetail", "tbInLib", "tbInLibDetail", "tbOutLib", "tbAllocation", "tbSale", "tbSaleFee",
+          "tbLease", "tbLeaseDetail", "tbLeaseFeeDetail", "tbJXInfo", "tbQuickData", "tbQuickDataDetail"})
         EXPECT_TRUE(app().Db().TableExists(QString::fromLatin1(table))) << table << " after the first start";
 
     // 汇总报表 → 供应对账: each entry of the heading runs on the picked project into the tab " 报表"
