@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the embedded SQLite database (build/app is its $APPDIR).
+# Builds the program and what it ships (not the tests, not the benchmarks) and starts it on the embedded SQLite
+# database (build/app is its $APPDIR).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -11,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 install_packages
-configure_and_build
+configure_and_build senvara_app
 
 APPDIR="$SENVARA_BUILD/app"
 if [ ! -x "$APPDIR/Senvara" ]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_packages
+install_packages tests
 configure_and_build
 
 PGBIN=/usr/lib/postgresql/15/bin

@@ -5,6 +5,11 @@ if(SENVARA_WERROR)
   list(APPEND SENVARA_WARNINGS -Werror)
 endif()
 
+# The test programs and their fixtures are compiled without optimisation (the libraries they test are optimised as
+# the program is): their code only drives the libraries, and optimising its large test functions took most of the
+# time of a build. A developer who wants them optimised configures with -DSENVARA_TEST_COMPILE_OPTIONS=-O2.
+set(SENVARA_TEST_COMPILE_OPTIONS -O0 CACHE STRING "Compile options of the test programs and their fixtures")
+
 # Every target includes from source/ ("platform/core/MessageBoxes.h"); tests also from tests/ ("support/TestEnv.h").
 set(SENVARA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR}/source)
 
@@ -33,29 +38,51 @@ function(senvara_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# senvara_test(<target> [TIMEOUT <seconds>] DEPS <targets...>)
+# senvara_test(<target> [TIMEOUT <seconds>] [COST <n>] [LONGEST <regex>] DEPS <targets...>)
 # Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, each stopped after
-# TIMEOUT seconds (600 unless given).
+# TIMEOUT seconds (600 unless given), labelled with the program's name (ctest -L <target>). CTest starts the tests
+# of higher cost first when it has no timings of an earlier run (later runs go by the timings): COST is that of
+# every test of the program (default 1), and the tests whose names match LONGEST get ten times as much.
 function(senvara_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST;LONGEST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${srcs})
   senvara_autogen_on_new_files(${target} "${srcs}")
-  target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
+  target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS} ${SENVARA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
+  if(ARG_LONGEST)
+    # read by CTest after the discovered tests (the list <target>_TESTS names them)
+    math(EXPR longest "${ARG_COST} * 10")
+    set(order_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_longest.cmake)
+    file(CONFIGURE OUTPUT ${order_file} CONTENT "foreach(test IN LISTS ${target}_TESTS)
+  if(test MATCHES [==[${ARG_LONGEST}]==])
+    set_tests_properties(\"\${test}\" PROPERTIES COST ${longest})
+  endif()
+endforeach()
+" @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${order_file})
+  endif()
 endfunction()
 
 # senvara_bench(<target> <source> DEPS <targets...>)
-# Benchmarks also include from bench/ ("support/SideBySide.h").
+# Benchmarks also include from bench/ ("support/SideBySide.h"). Each runs once in its short mode as a test
+# (bench/support/BenchRun.h): a benchmark that cannot start or whose yardstick disagrees fails the suite.
 function(senvara_bench target source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${target} ${source})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
-  target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE senvara_bench_support ${ARG_DEPS})
+  if(SENVARA_BUILD_TESTS)
+    add_test(NAME ${target}.short COMMAND ${target})
+    set_tests_properties(${target}.short PROPERTIES ENVIRONMENT "SENVARA_BENCH_SHORT=1;QT_QPA_PLATFORM=offscreen"
+                         TIMEOUT 180 LABELS bench)
+  endif()
 endfunction()

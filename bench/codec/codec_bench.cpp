@@ -1,4 +1,5 @@
 // Writing and reading the byte lists of blob columns and the material cache file.
+#include "support/BenchRun.h"
 #include "util/StreamCodec.h"
 
 #include <QBuffer>
@@ -21,7 +22,7 @@ void WriteRecords(QIODevice &out, int n)
 
 void BM_WriteRecords(benchmark::State &state)
 {
-    const int n = int(state.range(0));
+    const int n = benchsupport::Sized(int(state.range(0)), 100);
     for (auto _ : state) {
         QByteArray bytes;
         QBuffer out(&bytes);
@@ -31,11 +32,11 @@ void BM_WriteRecords(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_WriteRecords)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_WriteRecords)->Arg(1000)->Arg(100000)->Apply(benchsupport::OnceWhenShort);
 
 void BM_ReadRecords(benchmark::State &state)
 {
-    const int n = int(state.range(0));
+    const int n = benchsupport::Sized(int(state.range(0)), 100);
     QByteArray bytes;
     {
         QBuffer out(&bytes);
@@ -56,8 +57,11 @@ void BM_ReadRecords(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ReadRecords)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ReadRecords)->Arg(1000)->Arg(100000)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchsupport::RunBenchmarks(&argc, argv);
+}

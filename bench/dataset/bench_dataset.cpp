@@ -2,6 +2,7 @@
 // every value, and Locate by ID in 100,000 rows (constant time after the first call builds the index).
 //   build/bench/dataset/bench_dataset --benchmark_counters_tabular=true
 #include "platform/data/DataSet.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ using namespace senvara::platform;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = benchsupport::Sized(100000, 200);
 const char *kSelect =
     "SELECT ID, RESNO, NAME, SPEC, UNIT, QTY, PRICE, AMOUNT, INDATE, DEPOTID, PROJECTID, STATE, REMARK, BILLNO, "
     "FLAG FROM TBSTOCK";
@@ -81,7 +82,7 @@ void BM_RawQueryVisit(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_RawQueryVisit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQueryVisit)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // Dataset: open from the same query, then walk the cursor reading every value by field.
 void BM_DataSetOpenVisit(benchmark::State &state)
@@ -104,7 +105,7 @@ void BM_DataSetOpenVisit(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_DataSetOpenVisit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetOpenVisit)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // The usual reading style of business code: FieldByName with typed getters.
 void BM_DataSetVisitByName(benchmark::State &state)
@@ -126,7 +127,7 @@ void BM_DataSetVisitByName(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_DataSetVisitByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetVisitByName)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // Locate by ID among 100,000 records.
 void BM_LocateById(benchmark::State &state)
@@ -144,7 +145,7 @@ void BM_LocateById(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_LocateById);
+BENCHMARK(BM_LocateById)->Apply(benchsupport::OnceWhenShort);
 
 // Locate + Edit + Post in a loop: the index is kept up to date, not rebuilt.
 void BM_LocateEditPost(benchmark::State &state)
@@ -164,7 +165,7 @@ void BM_LocateEditPost(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_LocateEditPost);
+BENCHMARK(BM_LocateEditPost)->Apply(benchsupport::OnceWhenShort);
 
 // Columns without a declared type (expressions, a union whose first row holds whole numbers): the rows decide each
 // column's type as they come. Ours (open into the dataset and visit every value) beside the raw query stepping every
@@ -215,8 +216,6 @@ BENCHMARK(BM_ExpressionColumnsOpenVisit)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -3,6 +3,7 @@
 //   bench_dbengine --benchmark_counters_tabular=true
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
+#include "support/BenchRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,7 +101,7 @@ TBenchDb &Db(bool pg)
     } else {
         const QString host = qEnvironmentVariable("SENVARA_TEST_PG_HOST");
         if (host.isEmpty()) {
-            d.error = QStringLiteral("SENVARA_TEST_PG_HOST not set");
+            d.error = QString::fromLatin1(benchsupport::kNoPgServer);
             return d;
         }
         const int port = qEnvironmentVariableIntValue("SENVARA_TEST_PG_PORT") ?: 5432;
@@ -181,7 +182,7 @@ void BM_OpenAndVisit(benchmark::State &state)
         state.SkipWithError(d.error.toStdString().c_str());
         return;
     }
-    const int rows = 100000;
+    const int rows = benchsupport::Sized(100000, 200);
     const QString &table = FilledTable(d, pg, rows);
     double ours = 0, raw = 0;
     for (auto _ : state) {
@@ -230,7 +231,7 @@ void BM_SaveInOneTransaction(benchmark::State &state)
         state.SkipWithError(d.error.toStdString().c_str());
         return;
     }
-    const int n = 10000;
+    const int n = benchsupport::Sized(10000, 50);
     const QString table = QStringLiteral("TBBENCHSAVE");
     {
         TBenchTable t(d.op.get(), table);
@@ -289,7 +290,7 @@ void BM_SaveInOneTransaction(benchmark::State &state)
 void BM_FindByID(benchmark::State &state)
 {
     const bool pg = state.range(0) == 1;
-    const int rows = int(state.range(1));
+    const int rows = benchsupport::Sized(int(state.range(1)), 100);
     TBenchDb &d = Db(pg);
     if (!d.ok) {
         state.SkipWithError(d.error.toStdString().c_str());
@@ -318,25 +319,33 @@ BENCHMARK(BM_OpenAndVisit)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 BENCHMARK(BM_SaveInOneTransaction)
     ->ArgName("pg")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_FindByID)->ArgNames({"pg", "rows"})->ArgsProduct({{0}, {1000, 10000, 100000}})->Complexity(benchmark::o1);
-BENCHMARK(BM_FindByID)->ArgNames({"pg", "rows"})->ArgsProduct({{1}, {1000, 10000, 100000}})->Complexity(benchmark::o1);
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_FindByID)
+    ->ArgNames({"pg", "rows"})
+    ->ArgsProduct({{0}, {1000, 10000, 100000}})
+    ->Complexity(benchmark::o1)
+    ->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_FindByID)
+    ->ArgNames({"pg", "rows"})
+    ->ArgsProduct({{1}, {1000, 10000, 100000}})
+    ->Complexity(benchmark::o1)
+    ->Apply(benchsupport::OnceWhenShort);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
     DropBenchDatabases();
-    return 0;
+    return status;
 }
 
 #include "bench_dbengine.moc"

@@ -29,10 +29,12 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/BenchProgram.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,7 +47,7 @@ using namespace senvara::shell;
 
 namespace {
 
-constexpr int kLines = 500;
+const int kLines = benchsupport::Sized(500, 10);
 
 // A started program (first start, administrator logged in) on one database with an open project and the
 // stock-in manager on headless grids.
@@ -173,12 +175,18 @@ void BM_SaveStockIn(benchmark::State &state)
     }
     times.Report(state, benchsupport::TRatioBy::Wall); // the server's work counts
 }
-BENCHMARK(BM_SaveStockIn)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveStockIn)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // ---- lists and lines ---------------------------------------------------------------------------------------
 
-constexpr int kListDocuments = 50000;
-constexpr int kDocumentLines = 2000;
+const int kListDocuments = benchsupport::Sized(50000, 50);
+const int kDocumentLines = benchsupport::Sized(2000, 20);
 
 // Multi-row inserts of rows of values (filling is not what is measured).
 void InsertRows(db::TIntfDbOp &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
@@ -328,7 +336,7 @@ struct TListSite {
                     return false;
                 }
         raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("list_raw"));
-        raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/b.db")));
+        raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/bench.db")));
         return raw.open();
     }
     // The count's and the opening entry's forms keep their managers themselves: made here as the forms make them.
@@ -413,7 +421,8 @@ void BM_DocumentList(benchmark::State &state)
 BENCHMARK(BM_DocumentList)
     ->DenseRange(0, int(document::DocumentModules().size()) - 1)
     ->ArgNames({"module"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchsupport::OnceWhenShort);
 
 void BM_DocumentLines(benchmark::State &state)
 {
@@ -440,7 +449,7 @@ void BM_DocumentLines(benchmark::State &state)
     state.counters["cells"] = cells;
     man->BindDetailGrid(nullptr);
 }
-BENCHMARK(BM_DocumentLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentLines)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -449,9 +458,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     program::RegisterAllModules(); // the document modules as the program registers them
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
     g_listSite.reset();
-    return 0;
+    return status;
 }

@@ -18,6 +18,7 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "support/BenchProgram.h"
+#include "support/BenchRun.h"
 #include "support/LedgerCheck.h"
 #include "support/SideBySide.h"
 
@@ -31,10 +32,11 @@ using benchsupport::BenchMaterialId;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kGroups = 800;
-constexpr int kDays = 80;
-constexpr int kMaterials = 500;
+// (the short run of the test suite: a small sheet)
+const int kRows = benchsupport::Sized(10000, 100);
+const int kGroups = benchsupport::Sized(800, 8);
+const int kDays = benchsupport::Sized(80, 4);
+const int kMaterials = benchsupport::Sized(500, 20);
 
 // The day of a group (ten groups a day).
 QDate GroupDate(int g)
@@ -201,7 +203,8 @@ void BM_GenerateSheet(benchmark::State &state)
     else if (result.Documents != kGroups || entered != kGroups)
         state.SkipWithError("not every document was written");
 }
-BENCHMARK(BM_GenerateSheet)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GenerateSheet)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(
+    benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -210,8 +213,5 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     program::RegisterAllModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(&argc, argv);
 }

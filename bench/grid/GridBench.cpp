@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/grid/bench_grid --benchmark_counters_tabular=true
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "support/BenchRun.h"
 #include "toolkit/GridSetup.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ void showAndPaint(QWidget *w)
 
 void BM_FillModelHeadless(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    const int rows = benchsupport::Sized(int(state.range(0)), 100);
     for (auto _ : state) {
         TdxTreeList g;
         addColumns(&g);
@@ -73,11 +74,11 @@ void BM_FillModelHeadless(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_FillModelHeadless)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillModelHeadless)->Arg(100000)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_FillAndShowGrid(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    const int rows = benchsupport::Sized(int(state.range(0)), 100);
     TdxTreeListView view;
     addColumns(view.grid());
     view.resize(1200, 800);
@@ -93,11 +94,11 @@ void BM_FillAndShowGrid(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_FillAndShowGrid)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAndShowGrid)->Arg(100000)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_FillAndShowStandardItemModel(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    const int rows = benchsupport::Sized(int(state.range(0)), 100);
     QTreeView view;
     view.setUniformRowHeights(true);
     view.resize(1200, 800);
@@ -124,12 +125,15 @@ void BM_FillAndShowStandardItemModel(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_FillAndShowStandardItemModel)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAndShowStandardItemModel)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // Sorting a shown grid by a numeric column: the grid's own comparison and the program's shared one.
 void sortBench(benchmark::State &state, bool shared)
 {
-    const int rows = int(state.range(0));
+    const int rows = benchsupport::Sized(int(state.range(0)), 100);
     TdxTreeListView view;
     TdxTreeList *g = view.grid();
     addColumns(g);
@@ -155,13 +159,13 @@ void BM_SortNumericSharedCompare(benchmark::State &state)
 {
     sortBench(state, true);
 }
-BENCHMARK(BM_SortNumericOwnCompare)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortNumericSharedCompare)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNumericOwnCompare)->Arg(100000)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_SortNumericSharedCompare)->Arg(100000)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // One cell edit in a shown grid with five footer sums: the time must stay flat from 1,000 to 100,000 rows.
 void BM_SingleCellEditWithFooter(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
+    const int rows = benchsupport::Sized(int(state.range(0)), 100);
     TdxTreeListView view;
     TdxTreeList *g = view.grid();
     addColumns(g);
@@ -179,7 +183,11 @@ void BM_SingleCellEditWithFooter(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_SingleCellEditWithFooter)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SingleCellEditWithFooter)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -188,8 +196,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -13,6 +13,7 @@
 #include "ledger/MovementKinds.h"
 #include "ledger/StockRecalc.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,11 @@ using namespace senvara::ledger;
 
 namespace {
 
-constexpr int kLines = 1000000;
+const int kLines = benchsupport::Sized(1000000, 2000);
 constexpr int kLinesPerDocument = 20;
 constexpr int kProjects = 20;
 constexpr int kDepots = 5;
-constexpr int kMaterials = 10000;
+const int kMaterials = benchsupport::Sized(10000, 200);
 
 QString Reader(int kind)
 {
@@ -303,7 +304,13 @@ void BM_Recalculate(benchmark::State &state)
     state.counters["lines"] = kLines;
     state.counters["batches"] = b.op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock")).toDouble();
 }
-BENCHMARK(BM_Recalculate)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Recalculate)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -311,8 +318,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     RegisterKinds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

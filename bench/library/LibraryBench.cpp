@@ -11,6 +11,7 @@
 #include "platform/core/AppDir.h"
 #include "platform/grid/TreeList.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ using namespace senvara::materials;
 
 namespace {
 
-constexpr int kMaterials = 100000;
+const int kMaterials = benchsupport::Sized(100000, 500);
 constexpr int kCategories = 50;
 
 struct LibraryDb {
@@ -96,7 +97,7 @@ void BM_OpenLibrary(benchmark::State &state)
         benchmark::DoNotOptimize(grid.count());
     }
 }
-BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(benchsupport::OnceWhenShort);
 
 struct OpenLibrary {
     TMatMan man;
@@ -162,7 +163,7 @@ void BM_ListCategory(benchmark::State &state)
         state.SkipWithError("the yardstick listed other rows");
     state.counters["rows"] = lib.grid.count();
 }
-BENCHMARK(BM_ListCategory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCategory)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // A category with its nine sub-categories: 20,000 materials.
 void BM_ListCategoryTree(benchmark::State &state)
@@ -176,7 +177,7 @@ void BM_ListCategoryTree(benchmark::State &state)
         state.SkipWithError("the yardstick listed other rows");
     state.counters["rows"] = lib.grid.count();
 }
-BENCHMARK(BM_ListCategoryTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCategoryTree)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_SearchLibrary(benchmark::State &state)
 {
@@ -187,7 +188,7 @@ void BM_SearchLibrary(benchmark::State &state)
     }
     state.counters["rows"] = lib.grid.count();
 }
-BENCHMARK(BM_SearchLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLibrary)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_NewResNo(benchmark::State &state)
 {
@@ -195,15 +196,13 @@ void BM_NewResNo(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(lib.man.NewResNo(Db().categories[3]));
 }
-BENCHMARK(BM_NewResNo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewResNo)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -22,6 +22,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -36,12 +37,13 @@ using namespace senvara::machinery;
 
 namespace {
 
-constexpr int kMachines = 20000;
-constexpr int kUsedMachines = 5000;
-constexpr int kProjects = 100;
-constexpr int kStays = 40000;
-constexpr int kRepairs = 40000;
-constexpr int kEachOther = 20000;
+// (the short run of the test suite: a small register)
+const int kMachines = benchsupport::Sized(20000, 200);
+const int kUsedMachines = benchsupport::Sized(5000, 50);
+const int kProjects = benchsupport::Sized(100, 10);
+const int kStays = benchsupport::Sized(40000, 400);
+const int kRepairs = benchsupport::Sized(40000, 400);
+const int kEachOther = benchsupport::Sized(20000, 200);
 
 struct BenchDb {
     QTemporaryDir dir;
@@ -232,7 +234,8 @@ void BM_MachineList(benchmark::State &state)
         state.SkipWithError("the lists differ");
     state.counters["rows"] = ours;
 }
-BENCHMARK(BM_MachineList)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MachineList)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(
+    benchsupport::OnceWhenShort);
 
 void BM_UsageSummary(benchmark::State &state)
 {
@@ -291,15 +294,13 @@ void BM_UsageSummary(benchmark::State &state)
         state.SkipWithError("the summaries differ");
     state.counters["rows"] = ours;
 }
-BENCHMARK(BM_UsageSummary)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UsageSummary)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(
+    benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(&argc, argv);
 }

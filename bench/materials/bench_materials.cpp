@@ -11,6 +11,7 @@
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/AppDir.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,14 @@ using namespace senvara::materials;
 
 namespace {
 
-constexpr int kMaterials = 200000;
+const int kMaterials = benchsupport::Sized(200000, 500);
+
+// Measured for at least three seconds in a full run (the short run takes one iteration).
+void AtLeastThreeSeconds(benchmark::internal::Benchmark *benchmark)
+{
+    if (!benchsupport::ShortRun())
+        benchmark->MinTime(3);
+}
 
 const char *const kNames[] = {"螺纹钢", "圆钢", "钢管", "水泥", "砂", "碎石", "木方", "胶合板", "电缆", "PVC管"};
 const char *const kUnits[] = {"吨", "米", "根", "袋", "立方米", "张", "个"};
@@ -104,7 +112,10 @@ void BM_CacheFromFile(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kMaterials);
 }
-BENCHMARK(BM_CacheFromFile)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_CacheFromFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(AtLeastThreeSeconds)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // The yardstick: a raw query over the same rows reading every column the cache holds.
 qint64 RawQueryLoop(QSqlDatabase &raw)
@@ -152,7 +163,10 @@ void BM_CacheFromDatabase(benchmark::State &state)
     times.Report(state, benchsupport::TRatioBy::Wall); // the file written counts
     state.SetItemsProcessed(state.iterations() * kMaterials);
 }
-BENCHMARK(BM_CacheFromDatabase)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_CacheFromDatabase)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(AtLeastThreeSeconds)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // The rebuild the library window starts: how long the window is held (starting the worker), how long until the
 // cache is there again (the rows read on the worker's own connection and the file written there, this thread free
@@ -190,7 +204,7 @@ void BM_RebuildOffTheWindow(benchmark::State &state)
     state.counters["window_held_ms"] = benchmark::Counter(1000 * held / runs);
     state.counters["progress_reports"] = reports;
 }
-BENCHMARK(BM_RebuildOffTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildOffTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(benchsupport::OnceWhenShort);
 
 // A lookup by ID in the loaded cache: a hash lookup, the same cost at 200,000 materials as at 20 (the first
 // lookup of an identifier also builds its material object once).
@@ -211,15 +225,13 @@ void BM_FindResourceById(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(cache.FindResource(asked[i++ % 1000]));
 }
-BENCHMARK(BM_FindResourceById);
+BENCHMARK(BM_FindResourceById)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

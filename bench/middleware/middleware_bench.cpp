@@ -10,6 +10,7 @@
 #include "middleware/FrameReader.h"
 #include "middleware/Parcel.h"
 #include "platform/data/DataSet.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QBuffer>
@@ -39,7 +40,7 @@ QByteArray MaterialImage()
     ds.AddField(QStringLiteral("日期"), TFieldType::DateTime);
     ds.CreateDataSet();
     const QDateTime day(QDate(2026, 3, 1), QTime(8, 0));
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0, rows = benchsupport::Sized(20000, 200); i < rows; ++i)
         ds.AppendRecord({i + 1, QStringLiteral("M%1").arg(100000 + i), QStringLiteral("螺纹钢 HRB400"),
                          QStringLiteral("Φ%1 × %2 m").arg(6 + i % 30).arg(9 + i % 4), (i % 97) * 1.5,
                          3800.0 + (i % 13) * 12.5, day.addSecs(qint64(i) * 600)});
@@ -150,8 +151,11 @@ void BM_TaskPayloadRoundTrip(benchmark::State &state)
     state.counters["ours_mb_s"] = oursCpuSeconds > 0 ? double(Image().size()) / 1e6 / oursCpuSeconds : 0;
     state.SetLabel(lzo ? "LZO" : "GZIP");
 }
-BENCHMARK(BM_TaskPayloadRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskPayloadRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchsupport::RunBenchmarks(&argc, argv);
+}

@@ -1,6 +1,7 @@
 // The return-to-store limit over a large document: the check pass and the split of every marked line against
 // the project's issued batches (plain lines, no database).
 #include "stock/out/ReturnLimit.h"
+#include "support/BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +42,11 @@ void BM_ReturnCheckAndSplit(benchmark::State &state)
     }
     state.counters["lines"] = double(base.size());
 }
-BENCHMARK(BM_ReturnCheckAndSplit)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnCheckAndSplit)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchsupport::RunBenchmarks(&argc, argv);
+}

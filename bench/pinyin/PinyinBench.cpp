@@ -1,4 +1,5 @@
 // Initial letters of a picker's worth of material names, and the picker's filter over them.
+#include "support/BenchRun.h"
 #include "toolkit/SmallDialogs.h"
 #include "util/Pinyin.h"
 
@@ -24,17 +25,17 @@ QStringList Names(int n)
 
 void BM_PinyinInitials(benchmark::State &state)
 {
-    const QStringList names = Names(int(state.range(0)));
+    const QStringList names = Names(benchsupport::Sized(int(state.range(0)), 100));
     for (auto _ : state)
         for (const QString &n : names)
             benchmark::DoNotOptimize(PinyinInitials(n));
     state.SetItemsProcessed(state.iterations() * names.size());
 }
-BENCHMARK(BM_PinyinInitials)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_PinyinInitials)->Arg(10000)->Arg(100000)->Apply(benchsupport::OnceWhenShort);
 
 void BM_ChoiceFilter(benchmark::State &state)
 {
-    const QStringList names = Names(int(state.range(0)));
+    const QStringList names = Names(benchsupport::Sized(int(state.range(0)), 100));
     const QString filter = QStringLiteral("GJ");
     for (auto _ : state) {
         int kept = 0;
@@ -44,8 +45,11 @@ void BM_ChoiceFilter(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * names.size());
 }
-BENCHMARK(BM_ChoiceFilter)->Arg(100000);
+BENCHMARK(BM_ChoiceFilter)->Arg(100000)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchsupport::RunBenchmarks(&argc, argv);
+}

@@ -21,6 +21,7 @@
 #include "purchase/PurchaseRequisitionTables.h"
 #include "stock/in/InLibTable.h"
 #include "stock/transfer/AllocationTable.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 #include "toolkit/GridSetup.h"
 
@@ -37,7 +38,7 @@ using platform::TdxTreeListNode;
 
 namespace {
 
-constexpr int kMaterials = 2000;
+const int kMaterials = benchsupport::Sized(2000, 50);
 const QStringList kProjects = {QStringLiteral("P1"), QStringLiteral("P1-1"), QStringLiteral("P2")};
 
 QString Material(int i)
@@ -115,7 +116,7 @@ struct TBench {
                      QStringLiteral(",ADDFLAG"), {d == 5 ? 1 : 0}, kMaterials, true);
         // requisitions and purchase plans: 15,000 each (7 + 1 short)
         for (int d = 0; d < 8; ++d) {
-            const int count = d < 7 ? 2000 : 1000;
+            const int count = d < 7 ? kMaterials : kMaterials / 2;
             Document("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", QStringLiteral("SQ-%1").arg(d),
                      kProjects[d % 3], {}, {}, count, false);
             Document("tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", QStringLiteral("CG-%1").arg(d),
@@ -326,7 +327,7 @@ enum class TQuery { OnePlan, AllPlans, Compare, List };
 void Run(benchmark::State &state, TQuery which)
 {
     static TBench bench;
-    if (!bench.ok || bench.lines != 100000) {
+    if (!bench.ok || bench.lines != 50 * kMaterials) { // 100,000 in a full run
         state.SkipWithError("setup failed");
         return;
     }
@@ -415,10 +416,10 @@ void BM_BudgetList(benchmark::State &state)
 {
     Run(state, TQuery::List);
 }
-BENCHMARK(BM_BudgetList)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlanBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_AllBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RequisitionCompare)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BudgetList)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_PlanBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_AllBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
+BENCHMARK(BM_RequisitionCompare)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -426,8 +427,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -24,6 +24,7 @@
 #include "purchase/ResQtyMonitorMan.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
@@ -40,9 +41,9 @@ using senvara::platform::TdxTreeListNode;
 
 namespace {
 
-constexpr int kMaterials = 500;
-constexpr int kDocuments = 40; // per kind and project: 40 x 500 = 20,000 lines
-constexpr int kSheetRows = 5000;
+const int kMaterials = benchsupport::Sized(500, 20);
+const int kDocuments = benchsupport::Sized(40, 2); // per kind and project: 40 x 500 = 20,000 lines
+const int kSheetRows = benchsupport::Sized(5000, 50);
 
 QString Material(int i)
 {
@@ -205,7 +206,7 @@ void BM_MonitorLoad(benchmark::State &state)
     side.Report(state);
     raw.close();
 }
-BENCHMARK(BM_MonitorLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MonitorLoad)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
 
 // ---- the tender matching -----------------------------------------------------------------------------------------
 
@@ -303,7 +304,7 @@ void BM_TenderMatch(benchmark::State &state)
     side.Report(state);
     raw.close();
 }
-BENCHMARK(BM_TenderMatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TenderMatch)->Unit(benchmark::kMillisecond)->Iterations(10)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -311,10 +312,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
     QSqlDatabase::removeDatabase(QStringLiteral("bench_monitor_raw"));
     QSqlDatabase::removeDatabase(QStringLiteral("bench_tender_raw"));
-    return 0;
+    return status;
 }

@@ -20,6 +20,7 @@
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "stock/in/InLibTable.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 #include "toolkit/GridSetup.h"
 
@@ -38,9 +39,9 @@ using senvara::platform::TdxTreeListNode;
 
 namespace {
 
-constexpr int kMaterials = 1000;
-constexpr int kDocuments = 200;
-constexpr int kLines = 500;
+const int kMaterials = benchsupport::Sized(1000, 50);
+const int kDocuments = benchsupport::Sized(200, 10); // the plan and contract measured are the eighth
+const int kLines = benchsupport::Sized(500, 10);
 const QString kProject = QStringLiteral("P1");
 const QString kSupplier = QStringLiteral("甲供应商");
 
@@ -235,7 +236,7 @@ void BM_AllPlanLines(benchmark::State &state)
                            {kProject, kProject}, raw, kPlanColumns);
         });
 }
-BENCHMARK(BM_AllPlanLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AllPlanLines)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(benchsupport::OnceWhenShort);
 
 // One plan's lines (500) with the arrived figures of their materials over the project's 100,000 stock-in lines.
 void BM_PlanLines(benchmark::State &state)
@@ -261,7 +262,7 @@ void BM_PlanLines(benchmark::State &state)
                            {kProject, plan, plan}, raw, kPlanColumns);
         });
 }
-BENCHMARK(BM_PlanLines)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlanLines)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchsupport::OnceWhenShort);
 
 // A contract's lines (500) beside the stock-in of its supplier over the project's 100,000 stock-in lines.
 void BM_ContractComparison(benchmark::State &state)
@@ -290,7 +291,7 @@ void BM_ContractComparison(benchmark::State &state)
                 {kProject, kSupplier, contract, contract}, raw, columns);
         });
 }
-BENCHMARK(BM_ContractComparison)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ContractComparison)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchsupport::OnceWhenShort);
 
 // "采购合同查询"'s contract list: the project's 200 contracts, each with its quantity and total summed from its
 // lines (100,000), and the total's footer.
@@ -338,7 +339,7 @@ void BM_ContractSearchList(benchmark::State &state)
     if (oursFooter != rawFooter || oursFooter.isEmpty())
         state.SkipWithError("the footers differ");
 }
-BENCHMARK(BM_ContractSearchList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ContractSearchList)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -346,9 +347,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
     QSqlDatabase::removeDatabase(QStringLiteral("bench_procurement_raw"));
-    return 0;
+    return status;
 }

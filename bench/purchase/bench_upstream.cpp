@@ -16,6 +16,7 @@
 #include "purchase/PurchaseRequisitionTables.h"
 #include "purchase/UpstreamCheck.h"
 #include "stock/in/InLibTable.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,9 @@ using namespace senvara::purchase;
 
 namespace {
 
-constexpr int kMaterials = 500;
-constexpr int kDocuments = 40; // per upstream kind and project: 40 x 500 = 20,000 lines
-constexpr int kStockIns = 20;
+const int kMaterials = benchsupport::Sized(500, 20);
+const int kDocuments = benchsupport::Sized(40, 2); // per upstream kind and project: 40 x 500 = 20,000 lines
+const int kStockIns = benchsupport::Sized(20, 2);
 
 QString Material(int i)
 {
@@ -175,7 +176,9 @@ void BM_StockInCheck(benchmark::State &state)
     }
     const TUpstreamDocument doc = Document();
     const TUpstreamCaller &caller = StockInUpstreamCaller();
-    const auto holds = [](const QString &code) { return code != QLatin1String("258-6") && code != QLatin1String("258-9"); };
+    const auto holds = [](const QString &code) {
+        return code != QLatin1String("258-6") && code != QLatin1String("258-9");
+    };
     benchsupport::TSideBySide side;
     for (auto _ : state) {
         QStringList marks;
@@ -191,16 +194,14 @@ void BM_StockInCheck(benchmark::State &state)
     side.Report(state);
     raw.close();
 }
-BENCHMARK(BM_StockInCheck)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StockInCheck)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
     QSqlDatabase::removeDatabase(QStringLiteral("bench_upstream_raw"));
-    return 0;
+    return status;
 }

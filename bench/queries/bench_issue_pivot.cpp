@@ -17,6 +17,7 @@
 #include "reports/queries/SumQueryHelpers.h"
 #include "stock/out/OutLibTable.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,9 @@ using namespace senvara::queries;
 
 namespace {
 
-constexpr int kDocuments = 25000;
+const int kDocuments = benchsupport::Sized(25000, 200);
 constexpr int kLinesPerDocument = 20;
-constexpr int kMaterials = 5000;
+const int kMaterials = benchsupport::Sized(5000, 100);
 constexpr int kDepartments = 30;
 const QString kProject = QStringLiteral("P");
 const QString kSub = QStringLiteral("PS");
@@ -192,15 +193,19 @@ void BM_IssuePivot(benchmark::State &state)
     state.counters["cells"] = cells;
     state.counters["lines"] = double(kDocuments + kDocuments / 10) * kLinesPerDocument;
 }
-BENCHMARK(BM_IssuePivot)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IssuePivot)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -31,6 +31,7 @@
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,9 @@ using namespace senvara::queries;
 
 namespace {
 
-constexpr int kDocuments = 50000;
+const int kDocuments = benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
-constexpr int kMaterials = 5000;
+const int kMaterials = benchsupport::Sized(5000, 100);
 const QString kProject = QStringLiteral("P");
 const QString kSub = QStringLiteral("PS");
 const QString kOther = QStringLiteral("O");
@@ -372,15 +373,19 @@ void BM_DetailSearch(benchmark::State &state)
     state.counters["rows"] = rows;
     state.counters["lines"] = double(kDocuments + kDocuments / 10) * kLinesPerDocument;
 }
-BENCHMARK(BM_DetailSearch)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DetailSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -2,6 +2,7 @@
 // table) laid out and written to a PDF file, and the layout alone.
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
+#include "support/BenchRun.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@ std::vector<TReportTable> Lines(int count)
 
 const std::vector<TReportTable> &Data()
 {
-    static const std::vector<TReportTable> tables = Lines(37000);
+    static const std::vector<TReportTable> tables = Lines(benchsupport::Sized(37000, 100));
     return tables;
 }
 
@@ -49,7 +50,7 @@ void BM_ReportPdf1000Pages(benchmark::State &state)
     state.counters["pages/s"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReportPdf1000Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportPdf1000Pages)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchsupport::OnceWhenShort);
 
 void BM_ReportLayout1000Pages(benchmark::State &state)
 {
@@ -58,7 +59,7 @@ void BM_ReportLayout1000Pages(benchmark::State &state)
         benchmark::DoNotOptimize(doc.PageCount());
     }
 }
-BENCHMARK(BM_ReportLayout1000Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportLayout1000Pages)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -67,8 +68,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

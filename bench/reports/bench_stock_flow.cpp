@@ -38,6 +38,7 @@
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -52,9 +53,9 @@ using namespace senvara;
 
 namespace {
 
-constexpr int kDocuments = 50000;
+const int kDocuments = benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
-constexpr int kMaterials = 10000;
+const int kMaterials = benchsupport::Sized(10000, 100);
 constexpr int kCategories = 20;
 const QString kProject = QStringLiteral("P");
 const QDate kBegin(2025, 6, 1);
@@ -341,7 +342,13 @@ void BM_StockFlow(benchmark::State &state)
     state.counters["report_rows"] = ours;
     state.counters["raw_rows"] = raw;
 }
-BENCHMARK(BM_StockFlow)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockFlow)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // The report's own statement of its lines, as its line query builds it over every date (the query mirrored here:
 // the project, every term, a material's lines together).
@@ -409,15 +416,19 @@ void BM_CustodyLedger(benchmark::State &state)
     state.counters["raw_rows"] = raw;
     state.counters["bare_rows"] = bare;
 }
-BENCHMARK(BM_CustodyLedger)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CustodyLedger)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -36,6 +36,7 @@
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QCoreApplication>
@@ -53,11 +54,11 @@ using namespace senvara::settlement;
 
 namespace {
 
-constexpr int kDocuments = 50000;
+const int kDocuments = benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
-constexpr int kMaterials = 5000;
+const int kMaterials = benchsupport::Sized(5000, 100);
 constexpr int kDepots = 3;
-constexpr int kBatchRows = 20000;
+const int kBatchRows = benchsupport::Sized(20000, 100);
 const QString kProject = QStringLiteral("P");
 const QString kSub = QStringLiteral("PS");
 const QString kOther = QStringLiteral("O");
@@ -481,7 +482,13 @@ void BM_ProjectSettlement(benchmark::State &state)
                                                        [](const QList<TSettlementRow> &rows) { return rows.size(); });
     state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
 }
-BENCHMARK(BM_ProjectSettlement)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectSettlement)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // ---- the per-material cost analysis over the same tree ----
 // The project's stock documents above plus its purchase chain: 2,000 budget plans, requisitions, purchase plans
@@ -493,7 +500,7 @@ BENCHMARK(BM_ProjectSettlement)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmar
 //         one for the returns' discounts, one for the batch stock and one for the library texts
 // After the first run every figure is compared material by material.
 
-constexpr int kChainDocuments = 2000;
+const int kChainDocuments = benchsupport::Sized(2000, 40);
 
 struct TRawChain {
     const char *header, *lines, *key, *qty, *amount;
@@ -678,15 +685,19 @@ void BM_CostMaterials(benchmark::State &state)
         state, b, OurCosts, RawCosts, CostDifference, [](const QList<TCostMaterialRow> &rows) { return rows.size(); });
     state.counters["lines"] = double(kDocuments) * kLinesPerDocument + 4.0 * kChainDocuments * kLinesPerDocument;
 }
-BENCHMARK(BM_CostMaterials)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CostMaterials)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -1,7 +1,10 @@
 // Export of a 100,000 x 15 grid to .xlsx and its import back through the import dialog, against the office
 // suite's own headless conversion of the same file (counter "ratio": ours / theirs, goal at most 3).
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "support/BenchRun.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/ImportExcelDlg.h"
 
@@ -19,7 +22,7 @@ using namespace senvara::toolkit;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = benchsupport::Sized(100000, 100);
 constexpr int kColumns = 15;
 
 QTemporaryDir &WorkDir()
@@ -79,11 +82,15 @@ double ImportOnce(int *records = nullptr)
     QElapsedTimer t;
     t.start();
     TDataSet ds;
+    // the fields named as the grid's columns: the import takes the row of the captions for the titles
     for (int c = 0; c < kColumns; ++c)
-        ds.AddField(QStringLiteral("F%1").arg(c), c % 3 == 0   ? TFieldType::String
-                                                  : c % 3 == 1 ? TFieldType::Float
-                                                               : TFieldType::DateTime);
+        ds.AddField(Grid().column(c)->caption(), c % 3 == 0   ? TFieldType::String
+                                                 : c % 3 == 1 ? TFieldType::Float
+                                                              : TFieldType::DateTime);
     ds.CreateDataSet();
+    // the import asks whether the file's first row (the grid's captions) is a title row: it is
+    TScriptedPresenterScope answers;
+    answers->AnswerWhenText(QStringLiteral("是标题行吗"), mrYes);
     TImportExcelForm f(&ds);
     f.Prepare(0, {}, {});
     if (!f.OpenFile(ExportedFile()))
@@ -124,7 +131,11 @@ void BM_ExportGrid(benchmark::State &state)
     state.counters["rows_per_s"] =
         benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExportGrid)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 void BM_ImportBack(benchmark::State &state)
 {
@@ -133,8 +144,19 @@ void BM_ImportBack(benchmark::State &state)
     for (auto _ : state)
         state.SetIterationTime(ImportOnce(&records));
     state.counters["records"] = records;
+    // every row of the file: the grid's rows and the totals row the export writes below them
+    if (records != kRows + 1)
+        state.SkipWithError(QStringLiteral("the import took %1 of the file's %2 rows")
+                                .arg(records)
+                                .arg(kRows + 1)
+                                .toStdString()
+                                .c_str());
 }
-BENCHMARK(BM_ImportBack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ImportBack)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
 
 // One round (export + import) against one conversion by the office suite, measured in the same run. The
 // office suite is started once before, so its first-start profile set-up is not counted.
@@ -159,7 +181,11 @@ void BM_RoundTripVsOfficeSuite(benchmark::State &state)
     }
     state.counters["ratio"] = ours / theirs;
 }
-BENCHMARK(BM_RoundTripVsOfficeSuite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RoundTripVsOfficeSuite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -167,8 +193,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/AppDir.h"
 #include "shell/ShortCuts.h"
 #include "shell/WorkspaceModule.h"
+#include "support/BenchRun.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -59,7 +60,7 @@ void BM_LookupPerKeyPress(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(man.FindShortCutAction(kLastModule, kLastKey));
 }
-BENCHMARK(BM_LookupPerKeyPress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupPerKeyPress)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_LookupFreshManager(benchmark::State &state)
 {
@@ -69,7 +70,7 @@ void BM_LookupFreshManager(benchmark::State &state)
         benchmark::DoNotOptimize(man.FindShortCutAction(kLastModule, kLastKey));
     }
 }
-BENCHMARK(BM_LookupFreshManager)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupFreshManager)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::OnceWhenShort);
 
 class TBenchForm : public TModuleForm {
 public:
@@ -112,7 +113,7 @@ void BM_KeyPressToFormCommand(benchmark::State &state)
     if (pressed != int(state.iterations()))
         state.SkipWithError("the key did not reach the form's command");
 }
-BENCHMARK(BM_KeyPressToFormCommand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPressToFormCommand)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -121,8 +122,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

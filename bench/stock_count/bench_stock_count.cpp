@@ -9,6 +9,7 @@
 #include "stock/count/CountPosting.h"
 #include "stock/count/CountTables.h"
 #include "ledger/LedgerTables.h"
+#include "support/BenchRun.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -22,9 +23,9 @@ using namespace senvara::count;
 
 namespace {
 
-constexpr int kMaterials = 5000;
+const int kMaterials = benchsupport::Sized(5000, 100);
 constexpr int kBatches = 4;
-constexpr int kLines = 500;
+const int kLines = benchsupport::Sized(500, 20);
 
 struct BenchDb {
     QTemporaryDir dir;
@@ -100,15 +101,13 @@ void BM_CountSaveAndDelete(benchmark::State &state)
     }
     state.counters["lines"] = kLines;
 }
-BENCHMARK(BM_CountSaveAndDelete)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CountSaveAndDelete)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

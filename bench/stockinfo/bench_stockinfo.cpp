@@ -20,6 +20,7 @@
 #include "stock/info/StockMatInfoMan.h"
 #include "ledger/LedgerTables.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
@@ -42,10 +43,10 @@ using platform::TdxTreeListNode;
 
 namespace {
 
-constexpr int kMaterials = 10000;
+const int kMaterials = benchsupport::Sized(10000, 200);
 constexpr int kDepots = 5;
 constexpr int kProjects = 20;
-constexpr int kRowsPerProject = 2000; // project stock rows, two batches and ten journal rows each
+const int kRowsPerProject = benchsupport::Sized(2000, 20); // project stock rows, two batches and ten journal rows each
 
 struct BenchSite {
     QTemporaryDir dir;
@@ -307,7 +308,7 @@ void BM_AllDepotStock(benchmark::State &state)
         });
     state.counters["rows"] = s.stock.count();
 }
-BENCHMARK(BM_AllDepotStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllDepotStock)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // One depot's lines (depot given) or every depot's lines (blank: "勾选仓库库存" focused), with depot name, remark
 // and date.
@@ -347,13 +348,13 @@ void BM_OneDepotStock(benchmark::State &state)
 {
     DepotStock(state, QStringLiteral("0002"));
 }
-BENCHMARK(BM_OneDepotStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneDepotStock)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_EveryDepotLines(benchmark::State &state)
 {
     DepotStock(state, QString());
 }
-BENCHMARK(BM_EveryDepotLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryDepotLines)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // Stock summed per material over a set of rows of a stock table (TBSTOCK by depot, TBPROSTOCK by project), priced
 // from the batches of the same set, with the depots holding it and its last date; a name filter narrows the
@@ -404,7 +405,7 @@ void BM_CheckedDepotStock(benchmark::State &state)
         });
     state.counters["rows"] = s.stock.count();
 }
-BENCHMARK(BM_CheckedDepotStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckedDepotStock)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // The project tree (projects by SEQ, a depot row under each project per depot of its project stock), then the
 // stock of the first project: what a click into "工程库存信息" costs.
@@ -452,7 +453,7 @@ void BM_ProjectTreeAndStock(benchmark::State &state)
         });
     state.counters["rows"] = s.stock.count();
 }
-BENCHMARK(BM_ProjectTreeAndStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectTreeAndStock)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_CheckedProjectStock(benchmark::State &state)
 {
@@ -473,7 +474,7 @@ void BM_CheckedProjectStock(benchmark::State &state)
         });
     state.counters["rows"] = s.stock.count();
 }
-BENCHMARK(BM_CheckedProjectStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckedProjectStock)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 // ---- journals ---------------------------------------------------------------------------------------------------
 
@@ -526,7 +527,7 @@ void BM_DepotJournal(benchmark::State &state)
         benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
-BENCHMARK(BM_DepotJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepotJournal)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_AllDepotJournal(benchmark::State &state)
 {
@@ -536,7 +537,7 @@ void BM_AllDepotJournal(benchmark::State &state)
         [&] { RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QString(), {}); }, benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
-BENCHMARK(BM_AllDepotJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AllDepotJournal)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(benchsupport::OnceWhenShort);
 
 void BM_CheckedDepotJournal(benchmark::State &state)
 {
@@ -555,7 +556,7 @@ void BM_CheckedDepotJournal(benchmark::State &state)
         benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
-BENCHMARK(BM_CheckedDepotJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckedDepotJournal)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_ProjectJournal(benchmark::State &state)
 {
@@ -569,7 +570,7 @@ void BM_ProjectJournal(benchmark::State &state)
         benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
-BENCHMARK(BM_ProjectJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectJournal)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
 void BM_CheckedProjectJournal(benchmark::State &state)
 {
@@ -590,7 +591,7 @@ void BM_CheckedProjectJournal(benchmark::State &state)
         benchsupport::TRatioBy::Wall);
     state.counters["rows"] = s.journal.count();
 }
-BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(benchsupport::OnceWhenShort);
 
 // ---- the whole journal as its window shows it ----------------------------------------------------------------
 // The journal's grid shown by a view, as in "仓库库存信息": the query returns once the first screen is in the grid and
@@ -738,8 +739,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int status = benchsupport::RunBenchmarks(&argc, argv);
+    return status;
 }

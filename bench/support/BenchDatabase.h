@@ -2,6 +2,8 @@
 // Databases of the benchmarks: a throwaway PostgreSQL database on the server the tests use (SENVARA_TEST_PG_HOST,
 // _PORT, _USER), dropped again at the end, the filling of its tables in batches, and the raw yardstick's
 // forward-only query and project tree over a connection.
+#include "support/BenchRun.h"
+
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -30,7 +32,7 @@ public:
     {
         m_host = qEnvironmentVariable("SENVARA_TEST_PG_HOST");
         if (m_host.isEmpty()) {
-            *error = QStringLiteral("SENVARA_TEST_PG_HOST not set");
+            *error = QString::fromLatin1(kNoPgServer);
             return false;
         }
         m_port = qEnvironmentVariableIntValue("SENVARA_TEST_PG_PORT");

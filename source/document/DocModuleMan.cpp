@@ -85,6 +85,14 @@ TIoDataTable *TDocModuleMan::LineTable()
     return m_lineTable.get();
 }
 
+void TDocModuleMan::EnsureTables()
+{
+    if (!DbOp())
+        return;
+    CreateHeaderTable()->EnsureSchema();
+    CreateLineTable()->EnsureSchema();
+}
+
 bool TDocModuleMan::OpenDocumentTable()
 {
     if (!DbOp())

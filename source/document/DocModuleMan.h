@@ -149,6 +149,8 @@ public:
     db::TIoDataTable *LineTable();
     bool OpenDocumentTable() override;
     bool OpenDetailTable() override;
+    // The header and line tables (a module with more tables adds them).
+    void EnsureTables() override;
     db::TIoTable *GetDocumentTable() override;
     db::TIoTable *GetDetailTable() override;
     // The line grid's column positions.

@@ -1,14 +1,19 @@
 #include "finance/FinanceMan.h"
 
+#include "DB/Engine/RecNo.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceMan.h"
+#include "finance/InvoiceTables.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
+#include "finance/PayRecTables.h"
+#include "finance/ProjectBilling.h"
 #include "finance/ProofRecList.h"
+#include "finance/ProofRecMan.h"
 #include "finance/RecDZFlagForm.h"
 #include "finance/RecDZFlagMan.h"
 #include "finance/SupplierBooksReg.h"
@@ -57,6 +62,17 @@ void TFinanceMan::SetUser(organisation::TSysUser *user)
     m_payRecMan->SetUser(user ? user->SysUserName : QString(), user ? user->Permission : QString());
 }
 
+void TFinanceMan::EnsureTables()
+{
+    db::TIoTable::Create<TPayRecTable>(&m_db)->EnsureSchema();
+    db::TIoTable::Create<TPayRecDetailTable>(&m_db)->EnsureSchema();
+    db::EnsureRecNoTable(m_db);
+    EnsureInvoiceTable(m_db);
+    m_booksRegMan->EnsureTable();
+    db::TIoTable::Create<TProofRecTable>(&m_db)->EnsureSchema();
+    db::TIoTable::Create<TProjectBillingTable>(&m_db)->EnsureSchema();
+}
+
 // ---- forms by title --------------------------------------------------------------------------------------------
 
 QWidget *TFinanceMan::EnsureForm(const QString &title)
@@ -76,15 +92,9 @@ QWidget *TFinanceMan::EnsureForm(const QString &title)
     return form;
 }
 
-void TFinanceMan::CreateForms()
+QWidget *TFinanceMan::Form(const QString &title)
 {
-    for (const QString &title : RegisteredFinanceForms())
-        EnsureForm(title);
-}
-
-QWidget *TFinanceMan::Form(const QString &title) const
-{
-    return m_forms.value(title.trimmed());
+    return EnsureForm(title.trimmed());
 }
 
 bool TFinanceMan::HasModule(const QString &title) const
@@ -178,6 +188,8 @@ void TFinanceMan::LocateDocument(int kind, const QString &recordId, const QStrin
 
 void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
+    for (const QString &title : RegisteredFinanceForms())
+        EnsureForm(title);
     for (const QString &title : std::as_const(m_formOrder))
         if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
             if (organisation::TRightsControlList *rights = list->RightsList())

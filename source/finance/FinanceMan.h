@@ -75,8 +75,9 @@ public:
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
     void SetUser(organisation::TSysUser *user) override;
+    // The payments (with their lines and numbers), invoices, supplier books, proofs and project billing.
+    void EnsureTables() override;
     organisation::TSysUser *User() const { return m_user; }
-    void CreateForms() override;
     bool HasModule(const QString &title) const override;
     bool OpenModule(const QString &title, shell::TDocForm &host) override;
     bool CanCloseModule(const QString &title) override;
@@ -88,8 +89,8 @@ public:
     // number does nothing.
     void LocateDocument(int kind, const QString &recordId, const QString &docNo) override;
     void CollectRights(QList<organisation::TRightsControlList *> &lists) override;
-    // The form of a title (created by CreateForms), nullptr when it has none.
-    QWidget *Form(const QString &title) const;
+    // The form of a title, made when first asked for (usually when its tab first opens); nullptr when it has none.
+    QWidget *Form(const QString &title);
 
     // ---- TIntfFinanceHub ----
     QObject *GetManager(shell::TFinanceManagerKind kind) override;

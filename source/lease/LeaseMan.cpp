@@ -127,6 +127,13 @@ std::unique_ptr<TIoDataTable> TLeaseMan::CreateLineTable() const
     return TIoTable::Create<TLeaseDetailTable>(DbOp());
 }
 
+void TLeaseMan::EnsureTables()
+{
+    TDocModuleMan::EnsureTables();
+    if (DbOp())
+        EnsureLeaseTables(*DbOp());
+}
+
 bool TLeaseMan::OpenDocumentTable()
 {
     if (DbOp())

@@ -115,6 +115,7 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     // The lease tables made or brought up to date first (the fee table too, which no table object opens).
     bool OpenDocumentTable() override;
+    void EnsureTables() override;
     const document::TDocLineColumns &LineColumns() const override { return LeaseLineColumns(); }
     QList<int> FooterColumns() const override;
     // The line grid of a module, in the positions of LeaseLineColumns.

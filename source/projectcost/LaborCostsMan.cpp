@@ -144,6 +144,12 @@ TLaborCostsMan::TLaborCostsMan(shell::TDocumentMan &workspace, QObject *parent)
 
 TLaborCostsMan::~TLaborCostsMan() = default;
 
+void TLaborCostsMan::EnsureTables()
+{
+    if (DbOp())
+        EnsureLaborCostsTables(DbOp());
+}
+
 db::TIntfDbOp *TLaborCostsMan::DbOp() const
 {
     return Workspace().DbOp();

@@ -96,6 +96,7 @@ public:
 
     explicit TLaborCostsMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
     ~TLaborCostsMan() override;
+    void EnsureTables() override;
 
     db::TIntfDbOp *DbOp() const;
 

@@ -30,6 +30,12 @@ TOtherFeeMan::TOtherFeeMan(shell::TDocumentMan &workspace) : TWorkspaceManager(w
 
 TOtherFeeMan::~TOtherFeeMan() = default;
 
+void TOtherFeeMan::EnsureTables()
+{
+    if (DbOp())
+        TOtherFeeTable(DbOp()).EnsureSchema();
+}
+
 db::TIntfDbOp *TOtherFeeMan::DbOp() const
 {
     return Workspace().DbOp();

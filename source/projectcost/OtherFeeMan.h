@@ -59,6 +59,7 @@ public:
 
     explicit TOtherFeeMan(shell::TDocumentMan &workspace);
     ~TOtherFeeMan() override;
+    void EnsureTables() override;
 
     db::TIntfDbOp *DbOp() const;
     // The grid the list goes to (the form whose SetManager ran last); nullptr: listing does nothing.

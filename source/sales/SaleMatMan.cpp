@@ -115,6 +115,13 @@ std::unique_ptr<TIoDataTable> TSaleMatMan::CreateLineTable() const
     return TIoTable::Create<TSaleDetailTable>(DbOp());
 }
 
+void TSaleMatMan::EnsureTables()
+{
+    document::TDocModuleMan::EnsureTables();
+    if (DbOp())
+        EnsureSaleTables(*DbOp());
+}
+
 bool TSaleMatMan::OpenDocumentTable()
 {
     if (DbOp())

@@ -58,6 +58,7 @@ public:
     // The three sale tables made or brought up to date first (the fee lines too, which no table object of the
     // core opens).
     bool OpenDocumentTable() override;
+    void EnsureTables() override;
     const document::TDocLineColumns &LineColumns() const override { return SaleColumns(); }
     const TSaleLineColumns &SaleColumns() const;
     QList<toolkit::TSearchField> SearchFields() const override;

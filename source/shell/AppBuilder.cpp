@@ -83,8 +83,18 @@ bool TAppBuilder::Initialize()
         return false;
     if (!Login())
         return false;
+    EnsureModuleTables();
     CreateForms();
     return true;
+}
+
+void TAppBuilder::EnsureModuleTables()
+{
+    if (!m_dbOp || !m_dbOp->IsConnected())
+        return;
+    db::TIntfDbOp::TSchemaChange change(*m_dbOp);
+    for (auto &hub : m_hubs)
+        hub->EnsureTables();
 }
 
 bool TAppBuilder::CreateServices()

@@ -58,6 +58,9 @@ public:
     // Runs "$APPDIR/Conf/UpdateDb.Sql" once (renamed to "_UPDATEDB.SQL" afterwards); false when it failed.
     bool RunUpgradeScript();
     bool Login();
+    // The tables of every module made (or brought up to date) on the database, in one schema change: the forms are
+    // made when their tabs first open, and what a report or query reads is there from the start.
+    void EnsureModuleTables();
     void CreateForms();
 
     void SetDbOpFactory(DbOpFactory factory) { m_dbOpFactory = std::move(factory); }

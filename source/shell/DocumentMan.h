@@ -1,7 +1,8 @@
 #pragma once
-// The workspace of the one open project: the project manager and list, one manager and one pre-created form per
-// business module (registered by the module libraries), the current project shared by reference, tabs opened and
-// routed by title, and the numbered services that the document modules use (numbering, approval, log, tables).
+// The workspace of the one open project: the project manager and list, one manager and one form per business
+// module (registered by the module libraries; a form is made when it is first needed, usually when its tab first
+// opens), the current project shared by reference, tabs opened and routed by title, and the numbered services that
+// the document modules use (numbering, approval, log, tables).
 #include "basedata/organisation/ProjectWorkspace.h"
 #include "shell/ModuleInterfaces.h"
 #include "shell/ShellHub.h"
@@ -46,7 +47,10 @@ public:
 
     // ---- construction (the builder's order) ----
     void CreateManagers();
+    // The project list; the module forms are made when first needed (Form).
     void CreateForms() override;
+    // Every module manager's tables (TWorkspaceManager::EnsureTables).
+    void EnsureTables() override;
     // A login (the first or another) hands the workspace its user; UserChanged tells the windows that show what
     // the user may see.
     void SetUser(organisation::TSysUser *user) override
@@ -59,7 +63,12 @@ public:
     senvara::organisation::TItemInfoMan *ProjectManager() const { return m_projectMan.get(); }
     senvara::organisation::TItemInfoForm *ProjectForm() const { return m_projectForm.get(); }
     TWorkspaceManager *Manager(TManagerId slot) const;
-    TModuleForm *Form(TFormId slot) const;
+    // Whether this build has the form of the slot: its class registered and the manager it is bound to made.
+    bool HasForm(TFormId slot) const;
+    // The form of the slot, made and bound when first asked for (nullptr when this build has none).
+    TModuleForm *Form(TFormId slot);
+    // The form of the slot when it has been made (a form never made holds no edit and shows nothing).
+    TModuleForm *MadeForm(TFormId slot) const;
 
     // ---- the open project ----
     // The one current project (empty while none is open). Managers hold this very object.
@@ -239,7 +248,7 @@ signals:
 
 private:
     TIntfReceiptAudit *ReceiptAudit() const;
-    TIntfImportPicker *ImportPicker() const;
+    TIntfImportPicker *ImportPicker();
     bool CloseAllTabs();
     void HandProjectToManagers(bool fromProjectList);
     QWidget *GetModulePage(const QString &title);
@@ -258,8 +267,15 @@ private:
     std::unique_ptr<senvara::organisation::TItemInfoMan> m_projectMan;
     std::unique_ptr<senvara::organisation::TItemInfoForm> m_projectForm;
     std::map<TManagerId, std::unique_ptr<TWorkspaceManager>> m_managers;
-    // Owned; a form docked in a tab page is a child of that page, so a window torn down first takes its forms
-    // with it: the pointers then read null and are not freed twice.
+    // The slot's row of the form table, with the manager it is bound to; nullptr when this build has no such form.
+    const TFormSlot *BuildableSlot(TFormId slot, TWorkspaceManager **manager = nullptr) const;
+    // Makes every form of this build (whose rights lists the rights editors need).
+    void MakeEveryForm();
+    // The shared material browser stays bound to the document whose tab shows when another form is made.
+    void KeepPickerWithShownTab(TFormId made);
+
+    // Owned, made on first use (Form); a form docked in a tab page is a child of that page, so a window torn down
+    // first takes its forms with it: the pointers then read null and are not freed twice.
     std::map<TFormId, QPointer<TModuleForm>> m_forms;
 };
 

@@ -73,8 +73,11 @@ public:
     virtual bool IsFinanceHub() const { return false; }
     // After the login: the logged-in user (owned by the master-data hub).
     virtual void SetUser(senvara::organisation::TSysUser *user) {}
-    // After the login: every module form is created once and kept hidden.
+    // After the login: the forms the hub needs from the start (module forms are made when first opened).
     virtual void CreateForms() {}
+    // Makes (or brings up to date) the tables the hub's modules own; the builder runs it once the user has logged
+    // in, before any form is made.
+    virtual void EnsureTables() {}
     // Every form goes through the hook immediately before it is shown.
     void SetFormShownHook(TFormShownHook hook) { m_formShown = std::move(hook); }
     void ApplyFormShownHook(QWidget *form) const

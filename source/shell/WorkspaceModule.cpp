@@ -1,5 +1,7 @@
 #include "shell/WorkspaceModule.h"
 
+#include "shell/ModuleTables.h"
+
 #include <QHash>
 #include <map>
 
@@ -26,6 +28,12 @@ QHash<QString, TModuleFormFactory> &FormFactories()
 {
     static QHash<QString, TModuleFormFactory> factories;
     return factories;
+}
+
+QHash<QString, TModuleTablesFn> &TableMakers()
+{
+    static QHash<QString, TModuleTablesFn> makers;
+    return makers;
 }
 
 } // namespace
@@ -59,6 +67,26 @@ void UnregisterModuleForm(const QString &formClass)
 TModuleFormFactory RegisteredModuleForm(const QString &formClass)
 {
     return FormFactories().value(formClass);
+}
+
+void RegisterModuleTables(const QString &formClass, TModuleTablesFn fn)
+{
+    TableMakers().insert(formClass, std::move(fn));
+}
+
+void UnregisterModuleTables(const QString &formClass)
+{
+    TableMakers().remove(formClass);
+}
+
+QList<TModuleTablesFn> RegisteredModuleTables()
+{
+    QStringList classes = TableMakers().keys();
+    classes.sort();
+    QList<TModuleTablesFn> makers;
+    for (const QString &formClass : classes)
+        makers << TableMakers().value(formClass);
+    return makers;
 }
 
 QStringList UnplacedModuleForms()

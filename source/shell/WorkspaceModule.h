@@ -52,6 +52,10 @@ public:
     // The workspace's one current project (a reference: it changes in place when another project opens).
     virtual void SetProject(senvara::organisation::TProjectInfo *project) { m_project = project; }
     senvara::organisation::TProjectInfo *Project() const { return m_project; }
+    // Makes (or brings up to date) the tables the module owns on the program's database. Run for every manager
+    // when the program starts on a database, before any form is made: the reports and queries read the tables of
+    // modules whose tabs were never opened.
+    virtual void EnsureTables() {}
     // Arrival reminders of plans and contracts, after the user opened a project from the project list.
     virtual void ShowArrivalReminder() {}
 

@@ -56,9 +56,9 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
         ASSERT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {number}).toInt(),
                   1);
     } else {
-        // finance's payment lines as a table of their own (a line names the document it pays)
-        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), PAYRECNO VARCHAR(50), "
-                                                  "RELATIONNO VARCHAR(50), PAIDRECV DECIMAL(18,2))")));
+        // finance's payment lines (the finance module keeps them, made when the program starts; a line names the
+        // document it pays)
+        ASSERT_TRUE(p.Db().TableExists(QStringLiteral("TBPAYRECDETAIL")));
     }
     const auto pay = [&] {
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID,PAYRECNO,RELATIONNO,PAIDRECV) "

@@ -1,6 +1,6 @@
 // The program started as main() starts it: the first start, the seeded project opened from the project list at
 // the first activation, and a stock-in entered the way a clerk enters it (main window -> tab -> new -> docked
-// browser -> quantity typed -> supplier picked -> save -> approval -> print).
+// browser -> quantity typed -> supplier picked -> save -> approval -> print); the tab forms made when first needed.
 #include "DB/Engine/ConnectionDlg.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/MaterialPanes.h"
@@ -34,7 +34,17 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class ProgramStart : public ProgramFixture {};
+// The first start of a site, on its database holding the seed only: the administrator's account is set in the
+// first start's dialog (the other program tests start later, on a copy of a database after that start).
+class ProgramStart : public ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.firstStart = true;
+        return options;
+    }
+};
 
 TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
 {
@@ -93,6 +103,30 @@ TEST_P(ProgramStart, HelpSaysWhenTheManualIsMissing)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProgramStart, testenv::AllBackends(), testenv::BackendName);
 
+// A tab's form is made when the tab first opens. Forms made while a document's tab shows (the rights editor makes
+// every form, for their rights) leave the docked material browser with that document: a pick still fills its line.
+class TabForms : public ProgramFixture {};
+
+TEST_P(TabForms, FormsMadeBehindTheShownDocumentLeaveItsBrowserWithIt)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr);
+    const QStringList every = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    EXPECT_NE(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr);
+    EXPECT_TRUE(every.contains(QStringLiteral("241"))) << "the purchase contract's rights are listed";
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料编号")), Seed::Rebar);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料名称")), QStringLiteral("螺纹钢"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TabForms, testenv::AllBackends(), testenv::BackendName);
+
 // A site whose stored database is not there (the data file moved away, the server's database not made yet): the
 // start says so in the connection dialog, with what to do, and ends with "连接数据库失败!" when the dialog is
 // cancelled; no empty database is made in its place.
@@ -103,6 +137,7 @@ TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
     const bool sqlite = GetParam() == testenv::Backend::SQLite;
     QString missing, failure;
     testenv::ProgramOptions options;
+    options.firstStart = true; // no copy of the seeded database: the stored one is not there
     options.storedConnection = [&](const QString &test) {
         std::optional<db::TConnectionParams> params = db::ParseConnectionString(test);
         if (!params)

@@ -1,8 +1,5 @@
 #include "ReachabilityTable.h"
 
-#include "finance/FinanceForms.h"
-#include "finance/FinanceMan.h"
-
 #include <QString>
 
 namespace programtest {
@@ -646,7 +643,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "甲供材单据查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "甲供材单据查询", "mnuPartyAInLib", "甲供材入库", "3211", N::Disabled, "", S::Browse},
         {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRpt", "甲供材入库", "3211", N::Disabled, "TReportPreviewForm",
-         S::Browse},
+         S::OnDocument},
         {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRptList", "甲供材入库列表", "3211", N::Disabled,
          "TReportPreviewForm", S::Browse},
         // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project
@@ -979,8 +976,7 @@ const QList<ReachRow> &ReachabilityRows()
                 {R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
         all.append(ModuleCommandRows());
         all.append(WindowRows());
-        if (senvara::finance::RegisteredFinanceForms().contains(senvara::finance::finance_tab::SupplierBooks))
-            all.append(SupplierBooksPageRows());
+        all.append(SupplierBooksPageRows());
         return all;
     }();
     return rows;

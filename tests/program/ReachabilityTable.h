@@ -54,9 +54,9 @@ struct ReachRow {
 
 const QList<ReachRow> &ReachabilityRows();
 
-// The commands of the supplier ledger's lower pages, in the tab of the ledger form that holds them. The walk
-// takes them once that form is part of the program (registered under its tab title); until then
-// SupplierBooksPagesProgramTest walks them on the pages alone.
+// The commands of the supplier ledger's lower pages, in the tab of the ledger form that holds them (the walk takes
+// them there; SupplierBooksPagesProgramTest walks them on the pages alone). The table holds them whatever is
+// registered: the walk's cases are counted from it before the program's modules are registered.
 const QList<ReachRow> &SupplierBooksPageRows();
 
 // A command the program must not offer in a form, with every right held and with the maintenance marker alike.

@@ -1,6 +1,8 @@
 // Every row of the reachability table, walked in the running program: with every right each page, button, item
 // and command is there and enabled where the user needs it, and what it opens appears; with its guarding right
-// taken away it is hidden or disabled as the table says.
+// taken away it is hidden or disabled as the table says. The walk is one case per place (the main window's pages,
+// a page or popup of its buttons, a tab, a window a button opens, a window a tab's command opens), each in a
+// program of its own, so that the cases run side by side and a change of rights reloads only the place's tabs.
 #include "ReachabilityTable.h"
 #include "StockWalk.h"
 #include "basedata/organisation/RightsControl.h"
@@ -51,8 +53,44 @@ QString Without(const QString &every, const QString &code)
     return codes.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
-class Reachability : public testenv::ProgramFixture {
+// The rows of one place, in table order.
+struct WalkPlace {
+    QString name;
+    QList<ReachRow> rows;
+};
+
+// The places of the rows that exist without the maintenance marker, or of those that exist only with it.
+const QList<WalkPlace> &WalkPlaces(bool maintenance)
+{
+    static const auto places = [](bool withMarker) {
+        QList<WalkPlace> list;
+        QStringList keys;
+        for (const ReachRow &row : ReachabilityRows()) {
+            if (row.maintenance != withMarker)
+                continue;
+            const bool mainWindow =
+                row.how == Reach::MainPage || row.how == Reach::MainButton || row.how == Reach::PopupItem;
+            const QString name = row.how == Reach::MainPage ? QStringLiteral("主窗口的页") : Text(row.place);
+            const QString key = QString::number(mainWindow ? -1 : int(row.how)) + QLatin1Char('|') + name;
+            qsizetype at = keys.indexOf(key);
+            if (at < 0) {
+                keys << key;
+                list.append({name, {}});
+                at = list.size() - 1;
+            }
+            list[at].rows << row;
+        }
+        return list;
+    };
+    static const QList<WalkPlace> ordinary = places(false), marked = places(true);
+    return maintenance ? marked : ordinary;
+}
+
+template <class Param>
+class ReachabilityOf : public testenv::ProgramTest<Param> {
 protected:
+    using testenv::ProgramTest<Param>::app;
+
     // The program has a middleware node set up (its windows and the data exchange are walked too): the test node
     // serving a database of its own.
     testenv::ProgramOptions Options() const override
@@ -101,8 +139,19 @@ protected:
         return form && platform::ClassNameOf(form) == cls;
     }
 
-    // Walks the rows of the table that exist in this program (the maintenance rows only with the marker).
-    void WalkRows();
+    // Walks the rows (of one place), each with every right and without its own.
+    void WalkRows(const QList<ReachRow> &rows);
+    // The commands the program must not offer, and those a window keeps hidden whatever the rights.
+    void CheckAbsentAndHiddenCommands();
+    // Closes the tab a main-window command opened (the tabs before it stay), as the user closes it.
+    void CloseTabOpenedSince(const QStringList &titlesBefore)
+    {
+        shell::TDocForm *host = app().Builder().TabHost();
+        if (!host || host->PageCount() < 2 || titlesBefore.contains(host->GetActiveTitle()))
+            return;
+        host->CloseActivePage();
+        TestProgram::ProcessEvents();
+    }
 
     // Runs a command that opens the window of the class: when it comes as a dialog, the user looks at it and closes
     // it; when it comes as a window or a tab instead, it takes no answer.
@@ -279,10 +328,13 @@ protected:
         return host ? app().TabForm(host->GetActiveTitle()) : nullptr;
     }
 
-    // The tab whose documents a list tab lists (its commands need one of them), "" for other tabs.
+    // The tab whose documents a list tab lists (its commands need one of them), "" for other tabs: the party-A
+    // query's one-document print of its first kind prints a stored party-A stock-in (none, no print).
     static QString DocumentsListedIn(const QString &tab)
     {
-        return tab == QStringLiteral("材料盘点单列表") ? QStringLiteral("材料盘点单") : QString();
+        if (tab == QStringLiteral("材料盘点单列表"))
+            return QStringLiteral("材料盘点单");
+        return tab == QStringLiteral("甲供材单据查询") ? QStringLiteral("甲供材入库") : QString();
     }
 
     void Leave(QWidget *form)
@@ -293,22 +345,22 @@ protected:
     }
 };
 
-TEST_P(Reachability, EveryRowWithItsRightAndWithout)
+class Reachability : public ReachabilityOf<testenv::Backend> {};
+
+// The rights of the walks: every right but the fingerprint check of the receiver, which the clerk of the walks does
+// without, and the stock-in's "审核控制", which holds back the A4 of the unapproved documents here
+// (DocumentPrintTest).
+QString WalkRights(TestProgram &p)
 {
-    WalkRows();
+    return Without(ClerkRights(p), QStringLiteral("258-9"));
 }
 
-void Reachability::WalkRows()
+template <class Param>
+void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
 {
     TestProgram &p = app();
-    // every right but the fingerprint check of the receiver, which the clerk of the walks does without, and the
-    // stock-in's "审核控制", which holds back the A4 of the unapproved documents here (DocumentPrintTest)
-    const QString every = Without(ClerkRights(p), QStringLiteral("258-9"));
+    const QString every = WalkRights(p);
     p.SetRights(every);
-    QList<ReachRow> rows;
-    for (const ReachRow &row : ReachabilityRows())
-        if (row.maintenance == Options().maintenanceMarker)
-            rows << row;
 
     // A saved document, not approved, in every document form whose commands need one: the stock the documents
     // take first, then one document each.
@@ -354,7 +406,7 @@ void Reachability::WalkRows()
             window->close();
         } else if (row.how == Reach::CatalogueEntry) {
             // the entry focused, the project picked, 查询: the report shows in the tab " 报表"
-            auto *form = qobject_cast<rptsum::TReportSummaryForm *>(Prepare(row));
+            rptsum::TReportSummaryForm *form = qobject_cast<rptsum::TReportSummaryForm *>(Prepare(row));
             ASSERT_NE(form, nullptr);
             QTreeWidgetItem *entry = form->FindEntry(Text(row.name));
             ASSERT_NE(entry, nullptr);
@@ -394,11 +446,13 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && row.how != Reach::MainPage) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
+                const QStringList tabs = p.Builder().TabHost() ? p.Builder().TabHost()->Titles() : QStringList();
                 bool ran = false;
                 Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
                 ASSERT_TRUE(ran);
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
+                CloseTabOpenedSince(tabs);
             }
         }
         if (!*row.right)
@@ -426,7 +480,13 @@ void Reachability::WalkRows()
         }
         p.SetRights(every);
     }
+}
 
+template <class Param>
+void ReachabilityOf<Param>::CheckAbsentAndHiddenCommands()
+{
+    TestProgram &p = app();
+    p.SetRights(WalkRights(p));
     for (const AbsentCommand &absent : AbsentCommands()) {
         p.OpenTabWidget(Text(absent.tab));
         QWidget *form = p.TabForm(Text(absent.tab));
@@ -441,6 +501,13 @@ void Reachability::WalkRows()
             << hidden.opener;
         EXPECT_EQ(state, CommandState::Hidden) << hidden.opener << '/' << hidden.name;
     }
+}
+
+// With every right held, the commands the program must not offer are missing from their forms, and those a window
+// keeps hidden whatever the rights are hidden.
+TEST_P(Reachability, NoRightShowsTheAbsentOrHiddenCommands)
+{
+    CheckAbsentAndHiddenCommands();
 }
 
 // The table is whole: every page, button and popup item the main window shows with every right has a row, and so
@@ -592,11 +659,64 @@ protected:
     }
 };
 
-TEST_P(ReachabilityOfMaintenance, EveryRowWithItsRightAndWithout)
+TEST_P(ReachabilityOfMaintenance, NoRightShowsTheAbsentOrHiddenCommands)
 {
-    WalkRows();
+    CheckAbsentAndHiddenCommands();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReachabilityOfMaintenance, testenv::AllBackends(), testenv::BackendName);
+
+// The walk of one place: the backend and the place's index in WalkPlaces.
+class ReachabilityWalk : public ReachabilityOf<std::tuple<testenv::Backend, int>> {
+protected:
+    virtual bool Maintenance() const { return false; }
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options = ReachabilityOf::Options();
+        options.maintenanceMarker = Maintenance();
+        return options;
+    }
+    const WalkPlace &Place() const { return WalkPlaces(Maintenance()).at(std::get<1>(GetParam())); }
+};
+
+TEST_P(ReachabilityWalk, EveryRowWithItsRightAndWithout)
+{
+    SCOPED_TRACE(Place().name.toStdString());
+    WalkRows(Place().rows);
+}
+
+// The case's name: the backend and the place's number, with its first control name when that is plain ASCII
+// ("SQLite_07_btnPayNewRec2").
+std::string PlaceCaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, int>> &info, bool maintenance)
+{
+    const auto [backend, index] = info.param;
+    std::string name = (backend == testenv::Backend::SQLite ? "SQLite_" : "PostgreSQL_") +
+                       QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')).toStdString();
+    const QString control = Text(WalkPlaces(maintenance).at(index).rows.first().name);
+    bool plain = !control.isEmpty();
+    for (const QChar c : control)
+        plain = plain && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    return plain ? name + "_" + control.toStdString() : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReachabilityWalk,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::Range(0, int(WalkPlaces(false).size()))),
+                         [](const auto &info) { return PlaceCaseName(info, false); });
+
+// The places of the maintenance commands, in a program started with the maintenance marker.
+class ReachabilityWalkOfMaintenance : public ReachabilityWalk {
+protected:
+    bool Maintenance() const override { return true; }
+};
+
+TEST_P(ReachabilityWalkOfMaintenance, EveryRowWithItsRightAndWithout)
+{
+    SCOPED_TRACE(Place().name.toStdString());
+    WalkRows(Place().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReachabilityWalkOfMaintenance,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::Range(0, int(WalkPlaces(true).size()))),
+                         [](const auto &info) { return PlaceCaseName(info, true); });
 
 } // namespace

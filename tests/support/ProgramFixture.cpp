@@ -37,17 +37,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -56,6 +62,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
+#include <filesystem>
+#include <map>
 
 using namespace senvara;
 using namespace senvara::shell;
@@ -166,15 +174,27 @@ QAction *PopupAction(const TMainForm &window, const QString &captionOrName, QToo
     return nullptr;
 }
 
+// Whether the action belongs to the material browser docked in a form (its lists' popups have commands of the
+// same captions as the form's own, such as "导出Excel").
+bool InDockedBrowser(const QAction *a)
+{
+    for (const QObject *o = a->parent(); o; o = o->parent())
+        if (qobject_cast<const materials::TResInfoForm *>(o))
+            return true;
+    return false;
+}
+
 QAction *FormAction(QWidget *form, const QString &captionOrId)
 {
     const QList<QAction *> actions = form->findChildren<QAction *>();
     for (QAction *a : actions)
         if (a->objectName() == captionOrId)
             return a;
-    for (QAction *a : actions)
-        if (WithoutAccelerator(a->text()) == captionOrId)
-            return a;
+    // the form's own command before the browser's of the same caption
+    for (const bool browser : {false, true})
+        for (QAction *a : actions)
+            if (InDockedBrowser(a) == browser && WithoutAccelerator(a->text()) == captionOrId)
+                return a;
     return nullptr;
 }
 
@@ -288,11 +308,14 @@ bool IsOfClass(const QDialog &dlg, QString name)
 
 void CopyReportTemplates(const QString &appDir)
 {
-    const QString target = QDir(appDir).filePath(QStringLiteral("Report"));
-    QDir().mkpath(target);
-    const QDir shipped(QStringLiteral(SENVARA_REPORT_TEMPLATE_DIR));
-    for (const QString &f : shipped.entryList(QDir::Files))
-        QFile::copy(shipped.filePath(f), QDir(target).filePath(f));
+    // copies of their own (a test may write into the folder), made by the system's file copy
+    const std::filesystem::path target = QDir(appDir).filePath(QStringLiteral("Report")).toStdString();
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    for (const auto &shipped :
+         std::filesystem::directory_iterator(std::filesystem::path(SENVARA_REPORT_TEMPLATE_DIR), error))
+        if (shipped.is_regular_file())
+            std::filesystem::copy_file(shipped.path(), target / shipped.path().filename(), error);
 }
 
 } // namespace
@@ -452,10 +475,137 @@ private:
     QList<QPair<QString, std::function<void()>>> m_waiting;
 };
 
-TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options)), m_db(backend)
+// The seeded database of a backend, with the identifiers of its seeded records. It is made once for each build
+// of the test program and kept for the build's later runs and other processes (CTest runs each test in a process
+// of its own): beside the test program, in the folder "<program>.seeded", the SQLite file and the identifiers of
+// each backend; on the PostgreSQL server a database named for the program and its build. The first process that
+// needs it makes it under a lock, the others wait for it; a new build drops the older build's databases.
+struct TestProgram::SeededDatabase {
+    QString kept; // the kept database's file or server name (empty when none could be made)
+    QHash<QString, QString> ids;
+    QString error;
+    bool tried = false;
+};
+
+namespace {
+
+QString ShortHash(const QString &text)
 {
-    if (!m_db.ok()) {
-        m_error = m_db.error();
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
+}
+
+bool ReadIds(const QString &file, QHash<QString, QString> &ids)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(f.readAll()).object();
+    if (object.isEmpty())
+        return false;
+    ids.clear();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        ids.insert(it.key(), it.value().toString());
+    return true;
+}
+
+bool WriteIds(const QString &file, const QHash<QString, QString> &ids)
+{
+    QJsonObject object;
+    for (auto it = ids.begin(); it != ids.end(); ++it)
+        object.insert(it.key(), it.value());
+    QSaveFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(object).toJson()) >= 0 && f.commit();
+}
+
+} // namespace
+
+const TestProgram::SeededDatabase &TestProgram::Seeded(Backend backend)
+{
+    // one of SQLite and one per PostgreSQL server (a test may point the test databases at a server of its own)
+    static std::map<QString, SeededDatabase> seeded;
+    QString where = QStringLiteral("sqlite");
+    if (backend == Backend::PostgreSQL) {
+        const std::optional<PgServer> server = TestPgServer();
+        where =
+            QStringLiteral("pg-") + ShortHash(server ? server->host + QLatin1Char(':') + QString::number(server->port) +
+                                                           QLatin1Char(':') + server->user
+                                                     : QString());
+    }
+    SeededDatabase &s = seeded[where];
+    if (s.tried)
+        return s;
+    s.tried = true;
+
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString programKey = ShortHash(program.absoluteFilePath());
+    const QString build = ShortHash(program.absoluteFilePath() + QString::number(program.size()) +
+                                    QString::number(program.lastModified().toMSecsSinceEpoch()));
+    const QDir folder(program.absoluteFilePath() + QStringLiteral(".seeded"));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        s.error = QStringLiteral("cannot make the folder ") + folder.path();
+        return s;
+    }
+    const QString kept = backend == Backend::SQLite
+                             ? folder.filePath(build + QStringLiteral("-sqlite.db"))
+                             : QStringLiteral("senvara_seed_") + programKey + QLatin1Char('_') + build;
+    const QString idsFile = folder.filePath(build + QLatin1Char('-') + where + QStringLiteral(".json"));
+
+    QLockFile lock(folder.filePath(where + QStringLiteral(".lock")));
+    lock.setStaleLockTime(0); // held as long as its process lives, however long the first start takes
+    if (!lock.tryLock(600000)) {
+        s.error = QStringLiteral("the seeded database is locked: ") + lock.fileName();
+        return s;
+    }
+    if (ReadIds(idsFile, s.ids) && TestDatabase::KeptExists(backend, kept)) {
+        s.kept = kept;
+        return s;
+    }
+    // The seed stored in a fresh database and the program's first start on it; the older builds' go.
+    const QStringList mine = backend == Backend::SQLite
+                                 ? QStringList{QStringLiteral("*-sqlite.json"), QStringLiteral("*-sqlite.db")}
+                                 : QStringList{QStringLiteral("*-") + where + QStringLiteral(".json")};
+    for (const QString &older : folder.entryList(mine, QDir::Files))
+        if (!older.startsWith(build))
+            QFile::remove(folder.filePath(older));
+    if (backend == Backend::PostgreSQL)
+        TestDatabase::DropKept(QStringLiteral("senvara_seed_") + programKey + QLatin1Char('_'), kept);
+    ProgramOptions first;
+    first.firstStart = true;
+    TestProgram maker(backend, first);
+    if (!maker.ready()) {
+        s.error = QStringLiteral("the seeded database was not made: ") + maker.error();
+        return s;
+    }
+    maker.Stop();
+    if (!maker.m_db->Keep(kept) || !WriteIds(idsFile, maker.m_ids)) {
+        s.error = QStringLiteral("the seeded database was not kept: ") + maker.m_db->error();
+        return s;
+    }
+    s.ids = maker.m_ids;
+    s.kept = kept;
+    return s;
+}
+
+TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options))
+{
+    if (!m_options.firstStart) {
+        const SeededDatabase &seeded = Seeded(backend);
+        if (!seeded.kept.isEmpty()) {
+            m_db = TestDatabase::CopyOfKept(backend, seeded.kept);
+            m_ids = seeded.ids;
+        } else {
+            // no server (ok() says so) or no start: the reason is the test's failure
+            m_db = std::make_unique<TestDatabase>(backend);
+            if (m_db->ok()) {
+                m_error = seeded.error;
+                return;
+            }
+        }
+    } else {
+        m_db = std::make_unique<TestDatabase>(backend);
+    }
+    if (!m_db->ok()) {
+        m_error = m_db->error();
         return;
     }
     m_ready = Start();
@@ -463,6 +613,14 @@ TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(st
 
 TestProgram::~TestProgram()
 {
+    Stop();
+}
+
+void TestProgram::Stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
     // a test that failed on the way leaves its later answers unused: no more to say then
     if (m_ready && !::testing::Test::HasFailure())
         ExpectAnswersUsed();
@@ -502,25 +660,29 @@ bool TestProgram::Start()
         program::SetUpApplication(*app);
     program::RegisterAllModules();
     db::TInstAdoOp().SaveConnectionString(
-        m_options.storedConnection ? m_options.storedConnection(m_db.connectionString()) : m_db.connectionString());
+        m_options.storedConnection ? m_options.storedConnection(m_db->connectionString()) : m_db->connectionString());
 
     if (m_options.beforeStart)
         m_options.beforeStart(*this);
     m_builder = std::make_unique<TAppBuilder>();
     m_window = std::make_unique<TMainForm>(m_builder.get());
-    // The first start: the administrator's account is set in the first-start dialog.
-    StandingDialog(QStringLiteral("TFirstAdminForm"),
-                   FillLoginDialogs(kAdminAccount, kAdminPassword, QStringLiteral("系统管理员"),
-                                    [](QDialog &dlg) { dlg.reject(); }));
-    // The seed is in the database before the program starts, as in a database kept for a while.
-    {
+    if (m_options.firstStart) {
+        // The first start: the administrator's account is set in the first-start dialog.
+        StandingDialog(QStringLiteral("TFirstAdminForm"),
+                       FillLoginDialogs(kAdminAccount, kAdminPassword, QStringLiteral("系统管理员"),
+                                        [](QDialog &dlg) { dlg.reject(); }));
+        // The seed is in the database before the program starts, as in a database kept for a while.
         db::TInstAdoOp seedOp;
-        if (!seedOp.ConnectTo(m_db.connectionString())) {
+        if (!seedOp.ConnectTo(m_db->connectionString())) {
             m_error = QStringLiteral("no connection for the seed");
             return false;
         }
         if (!StoreSeed(seedOp))
             return false;
+    } else {
+        // A start after the first: the administrator logs in.
+        QueueDialog(QStringLiteral("TLoginForm"),
+                    FillLoginDialogs(kAdminAccount, kAdminPassword, QString(), [](QDialog &dlg) { dlg.reject(); }));
     }
     if (!program::StartBuilder(*m_builder)) {
         m_error = QStringLiteral("the program did not start: ") + MessageTexts().join(QLatin1Char('|'));

@@ -2,13 +2,17 @@
 // The program fixture: the whole program started as main() starts it, offscreen, on a fresh database of either
 // backend, and driven the way a user drives it.
 //
-// Start: the seed (below) stored in the fresh database first, then every module registered by the program's own
-// registration (program::RegisterAllModules), the builder and the main window; the first start creates the
-// administrator (who holds every right). When the test gives rights, the administrator's program ends there and
-// the program starts again with a user of a role holding exactly those rights logged in at its login dialog, so the
-// main window and every form are built under that user. The main window is shown; its first activation offers the
-// project list, in which the fixture opens the seeded project "一号楼"; the work after the login (material cache,
-// stock warning) runs as in the program.
+// Start: every module registered by the program's own registration (program::RegisterAllModules), the builder and
+// the main window, on a database of its own that holds the seed (below) and the administrator (who holds every
+// right) and in which the program has started once: the seeded database. It is made once per backend for each
+// build of the test program and kept beside it (the seed stored in a fresh database, then the program's first
+// start, in which the administrator's account is set); each test starts on a copy of it (an SQLite file copied, a
+// server database cloned), logging in as the administrator, as on every start of a site after its first. With
+// ProgramOptions::firstStart the test's own start is the first one. When the test gives rights, the administrator
+// sets up a user of a role holding exactly those rights, the administrator's program ends there and the program
+// starts again with that user logged in at its login dialog, so the main window and every form are built under that
+// user. The main window is shown; its first activation offers the project list, in which the fixture opens the
+// seeded project "一号楼"; the work after the login (material cache, stock warning) runs as in the program.
 //
 // Seed (every name of the table is a constant of TestProgram::Seed):
 //   depots       0001 一号仓库, 0002 二号仓库
@@ -98,6 +102,9 @@ struct ProgramOptions {
     // [](const QString &every) { return every + "259;2591;"; }. Unset: the first administrator, who holds every
     // right.
     std::function<QString(const QString &everyRight)> rights;
+    // The program's first start, on a fresh database holding the seed only: the administrator's account is set in
+    // the first start's dialog (the default: a start on a copy of the test program's seeded database).
+    bool firstStart = false;
     // Open the seeded project "一号楼" from the project list at the first activation.
     bool openProject = true;
     // Start with the maintenance marker "$APPDIR/_DeBug.Log" (the maintenance commands and popups exist).
@@ -154,7 +161,7 @@ public:
     // False when the database or the start failed; error() says why.
     bool ready() const { return m_ready; }
     QString error() const { return m_error; }
-    const TestDatabase &Database() const { return m_db; }
+    const TestDatabase &Database() const { return *m_db; }
     QString AppDir() const { return m_dir.path(); }
 
     senvara::shell::TAppBuilder &Builder() const { return *m_builder; }
@@ -333,7 +340,12 @@ public:
     static void ProcessEvents();
 
 private:
+    struct SeededDatabase;
+    // The seeded database of the backend for this build of the test program (made by the first that needs it).
+    static const SeededDatabase &Seeded(Backend backend);
     bool Start();
+    // Ends the program as main() ends it (the database stays).
+    void Stop();
     bool StoreSeed(senvara::db::TIntfDbOp &op);
     bool LogInWithRights();
     bool LogIn(const QString &account, const QString &password);
@@ -345,7 +357,7 @@ private:
     };
 
     ProgramOptions m_options;
-    TestDatabase m_db;
+    std::unique_ptr<TestDatabase> m_db;
     TempAppDir m_dir;
     std::unique_ptr<senvara::platform::TScriptedPresenterScope> m_presenter;
     class MessageHooks;
@@ -362,6 +374,7 @@ private:
     int m_prints = 0;
     QString NextPdf(); // the file of the next print
     bool m_ready = false;
+    bool m_stopped = false;
     QString m_error;
 };
 

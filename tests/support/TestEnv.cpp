@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -50,11 +52,13 @@ QString uniqueName(const QString &prefix)
            QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
-// Runs one statement on the server's maintenance database.
-bool pgAdmin(const PgServer &s, const QString &sql, QString *error)
+// Runs one statement on the server's maintenance database: the first column of its rows, nullopt (with error)
+// when it failed.
+std::optional<QStringList> pgQuery(const PgServer &s, const QString &sql, QString *error,
+                                   const QVariantList &params = {})
 {
     const QString name = uniqueName(QStringLiteral("pgadmin_"));
-    bool ok = false;
+    std::optional<QStringList> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(s.host);
@@ -65,23 +69,81 @@ bool pgAdmin(const PgServer &s, const QString &sql, QString *error)
             *error = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
+            bool ok = false;
+            if (params.isEmpty()) { // CREATE and DROP DATABASE cannot be prepared
+                ok = q.exec(sql);
+            } else {
+                ok = q.prepare(sql);
+                for (const QVariant &p : params)
+                    q.addBindValue(p);
+                ok = ok && q.exec();
+            }
+            if (!ok) {
                 *error = q.lastError().text();
+            } else {
+                rows.emplace();
+                while (q.isSelect() && q.next())
+                    rows->append(q.value(0).toString());
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+    return rows;
+}
+
+bool pgAdmin(const PgServer &s, const QString &sql, QString *error, const QVariantList &params = {})
+{
+    return pgQuery(s, sql, error, params).has_value();
 }
 } // namespace
 
-TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
+TestDatabase::TestDatabase(Backend backend) : TestDatabase(backend, QString()) {}
+
+std::unique_ptr<TestDatabase> TestDatabase::CopyOfKept(Backend backend, const QString &kept)
+{
+    return std::unique_ptr<TestDatabase>(new TestDatabase(backend, kept));
+}
+
+namespace {
+// Closes the connections other sessions hold to a server database (one the program left behind when it ended).
+void pgCloseConnections(const PgServer &server, const QString &database)
+{
+    QString error;
+    pgAdmin(server,
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=? AND "
+                           "pid<>pg_backend_pid()"),
+            &error, {database});
+}
+
+// Runs a statement that needs a server database to itself (cloning it, renaming it), closing the connections
+// others hold to it between the attempts.
+bool pgAdminAlone(const PgServer &server, const QString &sql, const QString &database, QString *error)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (pgAdmin(server, sql, error))
+            return true;
+        pgCloseConnections(server, database);
+    }
+    return false;
+}
+} // namespace
+
+TestDatabase::TestDatabase(Backend backend, const QString &kept) : m_backend(backend)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     if (backend != Backend::PostgreSQL) {
         m_sqliteFile = m_dir->filePath(QStringLiteral("test.db"));
         m_connStr = QStringLiteral("Provider=SQLite;Data Source=") + m_sqliteFile;
+        if (!kept.isEmpty()) {
+            std::error_code error;
+            m_ok =
+                m_dir->isValid() && std::filesystem::copy_file(kept.toStdString(), m_sqliteFile.toStdString(), error);
+            if (!m_ok)
+                m_error = QStringLiteral("cannot copy the database file ") + kept + QStringLiteral(": ") +
+                          QString::fromStdString(error.message());
+            return;
+        }
         // the database file is there (empty), as a site's stored data file is
         QFile file(m_sqliteFile);
         m_ok = m_dir->isValid() && file.open(QIODevice::WriteOnly);
@@ -96,9 +158,17 @@ TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
         return;
     }
     m_pgDb = uniqueName(QStringLiteral("senvara_t")).toLower();
-    m_ok = pgAdmin(*server,
-                   QStringLiteral("CREATE DATABASE ") + m_pgDb + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"),
-                   &m_error);
+    if (!kept.isEmpty()) {
+        m_ok = pgAdminAlone(*server,
+                            QStringLiteral("CREATE DATABASE ") + m_pgDb + QStringLiteral(" TEMPLATE ") + kept +
+                                QStringLiteral(" STRATEGY FILE_COPY"),
+                            kept, &m_error);
+    } else {
+        m_ok =
+            pgAdmin(*server,
+                    QStringLiteral("CREATE DATABASE ") + m_pgDb + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"),
+                    &m_error);
+    }
     m_connStr = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
                     .arg(server->host)
                     .arg(server->port)
@@ -107,13 +177,7 @@ TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
 
 TestDatabase::~TestDatabase()
 {
-    for (const QString &c : std::as_const(m_rawConnections)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(c, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(c);
-    }
+    CloseRawConnections();
     if (m_backend == Backend::PostgreSQL && m_ok) {
         if (const auto server = TestPgServer()) {
             QString err;
@@ -156,6 +220,73 @@ QString TestDatabase::openRawConnection() const
     }
     m_rawConnections << name;
     return name;
+}
+
+void TestDatabase::CloseRawConnections()
+{
+    for (const QString &c : std::as_const(m_rawConnections)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(c, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+    }
+    m_rawConnections.clear();
+    m_valueConnection.clear();
+}
+
+bool TestDatabase::Keep(const QString &as)
+{
+    if (!m_ok)
+        return false;
+    CloseRawConnections();
+    if (m_backend == Backend::SQLite) {
+        // whole or not at all: written under a name of its own, then renamed
+        const QString part = as + QStringLiteral(".part");
+        QFile::remove(part);
+        QFile::remove(as);
+        if (!QFile::copy(m_sqliteFile, part) || !QFile::rename(part, as)) {
+            m_error = QStringLiteral("cannot keep the database file as ") + as;
+            return false;
+        }
+        return true;
+    }
+    const auto server = TestPgServer();
+    if (!server)
+        return false;
+    pgAdmin(*server, QStringLiteral("DROP DATABASE IF EXISTS ") + as + QStringLiteral(" WITH (FORCE)"), &m_error);
+    if (!pgAdminAlone(*server, QStringLiteral("ALTER DATABASE ") + m_pgDb + QStringLiteral(" RENAME TO ") + as, m_pgDb,
+                      &m_error))
+        return false;
+    m_pgDb = as;
+    m_ok = false; // kept: not dropped with this object
+    return true;
+}
+
+bool TestDatabase::KeptExists(Backend backend, const QString &kept)
+{
+    if (backend == Backend::SQLite)
+        return QFileInfo::exists(kept);
+    const auto server = TestPgServer();
+    if (!server)
+        return false;
+    QString error;
+    const std::optional<QStringList> found =
+        pgQuery(*server, QStringLiteral("SELECT datname FROM pg_database WHERE datname=?"), &error, {kept});
+    return found && !found->isEmpty();
+}
+
+void TestDatabase::DropKept(const QString &prefix, const QString &except)
+{
+    const auto server = TestPgServer();
+    if (!server)
+        return;
+    QString error;
+    const std::optional<QStringList> older =
+        pgQuery(*server, QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? AND datname<>?"), &error,
+                {QString(prefix + QLatin1Char('%')), except});
+    for (const QString &name : older.value_or(QStringList()))
+        pgAdmin(*server, QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"), &error);
 }
 
 TempAppDir::TempAppDir()

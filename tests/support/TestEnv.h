@@ -36,6 +36,17 @@ std::optional<PgServer> TestPgServer();
 class TestDatabase {
 public:
     explicit TestDatabase(Backend backend);
+    // A new database holding what a kept database (Keep) holds: the SQLite file copied, or the server database
+    // cloned (CREATE DATABASE ... TEMPLATE). ok() is false, with error(), when the copy failed.
+    static std::unique_ptr<TestDatabase> CopyOfKept(Backend backend, const QString &kept);
+    // Keeps this database beyond the object, under the name given (an SQLite file's path, or a server database's
+    // name; one of that name is replaced); nothing may use it afterwards but CopyOfKept. False, with error(), when
+    // it could not be kept.
+    bool Keep(const QString &as);
+    // Whether the kept database of the name is there.
+    static bool KeptExists(Backend backend, const QString &kept);
+    // Drops the kept server databases whose names start with prefix, but the one named except.
+    static void DropKept(const QString &prefix, const QString &except);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -56,6 +67,9 @@ public:
     QVariant rawValue(const QString &sql, const QVariantList &params = {}) const;
 
 private:
+    TestDatabase(Backend backend, const QString &kept);
+    void CloseRawConnections();
+
     Backend m_backend;
     bool m_ok = false;
     QString m_error;

@@ -4,6 +4,7 @@
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "lease/machinery/JXStore.h"
 #include "lease/machinery/JXTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -17,6 +18,12 @@ namespace senvara::machinery {
 TJXMan::TJXMan(shell::TDocumentMan &workspace) : TWorkspaceManager(workspace) {}
 
 TJXMan::~TJXMan() = default;
+
+void TJXMan::EnsureTables()
+{
+    if (DbOp())
+        EnsureMachineryTables(*DbOp());
+}
 
 TIntfDbOp *TJXMan::DbOp() const
 {

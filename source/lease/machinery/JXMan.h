@@ -34,6 +34,7 @@ class TJXMan : public shell::TWorkspaceManager {
 public:
     explicit TJXMan(shell::TDocumentMan &workspace);
     ~TJXMan() override;
+    void EnsureTables() override;
 
     db::TIntfDbOp *DbOp() const;
 

@@ -278,6 +278,13 @@ void TMatStorageMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *>
             line->BatchNo = h->BatchNo;
 }
 
+void TMatStorageMan::EnsureTables()
+{
+    TDocModuleMan::EnsureTables();
+    if (Module().hasFees && DbOp())
+        TIoTable::Create<TInLibFeeTable>(DbOp())->EnsureSchema();
+}
+
 void TMatStorageMan::SaveExtras(TIoObject *record)
 {
     auto *h = qobject_cast<TInLib *>(record);

@@ -29,6 +29,8 @@ public:
 
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    // with the fee lines of a module that keeps them
+    void EnsureTables() override;
     const document::TDocLineColumns &LineColumns() const override;
     // the stock-in's rating and its remark besides the core's texts
     QList<QPair<int, QString>> LineTextFields() const override;
