@@ -2,6 +2,7 @@
 
 #include "basedata/materials/MaterialPanes.h"
 #include "document/DocModuleForm.h"
+#include "document/GroupModules.h"
 #include "lease/LeaseForms.h"
 #include "lease/LeasePicker.h"
 #include "platform/core/MessagePresenter.h"
@@ -175,6 +176,9 @@ std::function<bool(TestProgram &, QWidget *)> ImportedLeaseLines(const char *com
     };
 }
 
+// A lease group document's header: its handler comes filled with the signed-in user, the rest is optional.
+void NoHeader(TestProgram &, QWidget *) {}
+
 // The seeded buyer and the document's name: a sale and a sales return alike.
 void SaleHeader(TestProgram &p, QWidget *form)
 {
@@ -194,6 +198,8 @@ constexpr int kSalePrices = int(materials::TResPaneKind::SalePrice);
 const QList<WalkModule> &WalkModules()
 {
     using M = TDocModule;
+    using document::kDepreciation, document::kLeaseOtherFee, document::kLeaseStop, document::kToolBorrow,
+        document::kToolReturn;
     const auto none = [](TestProgram &) {};
     static const QList<WalkModule> modules = {
         {"材料入库", M::StockIn, "TMatStorageForm", kSupply, none, StockInHeader, "数量", -1, true, ""},
@@ -283,6 +289,49 @@ const QList<WalkModule> &WalkModules()
          "",
          {},
          ImportedLeaseLines("导入租出单", lease::TLeaseListForm::pgLeaseOut)},
+        // the lease group documents: the handler comes filled; a stop and the other fees take the picked material
+        // (the fees with a repair price), a depreciation and a borrow take the batch from the batch pane, a tool
+        // return loads the lines of the stored borrow
+        {"材料租赁报停", kLeaseStop, "TLeaseStopForm", kSupply, none, NoHeader, "数量", -1, true, ""},
+        {"材料租赁其他费用",
+         kLeaseOtherFee,
+         "TLeaseOtherFeeForm",
+         kSupply,
+         none,
+         NoHeader,
+         "数量",
+         -1,
+         true,
+         "",
+         {{"维修单价", "12"}}},
+        {"材料折旧单",
+         kDepreciation,
+         "TDepreciationForm",
+         kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         NoHeader,
+         "数量",
+         kBatches,
+         true,
+         "",
+         {{"折旧系数", "0.2"}}},
+        {"工具借用单", kToolBorrow, "TMatBorrowForm", kBatches, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         NoHeader, "数量", kBatches, true, ""},
+        {"工具归还单",
+         kToolReturn,
+         "TMatBackForm",
+         kSupply,
+         [](TestProgram &p) {
+             ReceivedRebar(p, M::StockIn);
+             EXPECT_FALSE(EnterDocument(p, Walk(kToolBorrow), Seed::Rebar, QStringLiteral("3")).isEmpty());
+         },
+         NoHeader,
+         "数量",
+         -1,
+         true,
+         "",
+         {},
+         ImportedLeaseLines("加载借用材料", lease::TLeaseListForm::pgBorrow)},
     };
     return modules;
 }
