@@ -261,10 +261,11 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         if (header)
             if (const TDocResult r = CheckAlter(header); !r.IsDone())
                 return r;
-        // 2. the lines (an unfilled line at the end is none), 4. their batches; the lines as split pass every check
-        // again, a batch on each now
+        // 2. the lines (an unfilled line Enter added after the last filled one is none; a document of unfilled
+        // lines only keeps them, so the line checks say what is missing), 4. their batches; the lines as split pass
+        // every check again, a batch on each now
         if (const QList<TdxTreeListNode *> unfilled = TrailingUnfilledLines(m_lineGrid, LineColumns());
-            !unfilled.isEmpty())
+            !unfilled.isEmpty() && unfilled.size() < m_lineGrid->count())
             m_lineGrid->deleteNodes(unfilled);
         if (const TDocResult r = CheckOwnLines(answers); !r.IsDone())
             return r;

@@ -20,7 +20,8 @@ class DocumentGuards : public DocCoreFixture {};
 TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
 {
     testenv::TestProgram &p = app();
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))")));
+    // finance's payment lines (made when the program starts; a line names the document it pays)
+    ASSERT_TRUE(p.Db().TableExists(QStringLiteral("TBPAYRECDETAIL")));
     struct Case {
         const char *rights;
         bool reconciled;

@@ -162,7 +162,7 @@ TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
 {
     app().AddUser(kRacer, QStringLiteral("租赁员"), app().EveryRight());
     const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 10, 2, 4000}});
-    ASSERT_FALSE(in.isEmpty());
+    ASSERT_FALSE(in.isEmpty()) << app().MessageTexts().join('|').toStdString();
     const QString batch = BatchOf(in);
     // of 10 leased, 9 went back already: one unit is left to give back
     ASSERT_FALSE(New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, batch, 7, 2, 4000, 2, in}}).isEmpty());

@@ -1,4 +1,4 @@
-// The eleven lease tables on both backends: made on a database that lacks them (the four the other tables' documents
+// The eleven lease tables on both backends: made at the program's start (the four the other tables' documents
 // need as well), with their columns and the data layer's reconciliation column, opened again without change, and a
 // new record's dates today.
 #include "lease/LeaseTables.h"
@@ -37,9 +37,8 @@ TEST_P(LeaseTables, EveryTableIsMadeWithItsColumns)
         {QStringLiteral("tbMatBorrow"), {"RECNO", "PRONO", "AUDITSTATUS", "KIND"}},
         {QStringLiteral("tbMatBorrowDetail"), {"RECNO", "HANDLED", "EDITDATE", "BATCHNO"}},
     };
-    // a new database has none of them until the lease documents are first used
-    for (const auto &t : tables)
-        EXPECT_FALSE(db.TableExists(t.first)) << t.first.toStdString();
+    // the program makes them at its start (a new site's reports and pickers read them before any lease document is
+    // entered); making them once more changes nothing
     EnsureLeaseTables(db);
     for (const auto &[table, columns] : tables) {
         ASSERT_TRUE(db.TableExists(table)) << table.toStdString();

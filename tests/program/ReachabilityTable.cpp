@@ -502,7 +502,8 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
         {R::FormCommand, "单价分析查询", "btnResType", "材料类别", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        // the walk's query finds no lines: 打印 says 没有明细数据，不予打印！ (the print itself: PriceAnalysisTest)
+        {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // 汇总报表: the pickers of the condition panel, 查询 (of the focused entry), 查找, and the catalogue's
         // maintenance for the holders of 1697

@@ -248,7 +248,9 @@ TEST(ResInfoLayout, KindsArrangeColumnsAndPanes)
         {5, true, true, true, K::BatchStock},  {6, true, true, true, K::OutLibPrice},
         {7, true, true, true, K::BatchStock},  {8, true, true, true, K::BatchStock},
         {9, true, false, false, {}},           {10, true, true, true, K::Supply},
-        {11, true, true, true, K::BatchStock}, {12, false, false, true, K::Supply},
+        {11, true, true, true, K::BatchStock},
+        // a sale lists the project's batches; a sales return what the buyer bought, at the price paid
+        {12, false, false, true, K::BatchStock}, {13, false, false, true, K::SalePrice},
     };
     for (const Case &c : cases) {
         const TResLayout l = LayoutForKind(c.kind);
