@@ -7,12 +7,12 @@
 #include "document/DocLineEntry.h"
 #include "lease/LeaseMan.h"
 #include "lease/LeaseTables.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "ledger/MovementKinds.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 
@@ -449,10 +449,16 @@ void TLeaseGroupMan::SaveExtras(TIoObject *header)
 {
     if (header && Is(kLeaseOtherFee) && m_fees.Grid())
         m_fees.Save(*DbOp(), DocNoOf(header), StaleStateMessage());
-    if (header && Is(kDepreciation))
-        PostDepreciation(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header),
-                         header->Value(QStringLiteral("LASTDATE")).toDateTime(), m_storedMoves, m_savedMoves,
-                         QString());
+    if (header && Is(kDepreciation)) {
+        // the moves are dated when the depreciation was first entered, as the stored header reads back: an
+        // alteration moves no earlier move, and the ledger's recalculation dates them alike
+        const QVariant stored = DbOp()->QueryValue(
+            QStringLiteral("SELECT OPERATDATE FROM tbDepreciation WHERE RECNO=?"), {DocNoOf(header)});
+        const QDateTime date = TSqlDialect::DateTimeFromValue(
+            stored.isValid() && !stored.isNull() ? stored : header->Value(QStringLiteral("OPERATDATE")));
+        PostDepreciation(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header), date, m_storedMoves,
+                         m_savedMoves, QString());
+    }
 }
 
 // ---- the depreciation's moves --------------------------------------------------------------------------------------
@@ -576,7 +582,7 @@ ledger::TMovementKind TLeaseGroupMan::DepreciationMovementKind()
     // each stored line: out of its source batch at its price, into its batch at the depreciated price
     k.Reader = [](const platform::TSqlDialect &dialect) -> QString {
         const QString common =
-            QStringLiteral("H.LASTDATE AS OPDATE,H.RECNO AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM "
+            QStringLiteral("H.OPERATDATE AS OPDATE,H.RECNO AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM "
                            "tbDepreciationDetail D JOIN tbDepreciation H ON D.RECNO=H.RECNO");
         return QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.ORGBATCHNO AS BATCHNO,"
                               "-D.QUANTITY AS QUANTITY,D.PRICE AS PRICE,") +
