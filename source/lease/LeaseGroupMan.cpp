@@ -496,7 +496,17 @@ void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &line
 
 void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
 {
-    if (!stored || !Is(kDepreciation))
+    if (!stored)
+        return;
+    // a borrow goes only while the project's returns, locked until the deletion ends, still have their borrows
+    if (Is(kToolBorrow)) {
+        if (const TDocResult r =
+                CheckBorrowKeepsReturns(stored->Value(QStringLiteral("PRONO")).toString(), DocNoOf(stored), true, true);
+            !r.IsDone())
+            StopCommand(r);
+        return;
+    }
+    if (!Is(kDepreciation))
         return;
     const QString docNo = DocNoOf(stored);
     PostDepreciation(stored->Value(QStringLiteral("PRONO")).toString(), docNo, QDateTime(), StoredDepreciation(docNo),
@@ -640,13 +650,6 @@ TDocResult TLeaseGroupMan::CheckInSave(TIoObject *header, const TDocAnswers &)
     if (Is(kToolBorrow))
         return CheckBorrowKeepsReturns(proNo, DocNoOf(header), true);
     return TDocResult::Ok();
-}
-
-TDocResult TLeaseGroupMan::CheckDelete(TIoObject *header, const TDocAnswers &)
-{
-    if (!header || !Is(kToolBorrow))
-        return TDocResult::Ok();
-    return CheckBorrowKeepsReturns(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header), false, true);
 }
 
 TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock, bool deleting)
