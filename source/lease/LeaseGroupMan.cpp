@@ -475,16 +475,14 @@ void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &line
     // the lines that have no batch yet share one new batch of this save; a line keeps the batch it has
     QString batch;
     m_savedMoves.clear();
+    m_drawnBatches.clear();
     for (TIoObject *l : lines) {
         if (l->Value(QStringLiteral("BATCHNO")).toString().trimmed().isEmpty()) {
             if (batch.isEmpty() && !NewBatchNumber(batch))
                 RaiseError(QStringLiteral("批次编号生成失败！"));
             l->SetValue(QStringLiteral("BATCHNO"), batch);
-            // the line shows the batch it keeps, so that the next save does not give it another
-            if (TdxTreeList *g = DetailGrid())
-                for (int i = 0; i < g->count(); ++i)
-                    if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(l->ID, Qt::CaseInsensitive) == 0)
-                        SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, batch);
+            // the number is reserved only when the save commits: the line shows it from then on (AfterSave)
+            m_drawnBatches.insert(l->ID, batch);
         }
         m_savedMoves << TDepreciationMove{
             l->Value(QStringLiteral("RESID")).toString(),      l->Value(QStringLiteral("LIBNO")).toString(),
@@ -600,6 +598,14 @@ ledger::TMovementKind TLeaseGroupMan::DepreciationMovementKind()
 
 void TLeaseGroupMan::AfterSave(TIoObject *)
 {
+    // the lines show the batches the save gave them, so that the next save keeps them; a save rolled back leaves its
+    // lines without, and the next draws numbers again
+    if (TdxTreeList *g = DetailGrid(); g && !m_drawnBatches.isEmpty())
+        for (int i = 0; i < g->count(); ++i)
+            for (auto it = m_drawnBatches.cbegin(); it != m_drawnBatches.cend(); ++it)
+                if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(it.key(), Qt::CaseInsensitive) == 0)
+                    SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, it.value());
+    m_drawnBatches.clear();
     if (Is(kLeaseOtherFee))
         m_fees.Saved();
 }

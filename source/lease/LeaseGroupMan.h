@@ -20,6 +20,7 @@
 #include "lease/LeaseFees.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace senvara::lease {
 
@@ -150,6 +151,7 @@ private:
     TLeaseFeeLines m_fees;
     QList<TDepreciationMove> m_storedMoves; // the depreciation's lines as stored when its save began
     QList<TDepreciationMove> m_savedMoves;  // and as it saves them
+    QHash<QString, QString> m_drawnBatches; // the batch numbers the save drew, by line identifier
 };
 
 } // namespace senvara::lease

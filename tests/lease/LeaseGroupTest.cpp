@@ -401,6 +401,39 @@ TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
+// (it was never reserved), and the next save draws one that is stored with the line.
+TEST_P(LeaseGroup, RolledBackDepreciationKeepsNoBatchNumber)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    // a line remarked "dup" cannot be written while the other row holds the remark
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_NE(Group(document::kDepreciation), nullptr);
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX ix_dep_remark_once ON tbDepreciationDetail (REMARK)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbDepreciationDetail (ID, RECNO, REMARK) VALUES ('X1', 'X1', "
+                                          "'dup')")));
+    TDocResult failed, r;
+    QString drawnCell = QStringLiteral("?");
+    const QString no = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            Row(m, Seed::Rebar, Seed::Depot, 4, kB1, 50, 0.2)->setValue(C().Remark, QStringLiteral("dup"));
+            failed = m.Save(shell::esAdd);
+            drawnCell = g.item(0)->value(C().BatchNo).toString();
+            db.ExecSQL(QStringLiteral("DELETE FROM tbDepreciationDetail WHERE ID='X1'"));
+        },
+        &r);
+    EXPECT_FALSE(failed.IsDone());
+    EXPECT_EQ(drawnCell, QString());
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    const QString batch =
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no}).toString();
+    EXPECT_FALSE(batch.isEmpty());
+    EXPECT_EQ(GroupLines(document::kDepreciation).item(0)->value(C().BatchNo).toString(), batch);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 4);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A batch keeps the origin of the movement that made it, however its tools and issues move it later: a lease-in's
 // batch borrowed from and given back keeps the lease-in's price and starting quantity, and a depreciation's new
 // batch borrowed from keeps its reduced price, its quantity and the depreciation as its kind, after the saves and
