@@ -54,6 +54,24 @@ QVariant DateCell(const QDateTime &stored)
     return stored.isValid() && stored.date().year() > 1900 ? QVariant(stored.date()) : QVariant();
 }
 
+// The key class of the projects' tool documents among the server's advisory locks.
+constexpr int kProjectToolsLock = 0x544F4F4C;
+
+// Holds the project's tool borrows and returns until the transaction ends: a second save or deletion of the
+// project's borrows or returns waits here, and reads them once this one committed. On the server one key per
+// project, taken after the document's own row, so that a borrow and a return altered at once never wait for each
+// other's rows; the file engine runs one writing transaction at a time, taken here by writing the rows of the other
+// kind.
+void HoldProjectTools(TIntfDbOp &db, const QString &proNo, int otherKind)
+{
+    if (db.Dialect().IsPostgreSQL()) {
+        if (!db.OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"), {kProjectToolsLock, proNo}))
+            RaiseError(QStringLiteral("借用单据查询失败！"));
+        return;
+    }
+    db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=?"), {proNo, otherKind});
+}
+
 } // namespace
 
 const TLeaseGroupColumns &LeaseGroupColumns()
@@ -662,9 +680,8 @@ TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const Q
 {
     TIntfDbOp &db = *DbOp();
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    // the project's returns wait until this save ends
     if (lock)
-        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=2"), {proNo});
+        HoldProjectTools(db, proNo, 2);
     QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1, docNo);
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2);
     TdxTreeList *g = DetailGrid();
@@ -721,9 +738,8 @@ TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QStrin
     TdxTreeList *g = DetailGrid();
     TIntfDbOp &db = *DbOp();
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    // the project's borrows stay as they are until this save ends: their alterations and the other returns wait
     if (lock)
-        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=1"), {proNo});
+        HoldProjectTools(db, proNo, 1);
     const QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1);
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2, docNo);
     QHash<QString, double> wanted;
