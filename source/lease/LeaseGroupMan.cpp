@@ -54,6 +54,24 @@ QVariant DateCell(const QDateTime &stored)
     return stored.isValid() && stored.date().year() > 1900 ? QVariant(stored.date()) : QVariant();
 }
 
+// The key class of the projects' tool documents among the server's advisory locks.
+constexpr int kProjectToolsLock = 0x544F4F4C;
+
+// Holds the project's tool borrows and returns until the transaction ends: a second save or deletion of the
+// project's borrows or returns waits here, and reads them once this one committed. On the server one key per
+// project, taken after the document's own row, so that a borrow and a return altered at once never wait for each
+// other's rows; the file engine runs one writing transaction at a time, taken here by writing the rows of the other
+// kind.
+void HoldProjectTools(TIntfDbOp &db, const QString &proNo, int otherKind)
+{
+    if (db.Dialect().IsPostgreSQL()) {
+        if (!db.OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"), {kProjectToolsLock, proNo}))
+            RaiseError(QStringLiteral("借用单据查询失败！"));
+        return;
+    }
+    db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=?"), {proNo, otherKind});
+}
+
 } // namespace
 
 const TLeaseGroupColumns &LeaseGroupColumns()
@@ -481,16 +499,14 @@ void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &line
     // the lines that have no batch yet share one new batch of this save; a line keeps the batch it has
     QString batch;
     m_savedMoves.clear();
+    m_drawnBatches.clear();
     for (TIoObject *l : lines) {
         if (l->Value(QStringLiteral("BATCHNO")).toString().trimmed().isEmpty()) {
             if (batch.isEmpty() && !NewBatchNumber(batch))
                 RaiseError(QStringLiteral("批次编号生成失败！"));
             l->SetValue(QStringLiteral("BATCHNO"), batch);
-            // the line shows the batch it keeps, so that the next save does not give it another
-            if (TdxTreeList *g = DetailGrid())
-                for (int i = 0; i < g->count(); ++i)
-                    if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(l->ID, Qt::CaseInsensitive) == 0)
-                        SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, batch);
+            // the number is reserved only when the save commits: the line shows it from then on (AfterSave)
+            m_drawnBatches.insert(l->ID, batch);
         }
         m_savedMoves << TDepreciationMove{
             l->Value(QStringLiteral("RESID")).toString(),      l->Value(QStringLiteral("LIBNO")).toString(),
@@ -502,7 +518,17 @@ void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &line
 
 void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
 {
-    if (!stored || !Is(kDepreciation))
+    if (!stored)
+        return;
+    // a borrow goes only while the project's returns, locked until the deletion ends, still have their borrows
+    if (Is(kToolBorrow)) {
+        if (const TDocResult r =
+                CheckBorrowKeepsReturns(stored->Value(QStringLiteral("PRONO")).toString(), DocNoOf(stored), true, true);
+            !r.IsDone())
+            StopCommand(r);
+        return;
+    }
+    if (!Is(kDepreciation))
         return;
     const QString docNo = DocNoOf(stored);
     PostDepreciation(stored->Value(QStringLiteral("PRONO")).toString(), docNo, QDateTime(), StoredDepreciation(docNo),
@@ -596,6 +622,14 @@ ledger::TMovementKind TLeaseGroupMan::DepreciationMovementKind()
 
 void TLeaseGroupMan::AfterSave(TIoObject *)
 {
+    // the lines show the batches the save gave them, so that the next save keeps them; a save rolled back leaves its
+    // lines without, and the next draws numbers again
+    if (TdxTreeList *g = DetailGrid(); g && !m_drawnBatches.isEmpty())
+        for (int i = 0; i < g->count(); ++i)
+            for (auto it = m_drawnBatches.cbegin(); it != m_drawnBatches.cend(); ++it)
+                if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(it.key(), Qt::CaseInsensitive) == 0)
+                    SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, it.value());
+    m_drawnBatches.clear();
     if (Is(kLeaseOtherFee))
         m_fees.Saved();
 }
@@ -648,20 +682,12 @@ TDocResult TLeaseGroupMan::CheckInSave(TIoObject *header, const TDocAnswers &)
     return TDocResult::Ok();
 }
 
-TDocResult TLeaseGroupMan::CheckDelete(TIoObject *header, const TDocAnswers &)
-{
-    if (!header || !Is(kToolBorrow))
-        return TDocResult::Ok();
-    return CheckBorrowKeepsReturns(header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header), false, true);
-}
-
 TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock, bool deleting)
 {
     TIntfDbOp &db = *DbOp();
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    // the project's returns wait until this save ends
     if (lock)
-        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=2"), {proNo});
+        HoldProjectTools(db, proNo, 2);
     QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1, docNo);
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2);
     TdxTreeList *g = DetailGrid();
@@ -718,9 +744,8 @@ TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QStrin
     TdxTreeList *g = DetailGrid();
     TIntfDbOp &db = *DbOp();
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    // the project's borrows stay as they are until this save ends: their alterations and the other returns wait
     if (lock)
-        db.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE PRONO=? AND KIND=1"), {proNo});
+        HoldProjectTools(db, proNo, 1);
     const QHash<QString, double> borrowed = ToolQuantities(db, proNo, 1);
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2, docNo);
     QHash<QString, double> wanted;

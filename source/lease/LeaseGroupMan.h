@@ -11,7 +11,8 @@
 //     price and into a new batch at the rounded (1 − 折旧系数) × price; depot and project stock stay the same.
 //   工具借用单 / 工具归还单 (tool borrow and return, tbMatBorrow KIND 1 / 2): tools leave their batches at price 0
 //     and come back into them; a return never gives back more of a batch than the project's borrows took out of it
-//     and its other returns have not given back (held inside the save's transaction, the borrows locked).
+//     and its other returns have not given back, and a borrow is never lowered or deleted below its returns (held
+//     inside the save's or the deletion's transaction, the project's tool documents held).
 // Every check that protects data is here, so every path of a save meets it; the forms ask the questions.
 #include "document/DocModuleMan.h"
 #include "document/DocPosting.h"
@@ -19,6 +20,7 @@
 #include "lease/LeaseFees.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace senvara::lease {
 
@@ -128,16 +130,16 @@ protected:
     void AfterSave(db::TIoObject *header) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     bool SplitsBatches() const override { return false; }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
 private:
-    // A return's lines against what the project's borrows still have out (inside the save with lock: the borrows
-    // locked first).
+    // A return's lines against what the project's borrows still have out (inside the save with lock: the project's
+    // tool documents held first).
     document::TDocResult CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock);
     // A borrow's lines (or its deletion) against what the project's returns gave back of each batch: the borrows
-    // of a batch never fall below its returns.
+    // of a batch never fall below its returns. Inside the save's (the deletion's) transaction with lock: the
+    // project's tool documents held first.
     document::TDocResult CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock,
                                                  bool deleting = false);
     void RecalcLine(platform::TdxTreeListNode *node);
@@ -149,6 +151,7 @@ private:
     TLeaseFeeLines m_fees;
     QList<TDepreciationMove> m_storedMoves; // the depreciation's lines as stored when its save began
     QList<TDepreciationMove> m_savedMoves;  // and as it saves them
+    QHash<QString, QString> m_drawnBatches; // the batch numbers the save drew, by line identifier
 };
 
 } // namespace senvara::lease

@@ -49,7 +49,10 @@ struct TMovementKind {
 };
 
 // The replay order of the kinds the system knows, in the order the recalculation replays them: opening stock
-// and stock-in first, then what adds to batches, then what takes from them.
+// and stock-in first, then what adds to batches, then what takes from them. A batch's origin (its price, starting
+// quantity, document and kind) is its first line in this order, so every kind that makes new batches (a lease-in,
+// a depreciation's new batch) stands before every kind that only moves stock of batches made elsewhere (a tool
+// return gives back into the batch its borrow took from).
 namespace kind_order {
 inline constexpr int Opening = 20;
 inline constexpr int StockIn = 30;
@@ -57,15 +60,15 @@ inline constexpr int TransferIn = 50;
 inline constexpr int SalesReturn = 56;
 inline constexpr int Count = 60;
 inline constexpr int ReturnToSupplier = 70;
-inline constexpr int ToolReturn = 80;
 inline constexpr int LeaseIn = 90;
+inline constexpr int Depreciation = 95;
 inline constexpr int Issue = 100;
 inline constexpr int Sale = 105;
 inline constexpr int TransferOut = 110;
 inline constexpr int Loss = 120;
 inline constexpr int ToolBorrow = 130;
+inline constexpr int ToolReturn = 135;
 inline constexpr int LeaseReturn = 140;
-inline constexpr int Depreciation = 150;
 } // namespace kind_order
 
 // Registers a kind (a second registration of a name replaces the first). Throws std::invalid_argument for a

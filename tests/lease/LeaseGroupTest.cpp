@@ -10,6 +10,7 @@
 #include "lease/LeaseGroupForms.h"
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseTables.h"
+#include "ledger/StockRecalc.h"
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,98 @@ TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
     ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
+// (it was never reserved), and the next save draws one that is stored with the line.
+TEST_P(LeaseGroup, RolledBackDepreciationKeepsNoBatchNumber)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    // a line remarked "dup" cannot be written while the other row holds the remark
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_NE(Group(document::kDepreciation), nullptr);
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX ix_dep_remark_once ON tbDepreciationDetail (REMARK)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbDepreciationDetail (ID, RECNO, REMARK) VALUES ('X1', 'X1', "
+                                          "'dup')")));
+    TDocResult failed, r;
+    QString drawnCell = QStringLiteral("?");
+    const QString no = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            Row(m, Seed::Rebar, Seed::Depot, 4, kB1, 50, 0.2)->setValue(C().Remark, QStringLiteral("dup"));
+            failed = m.Save(shell::esAdd);
+            drawnCell = g.item(0)->value(C().BatchNo).toString();
+            db.ExecSQL(QStringLiteral("DELETE FROM tbDepreciationDetail WHERE ID='X1'"));
+        },
+        &r);
+    EXPECT_FALSE(failed.IsDone());
+    EXPECT_EQ(drawnCell, QString());
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    const QString batch =
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no}).toString();
+    EXPECT_FALSE(batch.isEmpty());
+    EXPECT_EQ(GroupLines(document::kDepreciation).item(0)->value(C().BatchNo).toString(), batch);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 4);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A batch keeps the origin of the movement that made it, however its tools and issues move it later: a lease-in's
+// batch borrowed from and given back keeps the lease-in's price and starting quantity, and a depreciation's new
+// batch borrowed from keeps its reduced price, its quantity and the depreciation as its kind, after the saves and
+// after a recalculation.
+TEST_P(LeaseGroup, BatchesKeepTheOriginOfTheMovementThatMadeThem)
+{
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 10, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty()) << app().MessageTexts().join('|').toStdString();
+    const QString leased = BatchOf(in);
+    const auto origin = [&](const QString &batch) {
+        return Texts(QStringLiteral("SELECT PRICE, ORGQTY, RECTYPE FROM tbBatchStock WHERE BATCHNO=? AND RESID=?"),
+                     {batch, MaterialId(Seed::Rebar)});
+    };
+    const QStringList leaseOrigin = origin(leased);
+    ASSERT_EQ(leaseOrigin.size(), 1);
+    TDocResult r;
+    const QString dep = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 4, leased,
+                Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=?"), {leased}), 0.5);
+        },
+        &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    const QString reduced =
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
+    const QStringList depOrigin = origin(reduced);
+    ASSERT_EQ(depOrigin.size(), 1);
+    EXPECT_TRUE(depOrigin.first().endsWith(QStringLiteral("|4|折旧单"))) << depOrigin.first().toStdString();
+    // tools borrowed from both batches, some given back
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 3, leased);
+            Row(m, Seed::Rebar, Seed::Depot, 1, reduced);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    ASSERT_FALSE(Save(
+                     document::kToolReturn,
+                     [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                         Row(m, Seed::Rebar, Seed::Depot, 2, leased);
+                         Row(m, Seed::Rebar, Seed::Depot, 1, reduced);
+                     },
+                     &r)
+                     .isEmpty())
+        << r.text.toStdString();
+    EXPECT_EQ(origin(leased), leaseOrigin);
+    EXPECT_EQ(origin(reduced), depOrigin);
+    ASSERT_TRUE(app().LedgerConsistent());
+    QString error;
+    ASSERT_TRUE(ledger::RecalculateLedger(app().Db(), QString(), {}, &error)) << error.toStdString();
+    EXPECT_EQ(origin(leased), leaseOrigin);
+    EXPECT_EQ(origin(reduced), depOrigin);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, leased), 5);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, reduced), 4);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

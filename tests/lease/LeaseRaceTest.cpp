@@ -17,7 +17,12 @@
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace senvara;
 using namespace senvara::lease;
@@ -185,6 +190,62 @@ TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
                      10);
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, batch), 0);
     EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A borrow deleted while another clerk saves a return of its tools: the other clerk holds the borrow's row, the
+// deletion waits for it, and the return is stored meanwhile. The deletion decides on what the project's returns
+// hold once it has the row, so it is refused and the return keeps its borrow.
+TEST_P(LeaseRace, BorrowDeletedWhileAReturnOfItIsStored)
+{
+    if (app().Database().backend() != testenv::Backend::PostgreSQL)
+        GTEST_SKIP() << "a row held by another connection: the server's locks";
+    Receive({Seed::Rebar, Seed::Depot, QStringLiteral("T1"), 5, 100});
+    TDocResult r;
+    const QString borrow = NewGroup(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            GroupRow(m, Seed::Rebar, Seed::Depot, 3, QStringLiteral("T1"));
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString resId = MaterialId(Seed::Rebar);
+    std::promise<bool> held;
+    std::future<bool> heldFuture = held.get_future();
+    bool stored = false;
+    // the other clerk: the borrow's row held, a return of 2 stored, then the row let go
+    std::thread other([&] {
+        QSqlDatabase c = QSqlDatabase::database(app().Database().openRawConnection());
+        QSqlQuery q(c);
+        const auto exec = [&q](const QString &sql, const QVariantList &params) {
+            q.prepare(sql);
+            for (const QVariant &p : params)
+                q.addBindValue(p);
+            return q.exec();
+        };
+        const bool locked =
+            c.transaction() && exec(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE RECNO=?"), {borrow});
+        held.set_value(locked);
+        if (!locked)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const QString back = QStringLiteral("GH-RACE");
+        stored =
+            exec(QStringLiteral("INSERT INTO tbMatBorrow (ID, RECNO, PRONO, KIND) VALUES (?, ?, ?, 2)"),
+                 {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, QString(Seed::ProNo)}) &&
+            exec(QStringLiteral("INSERT INTO tbMatBorrowDetail (ID, RECNO, RESID, LIBNO, BATCHNO, QUANTITY, "
+                                "PRICE) VALUES (?, ?, ?, ?, 'T1', 2, 0)"),
+                 {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, resId, QString(Seed::Depot)}) &&
+            c.commit();
+        if (!stored)
+            c.rollback();
+    });
+    const bool locked = heldFuture.get();
+    const TDocResult deleted = locked ? DeleteIn(Group(document::kToolBorrow), borrow, {}) : TDocResult::Refuse();
+    other.join();
+    ASSERT_TRUE(locked);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(deleted.text, QStringLiteral("借用数量不能少于已归还数量！"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbMatBorrow WHERE RECNO=?"), {borrow}).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseRace, testenv::AllBackends(), testenv::BackendName);
