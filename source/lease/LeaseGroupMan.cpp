@@ -692,7 +692,7 @@ TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const Q
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2);
     TdxTreeList *g = DetailGrid();
     const auto key = [&](TdxTreeListNode *n) {
-        return ToolKey(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo));
+        return TLeaseMan::SourceLineKey(Cell(n, c.ResID), Cell(n, c.BatchNo), Cell(n, c.LibNo));
     };
     if (!deleting && g)
         for (int i = 0; i < g->count(); ++i)
@@ -712,11 +712,6 @@ TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const Q
     return r.IsDone() ? TDocResult::Refuse(message) : r;
 }
 
-QString TLeaseGroupMan::ToolKey(const QString &resId, const QString &libNo, const QString &batchNo)
-{
-    return resId.trimmed().toUpper() + QLatin1Char('\x1f') + libNo.trimmed() + QLatin1Char('\x1f') + batchNo.trimmed();
-}
-
 QHash<QString, double> TLeaseGroupMan::ToolQuantities(TIntfDbOp &db, const QString &proNo, int kind,
                                                       const QString &leaveOutDocNo)
 {
@@ -732,11 +727,7 @@ QHash<QString, double> TLeaseGroupMan::ToolQuantities(TIntfDbOp &db, const QStri
     auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.LIBNO, D.BATCHNO"), params);
     if (!ds)
         RaiseError(QStringLiteral("借用单据查询失败！"));
-    QHash<QString, double> q;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        q[ToolKey(ds->Value(QStringLiteral("RESID")).toString(), ds->Value(QStringLiteral("LIBNO")).toString(),
-                  ds->Value(QStringLiteral("BATCHNO")).toString())] += ds->Value(QStringLiteral("Q")).toDouble();
-    return q;
+    return TLeaseMan::QuantitiesByLine(ds.get());
 }
 
 TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock)
@@ -750,7 +741,7 @@ TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QStrin
     const QHash<QString, double> returned = ToolQuantities(db, proNo, 2, docNo);
     QHash<QString, double> wanted;
     const auto key = [&](TdxTreeListNode *n) {
-        return ToolKey(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, c.BatchNo));
+        return TLeaseMan::SourceLineKey(Cell(n, c.ResID), Cell(n, c.BatchNo), Cell(n, c.LibNo));
     };
     for (int i = 0; i < g->count(); ++i)
         wanted[key(g->item(i))] += RoundValue(QuantityPlaces(), LineCellNumber(g->item(i), c.Qty));

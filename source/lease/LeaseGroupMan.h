@@ -103,11 +103,10 @@ public:
     void BindFeeGrid(platform::TdxTreeList *grid);
     void LoadFees(const QString &docNo);
 
-    // What a project's borrows took out of each batch (material, depot, batch) and its returns gave back (one return
-    // left out); a query that cannot run raises.
+    // What a project's borrows took out of each batch and its returns gave back (one return left out), by the lease
+    // documents' line key (TLeaseMan::SourceLineKey); a query that cannot run raises.
     static QHash<QString, double> ToolQuantities(db::TIntfDbOp &db, const QString &proNo, int kind,
                                                  const QString &leaveOutDocNo = QString());
-    static QString ToolKey(const QString &resId, const QString &libNo, const QString &batchNo);
 
     // One depreciation line as its moves see it.
     struct TDepreciationMove {

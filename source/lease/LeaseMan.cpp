@@ -717,10 +717,7 @@ QString TLeaseMan::SourceLineKey(const QString &resId, const QString &batchNo, c
     return resId.trimmed().toUpper() + QLatin1Char('\x1f') + batchNo.trimmed() + QLatin1Char('\x1f') + libNo.trimmed();
 }
 
-namespace {
-
-// The quantities of the rows of ds (RESID, BATCHNO, LIBNO, Q) by their source line's key.
-QHash<QString, double> QuantitiesByLine(TDataSet *ds)
+QHash<QString, double> TLeaseMan::QuantitiesByLine(TDataSet *ds)
 {
     QHash<QString, double> q;
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -729,8 +726,6 @@ QHash<QString, double> QuantitiesByLine(TDataSet *ds)
             ds->Value(QStringLiteral("LIBNO")).toString())] += ds->Value(QStringLiteral("Q")).toDouble();
     return q;
 }
-
-} // namespace
 
 QHash<QString, double> TLeaseMan::LeasedQuantities(TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo)

@@ -33,6 +33,10 @@
 #include <QList>
 #include <optional>
 
+namespace senvara::platform {
+class TDataSet;
+}
+
 namespace senvara::lease {
 
 // One row of the lease table.
@@ -178,6 +182,8 @@ public:
     // (material, batch and depot: SourceLineKey) and what their returns gave back of it (the returns of one
     // document left out). A query that cannot run raises.
     static QString SourceLineKey(const QString &resId, const QString &batchNo, const QString &libNo);
+    // The quantities of a statement's rows (RESID, BATCHNO, LIBNO, Q) summed by their SourceLineKey.
+    static QHash<QString, double> QuantitiesByLine(platform::TDataSet *ds);
     static QHash<QString, double> LeasedQuantities(db::TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo);
     static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
