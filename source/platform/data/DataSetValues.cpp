@@ -286,6 +286,15 @@ bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err)
     return true;
 }
 
+QVariant CoerceField(TFieldType type, const QVariant &v, const QString &fieldName)
+{
+    QVariant out;
+    QString err;
+    if (!Coerce(type, v, out, &err))
+        throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(fieldName, err));
+    return out;
+}
+
 int CompareValues(TFieldType t, const QVariant &a, const QVariant &b, bool ci)
 {
     const bool an = a.isNull(), bn = b.isNull();

@@ -10,6 +10,8 @@ namespace dsvalues {
 // Converts v to the canonical storage of type t (NULL stays NULL; empty text is NULL for non-text types).
 // Returns false with a message when v cannot be a value of that type.
 bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err);
+// The value converted to the field's type; a value that cannot be converted raises the field's error.
+QVariant CoerceField(TFieldType type, const QVariant &v, const QString &fieldName);
 
 // Orders two canonical values of type t; NULL sorts first.
 int CompareValues(TFieldType t, const QVariant &a, const QVariant &b, bool caseInsensitive);
