@@ -60,9 +60,8 @@ void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
                                {nullptr, chkAddFlag, 1, 5},
                                {"备     注：", memRemark, 2, 1, 5}});
     SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
-    toolkit::LimitToColumns(TBudgetPlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
-                                                            {edtOrgNo, QStringLiteral("OrgRecNo")},
-                                                            {edtHandled, QStringLiteral("Handled")}});
+    SetHeaderColumns(TBudgetPlan::staticMetaObject, "PlanNo",
+                     {{edtPlanName, "PlanName"}, {edtOrgNo, "OrgRecNo"}, {edtHandled, "Handled"}});
 }
 
 void TBudgetPlanForm::BuildLineColumns(TdxTreeList *grid)
@@ -124,38 +123,22 @@ void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("219-1"), QStringLiteral("材料明细重复"), nullptr, disable);
 }
 
-bool TBudgetPlanForm::ExchangeHeader(int direction, db::TIoObject *record)
+void TBudgetPlanForm::ExchangeOwnHeader(int direction, db::TIoObject *record)
 {
     auto *h = qobject_cast<TBudgetPlan *>(record);
     if (!h)
-        return false;
+        return;
     if (direction == 0) {
-        h->PlanNo = edtPlanNo->text().trimmed();
         h->OperatorDate = dtDate->date().startOfDay();
-        h->PlanName = edtPlanName->text().trimmed();
-        h->OrgRecNo = edtOrgNo->text().trimmed();
-        h->Handled = edtHandled->text().trimmed();
-        h->Remark = memRemark->toPlainText();
         h->SetAddFlag(chkAddFlag->isChecked());
-        return true;
+        return;
     }
-    edtPlanNo->setText(h->PlanNo);
     dtDate->setDate(h->OperatorDate.isValid() ? h->OperatorDate.date() : QDate::currentDate());
-    edtPlanName->setText(h->PlanName);
-    edtOrgNo->setText(h->OrgRecNo);
-    edtHandled->setText(h->Handled);
-    memRemark->setPlainText(h->Remark); // shown exactly as typed
     chkAddFlag->setChecked(h->GetAddFlag());
-    if (DocManager())
-        DocManager()->LoadLines(h->PlanNo);
-    return true;
 }
 
-void TBudgetPlanForm::ClearHeader()
+void TBudgetPlanForm::ClearOwnHeader()
 {
-    for (QLineEdit *e : {edtPlanNo, edtPlanName, edtOrgNo, edtHandled})
-        e->clear();
-    memRemark->clear();
     chkAddFlag->setChecked(false);
     dtDate->setDate(QDate::currentDate());
 }

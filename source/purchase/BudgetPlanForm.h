@@ -33,8 +33,8 @@ protected:
     void BuildLineColumns(platform::TdxTreeList *grid) override;
     void BuildListColumns(platform::TdxTreeList *grid) override;
     void RegisterRights(organisation::TRightsControlList &rights) override;
-    bool ExchangeHeader(int direction, db::TIoObject *header) override;
-    void ClearHeader() override;
+    void ExchangeOwnHeader(int direction, db::TIoObject *header) override;
+    void ClearOwnHeader() override;
     void EnableHeader(bool enabled) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;

@@ -110,17 +110,6 @@ QString TBudgetPlanMan::ZeroQuantityQuestion() const
     return QStringLiteral("单据明细中存在数量为0的材料,是否继续！");
 }
 
-void TBudgetPlanMan::PrepareNewHeader(TIoObject *record)
-{
-    TPurchaseDocMan::PrepareNewHeader(record);
-    if (auto *h = qobject_cast<TBudgetPlan *>(record)) {
-        if (Project())
-            h->ProNo = ProjectNo();
-        if (h->Handled.isEmpty())
-            h->Handled = UserName();
-    }
-}
-
 void TBudgetPlanMan::ImportBudgetLines()
 {
     if (!DetailGrid())

@@ -65,7 +65,6 @@ public:
     bool OpenPlanDocument(const QString &planNo);
 
 protected:
-    void PrepareNewHeader(db::TIoObject *header) override;
     QString ZeroQuantityQuestion() const override;
     QString ZeroPriceRight() const override { return QStringLiteral("217-3"); }
 

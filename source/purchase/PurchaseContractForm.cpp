@@ -45,7 +45,7 @@ TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm
     // the contract's text, on a page of its own beside the materials (the header's state reaches it from the start)
     mmoContent = new QPlainTextEdit(this);
     mmoContent->setObjectName(QStringLiteral("mmoContent"));
-    UseAttachments(TPurchaseContractMan::AttachmentDocument());
+    UseAttachments();
     BuildForm();
     transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                                QStringLiteral("采购合同列表"), QStringLiteral("材料采购合同"));
@@ -106,9 +106,8 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
         });
     });
     SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
-    toolkit::LimitToColumns(TPurchaseContract::staticMetaObject, {{edtRecName, QStringLiteral("ContractName")},
-                                                                  {edtOrgRecNo, QStringLiteral("ContractOrgNo")},
-                                                                  {edtHandled, QStringLiteral("Handled")}});
+    SetHeaderColumns(TPurchaseContract::staticMetaObject, "ContractNo",
+                     {{edtRecName, "ContractName"}, {edtOrgRecNo, "ContractOrgNo"}, {edtHandled, "Handled"}});
 }
 
 void TPurchaseContractForm::BuildLineColumns(TdxTreeList *grid)
@@ -168,15 +167,12 @@ void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rig
     rights.AddRight(QStringLiteral("249-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }
 
-bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
+void TPurchaseContractForm::ExchangeOwnHeader(int direction, db::TIoObject *record)
 {
     auto *h = qobject_cast<TPurchaseContract *>(record);
     if (!h)
-        return false;
+        return;
     if (direction == 0) {
-        h->ContractNo = edtRecNo->text().trimmed();
-        h->ContractOrgNo = edtOrgRecNo->text().trimmed();
-        h->ContractName = edtRecName->text().trimmed();
         h->SupplierName = edtSupplier->text().trimmed();
         // the identifier goes with a named supplier only
         if (!h->SupplierName.isEmpty())
@@ -186,38 +182,24 @@ bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
         if (chkArrivalRemind->isChecked() != h->GetArrivalRemind())
             h->SetArrivalRemind(chkArrivalRemind->isChecked());
         h->EditDate = dtpDateTime->date().startOfDay();
-        h->Handled = edtHandled->text().trimmed();
-        h->Remark = mmoRemark->toPlainText();
         h->Content = mmoContent->toPlainText();
-        return true;
+        return;
     }
     auto *man = qobject_cast<TPurchaseContractMan *>(DocManager());
-    edtRecNo->setText(h->ContractNo);
-    edtOrgRecNo->setText(h->ContractOrgNo);
-    edtRecName->setText(h->ContractName);
     SupplierID = h->SupplierID;
     edtSupplier->setText(man ? man->SupplierName(h->SupplierID, h->SupplierName) : h->SupplierName);
     dtpContractDate->setDate(h->ContractDate.isValid() ? h->ContractDate.date() : QDate::currentDate());
     chkArrivalRemind->setChecked(h->GetArrivalRemind());
     dtpDateTime->setDate(h->EditDate.isValid() ? h->EditDate.date() : QDate::currentDate());
-    edtHandled->setText(h->Handled);
-    mmoRemark->setPlainText(h->Remark); // shown exactly as typed
     mmoContent->setPlainText(h->Content);
-    Attachments()->Show(h->FileList);
-    if (DocManager())
-        DocManager()->LoadLines(h->ContractNo);
-    return true;
 }
 
-void TPurchaseContractForm::ClearHeader()
+void TPurchaseContractForm::ClearOwnHeader()
 {
-    for (QLineEdit *e : {edtRecNo, edtRecName, edtSupplier, edtOrgRecNo, edtHandled})
-        e->clear();
+    edtSupplier->clear();
     SupplierID.clear();
-    mmoRemark->clear();
     mmoContent->clear();
     chkArrivalRemind->setChecked(false);
-    Attachments()->Show(QString());
     dtpContractDate->setDate(QDate::currentDate());
     dtpDateTime->setDate(QDate::currentDate());
 }

@@ -3,8 +3,6 @@
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/grid/TreeList.h"
-#include "purchase/ArrivalReminders.h"
-#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractTables.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -47,19 +45,6 @@ TPurchaseContractMan::TPurchaseContractMan(shell::TDocumentMan &workspace)
     : TPurchaseDocMan(workspace, TDocModule::PurchaseContract, ContractKind())
 {}
 
-const TAttachmentDocument &TPurchaseContractMan::AttachmentDocument()
-{
-    static const TAttachmentDocument document{"tbPurchaseContract", "采购合同", "249-4"};
-    return document;
-}
-
-const TArrivalReminderSource &TPurchaseContractMan::ArrivalReminderSource()
-{
-    static const TArrivalReminderSource source{"tbPurchaseContract", "CONTRACTNO",  "CONTRACTNAME",    "CONTRACTDATE",
-                                               " 采购合同编号：",    " 合同名称：", "采购合同到货提醒"};
-    return source;
-}
-
 void TPurchaseContractMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
 {
     auto *line = qobject_cast<TPurchaseContractDetail *>(record);
@@ -67,15 +52,6 @@ void TPurchaseContractMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *rec
         return;
     TPurchaseDocMan::WriteLineRecord(node, line);
     line->Price = RoundValue(LineColumnPlaces(DetailGrid(), clcPrice), LineCellNumber(node, clcPrice));
-}
-
-void TPurchaseContractMan::PrepareNewHeader(TIoObject *record)
-{
-    TPurchaseDocMan::PrepareNewHeader(record);
-    if (auto *h = qobject_cast<TPurchaseContract *>(record)) {
-        if (h->Handled.isEmpty())
-            h->Handled = UserName();
-    }
 }
 
 QString TPurchaseContractMan::SupplierName(const QString &supplierId, const QString &storedName) const

@@ -47,20 +47,12 @@ public:
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     QString AlterInApprovalRight() const override { return QString(); }
 
-    // Where the contracts' attachments are kept ("采购合同") and how the arrival reminder finds contracts due today
-    // (the contract date is the expected arrival): "采购合同到货提醒".
-    static const TAttachmentDocument &AttachmentDocument();
-    static const TArrivalReminderSource &ArrivalReminderSource();
-
     // The supplier's company name (the stored name when no supplier has the identifier).
     QString SupplierName(const QString &supplierId, const QString &storedName) const;
     // The supplier's bank data (the workspace's, by identifier, else by company name); empty when not found.
     TSupplierBankInfo SupplierBankInfo(const QString &supplierId, const QString &companyName) const;
 
 protected:
-    void PrepareNewHeader(db::TIoObject *header) override;
-    const TAttachmentDocument *KeptAttachments() const override { return &AttachmentDocument(); }
-    const TArrivalReminderSource *ArrivalReminder() const override { return &ArrivalReminderSource(); }
     QString BlankMaterialMessage() const override { return QStringLiteral("合同明细中材料编号、材料名称不能为空！"); }
     QString ZeroQuantityQuestion() const override
     {

@@ -9,6 +9,7 @@
 #include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseDocMan.h"
 #include "shell/DocumentMan.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -70,6 +71,54 @@ void TPurchaseDocForm::SetHeaderControls(QLineEdit *number, QLineEdit *originalN
     });
 }
 
+void TPurchaseDocForm::SetHeaderColumns(const QMetaObject &record, const char *numberColumn,
+                                        const QList<QPair<QLineEdit *, const char *>> &texts)
+{
+    m_record = &record;
+    m_numberColumn = numberColumn;
+    m_texts = texts;
+    QList<QPair<QWidget *, QString>> limited;
+    for (const auto &[edit, column] : texts)
+        limited.append({edit, QString::fromLatin1(column)});
+    toolkit::LimitToColumns(record, limited);
+}
+
+bool TPurchaseDocForm::ExchangeHeader(int direction, db::TIoObject *header)
+{
+    if (!header || !m_record || !header->metaObject()->inherits(m_record))
+        return false;
+    if (direction == 0) {
+        header->setProperty(m_numberColumn, m_number->text().trimmed());
+        for (const auto &[edit, column] : m_texts)
+            header->setProperty(column, edit->text().trimmed());
+        header->setProperty("Remark", m_remark->toPlainText());
+        ExchangeOwnHeader(direction, header);
+        return true;
+    }
+    const QString number = header->property(m_numberColumn).toString();
+    m_number->setText(number);
+    for (const auto &[edit, column] : m_texts)
+        edit->setText(header->property(column).toString());
+    m_remark->setPlainText(header->property("Remark").toString()); // shown exactly as typed
+    ExchangeOwnHeader(direction, header);
+    if (m_attachments)
+        m_attachments->Show(header->property("FileList").toString());
+    if (DocManager())
+        DocManager()->LoadLines(number);
+    return true;
+}
+
+void TPurchaseDocForm::ClearHeader()
+{
+    m_number->clear();
+    for (const auto &[edit, column] : m_texts)
+        edit->clear();
+    m_remark->clear();
+    ClearOwnHeader();
+    if (m_attachments)
+        m_attachments->Show(QString());
+}
+
 QString TPurchaseDocForm::DocNo() const
 {
     return m_number ? m_number->text() : QString();
@@ -127,9 +176,10 @@ QList<document::TDocCommand> TPurchaseDocForm::Commands() const
     return commands;
 }
 
-void TPurchaseDocForm::UseAttachments(const TAttachmentDocument &document)
+void TPurchaseDocForm::UseAttachments()
 {
-    m_attachments = new TPurchaseAttachments(this, document);
+    if (const TAttachmentDocument *document = PurchaseAttachmentDocument(m_module))
+        m_attachments = new TPurchaseAttachments(this, *document);
 }
 
 bool TPurchaseDocForm::RunCommand(const QString &id)

@@ -39,6 +39,18 @@ protected:
     // The header's controls the shared behaviour uses; set by the module's BuildHeader.
     void SetHeaderControls(QLineEdit *number, QLineEdit *originalNo, QLineEdit *handled, QPushButton *handledButton,
                            QPlainTextEdit *remark);
+    // The header's record class, its number's column, and the header's text fields with the columns behind them
+    // (set by the module's BuildHeader): the texts are held to their columns' widths; the number, the texts and the
+    // remark ("Remark") are what ExchangeHeader writes and shows and ClearHeader empties.
+    void SetHeaderColumns(const QMetaObject &record, const char *numberColumn,
+                          const QList<QPair<QLineEdit *, const char *>> &texts);
+    // The shared fields and the module's own (ExchangeOwnHeader); a document shown shows its attachments (a module
+    // with attachments) and then its lines. False for a record of another class.
+    bool ExchangeHeader(int direction, db::TIoObject *header) override;
+    void ClearHeader() override;
+    // The module's own header fields: into the document (direction 0) or shown from it (1); and emptied.
+    virtual void ExchangeOwnHeader(int direction, db::TIoObject *header) {}
+    virtual void ClearOwnHeader() {}
     // A text field of the header (the number's named, so tests and scripts find it) and the remark box.
     QLineEdit *NewHeaderEdit(const char *objectName = nullptr) const;
     QPlainTextEdit *NewRemarkEdit() const;
@@ -47,9 +59,9 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
-    // The module's documents keep attachments: called before BuildForm; the page is built after it
-    // (Attachments()->BuildPage()).
-    void UseAttachments(const TAttachmentDocument &document);
+    // The module's documents keep attachments (PurchaseAttachmentDocument): called before BuildForm; the page is
+    // built after it (Attachments()->BuildPage()).
+    void UseAttachments();
     // The attachment page's commands; false for another id.
     bool RunCommand(const QString &id) override;
     // Each header text present, else its refusal shown ("提示") and false; in the order given.
@@ -66,6 +78,9 @@ private:
     QLineEdit *m_handled = nullptr;
     QPushButton *m_handledButton = nullptr;
     QPlainTextEdit *m_remark = nullptr;
+    const QMetaObject *m_record = nullptr;
+    const char *m_numberColumn = nullptr;
+    QList<QPair<QLineEdit *, const char *>> m_texts;
     TPurchaseAttachments *m_attachments = nullptr;
 };
 

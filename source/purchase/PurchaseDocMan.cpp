@@ -194,6 +194,48 @@ QString TPurchaseDocMan::Cell(TdxTreeListNode *node, int column)
     return LineCellText(node, column).trimmed();
 }
 
+void TPurchaseDocMan::PrepareNewHeader(TIoObject *header)
+{
+    TDocModuleMan::PrepareNewHeader(header);
+    if (header->Value(QStringLiteral("HANDLED")).toString().isEmpty())
+        header->SetValue(QStringLiteral("HANDLED"), UserName());
+}
+
+const TAttachmentDocument *PurchaseAttachmentDocument(TDocModule module)
+{
+    static const TAttachmentDocument plan{"tbPurChasePlan", "采购计划", "239-4"};
+    static const TAttachmentDocument contract{"tbPurchaseContract", "采购合同", "249-4"};
+    switch (module) {
+    case TDocModule::PurchasePlan: return &plan;
+    case TDocModule::PurchaseContract: return &contract;
+    default: return nullptr;
+    }
+}
+
+const TArrivalReminderSource *PurchaseArrivalReminder(TDocModule module)
+{
+    static const TArrivalReminderSource plan{"tbPurChasePlan", "PLANNO",      "PLANNAME",    "ARRIVALDATE",
+                                             " 采购单编号：",  " 单据名称：", "采购到货提醒"};
+    // a contract's date is its expected arrival
+    static const TArrivalReminderSource contract{"tbPurchaseContract", "CONTRACTNO",  "CONTRACTNAME",    "CONTRACTDATE",
+                                                 " 采购合同编号：",    " 合同名称：", "采购合同到货提醒"};
+    switch (module) {
+    case TDocModule::PurchasePlan: return &plan;
+    case TDocModule::PurchaseContract: return &contract;
+    default: return nullptr;
+    }
+}
+
+const TAttachmentDocument *TPurchaseDocMan::KeptAttachments() const
+{
+    return PurchaseAttachmentDocument(Module().module);
+}
+
+const TArrivalReminderSource *TPurchaseDocMan::ArrivalReminder() const
+{
+    return PurchaseArrivalReminder(Module().module);
+}
+
 void TPurchaseDocMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &)
 {
     // the attachment list and the arrival confirmation change outside the edit (the attachment commands, the

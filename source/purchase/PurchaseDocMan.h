@@ -32,6 +32,11 @@ struct TPurchaseDocKind {
     QStringList listFields;
 };
 
+// Where a purchase module's documents keep their attachments, and the source of its arrival reminder; null for a
+// module without them.
+const TAttachmentDocument *PurchaseAttachmentDocument(document::TDocModule module);
+const TArrivalReminderSource *PurchaseArrivalReminder(document::TDocModule module);
+
 // The table of T on the database operation (a TPurchaseDocKind's headerTable or lineTable).
 template <class T>
 std::unique_ptr<db::TIoDataTable> PurchaseTable(db::TIntfDbOp *db)
@@ -76,6 +81,8 @@ public:
 protected:
     bool AltersInApproval() const override;
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
+    // A new document: the core's project and entry time, and its handler the user unless the form named one.
+    void PrepareNewHeader(db::TIoObject *header) override;
     // The attachment list and the arrival confirmation change outside the edit: a save writes them as stored.
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
 
@@ -91,9 +98,9 @@ protected:
     // A line cell's text, trimmed.
     static QString Cell(platform::TdxTreeListNode *node, int column);
 
-    // Where the module's attachments are kept, and its arrival reminder's source; none by default.
-    virtual const TAttachmentDocument *KeptAttachments() const { return nullptr; }
-    virtual const TArrivalReminderSource *ArrivalReminder() const { return nullptr; }
+    // Where the module's attachments are kept, and its arrival reminder's source (see PurchaseAttachmentDocument).
+    const TAttachmentDocument *KeptAttachments() const;
+    const TArrivalReminderSource *ArrivalReminder() const;
 
     // The refusal of a document without lines (empty: none, the save goes on); the refusal of a line without
     // material number or name; whether lines never filled (the one Enter adds after the last) are dropped first.

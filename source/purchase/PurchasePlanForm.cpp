@@ -35,7 +35,7 @@ namespace senvara::purchase {
 TPurchasePlanForm::TPurchasePlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchasePlan, parent)
 {
     setObjectName(QStringLiteral("PurchasePlanForm"));
-    UseAttachments(TPurchasePlanMan::AttachmentDocument());
+    UseAttachments();
     BuildForm();
     Attachments()->BuildPage();
     transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
@@ -97,9 +97,8 @@ void TPurchasePlanForm::BuildHeader(QGridLayout *layout)
                                {nullptr, chkArrivalRemind, 1, 6},
                                {"备     注：", memRemark, 2, 1, 6}});
     SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
-    toolkit::LimitToColumns(TPurChasePlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
-                                                              {edtOrgNo, QStringLiteral("OriginalNo")},
-                                                              {edtHandled, QStringLiteral("Handled")}});
+    SetHeaderColumns(TPurChasePlan::staticMetaObject, "PlanNo",
+                     {{edtPlanName, "PlanName"}, {edtOrgNo, "OriginalNo"}, {edtHandled, "Handled"}});
 }
 
 void TPurchasePlanForm::BuildLineColumns(TdxTreeList *grid)
@@ -172,46 +171,28 @@ void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("239-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }
 
-bool TPurchasePlanForm::ExchangeHeader(int direction, db::TIoObject *record)
+void TPurchasePlanForm::ExchangeOwnHeader(int direction, db::TIoObject *record)
 {
     auto *h = qobject_cast<TPurChasePlan *>(record);
     if (!h)
-        return false;
+        return;
     if (direction == 0) {
         // the attachment list is the attachment commands' (never written from here)
-        h->PlanNo = edtPlanNo->text().trimmed();
-        h->PlanName = edtPlanName->text().trimmed();
-        h->OriginalNo = edtOrgNo->text().trimmed();
-        h->Handled = edtHandled->text().trimmed();
-        h->Remark = memRemark->toPlainText();
         h->OperatorDate = dtDate->date().startOfDay();
         h->ArrivalDate = dtArrival->date().startOfDay();
         h->SetArrivalRemind(chkArrivalRemind->isChecked());
-        return true;
+        return;
     }
-    edtPlanNo->setText(h->PlanNo);
-    edtPlanName->setText(h->PlanName);
-    edtOrgNo->setText(h->OriginalNo);
-    edtHandled->setText(h->Handled);
-    memRemark->setPlainText(h->Remark); // shown exactly as typed
     dtDate->setDate(h->OperatorDate.isValid() ? h->OperatorDate.date() : QDate::currentDate());
     dtArrival->setDate(h->ArrivalDate.isValid() ? h->ArrivalDate.date() : QDate::currentDate());
     chkArrivalRemind->setChecked(h->GetArrivalRemind());
-    Attachments()->Show(h->FileList);
-    if (DocManager())
-        DocManager()->LoadLines(h->PlanNo);
-    return true;
 }
 
-void TPurchasePlanForm::ClearHeader()
+void TPurchasePlanForm::ClearOwnHeader()
 {
     // 到货提醒 keeps the state of the plan shown before
-    for (QLineEdit *e : {edtPlanNo, edtPlanName, edtOrgNo, edtHandled})
-        e->clear();
-    memRemark->clear();
     dtDate->setDate(QDate::currentDate());
     dtArrival->setDate(QDate::currentDate());
-    Attachments()->Show(QString());
 }
 
 void TPurchasePlanForm::EnableHeader(bool enabled)

@@ -8,8 +8,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "purchase/ArrivalReminders.h"
-#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchasePlanTables.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -56,19 +54,6 @@ const TPurchaseDocKind &PurchasePlanKind()
 TPurchasePlanMan::TPurchasePlanMan(shell::TDocumentMan &workspace)
     : TPurchaseDocMan(workspace, TDocModule::PurchasePlan, PurchasePlanKind())
 {}
-
-const TAttachmentDocument &TPurchasePlanMan::AttachmentDocument()
-{
-    static const TAttachmentDocument document{"tbPurChasePlan", "采购计划", "239-4"};
-    return document;
-}
-
-const TArrivalReminderSource &TPurchasePlanMan::ArrivalReminderSource()
-{
-    static const TArrivalReminderSource source{"tbPurChasePlan", "PLANNO",      "PLANNAME",    "ARRIVALDATE",
-                                               " 采购单编号：",  " 单据名称：", "采购到货提醒"};
-    return source;
-}
 
 void TPurchasePlanMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
 {
@@ -123,17 +108,6 @@ void TPurchasePlanMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
 QString TPurchasePlanMan::ZeroQuantityQuestion() const
 {
     return QStringLiteral("单据明细中存在计划用量为0的材料，是否继续？");
-}
-
-void TPurchasePlanMan::PrepareNewHeader(TIoObject *record)
-{
-    TPurchaseDocMan::PrepareNewHeader(record);
-    if (auto *h = qobject_cast<TPurChasePlan *>(record)) {
-        if (Project())
-            h->ProNo = ProjectNo();
-        if (h->Handled.isEmpty())
-            h->Handled = UserName();
-    }
 }
 
 void TPurchasePlanMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> &lines)

@@ -10,9 +10,6 @@
 
 namespace senvara::purchase {
 
-struct TAttachmentDocument;
-struct TArrivalReminderSource;
-
 // Line grid columns.
 enum TPurchasePlanLineColumn : int {
     plcSeq = 0,
@@ -52,15 +49,8 @@ public:
     // The supplier's name into 主要供应商 of every line (all) or of the focused one, while editing.
     void FillSupplier(const QString &name, bool allLines);
 
-    // Where the plans' attachments are kept and how a plan's list is stored.
-    static const TAttachmentDocument &AttachmentDocument();
-    static const TArrivalReminderSource &ArrivalReminderSource();
-
 protected:
-    void PrepareNewHeader(db::TIoObject *header) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
-    const TAttachmentDocument *KeptAttachments() const override { return &AttachmentDocument(); }
-    const TArrivalReminderSource *ArrivalReminder() const override { return &ArrivalReminderSource(); }
     void ApplySupplierPrice(const materials::TSupplierRec &quote) override;
     QString ZeroQuantityQuestion() const override;
     QString ZeroPriceRight() const override { return QStringLiteral("237-6"); }

@@ -51,9 +51,8 @@ void TPurchaseRequisitionForm::BuildHeader(QGridLayout *layout)
                                {"单据名称*：", edtRecName, 1, 1, 5},
                                {"备    注：", mmoRemark, 2, 1, 5}});
     SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
-    toolkit::LimitToColumns(TPurchaseRequisition::staticMetaObject, {{edtRecName, QStringLiteral("RecName")},
-                                                                     {edtOrgRecNo, QStringLiteral("OrgRecNo")},
-                                                                     {edtHandled, QStringLiteral("Handled")}});
+    SetHeaderColumns(TPurchaseRequisition::staticMetaObject, "RecNo",
+                     {{edtRecName, "RecName"}, {edtOrgRecNo, "OrgRecNo"}, {edtHandled, "Handled"}});
 }
 
 void TPurchaseRequisitionForm::BuildLineColumns(TdxTreeList *grid)
@@ -109,36 +108,6 @@ void TPurchaseRequisitionForm::RegisterRights(organisation::TRightsControlList &
     rights.AddRight(QStringLiteral("227-2"), QStringLiteral("强制控制"), nullptr, disable);
     rights.AddRight(QStringLiteral("227-3"), QStringLiteral("审核控制"), nullptr, disable);
     rights.AddRight(QStringLiteral("227-4"), QStringLiteral("材料明细重复"), nullptr, disable);
-}
-
-bool TPurchaseRequisitionForm::ExchangeHeader(int direction, db::TIoObject *record)
-{
-    auto *h = qobject_cast<TPurchaseRequisition *>(record);
-    if (!h)
-        return false;
-    if (direction == 0) {
-        h->RecNo = edtRecNo->text().trimmed();
-        h->OrgRecNo = edtOrgRecNo->text().trimmed();
-        h->RecName = edtRecName->text().trimmed();
-        h->Handled = edtHandled->text().trimmed();
-        h->Remark = mmoRemark->toPlainText();
-        return true;
-    }
-    edtRecNo->setText(h->RecNo);
-    edtOrgRecNo->setText(h->OrgRecNo);
-    edtRecName->setText(h->RecName);
-    edtHandled->setText(h->Handled);
-    mmoRemark->setPlainText(h->Remark); // shown exactly as typed
-    if (DocManager())
-        DocManager()->LoadLines(h->RecNo);
-    return true;
-}
-
-void TPurchaseRequisitionForm::ClearHeader()
-{
-    for (QLineEdit *e : {edtRecNo, edtOrgRecNo, edtRecName, edtHandled})
-        e->clear();
-    mmoRemark->clear();
 }
 
 bool TPurchaseRequisitionForm::CheckDocument()

@@ -32,8 +32,6 @@ protected:
     void BuildLineColumns(platform::TdxTreeList *grid) override;
     void BuildListColumns(platform::TdxTreeList *grid) override;
     void RegisterRights(organisation::TRightsControlList &rights) override;
-    bool ExchangeHeader(int direction, db::TIoObject *header) override;
-    void ClearHeader() override;
     bool CheckDocument() override;
     // "227-3" (审核控制): only approved requisitions print, on A4 and on the three-part form.
     bool PrintNeedsApproval() const override;

@@ -96,13 +96,8 @@ TDocResult TPurchaseRequisitionMan::CheckOwnLines(const TDocAnswers &answers)
 void TPurchaseRequisitionMan::PrepareNewHeader(TIoObject *record)
 {
     TPurchaseDocMan::PrepareNewHeader(record);
-    if (auto *h = qobject_cast<TPurchaseRequisition *>(record)) {
-        if (Project())
-            h->ProNo = ProjectNo();
-        if (h->Handled.isEmpty())
-            h->Handled = UserName();
+    if (auto *h = qobject_cast<TPurchaseRequisition *>(record))
         h->EditDate = GetServerDateTime(DbOp(), true);
-    }
 }
 
 void TPurchaseRequisitionMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)
