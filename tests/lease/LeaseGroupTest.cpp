@@ -11,6 +11,7 @@
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseTables.h"
 #include "ledger/StockRecalc.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +400,62 @@ TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
     EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// The tools' moves are dated when their document was first entered: documents entered ten days ago and altered
+// today keep their moves, old and new, on the day they were entered, and the recalculation replays the stored lines
+// on that day too.
+TEST_P(LeaseGroup, ToolMovesKeepTheDayTheirDocumentWasFirstEntered)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 3, kB1); }, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString back = Save(
+        document::kToolReturn,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 1, kB1); }, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    // both entered ten days ago, their moves dated then
+    const QDateTime entered(QDate::currentDate().addDays(-10), QTime(8, 0, 0));
+    const QVariant at = db::TIntfDbOp::DateTimeParam(entered);
+    for (const QString &docNo : {borrow, back}) {
+        ASSERT_TRUE(
+            app().Db().ExecSQL(QStringLiteral("UPDATE tbMatBorrow SET OPERATDATE=? WHERE RECNO=?"), {at, docNo}));
+        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"})
+            ASSERT_TRUE(app().Db().ExecSQL(
+                QStringLiteral("UPDATE %1 SET OPDATE=? WHERE RECNO=?").arg(QLatin1String(journal)), {at, docNo}));
+    }
+    ASSERT_TRUE(app().LedgerConsistent());
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 4);
+                }).IsDone());
+    ASSERT_TRUE(Change(document::kToolReturn, back, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 2);
+                }).IsDone());
+    const auto days = [&](const QString &docNo) {
+        QStringList d;
+        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"})
+            for (const QVariantList &row :
+                 app().Rows(QStringLiteral("SELECT OPDATE FROM %1 WHERE RECNO=?").arg(QLatin1String(journal)), {docNo}))
+                d << platform::TSqlDialect::DateTimeFromValue(row.first()).date().toString(Qt::ISODate);
+        return d;
+    };
+    const QString day = entered.date().toString(Qt::ISODate);
+    for (const QString &docNo : {borrow, back}) {
+        const QStringList d = days(docNo);
+        EXPECT_EQ(d.size(), 4) << docNo.toStdString(); // the first move and the alteration's, in both journals
+        EXPECT_EQ(d, QStringList(int(d.size()), day)) << docNo.toStdString();
+    }
+    EXPECT_TRUE(app().LedgerConsistent());
+    QString error;
+    ASSERT_TRUE(ledger::RecalculateLedger(app().Db(), QString(), {}, &error)) << error.toStdString();
+    for (const QString &docNo : {borrow, back}) {
+        const QStringList d = days(docNo);
+        EXPECT_EQ(d, QStringList(int(d.size()), day)) << docNo.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 3);
 }
 
 // A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
