@@ -458,6 +458,69 @@ TEST_P(LeaseGroup, ToolMovesKeepTheDayTheirDocumentWasFirstEntered)
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 3);
 }
 
+// A depreciation's deletion takes its new batch out again and a return's its tools: when a borrow took from those
+// batches since, the deletion is refused in the words for a short batch (never asked about), and nothing moves.
+TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    Receive({Seed::Cement, Seed::Depot, kB2, 5, 10});
+    TDocResult r;
+    const QString dep = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 10, kB1, 50, 0.2); }, &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    const QString reduced =
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
+    // 3 of the cement borrowed and given back, then all 5 borrowed again
+    const QString firstBorrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    ASSERT_FALSE(firstBorrow.isEmpty()) << r.text.toStdString();
+    const QString back = Save(
+        document::kToolReturn,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 4, reduced);
+            Row(m, Seed::Cement, Seed::Depot, 5, kB2);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    struct Case {
+        const char *what;
+        TDocModule module;
+        QString docNo;
+    };
+    const Case cases[] = {{"depreciation", document::kDepreciation, dep}, {"return", document::kToolReturn, back}};
+    for (const Case &c : cases) {
+        const int journal = Journal(c.docNo).size();
+        const TDocResult deleted = DeleteIn(Group(c.module), c.docNo, {});
+        EXPECT_EQ(deleted.kind, TDocResult::Kind::Refused) << c.what;
+        EXPECT_EQ(deleted.text, QStringLiteral("选中的材料对应批次库存不足")) << c.what;
+        EXPECT_EQ(Journal(c.docNo).size(), journal) << c.what;
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COUNT(*) FROM ") + Group(c.module)->Module().HeaderTable() +
+                                 QStringLiteral(" WHERE RECNO=?"),
+                             {c.docNo})
+                      .toInt(),
+                  1)
+            << c.what;
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, reduced), 6);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 0);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 0);
+    ASSERT_TRUE(app().LedgerConsistent());
+    // once the borrow is deleted both go
+    ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
+    for (const Case &c : cases)
+        EXPECT_TRUE(DeleteIn(Group(c.module), c.docNo, {}).IsDone()) << c.what;
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 10);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
 // (it was never reserved), and the next save draws one that is stored with the line.
 TEST_P(LeaseGroup, RolledBackDepreciationKeepsNoBatchNumber)
