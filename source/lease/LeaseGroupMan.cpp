@@ -654,11 +654,28 @@ TDocResult TLeaseGroupMan::CheckSaveRules(TIoObject *header, const TDocAnswers &
             g, [&](TdxTreeListNode *n) { return rounded(n, c.Repair) == 0 && rounded(n, c.Compensation) == 0; },
             QStringLiteral("请输入维修单价或赔偿单价！"));
     }
-    if (Is(kDepreciation))
+    if (Is(kDepreciation)) {
+        // a coefficient takes a part of the value, never more than all of it and never adds to it; a price is a
+        // batch's, never below 0
+        if (const TDocResult r = SelectLineRows(
+                g,
+                [&](TdxTreeListNode *n) {
+                    const double coeff = LineCellNumber(n, c.Coeff);
+                    return coeff < 0 || coeff >= 1;
+                },
+                QStringLiteral("折旧系数必须大于等于0且小于1！"));
+            !r.IsDone())
+            return r;
+        if (const TDocResult r = SelectLineRows(
+                g, [&](TdxTreeListNode *n) { return LineCellNumber(n, c.Price) < 0; },
+                QStringLiteral("标记为红色的行，单价不能为负数！"));
+            !r.IsDone())
+            return r;
         return CheckTakenBatches(
             *this, c.OrgBatchNo,
             [this, &c](TdxTreeListNode *n) { return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty)); },
             QStringLiteral("ORGBATCHNO"));
+    }
     if (Is(kToolBorrow))
         return CheckTakenBatches(*this, c.BatchNo, [this, &c](TdxTreeListNode *n) {
             return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty));

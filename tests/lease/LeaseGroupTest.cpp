@@ -521,6 +521,43 @@ TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A depreciation's coefficient takes a part of the batch's value (0 up to, not including, all of it) and its price
+// is never below 0: the manager refuses the others and the batch stays as it was.
+TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    struct Case {
+        double price, coeff;
+        const char *message; // nullptr: saved
+    };
+    const Case cases[] = {{50, -0.1, "折旧系数必须大于等于0且小于1！"},
+                          {50, 1, "折旧系数必须大于等于0且小于1！"},
+                          {50, 1.5, "折旧系数必须大于等于0且小于1！"},
+                          {-50, 0.2, "标记为红色的行，单价不能为负数！"},
+                          {50, 0, nullptr},
+                          {50, 0.999, nullptr}};
+    for (const Case &c : cases) {
+        TDocResult r;
+        const QString no = Save(
+            document::kDepreciation,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                Row(m, Seed::Rebar, Seed::Depot, 1, kB1, c.price, c.coeff);
+            },
+            &r);
+        const std::string what = std::to_string(c.price) + " " + std::to_string(c.coeff);
+        if (!c.message) {
+            EXPECT_FALSE(no.isEmpty()) << what << " " << r.text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(no.isEmpty()) << what;
+        EXPECT_EQ(r.text, QString::fromUtf8(c.message)) << what;
+        EXPECT_TRUE(GroupLines(document::kDepreciation).item(0)->isSelected()) << what;
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 8);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbDepreciation")).toInt(), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
 // (it was never reserved), and the next save draws one that is stored with the line.
 TEST_P(LeaseGroup, RolledBackDepreciationKeepsNoBatchNumber)
