@@ -558,6 +558,63 @@ TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A borrowed material picked from the browser keeps the record's quantity and takes no day (who took it and when
+// are typed); a batch chosen in the batch pane names where a borrow's or a depreciation's line comes from, never its
+// quantity; the day typed is stored with its time.
+TEST_P(LeaseGroup, APaneBatchNamesWhereALineComesFromNotHowMuch)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    const auto paneRow = [&] {
+        materials::TInLibPriceRec row;
+        row.ResID = MaterialId(Seed::Rebar);
+        row.LibNo = Seed::Depot;
+        row.BatchNo = kB1;
+        row.Quantity = 10;
+        row.Price = 50;
+        return row;
+    };
+    const QDateTime taken(QDate(2026, 5, 6), QTime(14, 30));
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            materials::TResRec picked;
+            picked.ID = MaterialId(Seed::Rebar);
+            picked.ResNo = Seed::Rebar;
+            picked.Name = Seed::Rebar;
+            picked.Quantity = 2;
+            picked.LibNo = Seed::Depot;
+            picked.BatchNo = kB1;
+            m.ImportLines({picked});
+            ASSERT_EQ(g.count(), 1);
+            platform::TdxTreeListNode *n = g.item(0);
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 2);
+            EXPECT_TRUE(n->value(C().EditDate).toString().isEmpty()) << n->value(C().EditDate).toString().toStdString();
+            m.PaneBatchTaken(n, paneRow());
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 2);
+            n->setValue(C().EditDate, taken);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
+                  app().Value(QStringLiteral("SELECT EDITDATE FROM tbMatBorrowDetail WHERE RECNO=?"), {borrow})),
+              taken);
+    const QString dep = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 3, QString(), 0, 0.2);
+            n->setValue(C().BatchNo, kB1); // as the browser's batch pane sets it
+            m.PaneBatchTaken(n, paneRow());
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 3);
+            EXPECT_EQ(n->value(C().OrgBatchNo).toString(), kB1);
+            n->setValue(C().Price, 50);
+        },
+        &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number
 // (it was never reserved), and the next save draws one that is stored with the line.
 TEST_P(LeaseGroup, RolledBackDepreciationKeepsNoBatchNumber)
