@@ -444,6 +444,11 @@ protected:
     // Whether a command that takes a batch below 0 is refused (an outgoing document's save) rather than asked
     // about (a stock-in lowered, a document that brought stock deleted).
     virtual bool RefusesNegativeBatches() const;
+    // Whether a deletion that takes a batch below 0 is refused as well (a document whose deletion takes back stock
+    // that others may have used since), rather than asked about.
+    virtual bool RefusesNegativeBatchesOnDelete() const { return false; }
+    // The refusal of a command that takes a batch below 0; the lines on those batches are selected and marked.
+    virtual QString ShortBatchesText() const { return QStringLiteral("标记为红色的材料库存不够"); }
     // The extra condition on the stored header row (SQL over the header table's columns; empty: none) under
     // which the document shown as header may take the approval state status (2 approval, 0 un-audit, -1
     // deletion); checked in the state change's own statement.

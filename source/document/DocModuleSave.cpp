@@ -454,7 +454,7 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
         before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNos, QuantityPlaces()));
     if (taken.isEmpty())
         return TDocResult::Ok();
-    if (saving && RefusesNegativeBatches()) {
+    if (saving ? RefusesNegativeBatches() : RefusesNegativeBatchesOnDelete()) {
         // the lines on those batches turn red
         QSet<QString> keys;
         for (const TBatchShortage &b : taken)
@@ -472,7 +472,7 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
             }
             m_lineGrid->refresh();
         }
-        return TDocResult::Refuse(QStringLiteral("标记为红色的材料库存不够"));
+        return TDocResult::Refuse(ShortBatchesText());
     }
     if (answers.Answered(question::kNegativeBatches))
         return answers.Yes(question::kNegativeBatches) ? TDocResult::Ok() : TDocResult::Refuse();

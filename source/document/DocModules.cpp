@@ -177,7 +177,7 @@ const QList<TDocModuleRow> &DocumentModules()
          "材料租出归还单", "", false, nullptr, nullptr, 0, "COMPENSATION"},
         // the lease group documents (source/lease/LeaseGroupMan.h): a stop and the other fees post nothing; a
         // depreciation moves each line from its source batch into a new batch of the document; tools leave their
-        // batches at price 0 and come back into them
+        // batches at price 0 and come back into them, their moves dated when the document was first entered
         {kLeaseStop, "lease-stop", "材料租赁报停单", "租赁报停", "材料租赁报停", "TLeaseGroupMan",
          "TLeaseStopForm", kLeaseStopManager, TFormId::LeaseStopForm, 0, false,
          "tbLeaseStop", "tbLeaseStopDetail", "", "RECNO", "LASTDATE", "",
@@ -195,12 +195,12 @@ const QList<TDocModuleRow> &DocumentModules()
          "材料折旧单", "", false},
         {kToolBorrow, "tool-borrow", "工具借用单", "材料借用", "工具借用单", "TLeaseGroupMan",
          "TMatBorrowForm", kToolBorrowManager, TFormId::MatBorrowForm, 1, false,
-         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "LASTDATE", "KIND",
+         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "OPERATDATE", "KIND",
          0, "JY", "", "JY100", "工具借用单", Out, P::AtSave, B::PerLine, 5, "JY1", 201, 202, kNoOpenKind,
          "工具借用单", "", false},
         {kToolReturn, "tool-return", "工具归还单", "材料归还单", "工具归还单", "TLeaseGroupMan",
          "TMatBackForm", kToolReturnManager, TFormId::MatBackForm, 2, false,
-         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "LASTDATE", "KIND",
+         "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "OPERATDATE", "KIND",
          0, "GH", "", "JY200", "工具归还单", In, P::AtSave, B::PerLine, 6, "JYGH1", 0, 0, kNoOpenKind,
          "工具归还单", "", false},
     };

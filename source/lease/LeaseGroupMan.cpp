@@ -48,6 +48,21 @@ QDate CellDate(TdxTreeListNode *node, int column)
     return QDate::fromString(v.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+// A cell read as a date and time (a date alone at its start); invalid when blank or no date.
+QDateTime CellDateTime(TdxTreeListNode *node, int column)
+{
+    const QVariant v = node ? node->value(column) : QVariant();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString text = v.toString().trimmed();
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"})
+        if (const QDateTime t = QDateTime::fromString(text, QString::fromLatin1(format)); t.isValid())
+            return t;
+    return {};
+}
+
 // A stored date shown: a missing one stays blank.
 QVariant DateCell(const QDateTime &stored)
 {
@@ -302,8 +317,7 @@ void TLeaseGroupMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *l)
         break;
     default: {
         set("HANDLED", Cell(node, c.Handled));
-        const QDate day = CellDate(node, c.EditDate);
-        set("EDITDATE", day.isValid() ? day.startOfDay() : QDateTime());
+        set("EDITDATE", CellDateTime(node, c.EditDate));
         set("BATCHNO", Cell(node, c.BatchNo));
         set("PRICE", 0.0); // tools move at no value
         break;
@@ -400,8 +414,7 @@ void TLeaseGroupMan::PaneBatchTaken(TdxTreeListNode *node, const materials::TInL
         SetLineCell(node, c.OrgBatchNo, Cell(node, c.BatchNo));
         SetLineCell(node, c.BatchNo, QString());
     }
-    if (LineCellNumber(node, c.Qty) == 0)
-        SetLineCell(node, c.Qty, row.Quantity);
+    // the quantity is the line's own: a batch chosen names where it comes from, not how much
     RecalcLine(node);
 }
 
@@ -428,8 +441,8 @@ void TLeaseGroupMan::FillPickedRow(TdxTreeListNode *node, const materials::TResR
     SetLineCell(node, c.LibNo, libNo.isEmpty() ? DefaultDepot() : libNo);
     SetLineCell(node, c.Qty, m.Quantity);
     if (IsTool()) {
+        // who took the tools and when is typed on the line
         SetLineCell(node, c.BatchNo, m.BatchNo.trimmed());
-        SetLineCell(node, c.EditDate, QDate::currentDate());
         return;
     }
     // a stop or a fee line names the lease document it came with
@@ -654,11 +667,28 @@ TDocResult TLeaseGroupMan::CheckSaveRules(TIoObject *header, const TDocAnswers &
             g, [&](TdxTreeListNode *n) { return rounded(n, c.Repair) == 0 && rounded(n, c.Compensation) == 0; },
             QStringLiteral("请输入维修单价或赔偿单价！"));
     }
-    if (Is(kDepreciation))
+    if (Is(kDepreciation)) {
+        // a coefficient takes a part of the value, never more than all of it and never adds to it; a price is a
+        // batch's, never below 0
+        if (const TDocResult r = SelectLineRows(
+                g,
+                [&](TdxTreeListNode *n) {
+                    const double coeff = LineCellNumber(n, c.Coeff);
+                    return coeff < 0 || coeff >= 1;
+                },
+                QStringLiteral("折旧系数必须大于等于0且小于1！"));
+            !r.IsDone())
+            return r;
+        if (const TDocResult r = SelectLineRows(
+                g, [&](TdxTreeListNode *n) { return LineCellNumber(n, c.Price) < 0; },
+                QStringLiteral("标记为红色的行，单价不能为负数！"));
+            !r.IsDone())
+            return r;
         return CheckTakenBatches(
             *this, c.OrgBatchNo,
             [this, &c](TdxTreeListNode *n) { return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty)); },
             QStringLiteral("ORGBATCHNO"));
+    }
     if (Is(kToolBorrow))
         return CheckTakenBatches(*this, c.BatchNo, [this, &c](TdxTreeListNode *n) {
             return RoundValue(QuantityPlaces(), LineCellNumber(n, c.Qty));

@@ -125,6 +125,13 @@ protected:
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     bool PostsStock(const db::TIoObject *header) const override;
     bool RefusesNegativeBatches() const override;
+    // A depreciation's deletion takes its new batches out again, a return's its tools: refused when something
+    // took from those batches since.
+    bool RefusesNegativeBatchesOnDelete() const override
+    {
+        return Is(document::kDepreciation) || Is(document::kToolReturn);
+    }
+    QString ShortBatchesText() const override { return QStringLiteral("选中的材料对应批次库存不足"); }
     void SaveExtras(db::TIoObject *header) override;
     void AfterSave(db::TIoObject *header) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;

@@ -11,6 +11,7 @@
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseTables.h"
 #include "ledger/StockRecalc.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,219 @@ TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
     ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// The tools' moves are dated when their document was first entered: documents entered ten days ago and altered
+// today keep their moves, old and new, on the day they were entered, and the recalculation replays the stored lines
+// on that day too.
+TEST_P(LeaseGroup, ToolMovesKeepTheDayTheirDocumentWasFirstEntered)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 3, kB1); }, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString back = Save(
+        document::kToolReturn,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 1, kB1); }, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    // both entered ten days ago, their moves dated then
+    const QDateTime entered(QDate::currentDate().addDays(-10), QTime(8, 0, 0));
+    const QVariant at = db::TIntfDbOp::DateTimeParam(entered);
+    for (const QString &docNo : {borrow, back}) {
+        ASSERT_TRUE(
+            app().Db().ExecSQL(QStringLiteral("UPDATE tbMatBorrow SET OPERATDATE=? WHERE RECNO=?"), {at, docNo}));
+        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"})
+            ASSERT_TRUE(app().Db().ExecSQL(
+                QStringLiteral("UPDATE %1 SET OPDATE=? WHERE RECNO=?").arg(QLatin1String(journal)), {at, docNo}));
+    }
+    ASSERT_TRUE(app().LedgerConsistent());
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 4);
+                }).IsDone());
+    ASSERT_TRUE(Change(document::kToolReturn, back, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().Qty, 2);
+                }).IsDone());
+    const auto days = [&](const QString &docNo) {
+        QStringList d;
+        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"})
+            for (const QVariantList &row :
+                 app().Rows(QStringLiteral("SELECT OPDATE FROM %1 WHERE RECNO=?").arg(QLatin1String(journal)), {docNo}))
+                d << platform::TSqlDialect::DateTimeFromValue(row.first()).date().toString(Qt::ISODate);
+        return d;
+    };
+    const QString day = entered.date().toString(Qt::ISODate);
+    for (const QString &docNo : {borrow, back}) {
+        const QStringList d = days(docNo);
+        EXPECT_EQ(d.size(), 4) << docNo.toStdString(); // the first move and the alteration's, in both journals
+        EXPECT_EQ(d, QStringList(int(d.size()), day)) << docNo.toStdString();
+    }
+    EXPECT_TRUE(app().LedgerConsistent());
+    QString error;
+    ASSERT_TRUE(ledger::RecalculateLedger(app().Db(), QString(), {}, &error)) << error.toStdString();
+    for (const QString &docNo : {borrow, back}) {
+        const QStringList d = days(docNo);
+        EXPECT_EQ(d, QStringList(int(d.size()), day)) << docNo.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 3);
+}
+
+// A depreciation's deletion takes its new batch out again and a return's its tools: when a borrow took from those
+// batches since, the deletion is refused in the words for a short batch (never asked about), and nothing moves.
+TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    Receive({Seed::Cement, Seed::Depot, kB2, 5, 10});
+    TDocResult r;
+    const QString dep = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 10, kB1, 50, 0.2); }, &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    const QString reduced =
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
+    // 3 of the cement borrowed and given back, then all 5 borrowed again
+    const QString firstBorrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    ASSERT_FALSE(firstBorrow.isEmpty()) << r.text.toStdString();
+    const QString back = Save(
+        document::kToolReturn,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 4, reduced);
+            Row(m, Seed::Cement, Seed::Depot, 5, kB2);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    struct Case {
+        const char *what;
+        TDocModule module;
+        QString docNo;
+    };
+    const Case cases[] = {{"depreciation", document::kDepreciation, dep}, {"return", document::kToolReturn, back}};
+    for (const Case &c : cases) {
+        const int journal = Journal(c.docNo).size();
+        const TDocResult deleted = DeleteIn(Group(c.module), c.docNo, {});
+        EXPECT_EQ(deleted.kind, TDocResult::Kind::Refused) << c.what;
+        EXPECT_EQ(deleted.text, QStringLiteral("选中的材料对应批次库存不足")) << c.what;
+        EXPECT_EQ(Journal(c.docNo).size(), journal) << c.what;
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COUNT(*) FROM ") + Group(c.module)->Module().HeaderTable() +
+                                 QStringLiteral(" WHERE RECNO=?"),
+                             {c.docNo})
+                      .toInt(),
+                  1)
+            << c.what;
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, reduced), 6);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 0);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 0);
+    ASSERT_TRUE(app().LedgerConsistent());
+    // once the borrow is deleted both go
+    ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
+    for (const Case &c : cases)
+        EXPECT_TRUE(DeleteIn(Group(c.module), c.docNo, {}).IsDone()) << c.what;
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 10);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A depreciation's coefficient takes a part of the batch's value (0 up to, not including, all of it) and its price
+// is never below 0: the manager refuses the others and the batch stays as it was.
+TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    struct Case {
+        double price, coeff;
+        const char *message; // nullptr: saved
+    };
+    const Case cases[] = {{50, -0.1, "折旧系数必须大于等于0且小于1！"},
+                          {50, 1, "折旧系数必须大于等于0且小于1！"},
+                          {50, 1.5, "折旧系数必须大于等于0且小于1！"},
+                          {-50, 0.2, "标记为红色的行，单价不能为负数！"},
+                          {50, 0, nullptr},
+                          {50, 0.999, nullptr}};
+    for (const Case &c : cases) {
+        TDocResult r;
+        const QString no = Save(
+            document::kDepreciation,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                Row(m, Seed::Rebar, Seed::Depot, 1, kB1, c.price, c.coeff);
+            },
+            &r);
+        const std::string what = std::to_string(c.price) + " " + std::to_string(c.coeff);
+        if (!c.message) {
+            EXPECT_FALSE(no.isEmpty()) << what << " " << r.text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(no.isEmpty()) << what;
+        EXPECT_EQ(r.text, QString::fromUtf8(c.message)) << what;
+        EXPECT_TRUE(GroupLines(document::kDepreciation).item(0)->isSelected()) << what;
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 8);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbDepreciation")).toInt(), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A borrowed material picked from the browser keeps the record's quantity and takes no day (who took it and when
+// are typed); a batch chosen in the batch pane names where a borrow's or a depreciation's line comes from, never its
+// quantity; the day typed is stored with its time.
+TEST_P(LeaseGroup, APaneBatchNamesWhereALineComesFromNotHowMuch)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    const auto paneRow = [&] {
+        materials::TInLibPriceRec row;
+        row.ResID = MaterialId(Seed::Rebar);
+        row.LibNo = Seed::Depot;
+        row.BatchNo = kB1;
+        row.Quantity = 10;
+        row.Price = 50;
+        return row;
+    };
+    const QDateTime taken(QDate(2026, 5, 6), QTime(14, 30));
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            materials::TResRec picked;
+            picked.ID = MaterialId(Seed::Rebar);
+            picked.ResNo = Seed::Rebar;
+            picked.Name = Seed::Rebar;
+            picked.Quantity = 2;
+            picked.LibNo = Seed::Depot;
+            picked.BatchNo = kB1;
+            m.ImportLines({picked});
+            ASSERT_EQ(g.count(), 1);
+            platform::TdxTreeListNode *n = g.item(0);
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 2);
+            EXPECT_TRUE(n->value(C().EditDate).toString().isEmpty()) << n->value(C().EditDate).toString().toStdString();
+            m.PaneBatchTaken(n, paneRow());
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 2);
+            n->setValue(C().EditDate, taken);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
+                  app().Value(QStringLiteral("SELECT EDITDATE FROM tbMatBorrowDetail WHERE RECNO=?"), {borrow})),
+              taken);
+    const QString dep = Save(
+        document::kDepreciation,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 3, QString(), 0, 0.2);
+            n->setValue(C().BatchNo, kB1); // as the browser's batch pane sets it
+            m.PaneBatchTaken(n, paneRow());
+            EXPECT_DOUBLE_EQ(n->value(C().Qty).toDouble(), 3);
+            EXPECT_EQ(n->value(C().OrgBatchNo).toString(), kB1);
+            n->setValue(C().Price, 50);
+        },
+        &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

@@ -154,9 +154,8 @@ TEST_P(LeaseRace, ClientsBorrowingTheLastToolAtOnce)
         testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_BorrowTheLastToolAtTheSignal"), clients, e);
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
-    EXPECT_EQ(outcomes.count(QStringLiteral("标记为红色的材料库存不够")) +
-                  outcomes.count(QStringLiteral("选中的材料对应批次库存不足")),
-              clients - 1)
+    // refused before the save or inside it, in the same words
+    EXPECT_EQ(outcomes.count(QStringLiteral("选中的材料对应批次库存不足")), clients - 1)
         << outcomes.join('|').toStdString();
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("T1")), 0);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbMatBorrow WHERE KIND=1")).toInt(), 1);

@@ -33,6 +33,17 @@ constexpr int kOpen(shell::TDocumentKind kind)
 #define MAT "C.RESNO", "C.NAME", "C.SPEC", "C.UNT", "C.RESTYPE"
 // A stock document's lines priced and placed in a depot: quantity, price, discount, brand, depot, the material
 #define STOCK_LINE(discount) "B.QUANTITY", "B.PRICE", discount, "B.BRAND", "B.LIBNO", MAT
+// A lease group document's line: its columns with the batch given, and the conditions it meets (no receiver and no
+// supplier; site, department and remark are not its own)
+#define LEASE_GROUP_LINE(batch)                                                                                        \
+    {                                                                                                                  \
+        "A.RECNO", "A.ORGRECNO", "A.RECNAME", "A.OPERATDATE", "A.OPUSER", "A.HANDLED", "", "", "", "B.QUANTITY", "",   \
+            "", "", "B.LIBNO", MAT, "A.REMARK", "", "", "", batch                                                      \
+    }
+#define LEASE_GROUP_CONDITIONS                                                                                         \
+    {                                                                                                                  \
+        "A.RECNAME", "A.ORGRECNO", "", "A.HANDLED", "A.OPUSER", "!", "", "", "B.LIBNO", "!"                            \
+    }
 
 // Columns from dcRecNo on: number, source number, name, date, maker, handler, supplier, receiver, department,
 // quantity, price, discount, brand, depot, the five material texts, line remark, header remark, site, place of use,
@@ -152,14 +163,19 @@ const QList<TDetailKind> kKinds = {
       "B.QUANTITY", "B.PRICE", "", "", "B.LIBNO", MAT, "B.REMARK", "A.REMARK", "", "", "B.BATCHNO"},
      "A.OPERATDATE",
      {"", "", "B.REMARK", "A.HANDLED", "A.OPUSER", "!", "!", "!", "B.LIBNO", "!"}, "", -1, ""},
-    // The leasing documents: the leasing module puts their tables and columns here when it stores them; until
-    // then the kinds are in the list and yield nothing.
+    // The leasing documents: the lease-in and its return are in the list and yield nothing yet.
     {"材料租入", "材料租入", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
     {"材料租入归还", "材料租入归还", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
-    {"材料租赁报停", "材料租赁报停", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
-    {"材料折旧单", "材料折旧单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
-    {"工具借用单", "工具借用单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
-    {"工具归还单", "工具归还单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
+    // the lease group documents, dated when they were entered: a line shows its quantity in its depot (a stop and a
+    // depreciation carry no price of their own here, a tool moves at none) and the document's remark
+    {"材料租赁报停", "材料租赁报停", "tbLeaseStop", "tbLeaseStopDetail", "RECNO", "", LEASE_GROUP_LINE(""),
+     "A.OPERATDATE", LEASE_GROUP_CONDITIONS, "", -1, ""},
+    {"材料折旧单", "材料折旧单", "tbDepreciation", "tbDepreciationDetail", "RECNO", "",
+     LEASE_GROUP_LINE("B.BATCHNO"), "A.OPERATDATE", LEASE_GROUP_CONDITIONS, "", -1, ""},
+    {"工具借用单", "工具借用单", "tbMatBorrow", "tbMatBorrowDetail", "RECNO", "A.KIND=1", LEASE_GROUP_LINE("B.BATCHNO"),
+     "A.OPERATDATE", LEASE_GROUP_CONDITIONS, "", -1, ""},
+    {"工具归还单", "工具归还单", "tbMatBorrow", "tbMatBorrowDetail", "RECNO", "A.KIND=2", LEASE_GROUP_LINE("B.BATCHNO"),
+     "A.OPERATDATE", LEASE_GROUP_CONDITIONS, "", -1, ""},
     // sales of project stock to buyers and the returns they bring back: the buyer is the party, shown and matched by
     // name as the supplier is elsewhere; a picked supplier names no sale
     {"材料销售", "材料销售", "tbSale", "tbSaleDetail", "RECNO", "A.KIND=1",
@@ -178,6 +194,8 @@ const QList<TDetailKind> kKinds = {
 // clang-format on
 
 #undef STOCK_LINE
+#undef LEASE_GROUP_LINE
+#undef LEASE_GROUP_CONDITIONS
 #undef MAT
 
 bool Given(const QString &text)

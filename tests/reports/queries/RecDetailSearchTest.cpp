@@ -16,6 +16,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "lease/LeaseTables.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
@@ -251,6 +252,72 @@ TEST_P(RecDetailSearchTest, EveryKindInItsOrderForTheProjectAndItsEnabledSubProj
     EXPECT_EQ(Numbers(Find(some)), (QStringList{"JG1", "RK1", "RK2"}));
     some.RecType = {QStringLiteral("入库")};
     EXPECT_TRUE(Find(some).isEmpty());
+}
+
+// The lease group documents are kinds of the search in their order, each line with its quantity, depot, batch and
+// the day its document was entered; a receiver or a supplier leaves them out, a site does not.
+TEST_P(RecDetailSearchTest, LeaseGroupDocumentsAreKindsOfTheSearch)
+{
+    lease::EnsureLeaseTables(op);
+    Insert(QStringLiteral("tbProjectInfo"), {{"ID", "IDL"}, {"PRONO", "PL"}, {"PARENTID", "-1"}});
+    const auto doc = [this](const char *header, const char *lines, const char *no, const QDateTime &entered,
+                            QList<std::pair<QString, QVariant>> more, double qty, const char *batch) {
+        more.append({QStringLiteral("HANDLED"), QStringLiteral("李四")});
+        QList<std::pair<QString, QVariant>> line{{"LIBNO", "K4"}};
+        if (*batch)
+            line.append({QStringLiteral("BATCHNO"), QString::fromLatin1(batch)});
+        Doc(header, lines, "RECNO", no, "PL", "OPERATDATE", entered, more, "M1", qty, 0, line, false);
+    };
+    doc("tbLeaseStop", "tbLeaseStopDetail", "BT1", At(5, 1), {}, 2, "");
+    doc("tbDepreciation", "tbDepreciationDetail", "ZD1", At(5, 2), {}, 3, "B9");
+    doc("tbMatBorrow", "tbMatBorrowDetail", "JY1", At(5, 3), {{"KIND", 1}}, 4, "B1");
+    doc("tbMatBorrow", "tbMatBorrowDetail", "GH1", At(5, 4), {{"KIND", 2}}, 1, "B1");
+    QStringList rows;
+    TSearchOptions options;
+    SearchKinds(&op, Scope("PL"), options, [&rows](const TDetailKind &kind, platform::TDataSet &ds) {
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << QStringList{QString::fromUtf8(kind.recType),
+                                ds.Fields(dcRecNo).AsString().trimmed(),
+                                QString::number(ds.Fields(dcQuantity).AsFloat()),
+                                ds.Fields(dcLibNo).AsString().trimmed(),
+                                ds.Fields(dcBatchNo).AsString().trimmed(),
+                                ds.Fields(dcEditDate).AsDateTime().date().toString(Qt::ISODate),
+                                ds.Fields(dcHandled).AsString().trimmed(),
+                                ds.Fields(dcResNo).AsString().trimmed()}
+                        .join(QLatin1Char('|'));
+        return true;
+    });
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("材料租赁报停|BT1|2|K4||2026-05-01|李四|GJ-01"),
+                                 QStringLiteral("材料折旧单|ZD1|3|K4|B9|2026-05-02|李四|GJ-01"),
+                                 QStringLiteral("工具借用单|JY1|4|K4|B1|2026-05-03|李四|GJ-01"),
+                                 QStringLiteral("工具归还单|GH1|1|K4|B1|2026-05-04|李四|GJ-01")}));
+    TSearchInfo one = Scope("PL");
+    one.RecType = {QStringLiteral("工具归还单")};
+    EXPECT_EQ(Find(one), (QList<Shown>{{"工具归还单", "GH1"}}));
+    struct Case {
+        const char *name;
+        std::function<void(TSearchInfo &)> set;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        {"depot", [](TSearchInfo &i) { i.LibNo = QStringLiteral("K4"); }, {"BT1", "GH1", "JY1", "ZD1"}},
+        {"receiver", [](TSearchInfo &i) { i.MatStaff = QStringLiteral("张三"); }, {}},
+        {"supplier", [](TSearchInfo &i) { i.SupplierName = QStringLiteral("宝钢"); }, {}},
+        {"site", [](TSearchInfo &i) { i.Site = QStringLiteral("一层"); }, {"BT1", "GH1", "JY1", "ZD1"}},
+        {"handler", [](TSearchInfo &i) { i.Handled = QStringLiteral("王五"); }, {}},
+        {"days",
+         [](TSearchInfo &i) {
+             i.DateChecked = true;
+             i.BeginDate = QDate(2026, 5, 2);
+             i.EndDate = QDate(2026, 5, 3);
+         },
+         {"JY1", "ZD1"}},
+    };
+    for (const Case &c : cases) {
+        TSearchInfo info = Scope("PL");
+        c.set(info);
+        EXPECT_EQ(Numbers(Find(info)), c.numbers) << c.name;
+    }
 }
 
 // A condition that a kind has no place for leaves the kind without rows; one it ignores does not narrow it.
