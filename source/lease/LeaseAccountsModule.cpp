@@ -1,5 +1,6 @@
 #include "lease/LeaseAccountsModule.h"
 
+#include "lease/BorrowBackBooksForm.h"
 #include "lease/LeaseSettlementForm.h"
 #include "lease/LeaseSettlementMan.h"
 #include "lease/RentalSingleForm.h"
@@ -20,6 +21,10 @@ void RegisterLeaseAccounts()
                                     [](shell::TDocumentMan &ws) -> std::unique_ptr<shell::TWorkspaceManager> {
                                         return std::make_unique<TLeaseSettlementMan>(ws);
                                     });
+    shell::RegisterModuleForm(QStringLiteral("TBorrowBackBooksForm"),
+                              [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
+                                  return std::make_unique<TBorrowBackBooksForm>();
+                              });
     shell::RegisterModuleForm(QStringLiteral("TRentalSingleForm"),
                               [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
                                   return std::make_unique<TRentalSingleForm>();
@@ -35,6 +40,7 @@ void UnregisterLeaseAccounts()
     shell::UnregisterWorkspaceManager(shell::TManagerId::RentalSingle);
     shell::UnregisterWorkspaceManager(shell::TManagerId::LeaseShared);
     shell::UnregisterModuleForm(QStringLiteral("TRentalSingleForm"));
+    shell::UnregisterModuleForm(QStringLiteral("TBorrowBackBooksForm"));
     shell::UnregisterModuleForm(QStringLiteral("TLeaseSettlementForm"));
 }
 

@@ -4,8 +4,10 @@
 // of the day; lines removed from a stored bill deleted at its save and never at another bill's; and the settlement
 // of a period with its fee voucher asked of finance.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "DB/Engine/RecNo.h"
 #include "finance/ProofRecForm.h"
+#include "lease/BorrowBackBooksForm.h"
 #include "lease/LeaseSettlementForm.h"
 #include "lease/LeaseTables.h"
 #include "lease/RentalSingleForm.h"
@@ -13,8 +15,10 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +249,77 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     ASSERT_FALSE(recNo.isEmpty());
     EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toString(), Seed::Supplier);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toDouble(), 310);
+}
+
+// The tool borrow ledger of a project with its enabled sub-projects (a disabled one and what lies below it left out):
+// per material borrowed and returned at their batches' prices (a batch without stock valued at 0, and its lines still
+// listed), the date box and the borrower narrowing both grids; a typed project name is refused.
+TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTree)
+{
+    TestProgram &p = app();
+    const auto project = [&](const QString &proNo, const QString &name, const QString &parentNo, int disabled) {
+        Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE) SELECT ?,?,?,ID,? FROM "
+                            "tbProjectInfo WHERE PRONO=?"),
+             {db::NewObjectID(), proNo, name, disabled, parentNo});
+    };
+    project(QStringLiteral("XM-01-1"), QStringLiteral("一号楼地下室"), Seed::ProNo, 0);
+    project(QStringLiteral("XM-01-1-1"), QStringLiteral("地下室一层"), QStringLiteral("XM-01-1"), 0);
+    project(QStringLiteral("XM-01-2"), QStringLiteral("停用工区"), Seed::ProNo, 1);
+    project(QStringLiteral("XM-01-2-1"), QStringLiteral("停用工区下"), QStringLiteral("XM-01-2"), 0);
+    Exec(
+        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
+        {db::NewObjectID(), Seed::ProNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0, 40.0});
+    int n = 0;
+    const auto doc = [&](int kind, const QString &proNo, const QString &batch, double qty, const QString &borrower,
+                         const QDate &day) {
+        const QString recNo = QStringLiteral("JY-%1").arg(++n);
+        Exec(QStringLiteral("INSERT INTO tbMatBorrow (ID,RECNO,PRONO,KIND,OPERATDATE,HANDLED,RECNAME) VALUES "
+                            "(?,?,?,?,?,?,?)"),
+             {db::NewObjectID(), recNo, proNo, kind, day.startOfDay(), Seed::Employee, recNo});
+        Exec(
+            QStringLiteral("INSERT INTO tbMatBorrowDetail (ID,SEQ,RECNO,RESID,LIBNO,QUANTITY,HANDLED,EDITDATE,"
+                           "BATCHNO) VALUES (?,1,?,?,?,?,?,?,?)"),
+            {db::NewObjectID(), recNo, p.MaterialId(Seed::Rebar), Seed::Depot, qty, borrower, day.startOfDay(), batch});
+    };
+    doc(1, Seed::ProNo, QStringLiteral("B1"), 10, QStringLiteral("张三"), QDate(2024, 3, 1));
+    doc(1, QStringLiteral("XM-01-1-1"), QStringLiteral("B1"), 5, QStringLiteral("李四"), QDate(2024, 3, 5));
+    doc(2, QStringLiteral("XM-01-1"), QStringLiteral("B1"), 4, QStringLiteral("张三"), QDate(2024, 4, 2));
+    doc(1, Seed::ProNo, QStringLiteral("NOSTOCK"), 2, QStringLiteral("张三"), QDate(2024, 3, 2));
+    doc(1, QStringLiteral("XM-01-2-1"), QStringLiteral("B1"), 100, QStringLiteral("张三"), QDate(2024, 3, 3));
+    doc(1, Seed::OtherProNo, QStringLiteral("B1"), 100, QStringLiteral("张三"), QDate(2024, 3, 3));
+
+    EXPECT_EQ(p.MainCommand(QStringLiteral("工具借用归还往来账")), CommandState::Enabled);
+    auto *f = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
+    ASSERT_NE(f, nullptr);
+    TestProgram::TypeInto(f->edtProNo, Seed::ProName);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择一个工程进行查询！")));
+    p.AnswerProjectPicker(Seed::ProName);
+    f->btnProNo->click();
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(f->tlRecDetail->count(), 1);
+    const auto cell = [&](platform::TdxTreeList *g, int row, const char *caption) {
+        return TestProgram::Cell(g, row, QString::fromUtf8(caption));
+    };
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("17"));     // 10 + 5 + 2, not the disabled branch
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用金额"), QStringLiteral("600.00")); // 15 × 40, the 2 without stock at 0
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("4"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还金额"), QStringLiteral("160.00"));
+    ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
+    EXPECT_EQ(f->tlRecList->count(), 4);
+    // the date box and the borrower narrow both grids alike
+    f->chkTime->setChecked(true);
+    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
+    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::TypeInto(f->edtLLR, QStringLiteral("张三"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(f->tlRecDetail->count(), 1);
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("12"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("0"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还单价(平均价)"), QStringLiteral("0.00"));
+    ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
+    EXPECT_EQ(f->tlRecList->count(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseAccountsProgram, AllBackends(), BackendName);
