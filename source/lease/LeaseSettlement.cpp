@@ -5,6 +5,7 @@
 #include "lease/LeaseTables.h"
 #include "platform/data/DataSet.h"
 #include "shell/ModuleInterfaces.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QHash>
 #include <algorithm>
@@ -88,6 +89,7 @@ public:
     {
         if (!m_period.IsValid())
             return {};
+        LoadUnreturnedLines();
         LoadLeaseIns();
         LoadReturns();
         ChargeUnreturned();
@@ -143,6 +145,53 @@ private:
 
     bool InPeriod(const QDate &day) const { return day.isValid() && day >= m_period.from && day <= m_period.to; }
 
+    // A lease-in return's line of the lease-in line D of the lease-in H.
+    static QString ReturnOfLine(QVariantList &params)
+    {
+        params << int(lkLeaseInReturn);
+        return QStringLiteral(" (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE RH.RECKIND=? "
+                              "AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
+    }
+
+    // The overlap's text, then (its values bound after the overlap's) whether a return of the line exists.
+    static QString Then(const QString &overlap, const QString &exists, QVariantList &params)
+    {
+        return overlap + exists + ReturnOfLine(params);
+    }
+
+    // The lines nothing returned, summed per lease-in by the database: they are all charged for the lease-in's days
+    // (a line rented by the month for its share of the months).
+    void LoadUnreturnedLines()
+    {
+        QVariantList params{int(lkLeaseIn)};
+        const QString sql =
+            QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
+                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
+                           "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
+                           "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
+                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=?") +
+            Then(OverlapFilter(QStringLiteral("H"), params), QStringLiteral(" AND NOT EXISTS"), params) +
+            QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
+                           "H.CALCKIND");
+        auto ds = Query(sql, params);
+        const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
+        const auto proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
+                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
+                   dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
+        for (; !ds->Eof(); ds->Next()) {
+            const int days = DaysInPeriod(leaseDate.AsDateTime().date(), backDate.AsDateTime().date(),
+                                          calcKind.AsInteger(), m_period)
+                                 .days;
+            if (days <= 0)
+                continue;
+            Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).rent +=
+                toolkit::RoundValue(3, days * dayRent.AsFloat()) +
+                toolkit::RoundValue(3, days / kDaysPerMonth * monthRent.AsFloat());
+        }
+    }
+
     void LoadLeaseIns()
     {
         QVariantList params{int(lkLeaseIn)};
@@ -152,7 +201,8 @@ private:
                            "H.CALCKIND AS CALCKIND, D.RESID AS RESID, D.QUANTITY AS QUANTITY, D.DAILYRENT AS "
                            "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
                            "D.RECNO=H.RECNO WHERE H.RECKIND=?") +
-            OverlapFilter(QStringLiteral("H"), params) + QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
+            Then(OverlapFilter(QStringLiteral("H"), params), QStringLiteral(" AND EXISTS"), params) +
+            QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
@@ -233,25 +283,25 @@ private:
     void LoadStops()
     {
         QVariantList params{m_period.to.addDays(1).startOfDay(), int(lkLeaseIn)};
-        const QString sql = QStringLiteral("SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, "
-                                           "A.BEGINDATE AS BEGINDATE, A.ENDDATE AS ENDDATE FROM tbLeaseStopDetail A "
-                                           "JOIN tbLease S ON S.RECNO=A.LEASENO WHERE A.BEGINDATE<? AND "
-                                           "S.RECKIND=?") +
-                            OverlapFilter(QStringLiteral("S"), params);
+        const QString sql =
+            QStringLiteral("SELECT A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, A.ENDDATE AS ENDDATE, S.PRONO AS "
+                           "PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, (SELECT "
+                           "MAX(L.DAILYRENT) FROM tbLeaseDetail L WHERE L.RECNO=A.LEASENO AND L.RESID=A.RESID) AS "
+                           "DAILYRENT FROM tbLeaseStopDetail A JOIN tbLease S ON S.RECNO=A.LEASENO WHERE "
+                           "A.BEGINDATE<? AND S.RECKIND=?") +
+            OverlapFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
-        const auto leaseNo = ds->FieldByName(QStringLiteral("LEASENO")),
-                   resId = ds->FieldByName(QStringLiteral("RESID")), qty = ds->FieldByName(QStringLiteral("QUANTITY")),
-                   begin = ds->FieldByName(QStringLiteral("BEGINDATE")),
-                   end = ds->FieldByName(QStringLiteral("ENDDATE"));
+        const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
+        const auto qty = f("QUANTITY"), begin = f("BEGINDATE"), end = f("ENDDATE"), proNo = f("PRONO"),
+                   lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"), daily = f("DAILYRENT");
         for (; !ds->Eof(); ds->Next()) {
-            const auto found = m_lineIndex.constFind(LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed()));
-            if (found == m_lineIndex.constEnd())
-                continue;
-            const TLeaseInLine &line = m_lines[size_t(*found)];
+            if (daily.IsNull())
+                continue; // a material the lease-in does not have
             // the stop's first day counts, its last does not ("记头不记尾"); open: to the period's end
             const int days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period).days;
             if (days > 0)
-                Row(line.pair).stopFee += LeaseAmount(days, qty.AsFloat(), line.daily, 0);
+                Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).stopFee +=
+                    LeaseAmount(days, qty.AsFloat(), daily.AsFloat(), 0);
         }
     }
 
