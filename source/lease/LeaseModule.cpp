@@ -2,6 +2,7 @@
 
 #include "basedata/materials/ResUsage.h"
 #include "document/DocPosting.h"
+#include "lease/LeaseAccountsModule.h"
 #include "lease/LeaseForms.h"
 #include "lease/LeaseGroupMan.h"
 #include "lease/LeaseMan.h"
@@ -61,6 +62,7 @@ const QList<TDocModule> &LeaseDocumentModules()
 void RegisterModule()
 {
     RegisterLeaseForms();
+    RegisterLeaseAccounts();
     for (const QString &table : MaterialLineTables())
         materials::TResUsageRegistry::Register(table);
     for (TDocModule module : LeaseDocumentModules()) {
@@ -84,6 +86,7 @@ void RegisterModule()
 void UnregisterModule()
 {
     UnregisterLeaseForms();
+    UnregisterLeaseAccounts();
     for (const QString &table : MaterialLineTables())
         materials::TResUsageRegistry::Unregister(table);
     for (const QList<TDocModule> *modules : {&LeaseDocumentModules(), &LeaseGroupModules()})

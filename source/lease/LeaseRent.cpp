@@ -43,7 +43,7 @@ int LeaseMonths(const QDate &begin, const QDate &end)
 {
     if (!begin.isValid() || !end.isValid())
         return 0;
-    return int(double(std::llabs(begin.daysTo(end))) / 30.4375);
+    return int(double(std::llabs(begin.daysTo(end))) / kDaysPerMonth);
 }
 
 bool RentedByMonth(double dailyRent, double monthlyRent)

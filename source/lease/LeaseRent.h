@@ -21,6 +21,9 @@
 
 namespace senvara::lease {
 
+// The days of a month in the rent rule.
+inline constexpr double kDaysPerMonth = 30.4375;
+
 // The names of the calculation kinds 0 to 3, in the order of the "计算方式" box.
 const QStringList &CalcKindNames();
 // The name of a calculation kind; empty for a kind outside 0 to 3.

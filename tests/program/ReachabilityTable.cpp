@@ -102,6 +102,12 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "周转材料", "btnZJD2", "材料折旧单", "1170-1", N::Hidden, "TDepreciationForm", S::Browse},
         {R::PopupItem, "周转材料", "btnJYD2", "材料借用单", "1170-1", N::Hidden, "TMatBorrowForm", S::Browse},
         {R::PopupItem, "周转材料", "btnGHD2", "材料归还单", "1170-1", N::Hidden, "TMatBackForm", S::Browse},
+        // the rent bills and the lease settlement (tests/program/LeaseAccountsProgramTest)
+        {R::PopupItem, "周转材料", "btnRentalSingle2", "租费单", "1170-1", N::Hidden, "TRentalSingleForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseJS2", "租赁结算信息", "1170-1", N::Hidden, "TLeaseSettlementForm",
+         S::Browse},
+        {R::PopupItem, "周转材料", "btnJYGH", "工具借用归还往来账", "1170-1", N::Hidden, "TBorrowBackBooksForm",
+         S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
@@ -325,6 +331,12 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料租赁其他费用", "addfee", "增加行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租赁其他费用", "delfee", "删除行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租赁其他费用", "importfee", "导入租赁单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租费单", "新增单据", "新增单据", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料租费单", "查询", "查询", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租费单", "删除行", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租费单", "取消单据", "取消单据", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "租赁结算信息", "查询", "查询", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "工具借用归还往来账", "查询", "查询", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "工具归还单", "加载借用材料", "加载借用材料", "", N::Hidden, "TLeaseListForm", S::Editing},
         {R::FormCommand, "材料租入", "addfee", "增加行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租入", "delfee", "删除行", "", N::Hidden, "", S::Editing},

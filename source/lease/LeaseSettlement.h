@@ -1,0 +1,86 @@
+#pragma once
+// The lease settlement: what each lessor is owed per project for a settlement period, from the lease-in documents,
+// their returns, the lease stops, the fees and the repairs and compensations of the returns. Read-only over the
+// lease tables; the one write is the fee voucher the clerk asks for ("生成租赁费用凭证").
+//
+// The rules, all on the lease documents' day count (LeaseRent.h):
+//   Days in a period. A lease charges the days from its lease date to its return date by its calculation kind; a
+//   settlement period charges those of them that fall inside it. A period boundary that cuts the lease counts
+//   as a charged day on both sides, so two consecutive periods charge together exactly what one period over both
+//   charges (never a day twice, never a day lost). A lease-in without a return date runs to the period's end.
+//   Lease-in lines. The part of a line not yet returned is charged for the lease-in's days in the period; every
+//   return of that line (a lease-in return whose line names the lease-in in SOURCENO, same material), whatever its
+//   date, takes its quantity and its compensated quantity off that part, and is itself charged for the days of its
+//   own dates in the period at its own rent. A line rented by the month is charged whole months of the days.
+//   Stops. A stop line of a lease-in line charges back its stopped days in the period (its begin day counted, its
+//   end day not; an open stop runs to the period's end) × its quantity × the line's daily rent. The rent of the
+//   period is the rent less the stops, never below 0.
+//   Fees, repairs and compensations count in the period in which their document is dated (a lease document's fees
+//   by its lease date, a return's by its return date; a return's repairs and compensations by its return date), so
+//   they are counted once however the periods are cut.
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::shell {
+struct TProofRecord;
+}
+
+namespace senvara::lease {
+
+// A settlement period, both days whole.
+struct TSettlementPeriod {
+    QDate from;
+    QDate to;
+    bool IsValid() const { return from.isValid() && to.isValid() && from <= to; }
+    // "yyyy-mm-dd~yyyy-mm-dd"
+    QString Text() const;
+};
+
+// The days of a lease (leaseDate to backDate by calcKind; backDate invalid: open) that fall in the period, and
+// the first and last of them (invalid when none).
+struct TPeriodDays {
+    int days = 0;
+    QDate first;
+    QDate last;
+};
+TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calcKind, const TSettlementPeriod &period);
+
+// One lessor of one project in a period.
+struct TSettlementRow {
+    QString proNo;
+    QString proName;
+    QString lessorId;
+    QString lessorName;
+    double rent = 0;         // the lines' and the returns' rent of the period
+    double stopFee = 0;      // what the stops charge back
+    double otherFee = 0;     // the fees dated in the period
+    double repair = 0;       // repairs of the returns dated in the period
+    double compensation = 0; // compensations of the returns dated in the period
+
+    // "本次租赁费用": the rent less the stops, never below 0.
+    double Charged() const;
+    // "总费用": the charged rent with the fees, repairs and compensations.
+    double Total() const;
+};
+
+class TLeaseSettlement {
+public:
+    // Every lessor and project with a lease-in line charged in the period, ordered by project and lessor. Raises
+    // db::EDatabaseError when a read fails.
+    static std::vector<TSettlementRow> Compute(db::TIntfDbOp &db, const TSettlementPeriod &period);
+    // The row of one project and lessor (name; identifier when not blank) in the period; a row of zeros when
+    // nothing is charged.
+    static TSettlementRow ComputeOne(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
+                                     const QString &lessorId, const QString &lessorName);
+
+    // The fee voucher a settled row asks finance for: summary the period, kind "租赁费凭证", the project and the
+    // lessor, the amount the charged rent (recomputed by the caller from the documents, never read off a grid).
+    static shell::TProofRecord VoucherRequest(const TSettlementRow &row, const TSettlementPeriod &period);
+    static inline const QString VoucherFeeKind = QStringLiteral("租赁费凭证");
+};
+
+} // namespace senvara::lease

@@ -1,0 +1,29 @@
+#include "lease/LeaseSettlementMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "shell/DocumentMan.h"
+#include "shell/ModuleInterfaces.h"
+
+namespace senvara::lease {
+
+TLeaseSettlementMan::TLeaseSettlementMan(shell::TDocumentMan &workspace, QObject *parent)
+    : shell::TWorkspaceManager(workspace, parent)
+{}
+
+std::vector<TSettlementRow> TLeaseSettlementMan::Settle(const TSettlementPeriod &period)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    return db ? TLeaseSettlement::Compute(*db, period) : std::vector<TSettlementRow>();
+}
+
+bool TLeaseSettlementMan::RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
+                                         const QString &lessorName)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    if (!db || lessorName.trimmed().isEmpty() || !period.IsValid())
+        return false;
+    const TSettlementRow settled = TLeaseSettlement::ComputeOne(*db, period, proNo, lessorId, lessorName);
+    return Workspace().AddProofRecord(TLeaseSettlement::VoucherRequest(settled, period));
+}
+
+} // namespace senvara::lease

@@ -1,0 +1,22 @@
+#pragma once
+// The manager of the lease settlement's tab (the workspace's shared lease slot): the settlement of a period on the
+// program's database, and the fee voucher of one project and lessor asked of finance with the charged rent
+// recomputed from the documents at that moment (never read off the grid).
+#include "lease/LeaseSettlement.h"
+#include "shell/WorkspaceModule.h"
+
+namespace senvara::lease {
+
+class TLeaseSettlementMan : public shell::TWorkspaceManager {
+    Q_OBJECT
+public:
+    explicit TLeaseSettlementMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
+
+    std::vector<TSettlementRow> Settle(const TSettlementPeriod &period);
+    // The voucher request handed through the workspace to finance (which opens the voucher filled from it); false
+    // when no lessor is named, or finance holds no voucher when its form closes.
+    bool RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
+                        const QString &lessorName);
+};
+
+} // namespace senvara::lease

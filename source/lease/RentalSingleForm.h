@@ -1,0 +1,101 @@
+#pragma once
+// "材料租费单" (周转材料 -> 租费单): the open project's rent bills in a list on the left ("租费单列表"), the bill's
+// header ("租费单") and its lines below. "新增单据" numbers a new bill and "查询" fills it from the project's lease-in
+// lines leased in the settlement period (of the chosen lessor, or of every lessor); a stored bill is altered by
+// "修改单据" (header and removing lines only); "保存单据" and "取消单据" end an edit. The manager keeps every rule.
+#include "lease/RentalSingleMan.h"
+#include "shell/WorkspaceModule.h"
+
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+} // namespace senvara::platform
+
+namespace senvara::lease {
+
+class TRentalSingleForm : public shell::TModuleForm {
+    Q_OBJECT
+public:
+    explicit TRentalSingleForm(QWidget *parent = nullptr);
+    ~TRentalSingleForm() override;
+
+    void ReloadModule() override;
+    bool CanCloseModule() override;
+    shell::TEditStatus EditStatus() const override { return m_state; }
+
+    platform::TdxTreeList *BillList() const { return tlRecList; }
+    platform::TdxTreeList *LineGrid() const { return tlLeaseRes; }
+
+    // The line grid's columns.
+    enum TLineColumn : int {
+        lcID = 0,
+        lcResID,
+        lcSeq,
+        lcLeaseNo,
+        lcDate,
+        lcResNo,
+        lcName,
+        lcSpec,
+        lcUnt,
+        lcQty,
+        lcDays,
+        lcPrice,
+        lcTotal
+    };
+
+    void NewBill();
+    void AlterBill();
+    bool SaveBill();
+    void CancelBill();
+    void SearchLeaseLines();
+    void DeleteLines();
+    void PickSupplier();
+    void PickHandler();
+    void ExportLines();
+
+    // the controls, as the user meets them
+    platform::TdxTreeList *tlRecList = nullptr;
+    platform::TdxTreeList *tlLeaseRes = nullptr;
+    QDateEdit *dtpBeginDate = nullptr;
+    QDateEdit *dtpEndDate = nullptr;
+    QLineEdit *edtRecNo = nullptr;
+    QLineEdit *edtOrgRecNo = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtSupplier = nullptr;
+    QLineEdit *edtHandled = nullptr;
+    QLineEdit *edtAmountOwed = nullptr;
+    QLineEdit *edtAmountPaid = nullptr;
+    QPlainTextEdit *mmoRemark = nullptr;
+    QPushButton *btnSupplier = nullptr;
+    QPushButton *btnHandled = nullptr;
+    QPushButton *btnSearch = nullptr;
+    QPushButton *btnExcel = nullptr;
+    QPushButton *btnNew = nullptr;
+    QPushButton *btnAlter = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnDelRes1 = nullptr;
+
+private:
+    TRentalSingleMan *Man() const;
+    void SetEditStatus(shell::TEditStatus state);
+    void ClearHeader();
+    void ShowBill(platform::TdxTreeListNode *row);
+    void ShowLines(const std::vector<TRentalLine> &lines);
+    void LoadBillList();
+    TRentalBill HeaderBill() const;
+    std::vector<TRentalLine> GridLines() const;
+    void NumberRows();
+
+    shell::TEditStatus m_state = shell::esNone;
+    bool m_changing = false;
+    QString m_supplierId;
+    QString m_shownBillId;
+};
+
+} // namespace senvara::lease

@@ -1,0 +1,365 @@
+#include "lease/RentalSingleMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RecNo.h"
+#include "DB/Engine/Transaction.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "lease/LeaseRent.h"
+#include "lease/LeaseTables.h"
+#include "platform/data/DataSet.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QDate>
+
+namespace senvara::lease {
+
+using db::EDatabaseError;
+using db::TIntfDbOp;
+
+namespace {
+
+QDateTime Today()
+{
+    return QDate::currentDate().startOfDay();
+}
+
+QString Day8(const QDateTime &at)
+{
+    return at.isValid() ? at.date().toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+class TRentalSingleTable : public db::TAdoDataTable {
+public:
+    using db::TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("tbRentalSingle"); }
+    const QMetaObject *RecordClass() const override { return &TRentalSingle::staticMetaObject; }
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override { HeaderIndexes(GetTableName(), indexes); }
+};
+
+class TRentalSingleDetailTable : public db::TAdoDataTable {
+public:
+    using db::TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("tbRentalSingleDetail"); }
+    const QMetaObject *RecordClass() const override { return &TRentalSingleDetail::staticMetaObject; }
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override { LineIndexes(GetTableName(), indexes); }
+};
+
+std::unique_ptr<platform::TDataSet> Query(TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("租费单查询失败！"));
+    ds->First();
+    return ds;
+}
+
+} // namespace
+
+TRentalSingle::TRentalSingle(db::TIoTable *owner) : TIoObject(owner)
+{
+    BeginDate = EndDate = OpDate = Today();
+}
+
+QString TRentalSingle::PeriodText() const
+{
+    return Day8(BeginDate) + QLatin1Char('-') + Day8(EndDate);
+}
+
+TRentalSingleDetail::TRentalSingleDetail(db::TIoTable *owner) : TIoObject(owner)
+{
+    InDate = Today();
+}
+
+void EnsureRentalSingleTables(TIntfDbOp &db)
+{
+    db::TIoTable::Create<TRentalSingleTable>(&db)->EnsureSchema();
+    db::TIoTable::Create<TRentalSingleDetailTable>(&db)->EnsureSchema();
+}
+
+TRentalSingleMan::TRentalSingleMan(shell::TDocumentMan &workspace, QObject *parent)
+    : shell::TWorkspaceManager(workspace, parent)
+{}
+
+TRentalSingleMan::~TRentalSingleMan() = default;
+
+void TRentalSingleMan::EnsureTables()
+{
+    if (TIntfDbOp *db = Workspace().DbOp())
+        EnsureRentalSingleTables(*db);
+}
+
+std::vector<TRentalBill> TRentalSingleMan::Bills()
+{
+    std::vector<TRentalBill> bills;
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !Project())
+        return bills;
+    auto ds =
+        Query(*db,
+              QStringLiteral("SELECT ID,RECNO,ORGRECNO,RECNAME,SUPPLIER,SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,"
+                             "REMARK,TOTAL FROM tbRentalSingle WHERE PRONO=? ORDER BY BEGINDATE DESC, OPDATE DESC"),
+              {Project()->ProNo});
+    for (; !ds->Eof(); ds->Next()) {
+        TRentalBill b;
+        b.id = ds->Value(QStringLiteral("ID")).toString().trimmed();
+        b.recNo = ds->Value(QStringLiteral("RECNO")).toString().trimmed();
+        b.orgRecNo = ds->Value(QStringLiteral("ORGRECNO")).toString();
+        b.recName = ds->Value(QStringLiteral("RECNAME")).toString();
+        b.supplier = ds->Value(QStringLiteral("SUPPLIER")).toString();
+        b.supplierId = ds->Value(QStringLiteral("SUPPLIERID")).toString().trimmed();
+        b.handled = ds->Value(QStringLiteral("HANDLED")).toString();
+        b.beginDate = ds->FieldByName(QStringLiteral("BEGINDATE")).AsDateTime().date();
+        b.endDate = ds->FieldByName(QStringLiteral("ENDDATE")).AsDateTime().date();
+        b.remark = ds->Value(QStringLiteral("REMARK")).toString();
+        b.total = ds->Value(QStringLiteral("TOTAL")).toDouble();
+        bills.push_back(std::move(b));
+    }
+    return bills;
+}
+
+std::vector<TRentalLine> TRentalSingleMan::Lines(const QString &recNo)
+{
+    std::vector<TRentalLine> lines;
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || recNo.trimmed().isEmpty())
+        return lines;
+    auto ds = Query(*db,
+                    QStringLiteral("SELECT ID,RESID,LEASENO,INDATE,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE FROM "
+                                   "tbRentalSingleDetail WHERE RECNO=? ORDER BY SEQ, ID"),
+                    {recNo.trimmed()});
+    for (; !ds->Eof(); ds->Next()) {
+        TRentalLine l;
+        l.id = ds->Value(QStringLiteral("ID")).toString().trimmed();
+        l.resId = ds->Value(QStringLiteral("RESID")).toString().trimmed();
+        l.leaseNo = ds->Value(QStringLiteral("LEASENO")).toString().trimmed();
+        l.inDate = ds->FieldByName(QStringLiteral("INDATE")).AsDateTime().date();
+        l.resNo = ds->Value(QStringLiteral("RESNO")).toString();
+        l.name = ds->Value(QStringLiteral("NAME")).toString();
+        l.spec = ds->Value(QStringLiteral("SPEC")).toString();
+        l.unt = ds->Value(QStringLiteral("UNT")).toString();
+        l.qty = ds->Value(QStringLiteral("QTY")).toDouble();
+        l.days = ds->Value(QStringLiteral("DAYS")).toDouble();
+        l.price = ds->Value(QStringLiteral("PRICE")).toDouble();
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+std::vector<TRentalLine> TRentalSingleMan::LeaseInLines(const QDate &from, const QDate &to, const QString &supplierId)
+{
+    std::vector<TRentalLine> lines;
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !Project() || !from.isValid() || !to.isValid())
+        return lines;
+    QString sql = QStringLiteral(
+        "SELECT A.RECNO AS RECNO,A.LEASEDATE AS LEASEDATE,A.CALCKIND AS CALCKIND,B.RESID AS RESID,B.QUANTITY AS "
+        "QUANTITY,B.DAILYRENT AS PRICE,C.RESNO AS RESNO,C.NAME AS NAME,C.SPEC AS SPEC,C.UNT AS UNT FROM tbLease A "
+        "JOIN tbLeaseDetail B ON A.RECNO=B.RECNO JOIN tbResource C ON B.RESID=C.ID WHERE A.RECKIND=? AND A.PRONO=? "
+        "AND A.LEASEDATE>=? AND A.LEASEDATE<?");
+    // the whole last day, to its last moment
+    QVariantList params{int(lkLeaseIn), Project()->ProNo, from.startOfDay(), to.addDays(1).startOfDay()};
+    if (!supplierId.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.SUPPLIERSID=?");
+        params << supplierId.trimmed();
+    }
+    auto ds = Query(*db, sql + QStringLiteral(" ORDER BY A.LEASEDATE, A.RECNO, B.SEQ, B.ID"), params);
+    for (; !ds->Eof(); ds->Next()) {
+        TRentalLine l;
+        l.resId = ds->Value(QStringLiteral("RESID")).toString().trimmed();
+        l.leaseNo = ds->Value(QStringLiteral("RECNO")).toString().trimmed();
+        l.inDate = ds->FieldByName(QStringLiteral("LEASEDATE")).AsDateTime().date();
+        l.resNo = ds->Value(QStringLiteral("RESNO")).toString();
+        l.name = ds->Value(QStringLiteral("NAME")).toString();
+        l.spec = ds->Value(QStringLiteral("SPEC")).toString();
+        l.unt = ds->Value(QStringLiteral("UNT")).toString();
+        l.qty = ds->Value(QStringLiteral("QUANTITY")).toDouble();
+        l.price = ds->Value(QStringLiteral("PRICE")).toDouble();
+        // the lease documents' day count, never below 0 (a line leased on the last day and counted without its
+        // first and last day is charged nothing, not a negative amount)
+        l.days = LeaseDays(l.inDate, to, ds->Value(QStringLiteral("CALCKIND")).toInt());
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+QString TRentalSingleMan::NewRecNo()
+{
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !Project())
+        return {};
+    QString number = Project()->RecNo.trimmed() + KindPrefix + toolkit::GetServerDateStamp(db) + QStringLiteral("001");
+    // the first serial of the stem no document holds; given back when the program ends before the bill is saved
+    if (!Workspace().ReserveNumber(number, true))
+        return {};
+    return number;
+}
+
+bool TRentalSingleMan::ReleaseRecNo(const QString &recNo)
+{
+    const QString no = recNo.trimmed();
+    TIntfDbOp *db = Workspace().DbOp();
+    if (no.isEmpty() || !db)
+        return false;
+    try {
+        bool freed = false;
+        db::RunInTransaction(*db, [&] {
+            const int held = db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle A JOIN "
+                                                           "tbRentalSingleDetail B ON B.RECNO=A.RECNO WHERE A.RECNO=?"),
+                                            {no})
+                                 .toInt();
+            if (held == 0) {
+                db::EnsureRecNoTable(*db);
+                freed = db::FreeRecNo(*db, no);
+            }
+            return true;
+        });
+        if (freed)
+            Workspace().DeleteAuditInfo(no);
+        return freed;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+void TRentalSingleMan::RemoveStoredLine(const QString &recNo, const QString &lineId)
+{
+    if (lineId.trimmed().isEmpty() || recNo.trimmed().isEmpty())
+        return;
+    if (m_pendingBill != recNo.trimmed()) {
+        m_pending.clear();
+        m_pendingBill = recNo.trimmed();
+    }
+    m_pending.insert(lineId.trimmed());
+}
+
+void TRentalSingleMan::DropPendingRemovals()
+{
+    m_pending.clear();
+    m_pendingBill.clear();
+}
+
+bool TRentalSingleMan::Refuse(const QString &text)
+{
+    m_lastError = text;
+    return false;
+}
+
+TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vector<TRentalLine> &lines,
+                                                     bool zeroLinesConfirmed)
+{
+    m_lastError.clear();
+    m_flagged.clear();
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !Project())
+        return TSaveResult::Failed;
+    bill.recNo = bill.recNo.trimmed();
+    if (bill.recNo.isEmpty())
+        return Refuse(rental_text::NoNumber), TSaveResult::Refused;
+    if (bill.handled.trimmed().isEmpty())
+        return Refuse(rental_text::NoHandler), TSaveResult::Refused;
+    if (bill.supplier.trimmed().isEmpty())
+        return Refuse(rental_text::NoSupplier), TSaveResult::Refused;
+    if (!bill.beginDate.isValid() || !bill.endDate.isValid())
+        return Refuse(rental_text::NoDate), TSaveResult::Refused;
+    if (lines.empty())
+        return Refuse(rental_text::NoLines), TSaveResult::Refused;
+    for (int i = 0; i < int(lines.size()); ++i)
+        if (lines[size_t(i)].resNo.trimmed().isEmpty() || lines[size_t(i)].name.trimmed().isEmpty())
+            m_flagged << i;
+    if (!m_flagged.isEmpty())
+        return Refuse(rental_text::IncompleteLines), TSaveResult::Refused;
+    for (int i = 0; i < int(lines.size()); ++i)
+        if (lines[size_t(i)].qty == 0 || lines[size_t(i)].price == 0)
+            m_flagged << i;
+    if (!m_flagged.isEmpty() && !zeroLinesConfirmed)
+        return TSaveResult::AskZeroLines;
+    m_flagged.clear();
+
+    const bool isNew = bill.id.isEmpty();
+    double total = 0;
+    for (const TRentalLine &l : lines)
+        total += l.Amount();
+    QString billId = isNew ? db::NewObjectID() : bill.id;
+    std::vector<QString> lineIds;
+    const QSet<QString> pending = m_pendingBill == bill.recNo ? m_pending : QSet<QString>();
+    const bool saved = db::RunInTransaction(*db, [&] {
+        const QVariantList header{bill.orgRecNo.trimmed(),
+                                  bill.recName.trimmed(),
+                                  bill.supplier.trimmed(),
+                                  bill.supplierId.trimmed(),
+                                  bill.handled.trimmed(),
+                                  bill.beginDate.startOfDay(),
+                                  bill.endDate.startOfDay(),
+                                  total,
+                                  bill.remark};
+        if (isNew) {
+            if (db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo})
+                    .toInt() > 0)
+                throw EDatabaseError(QStringLiteral("单据编号已被占用：") + bill.recNo);
+            db::EnsureRecNoTable(*db);
+            db::ConfirmRecNo(*db, bill.recNo);
+            QVariantList params{billId, bill.recNo, Project()->ProNo};
+            params << header << QDateTime::currentDateTime();
+            if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
+                                            "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,OPDATE,PAID) VALUES "
+                                            "(?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                             params))
+                return false;
+        } else {
+            QVariantList params = header;
+            params << billId << bill.recNo;
+            if (db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET ORGRECNO=?,RECNAME=?,SUPPLIER=?,"
+                                               "SUPPLIERID=?,HANDLED=?,BEGINDATE=?,ENDDATE=?,TOTAL=?,REMARK=? WHERE "
+                                               "ID=? AND RECNO=?"),
+                                params) != 1)
+                throw EDatabaseError(QStringLiteral("租费单已被删除或修改，请重新打开！"));
+        }
+        // the removed lines of this bill, and of no other
+        for (const QString &id : pending)
+            if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE ID=? AND RECNO=?"),
+                             {id, bill.recNo}))
+                return false;
+        int seq = 0;
+        for (const TRentalLine &l : lines) {
+            ++seq;
+            const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
+                                      l.resId,   l.resNo, l.name,
+                                      l.spec,    l.unt,   l.qty,
+                                      l.days,    l.price};
+            int written = 0;
+            if (!l.id.isEmpty()) {
+                QVariantList params = values;
+                params << l.id << bill.recNo;
+                written = db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,"
+                                                         "RESID=?,RESNO=?,NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=? "
+                                                         "WHERE ID=? AND RECNO=?"),
+                                          params);
+            }
+            const QString id = written == 1 ? l.id : db::NewObjectID();
+            if (written != 1) {
+                QVariantList params{id, bill.recNo};
+                params << values;
+                if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,RESID,"
+                                                "RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RESTYPE,REMARK) VALUES "
+                                                "(?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
+                                 params))
+                    return false;
+            }
+            lineIds.push_back(id);
+        }
+        return true;
+    });
+    if (!saved) {
+        m_lastError = rental_text::SaveFailed;
+        return TSaveResult::Failed;
+    }
+    bill.id = billId;
+    bill.total = total;
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i].id = lineIds[i];
+    DropPendingRemovals();
+    return TSaveResult::Saved;
+}
+
+} // namespace senvara::lease

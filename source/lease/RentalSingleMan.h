@@ -1,0 +1,159 @@
+#pragma once
+// Rent bills ("租费单"): what a project owes a lessor for the materials it leased in during a settlement period, one
+// line per lease-in line dated in the period with its days (the lease documents' day count up to the period's end)
+// and daily rent. Bills post nothing, take no approval and are not paid here (PAID stays 0).
+//
+// The manager keeps the rules (the form only asks):
+//   - a new bill is numbered project prefix + "ZF" + server date + the first serial of that stem no document of any
+//     kind holds; a cancelled new bill gives its number back unless a stored bill with lines holds it;
+//   - a save writes the header and its lines in one transaction, checked first: a number, a handler, a lessor, a
+//     start date, at least one line, a material number and name on every line; a line of quantity or rent 0 is
+//     saved only once the clerk said so;
+//   - lines removed from a stored bill are deleted at its next save, and only as lines of that bill: removals
+//     pending when another bill is shown, or the edit is cancelled, are dropped.
+#include "DB/Engine/IoTable.h"
+#include "shell/WorkspaceModule.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace senvara::lease {
+
+class TRentalSingle : public db::TIoObject {
+    Q_OBJECT
+    SENVARA_COLUMN(QString, RecNo, ckString, 50) // 租费单号
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)
+    SENVARA_COLUMN(QString, OrgRecNo, ckString, 50)  // 原始单号
+    SENVARA_COLUMN(QString, RecName, ckString, 100)  // 单据名称
+    SENVARA_COLUMN(QString, Supplier, ckString, 100) // the lessor's name
+    SENVARA_COLUMN(QString, SupplierID, ckString, 50)
+    SENVARA_COLUMN(QString, Handled, ckString, 50)
+    SENVARA_COLUMN(QDateTime, BeginDate, ckDateTime) // the settlement period
+    SENVARA_COLUMN(QDateTime, EndDate, ckDateTime)
+    SENVARA_COLUMN(QDateTime, OpDate, ckDateTime) // made
+    SENVARA_COLUMN(double, Total, ckFloat)
+    SENVARA_COLUMN(double, Paid, ckFloat) // nothing pays a bill yet
+    SENVARA_COLUMN(QString, Remark, ckString, 200)
+public:
+    Q_INVOKABLE explicit TRentalSingle(db::TIoTable *owner = nullptr);
+    // "yyyymmdd-yyyymmdd"
+    QString PeriodText() const;
+};
+
+class TRentalSingleDetail : public db::TIoObject {
+    Q_OBJECT
+    SENVARA_COLUMN(QString, RecNo, ckString, 50)
+    SENVARA_COLUMN(QString, LeaseNo, ckString, 50) // the lease-in the line comes from
+    SENVARA_COLUMN(int, Seq, ckInteger)
+    SENVARA_COLUMN(QDateTime, InDate, ckDateTime) // its lease date
+    SENVARA_COLUMN(QString, ResID, ckString, 50)
+    SENVARA_COLUMN(QString, ResNo, ckString, 50)
+    SENVARA_COLUMN(QString, Name, ckString, 100)
+    SENVARA_COLUMN(QString, Spec, ckString, 100)
+    SENVARA_COLUMN(QString, Unt, ckString, 50)
+    SENVARA_COLUMN(QString, ResType, ckString, 50)
+    SENVARA_COLUMN(QString, Remark, ckString, 200)
+    SENVARA_COLUMN(double, Qty, ckFloat)
+    SENVARA_COLUMN(double, Days, ckFloat)
+    SENVARA_COLUMN(double, Price, ckFloat) // daily rent
+public:
+    Q_INVOKABLE explicit TRentalSingleDetail(db::TIoTable *owner = nullptr);
+};
+
+// Makes the two bill tables (or adds their missing columns).
+void EnsureRentalSingleTables(db::TIntfDbOp &db);
+
+// A line of a bill as the form shows it (id empty: not stored yet).
+struct TRentalLine {
+    QString id;
+    QString resId;
+    QString leaseNo;
+    QDate inDate;
+    QString resNo;
+    QString name;
+    QString spec;
+    QString unt;
+    double qty = 0;
+    double days = 0;
+    double price = 0;
+    double Amount() const { return qty * days * price; }
+};
+
+// The header of a bill as the form holds it.
+struct TRentalBill {
+    QString id; // empty for a new bill
+    QString recNo;
+    QString orgRecNo;
+    QString recName;
+    QString supplier;
+    QString supplierId;
+    QString handled;
+    QDate beginDate;
+    QDate endDate;
+    QString remark;
+    double total = 0;
+};
+
+class TRentalSingleMan : public shell::TWorkspaceManager {
+    Q_OBJECT
+public:
+    static inline const QString KindPrefix = QStringLiteral("ZF");
+
+    explicit TRentalSingleMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
+    ~TRentalSingleMan() override;
+    void EnsureTables() override;
+
+    // The open project's bills, latest period first.
+    std::vector<TRentalBill> Bills();
+    // A stored bill's lines in their order.
+    std::vector<TRentalLine> Lines(const QString &recNo);
+    // The lines of a new bill: every lease-in line of the project leased in the period (of one lessor when
+    // supplierId is not blank), its days from its lease date to the period's end by the lease-in's calculation kind.
+    std::vector<TRentalLine> LeaseInLines(const QDate &from, const QDate &to, const QString &supplierId);
+
+    // A reserved number for a new bill (empty, told, when none can be had).
+    QString NewRecNo();
+    // Gives the number of an abandoned bill back; false for a blank number or one a stored bill with lines holds.
+    bool ReleaseRecNo(const QString &recNo);
+
+    // A stored line removed from the bill being edited: deleted at that bill's next save.
+    void RemoveStoredLine(const QString &recNo, const QString &lineId);
+    // The removals pending (another bill shown, the edit cancelled or saved): dropped.
+    void DropPendingRemovals();
+    const QSet<QString> &PendingRemovals() const { return m_pending; }
+
+    enum class TSaveResult { Saved, Refused, AskZeroLines, Failed };
+    // Saves the bill (bill.id empty: a new one) with its lines in one transaction, after the checks above;
+    // zeroLinesConfirmed: the clerk answered Yes to the zero-line question. Refused and failed saves leave the
+    // reason in LastError(); AskZeroLines the indexes of the zero lines in ZeroLines(). A saved bill's id, total and
+    // lines' ids are set.
+    TSaveResult Save(TRentalBill &bill, std::vector<TRentalLine> &lines, bool zeroLinesConfirmed);
+    QString LastError() const { return m_lastError; }
+    const QList<int> &FlaggedLines() const { return m_flagged; }
+
+private:
+    bool Refuse(const QString &text);
+
+    QString m_lastError;
+    QList<int> m_flagged;
+    QString m_pendingBill; // the bill whose stored lines the removals are
+    QSet<QString> m_pending;
+};
+
+namespace rental_text {
+inline const QString NoNumber = QStringLiteral("单据编号有误，请取消此单据重新增加！");
+inline const QString NoHandler = QStringLiteral("请输入经办人！");
+inline const QString NoSupplier = QStringLiteral("请选择供应商！");
+inline const QString NoDate = QStringLiteral("请选择入库时间! ");
+inline const QString NoLines = QStringLiteral("单据明细中没有材料，不予以保存！");
+inline const QString IncompleteLines = QStringLiteral("单据明细中材料编号、材料名称不能为空！");
+inline const QString ZeroLines = QStringLiteral("单据明细中存在数量或者单价为0的材料，是否继续？");
+inline const QString Editing = QStringLiteral("数据正在编辑中，是否保存？");
+inline const QString Saved = QStringLiteral("保存成功！");
+inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成Excel?");
+} // namespace rental_text
+
+} // namespace senvara::lease

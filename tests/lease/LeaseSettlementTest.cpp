@@ -1,0 +1,287 @@
+// The lease settlement against lease documents stored on both backends: each case a few lease-ins, returns, stops
+// and fees, its figures worked out here by walking the calendar day by day (not by the day count the settlement
+// uses), and the fee voucher a settled row asks for.
+#include "lease/LeaseSettlement.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "lease/LeaseTables.h"
+#include "shell/ModuleInterfaces.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::lease;
+
+namespace {
+
+QDate D(const char *text)
+{
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+// The days a lease charges inside a period, by the calendar: the set of days the lease charges (its first day
+// unless the kind leaves it out, every day between, its last day unless the kind leaves it out; an open lease every
+// day from its first), counted where it meets the period.
+int CalendarDays(const QDate &lease, const QDate &back, int kind, const QDate &from, const QDate &to)
+{
+    int n = 0;
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        if (d < lease || (back.isValid() && d > back))
+            continue;
+        const bool onlyDay = back.isValid() && lease == back;
+        if (onlyDay && kind != 0 && kind != 4)
+            continue;
+        if (d == lease && !onlyDay && (kind == 2 || kind == 3))
+            continue;
+        if (d == back && (kind == 1 || kind == 3))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+struct Doc {
+    QString recNo;
+    int kind = lkLeaseIn;
+    QDate lease;
+    QDate back;
+    int calcKind = 0;
+    QString lessor = QStringLiteral("华东建材有限公司");
+    QString proNo = QStringLiteral("XM-01");
+};
+
+class LeaseSettlement : public testenv::ProgramFixture {
+protected:
+    db::TIntfDbOp &Db() { return app().Db(); }
+    void Exec(const QString &sql, const QVariantList &params)
+    {
+        ASSERT_TRUE(Db().ExecSQL(sql, params)) << sql.toStdString();
+    }
+    QString NextId() { return QStringLiteral("T%1").arg(++m_id, 15, 10, QLatin1Char('0')); }
+    void Clear()
+    {
+        for (const char *t : {"tbLease", "tbLeaseDetail", "tbLeaseStopDetail", "tbLeaseFeeDetail"})
+            Exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t), {});
+    }
+    static QVariant Day(const QDate &d)
+    {
+        return d.isValid() ? QVariant(d.startOfDay()) : QVariant(QMetaType(QMetaType::QDateTime));
+    }
+    void AddDoc(const Doc &doc)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                            "CALCKIND) VALUES (?,?,?,?,?,?,?,?,?)"),
+             {NextId(), doc.recNo, doc.kind, doc.proNo, app().SupplierId(doc.lessor), doc.lessor, Day(doc.lease),
+              Day(doc.back), doc.calcKind});
+    }
+    // A line: material, quantity, daily and monthly rent; a return's source, compensated quantity, repairs.
+    void AddLine(const QString &recNo, const QString &resNo, double qty, double daily, double monthly = 0,
+                 const QString &source = {}, double compQty = 0, double repair = 0, double repairQty = 0,
+                 double compensation = 0)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT,SOURCENO,"
+                            "COMPENSATIONQTY,REPAIR,REPAIRQTY,COMPENSATION) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {NextId(), ++m_seq, recNo, app().MaterialId(resNo), qty, daily, monthly, source, compQty, repair,
+              repairQty, compensation});
+    }
+    void AddStop(const QString &leaseNo, const QString &resNo, double qty, const QDate &begin, const QDate &end)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLeaseStopDetail (ID,SEQ,RECNO,RESID,QUANTITY,BEGINDATE,ENDDATE,LEASENO) "
+                            "VALUES (?,?,?,?,?,?,?,?)"),
+             {NextId(), ++m_seq, QStringLiteral("TZ001"), app().MaterialId(resNo), qty, Day(begin), Day(end), leaseNo});
+    }
+    void AddFee(const QString &recNo, double total)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLeaseFeeDetail (ID,SEQ,RECNO,FEENAME,KIND,TOTAL) VALUES (?,?,?,?,?,?)"),
+             {NextId(), ++m_seq, recNo, QStringLiteral("运费"), QStringLiteral("运费"), total});
+    }
+    std::vector<TSettlementRow> Settle(const char *from, const char *to)
+    {
+        return TLeaseSettlement::Compute(Db(), {D(from), D(to)});
+    }
+
+private:
+    int m_id = 0;
+    int m_seq = 0;
+};
+
+const QString Rebar = QStringLiteral("GJ-001");
+
+// The worked case: 10 units at 2 a day, leased before March and due back after it, 4 of them returned on March 20
+// by a return dated from the lease: the 6 left pay March's 31 days, the 4 returned pay their own days in March.
+TEST_P(LeaseSettlement, ReturnsTakeTheirPartOffTheLineAndPayTheirOwnDays)
+{
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-15"), D("2024-04-15"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+    AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D("2024-02-15"), D("2024-03-20"), 0});
+    AddLine(QStringLiteral("ZRGH1"), Rebar, 3, 2, 0, QStringLiteral("ZR1"), 1, 5, 2, 40);
+    const auto rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    const double unreturned =
+        (10 - 4) * CalendarDays(D("2024-02-15"), D("2024-04-15"), 0, D("2024-03-01"), D("2024-03-31")) * 2.0;
+    EXPECT_EQ(unreturned, 372);
+    const double returned =
+        4 * CalendarDays(D("2024-02-15"), D("2024-03-20"), 0, D("2024-03-01"), D("2024-03-31")) * 2.0;
+    EXPECT_DOUBLE_EQ(rows[0].rent, unreturned + returned);
+    EXPECT_DOUBLE_EQ(rows[0].repair, 10);       // 5 × 2
+    EXPECT_DOUBLE_EQ(rows[0].compensation, 40); // 1 × 40
+    EXPECT_EQ(rows[0].proName, QStringLiteral("一号楼"));
+    EXPECT_EQ(rows[0].lessorName, QStringLiteral("华东建材有限公司"));
+    EXPECT_EQ(rows[0].lessorId, app().SupplierId(QStringLiteral("华东建材有限公司")));
+    // April: the 6 still out until April 15; the return and its repairs belong to March
+    const auto april = Settle("2024-04-01", "2024-04-30");
+    ASSERT_EQ(april.size(), 1u);
+    EXPECT_DOUBLE_EQ(april[0].rent,
+                     6 * CalendarDays(D("2024-02-15"), D("2024-04-15"), 0, D("2024-04-01"), D("2024-04-30")) * 2.0);
+    EXPECT_DOUBLE_EQ(april[0].repair + april[0].compensation, 0);
+}
+
+// Every kind, with the lease inside the period, across its start, across its end and around it; open leases run to
+// the period's end; a lease over before the period or begun after it is not settled.
+TEST_P(LeaseSettlement, DaysOfEveryKindAsTheCalendarCountsThem)
+{
+    struct Case {
+        const char *lease;
+        const char *back; // "" open
+    };
+    const Case cases[] = {{"2024-03-05", "2024-03-14"}, {"2024-02-20", "2024-03-10"}, {"2024-03-25", "2024-04-10"},
+                          {"2024-02-01", "2024-05-01"}, {"2024-03-31", "2024-03-31"}, {"2024-03-01", "2024-03-31"},
+                          {"2024-03-10", ""},           {"2024-01-01", "2024-02-29"}, {"2024-04-01", "2024-04-20"},
+                          {"2024-02-28", "2024-03-01"}};
+    for (int kind = 0; kind < 4; ++kind)
+        for (const Case &c : cases) {
+            Clear();
+            const QDate back = *c.back ? D(c.back) : QDate();
+            AddDoc({QStringLiteral("ZR"), lkLeaseIn, D(c.lease), back, kind});
+            AddLine(QStringLiteral("ZR"), Rebar, 3, 1.5);
+            const int days = CalendarDays(D(c.lease), back, kind, D("2024-03-01"), D("2024-03-31"));
+            const auto rows = Settle("2024-03-01", "2024-03-31");
+            SCOPED_TRACE(std::string(c.lease) + " " + c.back + " kind " + std::to_string(kind));
+            if (days == 0) {
+                EXPECT_TRUE(rows.empty());
+                continue;
+            }
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_DOUBLE_EQ(rows[0].rent, days * 3 * 1.5);
+            EXPECT_EQ(DaysInPeriod(D(c.lease), back, kind, {D("2024-03-01"), D("2024-03-31")}).days, days);
+        }
+}
+
+// Two consecutive periods charge together what one period over both charges: no day twice, none lost, fees and
+// repairs once.
+TEST_P(LeaseSettlement, ConsecutivePeriodsChargeEveryDayAndFeeOnce)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        Clear();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-10"), D("2024-05-20"), kind});
+        AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+        AddLine(QStringLiteral("ZR1"), QStringLiteral("GJ-002"), 4, 0, 300); // by the month
+        AddFee(QStringLiteral("ZR1"), 120);
+        AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D("2024-02-10"), D("2024-04-05"), kind});
+        AddLine(QStringLiteral("ZRGH1"), Rebar, 5, 2, 0, QStringLiteral("ZR1"), 0, 3, 1, 0);
+        AddFee(QStringLiteral("ZRGH1"), 30);
+        const auto sum = [](const std::vector<TSettlementRow> &rows) {
+            TSettlementRow s;
+            for (const auto &r : rows) {
+                s.rent += r.rent;
+                s.otherFee += r.otherFee;
+                s.repair += r.repair;
+            }
+            return s;
+        };
+        const TSettlementRow march = sum(Settle("2024-03-01", "2024-03-31"));
+        const TSettlementRow april = sum(Settle("2024-04-01", "2024-04-30"));
+        const TSettlementRow both = sum(Settle("2024-03-01", "2024-04-30"));
+        SCOPED_TRACE(kind);
+        EXPECT_NEAR(march.rent + april.rent, both.rent, 0.002);
+        EXPECT_DOUBLE_EQ(march.otherFee, 0); // the lease-in is dated in February
+        EXPECT_DOUBLE_EQ(april.otherFee, 30);
+        EXPECT_DOUBLE_EQ(both.otherFee, 30);
+        EXPECT_DOUBLE_EQ(march.repair + april.repair, both.repair);
+        EXPECT_DOUBLE_EQ(april.repair, 3);
+        // March by hand: the 5 kept and the 5 returned are both out all month; the monthly line pays 31/30.4375 of
+        // its month
+        const int d = CalendarDays(D("2024-02-10"), D("2024-05-20"), kind, D("2024-03-01"), D("2024-03-31"));
+        EXPECT_EQ(d, 31);
+        EXPECT_NEAR(march.rent, 10 * 31 * 2.0 + toolkit::RoundValue(3, 31 / 30.4375 * 4 * 300), 0.0005);
+    }
+}
+
+// Stops charge back their days in the period (first day counted, last not), the line's daily rent times the stopped
+// quantity; more stopped than rented leaves nothing to pay, never less; an open stop runs to the period's end.
+TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
+{
+    struct Case {
+        const char *begin;
+        const char *end; // "" open
+        double qty;
+        double stopFee;
+    };
+    const Case cases[] = {
+        {"2024-03-01", "2024-03-10", 5, 9 * 5 * 2.0}, // 9 days
+        {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0}, // from the period's start: 1 to 9 March
+        {"2024-03-20", "", 5, 12 * 5 * 2.0},          // open: 20 to 31 March
+        {"2024-02-01", "2024-02-29", 5, 0},           // over before the period
+        {"2024-03-01", "", 40, 31 * 40 * 2.0},        // more than the rent
+    };
+    for (const Case &c : cases) {
+        Clear();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+        AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+        AddStop(QStringLiteral("ZR1"), Rebar, c.qty, D(c.begin), *c.end ? D(c.end) : QDate());
+        const auto rows = Settle("2024-03-01", "2024-03-31");
+        SCOPED_TRACE(c.begin);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(rows[0].rent, 620);
+        EXPECT_DOUBLE_EQ(rows[0].stopFee, c.stopFee);
+        EXPECT_DOUBLE_EQ(rows[0].Charged(), std::max(0.0, 620 - c.stopFee));
+        EXPECT_GE(rows[0].Total(), 0);
+    }
+}
+
+// Rows per project and lessor; the voucher request of a row: the period as its summary, the fee kind, the project,
+// the lessor and the charged rent recomputed for that row alone.
+TEST_P(LeaseSettlement, RowsPerProjectAndLessorAndTheVoucherRequest)
+{
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-03-01"), D("2024-03-10"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 4, 2.5);
+    Doc other{QStringLiteral("ZR2"), lkLeaseIn, D("2024-03-01"), D("2024-03-10"), 1};
+    other.lessor = QStringLiteral("江南水泥厂");
+    AddDoc(other);
+    AddLine(QStringLiteral("ZR2"), Rebar, 5, 2.5);
+    Doc elsewhere{QStringLiteral("EH1"), lkLeaseIn, D("2024-03-01"), D("2024-03-10"), 3};
+    elsewhere.proNo = QStringLiteral("XM-02");
+    AddDoc(elsewhere);
+    AddLine(QStringLiteral("EH1"), Rebar, 5, 2.5);
+    const auto rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(rows[0].rent, 100); // 2.5 × 4 × 10
+    EXPECT_EQ(rows[1].lessorName, QStringLiteral("江南水泥厂"));
+    EXPECT_DOUBLE_EQ(rows[1].rent, 112.5); // 9 days
+    EXPECT_EQ(rows[2].proName, QStringLiteral("二号楼"));
+    EXPECT_DOUBLE_EQ(rows[2].rent, 100); // 8 days
+
+    const TSettlementPeriod period{D("2024-03-01"), D("2024-03-31")};
+    const TSettlementRow one =
+        TLeaseSettlement::ComputeOne(Db(), period, QStringLiteral("XM-01"),
+                                     app().SupplierId(QStringLiteral("江南水泥厂")), QStringLiteral("江南水泥厂"));
+    EXPECT_DOUBLE_EQ(one.rent, 112.5);
+    const shell::TProofRecord request = TLeaseSettlement::VoucherRequest(one, period);
+    EXPECT_EQ(request.RecName, QStringLiteral("2024-03-01~2024-03-31"));
+    EXPECT_EQ(request.FeeKind, QStringLiteral("租赁费凭证"));
+    EXPECT_EQ(request.ProNo, QStringLiteral("XM-01"));
+    EXPECT_EQ(request.Unt, QStringLiteral("江南水泥厂"));
+    EXPECT_DOUBLE_EQ(request.Amount, 112.5);
+    EXPECT_TRUE(request.RecNo.isEmpty());
+    // nothing leased by that lessor for the project: a row of zeros
+    EXPECT_DOUBLE_EQ(
+        TLeaseSettlement::ComputeOne(Db(), period, QStringLiteral("XM-02"), {}, QStringLiteral("江南水泥厂")).Charged(),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseSettlement, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

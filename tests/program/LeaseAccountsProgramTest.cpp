@@ -1,0 +1,328 @@
+// The rent bills and the lease settlement reached from the main window (应用管理 -> 周转材料 -> 租费单 and
+// 租赁结算信息) and driven as a user drives them, on both backends: a new bill numbered, filled by "查询" from the
+// lease-ins of the period (the day bounds, the lessor, the days by calculation kind), refused and saved; the numbers
+// of the day; lines removed from a stored bill deleted at its save and never at another bill's; and the settlement
+// of a period with its fee voucher asked of finance.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/RecNo.h"
+#include "finance/ProofRecForm.h"
+#include "lease/BorrowBackBooksForm.h"
+#include "lease/LeaseSettlementForm.h"
+#include "lease/LeaseTables.h"
+#include "lease/RentalSingleForm.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using senvara::lease::TRentalSingleForm;
+using Seed = TestProgram::Seed;
+
+class LeaseAccountsProgram : public ProgramFixture {
+protected:
+    void Exec(const QString &sql, const QVariantList &params)
+    {
+        ASSERT_TRUE(app().Db().ExecSQL(sql, params)) << sql.toStdString();
+    }
+    // A stored lease-in of one line.
+    void LeaseIn(const QString &recNo, const QDateTime &leaseDate, int calcKind, double qty, double daily,
+                 const QString &lessor = Seed::Supplier, const QString &proNo = Seed::ProNo)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                            "CALCKIND) VALUES (?,?,1,?,?,?,?,?,?)"),
+             {QString(recNo + QStringLiteral("H")), recNo, proNo, app().SupplierId(lessor), lessor, leaseDate,
+              leaseDate.addDays(60), calcKind});
+        Exec(QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT) VALUES "
+                            "(?,1,?,?,?,?,0)"),
+             {QString(recNo + QStringLiteral("L")), recNo, app().MaterialId(Seed::Rebar), qty, daily});
+    }
+    TRentalSingleForm *Open()
+    {
+        EXPECT_EQ(app().MainCommand(QStringLiteral("租费单")), CommandState::Enabled);
+        return app().OpenTab<TRentalSingleForm>(QStringLiteral("材料租费单"));
+    }
+    // 新增单据 with the lessor picked (or none) and the period set, then 查询.
+    void StartBill(TRentalSingleForm *f, const QString &lessor, const QDate &from, const QDate &to)
+    {
+        ASSERT_TRUE(app().Click(f, QStringLiteral("新增单据")));
+        if (!lessor.isEmpty()) {
+            app().AnswerPicker(lessor);
+            f->btnSupplier->click();
+        }
+        f->dtpBeginDate->setDate(from);
+        f->dtpEndDate->setDate(to);
+        ASSERT_TRUE(app().Click(f, QStringLiteral("查询")));
+    }
+    // 保存单据; true when the program said "保存成功！".
+    bool Save(TRentalSingleForm *f, int answer = -1)
+    {
+        app().Messages().Clear();
+        if (answer >= 0)
+            app().Messages().QueueButton(answer);
+        app().Click(f, QStringLiteral("保存单据"));
+        return app().Messages().HasText(QStringLiteral("保存成功！"));
+    }
+    int StoredLines(const QString &recNo)
+    {
+        return app().Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=?"), {recNo}).toInt();
+    }
+    static int Row(TRentalSingleForm *f, const QString &leaseNo)
+    {
+        for (int i = 0; i < f->LineGrid()->count(); ++i)
+            if (f->LineGrid()->item(i)->text(TRentalSingleForm::lcLeaseNo) == leaseNo)
+                return i;
+        return -1;
+    }
+};
+
+// The period's bounds, the lessor and the days of each calculation kind; the checks in their order; the saved bill
+// at the top of the list with its period; the numbers of the day.
+TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
+{
+    TestProgram &p = app();
+    const QDate end(2024, 3, 31);
+    const QDateTime tenBefore = QDate(2024, 3, 21).startOfDay();
+    for (int kind = 0; kind < 4; ++kind)
+        LeaseIn(QStringLiteral("ZR-K%1").arg(kind), tenBefore, kind, 4, 2.5);
+    LeaseIn(QStringLiteral("ZR-LAST"), QDateTime(end, QTime(23, 59, 59)), 3, 2, 1);        // the last moment: loaded
+    LeaseIn(QStringLiteral("ZR-AFTER"), QDate(2024, 4, 1).startOfDay(), 0, 2, 1);          // a second later: not
+    LeaseIn(QStringLiteral("ZR-BEFORE"), QDate(2024, 2, 29).startOfDay(), 0, 2, 1);        // before the period: not
+    LeaseIn(QStringLiteral("ZR-OTHER"), tenBefore, 0, 1, 3, Seed::OtherSupplier);          // another lessor
+    LeaseIn(QStringLiteral("EH-1"), tenBefore, 0, 1, 3, Seed::Supplier, Seed::OtherProNo); // another project
+
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    const QString stem = Seed::ProPrefix + QStringLiteral("ZF") + toolkit::GetServerDateStamp(&p.Db());
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), end);
+    EXPECT_EQ(f->edtRecNo->text(), stem + QStringLiteral("001"));
+    EXPECT_EQ(f->edtOrgRecNo->text(), stem + QStringLiteral("001"));
+    EXPECT_FALSE(f->edtHandled->text().isEmpty());
+    ASSERT_EQ(f->LineGrid()->count(), 5);
+    struct Expect {
+        const char *leaseNo;
+        double days;
+    };
+    // ten days before the end: 11, 10, 10, 9; on the last day without its first and last day: 0, never -1
+    for (const Expect &e : {Expect{"ZR-K0", 11}, {"ZR-K1", 10}, {"ZR-K2", 10}, {"ZR-K3", 9}, {"ZR-LAST", 0}}) {
+        const int row = Row(f, QString::fromLatin1(e.leaseNo));
+        ASSERT_GE(row, 0) << e.leaseNo;
+        EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcDays), e.days) << e.leaseNo;
+        EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcTotal),
+                         f->LineGrid()->item(row)->number(TRentalSingleForm::lcQty) * e.days *
+                             f->LineGrid()->item(row)->number(TRentalSingleForm::lcPrice));
+    }
+    // the zero line (0 days: an amount of 0, a rent that is not): asked about only for quantity or rent 0; a line
+    // of rent 0 is asked about, and No keeps the form editing with that line selected
+    f->LineGrid()->item(Row(f, QStringLiteral("ZR-K0")))->setValue(TRentalSingleForm::lcPrice, 0);
+    EXPECT_FALSE(Save(f, platform::mrNo));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据明细中存在数量或者单价为0的材料，是否继续？")));
+    EXPECT_EQ(f->EditStatus(), shell::esAdd);
+    EXPECT_TRUE(f->LineGrid()->item(Row(f, QStringLiteral("ZR-K0")))->isSelected());
+    f->LineGrid()->item(Row(f, QStringLiteral("ZR-K0")))->setValue(TRentalSingleForm::lcPrice, 2.5);
+    ASSERT_TRUE(Save(f));
+    const QString first = stem + QStringLiteral("001");
+    EXPECT_EQ(StoredLines(first), 5);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {first}).toDouble(),
+                     4 * 2.5 * (11 + 10 + 10 + 9));
+    EXPECT_EQ(f->BillList()->item(0)->text(1), first);
+    EXPECT_EQ(f->BillList()->item(0)->text(2), QStringLiteral("20240301-20240331"));
+
+    // without a lessor every lessor's lines; the next number of the day; the checks
+    StartBill(f, QString(), QDate(2024, 3, 1), end);
+    EXPECT_EQ(f->edtRecNo->text(), stem + QStringLiteral("002"));
+    EXPECT_EQ(f->LineGrid()->count(), 6);
+    EXPECT_GE(Row(f, QStringLiteral("ZR-OTHER")), 0);
+    EXPECT_FALSE(Save(f));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择供应商！")));
+    // cancelled: the number is free again, and another module taking it moves the next bill on to 003
+    ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {QString(stem + QStringLiteral("002"))})
+            .toInt(),
+        0);
+    ASSERT_TRUE(db::ReserveRecNo(p.Db(), stem + QStringLiteral("002")));
+    StartBill(f, Seed::OtherSupplier, QDate(2024, 3, 1), end);
+    EXPECT_EQ(f->edtRecNo->text(), stem + QStringLiteral("003"));
+    EXPECT_EQ(f->LineGrid()->count(), 1);
+    EXPECT_FALSE(p.FormCommand(f, QStringLiteral("修改单据")) == CommandState::Enabled);
+    ASSERT_TRUE(Save(f));
+    // a stored bill with lines holds its number
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {QString(stem + QStringLiteral("003"))})
+            .toInt(),
+        1);
+}
+
+// Removing stored lines deletes them at the bill's save; removals left pending when another bill is shown touch
+// nothing; "查询" is not offered while a stored bill is altered.
+TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
+{
+    TestProgram &p = app();
+    for (int i = 0; i < 3; ++i)
+        LeaseIn(QStringLiteral("ZR-A%1").arg(i), QDate(2024, 3, 5).startOfDay(), 0, 1, 2);
+    for (int i = 0; i < 2; ++i)
+        LeaseIn(QStringLiteral("ZR-B%1").arg(i), QDate(2024, 4, 5).startOfDay(), 0, 1, 2, Seed::OtherSupplier);
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString billA = f->edtRecNo->text();
+    ASSERT_TRUE(Save(f));
+    StartBill(f, Seed::OtherSupplier, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const QString billB = f->edtRecNo->text();
+    ASSERT_TRUE(Save(f));
+    ASSERT_EQ(StoredLines(billA), 3);
+    ASSERT_EQ(StoredLines(billB), 2);
+
+    // bill A altered: a line removed, then bill B shown without saving (No), and B altered and saved
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billA));
+    ASSERT_EQ(f->edtRecNo->text(), billA);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    EXPECT_NE(p.FormCommand(f, QStringLiteral("查询")), CommandState::Enabled);
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->LineGrid()), QStringLiteral("ZR-A1")));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
+    EXPECT_EQ(f->LineGrid()->count(), 2);
+    EXPECT_EQ(f->LineGrid()->item(1)->text(TRentalSingleForm::lcSeq), QStringLiteral("2"));
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billB));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("数据正在编辑中，是否保存？")));
+    ASSERT_EQ(f->edtRecNo->text(), billB);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    TestProgram::TypeInto(f->edtName, QStringLiteral("四月租费"));
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(StoredLines(billA), 3);
+    EXPECT_EQ(StoredLines(billB), 2);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE RECNO=?"), {billB}).toString(),
+              QStringLiteral("四月租费"));
+
+    // A altered again, its line removed and saved: gone from A only
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billA));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->LineGrid()), QStringLiteral("ZR-A1")));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(StoredLines(billA), 2);
+    EXPECT_EQ(StoredLines(billB), 2);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=? AND LEASENO=?"),
+                      {billA, QStringLiteral("ZR-A1")})
+                  .toInt(),
+              0);
+}
+
+// The settlement of a period lists each project and lessor; "生成租赁费用凭证" opens finance's voucher filled with
+// the period, the fee kind, the project, the lessor and the charged rent, and the saved voucher is stored.
+TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-1"), QDate(2024, 3, 1).startOfDay(), 0, 4, 2.5); // 31 days of March
+    EXPECT_EQ(p.MainCommand(QStringLiteral("租赁结算信息")), CommandState::Enabled);
+    auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
+    ASSERT_NE(f, nullptr);
+    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
+    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(f->SettlementGrid()->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("项目名称")), Seed::ProName);
+    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("往来单位")), Seed::Supplier);
+    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("本次租赁费用")), QStringLiteral("310.00"));
+    QString recNo;
+    p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
+        recNo = v.edtRecNo->text();
+        EXPECT_EQ(v.edtFeeKind->text(), QStringLiteral("租赁费凭证"));
+        EXPECT_EQ(v.edtProName->text(), Seed::ProName);
+        EXPECT_EQ(v.edtName->text(), QStringLiteral("2024-03-01~2024-03-31"));
+        EXPECT_EQ(v.edtAmount->text(), QStringLiteral("310.00"));
+        v.btnSave->click();
+    });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    ASSERT_FALSE(recNo.isEmpty());
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toString(), Seed::Supplier);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toDouble(), 310);
+}
+
+// The tool borrow ledger of a project with its enabled sub-projects (a disabled one and what lies below it left out):
+// per material borrowed and returned at their batches' prices (a batch without stock valued at 0, and its lines still
+// listed), the date box and the borrower narrowing both grids; a typed project name is refused.
+TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTree)
+{
+    TestProgram &p = app();
+    const auto project = [&](const QString &proNo, const QString &name, const QString &parentNo, int disabled) {
+        Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE) SELECT ?,?,?,ID,? FROM "
+                            "tbProjectInfo WHERE PRONO=?"),
+             {db::NewObjectID(), proNo, name, disabled, parentNo});
+    };
+    project(QStringLiteral("XM-01-1"), QStringLiteral("一号楼地下室"), Seed::ProNo, 0);
+    project(QStringLiteral("XM-01-1-1"), QStringLiteral("地下室一层"), QStringLiteral("XM-01-1"), 0);
+    project(QStringLiteral("XM-01-2"), QStringLiteral("停用工区"), Seed::ProNo, 1);
+    project(QStringLiteral("XM-01-2-1"), QStringLiteral("停用工区下"), QStringLiteral("XM-01-2"), 0);
+    Exec(
+        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
+        {db::NewObjectID(), Seed::ProNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0, 40.0});
+    int n = 0;
+    const auto doc = [&](int kind, const QString &proNo, const QString &batch, double qty, const QString &borrower,
+                         const QDate &day) {
+        const QString recNo = QStringLiteral("JY-%1").arg(++n);
+        Exec(QStringLiteral("INSERT INTO tbMatBorrow (ID,RECNO,PRONO,KIND,OPERATDATE,HANDLED,RECNAME) VALUES "
+                            "(?,?,?,?,?,?,?)"),
+             {db::NewObjectID(), recNo, proNo, kind, day.startOfDay(), Seed::Employee, recNo});
+        Exec(
+            QStringLiteral("INSERT INTO tbMatBorrowDetail (ID,SEQ,RECNO,RESID,LIBNO,QUANTITY,HANDLED,EDITDATE,"
+                           "BATCHNO) VALUES (?,1,?,?,?,?,?,?,?)"),
+            {db::NewObjectID(), recNo, p.MaterialId(Seed::Rebar), Seed::Depot, qty, borrower, day.startOfDay(), batch});
+    };
+    doc(1, Seed::ProNo, QStringLiteral("B1"), 10, QStringLiteral("张三"), QDate(2024, 3, 1));
+    doc(1, QStringLiteral("XM-01-1-1"), QStringLiteral("B1"), 5, QStringLiteral("李四"), QDate(2024, 3, 5));
+    doc(2, QStringLiteral("XM-01-1"), QStringLiteral("B1"), 4, QStringLiteral("张三"), QDate(2024, 4, 2));
+    doc(1, Seed::ProNo, QStringLiteral("NOSTOCK"), 2, QStringLiteral("张三"), QDate(2024, 3, 2));
+    doc(1, QStringLiteral("XM-01-2-1"), QStringLiteral("B1"), 100, QStringLiteral("张三"), QDate(2024, 3, 3));
+    doc(1, Seed::OtherProNo, QStringLiteral("B1"), 100, QStringLiteral("张三"), QDate(2024, 3, 3));
+
+    EXPECT_EQ(p.MainCommand(QStringLiteral("工具借用归还往来账")), CommandState::Enabled);
+    auto *f = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
+    ASSERT_NE(f, nullptr);
+    TestProgram::TypeInto(f->edtProNo, Seed::ProName);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择一个工程进行查询！")));
+    p.AnswerProjectPicker(Seed::ProName);
+    f->btnProNo->click();
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(f->tlRecDetail->count(), 1);
+    const auto cell = [&](platform::TdxTreeList *g, int row, const char *caption) {
+        return TestProgram::Cell(g, row, QString::fromUtf8(caption));
+    };
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("17"));     // 10 + 5 + 2, not the disabled branch
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用金额"), QStringLiteral("600.00")); // 15 × 40, the 2 without stock at 0
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("4"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还金额"), QStringLiteral("160.00"));
+    ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
+    EXPECT_EQ(f->tlRecList->count(), 4);
+    // the date box and the borrower narrow both grids alike
+    f->chkTime->setChecked(true);
+    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
+    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::TypeInto(f->edtLLR, QStringLiteral("张三"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(f->tlRecDetail->count(), 1);
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("12"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("0"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还单价(平均价)"), QStringLiteral("0.00"));
+    ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
+    EXPECT_EQ(f->tlRecList->count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LeaseAccountsProgram, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
