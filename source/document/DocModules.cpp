@@ -177,16 +177,17 @@ const QList<TDocModuleRow> &DocumentModules()
          "材料租出归还单", "", false, nullptr, nullptr, 0, "COMPENSATION"},
         // the lease group documents (source/lease/LeaseGroupMan.h): a stop and the other fees post nothing; a
         // depreciation moves each line from its source batch into a new batch of the document; tools leave their
-        // batches at price 0 and come back into them, their moves dated when the document was first entered
+        // batches at price 0 and come back into them, their moves dated when the document was first entered; the
+        // browser of a stop, the other fees and a return shows the library alone (no receipt kind)
         {kLeaseStop, "lease-stop", "材料租赁报停单", "租赁报停", "材料租赁报停", "TLeaseGroupMan",
          "TLeaseStopForm", kLeaseStopManager, TFormId::LeaseStopForm, 0, false,
          "tbLeaseStop", "tbLeaseStopDetail", "", "RECNO", "LASTDATE", "",
-         0, "ZLBT", "", "BT100", "", In, P::None, B::PerLine, 3, "ZLBT1", 0, 0, kNoOpenKind,
+         0, "ZLBT", "", "BT100", "", In, P::None, B::PerLine, -1, "ZLBT1", 0, 0, kNoOpenKind,
          "材料租赁报停单", "", false},
         {kLeaseOtherFee, "lease-other-fee", "材料租赁其他费用", "租赁其他费用", "材料租赁其他费用",
          "TLeaseGroupMan", "TLeaseOtherFeeForm", kLeaseOtherFeeManager, TFormId::LeaseOtherFeeForm, 0, false,
          "tbLeaseOtherFee", "tbLeaseOtherFeeDetail", "tbLeaseFeeDetail", "RECNO", "LASTDATE", "",
-         0, "ZLFY", "", "ZLFY100", "", In, P::None, B::PerLine, 3, "ZLFY1", 0, 0, kNoOpenKind,
+         0, "ZLFY", "", "ZLFY100", "", In, P::None, B::PerLine, -1, "ZLFY1", 0, 0, kNoOpenKind,
          "材料租赁其他费用", "", false},
         {kDepreciation, "depreciation", "材料折旧单", "折旧单", "材料折旧单", "TLeaseGroupMan",
          "TDepreciationForm", kDepreciationManager, TFormId::DepreciationForm, 0, false,
@@ -201,7 +202,7 @@ const QList<TDocModuleRow> &DocumentModules()
         {kToolReturn, "tool-return", "工具归还单", "材料归还单", "工具归还单", "TLeaseGroupMan",
          "TMatBackForm", kToolReturnManager, TFormId::MatBackForm, 2, false,
          "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "OPERATDATE", "KIND",
-         0, "GH", "", "JY200", "工具归还单", In, P::AtSave, B::PerLine, 6, "JYGH1", 0, 0, kNoOpenKind,
+         0, "GH", "", "JY200", "工具归还单", In, P::AtSave, B::PerLine, -1, "JYGH1", 0, 0, kNoOpenKind,
          "工具归还单", "", false},
     };
     // clang-format on

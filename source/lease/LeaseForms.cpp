@@ -268,9 +268,15 @@ void RegisterLeaseRights(organisation::TRightsControlList &r, const TDocModuleFo
     r.AddRight(code(3), QStringLiteral("修改"), form.Command(QStringLiteral("alter")), QString());
     r.AddRight(code(4), QStringLiteral("保存"), form.Command(QStringLiteral("save")), QString());
     r.AddRight(code(5), QStringLiteral("删除"), form.Command(QStringLiteral("delete")), QString());
+    // the print right guards the papers where the form has them, and is granted all the same where it has none
+    bool printable = false;
     for (const char *print : {"print4", "print3"})
-        if (QAction *a = form.Command(QString::fromLatin1(print)))
+        if (QAction *a = form.Command(QString::fromLatin1(print))) {
             r.AddRight(code(6), QStringLiteral("打印"), a, QString());
+            printable = true;
+        }
+    if (!printable)
+        r.AddRight(code(6), QStringLiteral("打印"), nullptr, QString());
     r.AddRight(code(7), QStringLiteral("审核"), form.Command(QStringLiteral("audit")), QStringLiteral("0"));
     r.AddRight(code(8), QStringLiteral("反审核"), form.Command(QStringLiteral("unaudit")), QStringLiteral("0"));
     r.AddRight(code(9), QStringLiteral("导出Excel"), form.Command(QStringLiteral("exportexcel")), QString());

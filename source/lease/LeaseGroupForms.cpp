@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -34,8 +35,11 @@ namespace {
 
 using M = TDocModule;
 
-// The header's words of each module: the number's caption, the date's, the list's second column.
+// The words of each module: the header panel's and the document list's titles, the number's caption, the date's,
+// the list's second column.
 struct TGroupFormTexts {
+    const char *headerTitle;
+    const char *listTitle;
     const char *numberLabel;
     const char *dateLabel; // "" for none
     const char *listSecond;
@@ -44,17 +48,18 @@ struct TGroupFormTexts {
 
 const TGroupFormTexts &TextsOf(TDocModule module)
 {
-    static const TGroupFormTexts stop{"报停单号*：", "", "经办人", "日期"};
-    static const TGroupFormTexts fee{"单据编号*：", "日期*：", "", "日期"};
-    static const TGroupFormTexts depreciation{"单据编号*：", "日期*：", "名称", "日期"};
-    static const TGroupFormTexts tool{"单据编号*：", "编辑日期*：", "名称", "时间"};
+    static const TGroupFormTexts stop{"租赁报停单", "租赁报停单据列表", "报停单号*：", "", "经办人", "日期"};
+    static const TGroupFormTexts fee{"租赁其他费用单据", "租赁其他费用单据列表", "单据编号*：", "日期*：", "", "日期"};
+    static const TGroupFormTexts depreciation{"折旧单据信息", "折旧单据列表", "单据编号*：", "日期*：", "名称", "日期"};
+    static const TGroupFormTexts borrow{"材料借用单", "材料借用单据列表", "单据编号*：", "编辑日期*：", "名称", "时间"};
+    static const TGroupFormTexts back{"材料归还单", "材料归还单据列表", "单据编号*：", "编辑日期*：", "名称", "时间"};
     switch (GroupKindOf(module)) {
     case TGroupKind::Stop: return stop;
     case TGroupKind::OtherFee: return fee;
     case TGroupKind::Depreciation: return depreciation;
     case TGroupKind::Tool: break;
     }
-    return tool;
+    return module == kToolBorrow ? borrow : back;
 }
 
 } // namespace
@@ -66,6 +71,14 @@ TLeaseGroupForm::TLeaseGroupForm(TDocModule module, QWidget *parent) : TDocModul
     if (IsModule(kLeaseOtherFee))
         BuildFeePage();
     setWindowTitle(DocModuleRow(module).ModuleCaption());
+    // the header panel and the document list under the module's own titles
+    const TGroupFormTexts &t = TextsOf(module);
+    if (auto *box = qobject_cast<QGroupBox *>(HeaderPanel()))
+        box->setTitle(QString::fromUtf8(t.headerTitle));
+    const QString listTitle = DocModuleRow(module).ModuleCaption() + QStringLiteral("列表");
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->text() == listTitle)
+            label->setText(QString::fromUtf8(t.listTitle));
 }
 
 TLeaseGroupForm::~TLeaseGroupForm() = default;

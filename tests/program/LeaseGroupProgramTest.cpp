@@ -5,11 +5,18 @@
 // its A4 and its three-part paper, the PDF's text read back.
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/organisation/RightsControl.h"
 #include "lease/LeaseGroupForms.h"
 #include "lease/LeasePicker.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
+#include <QGroupBox>
+#include <QTreeView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -167,6 +174,95 @@ TEST_P(LeaseGroupProgram, StopAndOtherFeesFromTabToApproval)
     EXPECT_TRUE(feeNo.startsWith(Seed::ProPrefix + QStringLiteral("ZLFY")));
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT REPAIR FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}), 12);
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount")), 0);
+}
+
+// A stop and the other fees take their lines from a lease-in through their import commands ("导入租入单据",
+// "导入租赁单"), each line naming the lease-in; a stop's "取消报停" ticked in the grid ends it today.
+TEST_P(LeaseGroupProgram, StopAndFeesImportLeaseLinesAndAStopEndsToday)
+{
+    TestProgram &p = app();
+    const QString in = EnterDocument(p, Walk(TDocModule::LeaseIn), Seed::Rebar, QStringLiteral("10"));
+    ASSERT_FALSE(in.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    const auto import = [&](lease::TLeaseGroupForm *form, const QString &command) {
+        p.AnswerNext<lease::TLeaseListForm>([&p, in](lease::TLeaseListForm &f) {
+            EXPECT_TRUE(TestProgram::DoubleClickRow(p.ViewOf(f.DocumentList(lease::TLeaseListForm::pgLeaseIn)), in));
+            f.reject();
+        });
+        return p.Click(form, command);
+    };
+    auto *stop = Started<lease::TLeaseStopForm>(QStringLiteral("材料租赁报停"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(import(stop, QStringLiteral("导入租入单据")));
+    platform::TdxTreeList *lines = stop->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("对应租赁单号")), in);
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("数量"))), 10);
+    // the box ticked as a click in the grid does
+    platform::TdxTreeListView *view = p.ViewOf(lines);
+    const int cancel = TestProgram::Column(lines, QStringLiteral("取消报停"));
+    ASSERT_GE(cancel, 0);
+    QAbstractItemModel *model = view->treeView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, cancel), Qt::Checked, Qt::CheckStateRole));
+    const QString stopNo = Saved(stop);
+    ASSERT_FALSE(stopNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    const QList<QVariantList> stored = app().Rows(
+        QStringLiteral("SELECT LEASENO, STOPSTATE, ENDDATE, DAYS FROM tbLeaseStopDetail WHERE RECNO=?"), {stopNo});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), in);
+    EXPECT_EQ(stored[0][1].toInt(), 1);
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(stored[0][2]).date(), QDate::currentDate());
+    EXPECT_EQ(stored[0][3].toInt(), 0);
+
+    auto *fees = Started<lease::TLeaseOtherFeeForm>(QStringLiteral("材料租赁其他费用"));
+    ASSERT_NE(fees, nullptr);
+    ASSERT_TRUE(import(fees, QStringLiteral("导入租赁单")));
+    lines = fees->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("租赁单号")), in);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("赔偿单价"), QStringLiteral("3"), Qt::Key_Tab));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("类型")), QStringLiteral("赔偿"));
+    const QString feeNo = Saved(fees);
+    ASSERT_FALSE(feeNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(
+        app().Value(QStringLiteral("SELECT LEASENO FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}).toString(), in);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT COMPENSATION FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}), 3);
+}
+
+// Each group document's tab: the header panel and the document list under the module's own titles, the browser's
+// receipt kind (none where the document takes no batch from it), and the module's nine rights, its print right
+// among them also where the form has no paper.
+TEST_P(LeaseGroupProgram, EachTabsTitlesBrowserAndRights)
+{
+    TestProgram &p = app();
+    struct Case {
+        const char *tab, *header, *list, *rights;
+        materials::TReceiptKind kind;
+    };
+    using K = materials::TReceiptKind;
+    const Case cases[] = {{"材料租赁报停", "租赁报停单", "租赁报停单据列表", "ZLBT", K::None},
+                          {"材料租赁其他费用", "租赁其他费用单据", "租赁其他费用单据列表", "ZLFY", K::None},
+                          {"材料折旧单", "折旧单据信息", "折旧单据列表", "ZJ", K::Issue},
+                          {"工具借用单", "材料借用单", "材料借用单据列表", "JY", K::Issue},
+                          {"工具归还单", "材料归还单", "材料归还单据列表", "JYGH", K::None}};
+    for (const Case &c : cases) {
+        auto *form = p.OpenTab<lease::TLeaseGroupForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr) << c.tab;
+        auto *box = qobject_cast<QGroupBox *>(form->HeaderPanel());
+        ASSERT_NE(box, nullptr) << c.tab;
+        EXPECT_EQ(box->title(), QString::fromUtf8(c.header)) << c.tab;
+        QStringList labels;
+        for (const QLabel *l : form->findChildren<QLabel *>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.list))) << c.tab << ": " << labels.join('|').toStdString();
+        if (materials::TResInfoForm *browser = p.Browser(form)) {
+            EXPECT_EQ(browser->ReceiptKind(), c.kind) << c.tab;
+        }
+        ASSERT_NE(form->Rights(), nullptr) << c.tab;
+        const QString codes = form->Rights()->AllCodes();
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_TRUE(codes.contains(QString::fromUtf8(c.rights) + QString::number(n) + QLatin1Char(';')))
+                << c.tab << " " << n << ": " << codes.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseGroupProgram, testenv::AllBackends(), testenv::BackendName);
