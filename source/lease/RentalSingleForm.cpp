@@ -1,6 +1,8 @@
 #include "lease/RentalSingleForm.h"
 
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -147,7 +149,8 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     btnAlter = Button(right, "修改单据", "btnAlter");
     btnSave = Button(right, "保存单据", "btnSave");
     btnCancel = Button(right, "取消单据", "btnCancel");
-    for (QPushButton *b : {btnSearch, btnExcel, btnNew, btnAlter, btnSave, btnCancel})
+    btnPrint = Button(right, "打印", "btnPrint");
+    for (QPushButton *b : {btnSearch, btnExcel, btnNew, btnAlter, btnSave, btnCancel, btnPrint})
         buttons->addWidget(b);
     buttons->addStretch(1);
     rv->addLayout(buttons);
@@ -195,6 +198,7 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] { PickSupplier(); }));
     connect(btnHandled, &QPushButton::clicked, this, Guarded([this] { PickHandler(); }));
     connect(btnExcel, &QPushButton::clicked, this, Guarded([this] { ExportLines(); }));
+    connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { PrintBill(); }));
     tlRecList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldRow, TdxTreeListNode *newRow) {
         if (m_changing)
             return;
@@ -234,6 +238,7 @@ void TRentalSingleForm::SetEditStatus(shell::TEditStatus state)
     btnSave->setEnabled(editing);
     btnCancel->setEnabled(editing);
     btnSearch->setEnabled(state == shell::esAdd);
+    btnPrint->setEnabled(!editing);
     for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, edtHandled, mmoRemark, dtpBeginDate,
                                                        dtpEndDate, btnSupplier, btnHandled, btnDelRes1})
         w->setEnabled(editing);
@@ -506,6 +511,29 @@ void TRentalSingleForm::PickHandler()
     QString id, name;
     if (Workspace() && Workspace()->PickEmployee(id, name))
         edtHandled->setText(name);
+}
+
+void TRentalSingleForm::PrintBill()
+{
+    if (m_shownBillId.isEmpty() || m_state != shell::esNone || !Workspace())
+        return;
+    double total = 0;
+    for (const TRentalLine &l : GridLines())
+        total += l.Amount();
+    const organisation::TProjectInfo *project = Man() ? Man()->Project() : nullptr;
+    const QString variables = document::TDocModuleMan::PrintVariables(
+        {{QStringLiteral("租费单号"), edtRecNo->text()},
+         {QStringLiteral("原始单号"), edtOrgRecNo->text()},
+         {QStringLiteral("单据名称"), edtName->text()},
+         {QStringLiteral("供应商"), edtSupplier->text()},
+         {QStringLiteral("经办人"), edtHandled->text()},
+         {QStringLiteral("结算周期"), dtpBeginDate->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
+                                          dtpEndDate->date().toString(QStringLiteral("yyyyMMdd"))},
+         {QStringLiteral("备注"), mmoRemark->toPlainText()},
+         {QStringLiteral("总金额"), QString::number(total, 'f', 2)},
+         {QStringLiteral("工程编号"), project ? project->ProNo : QString()},
+         {QStringLiteral("工程名称"), project ? project->Name : QString()}});
+    Workspace()->PrintReport(1321, variables, false, tlLeaseRes);
 }
 
 void TRentalSingleForm::ExportLines()

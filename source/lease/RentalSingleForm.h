@@ -57,6 +57,8 @@ public:
     void PickSupplier();
     void PickHandler();
     void ExportLines();
+    // "打印": the shown bill with its lines on the template "租费单".
+    void PrintBill();
 
     // the controls, as the user meets them
     platform::TdxTreeList *tlRecList = nullptr;
@@ -80,6 +82,7 @@ public:
     QPushButton *btnSave = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnDelRes1 = nullptr;
+    QPushButton *btnPrint = nullptr;
 
 private:
     TRentalSingleMan *Man() const;

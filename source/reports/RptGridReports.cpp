@@ -190,6 +190,8 @@ const std::vector<TGridReportCode> &GridReportCodes()
          "租出单号"},
         {1318, "TRptLeaseOutBackRec_SL", "租出归还单-三联", "租出归还单", "租出归还明细表", TGridReportKind::Standard,
          "租出单号"},
+        // a rent bill with its lines
+        {1321, "TRptRentalSingle", "租费单", "租费单", "租费单明细", TGridReportKind::Standard, "租费单号"},
         // the machinery register's lists: the machines, a machine's records of one kind, the two summaries
         {1301, "TRptJXInfoList", "机械设备列表", "机械设备条件", "机械设备列表", TGridReportKind::Standard, ""},
         {1302, "TRptJXUse", "机械使用记录", "机械设备", "使用记录", TGridReportKind::Standard, ""},

@@ -205,6 +205,14 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
     EXPECT_EQ(StoredLines(billB), 2);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE RECNO=?"), {billB}).toString(),
               QStringLiteral("四月租费"));
+    // the shown bill printed on its template and read back
+    const PrintedPages printed = p.Print(f, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed);
+    for (const QString &part : {QStringLiteral("材料租费单"), billB, QStringLiteral("四月租费"), Seed::OtherSupplier,
+                                QStringLiteral("20240401-20240430"), QStringLiteral("ZR-B0"), QStringLiteral("ZR-B1"),
+                                QStringLiteral("52.00"), QStringLiteral("104.00"), Seed::ProName})
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString();
+    EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("租费单.xml"))) << printed.templateFile.toStdString();
 
     // A altered again, its line removed and saved: gone from A only
     ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billA));
