@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <optional>
 
+class QHeaderView;
 namespace senvara::platform {
 class TdxTreeList;
 }
@@ -158,6 +159,10 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
 
 // Sets up the per-material grid: the 41 columns under their bands, read-only, numbers shown "0.000".
 void SetUpCostMaterialGrid(platform::TdxTreeList *grid);
+// Where a view of that grid shows its columns, as the bands run: 材料基本信息 (the material's cells and the
+// comparison and reconciliation differences) first, then 预算, 申请采购, 采购计划, 采购合同, 期初登记, 入库 ... The
+// values stay addressed by the column numbers above.
+void PlaceCostMaterialColumns(QHeaderView *header);
 // Clears the grid and shows the rows, numbered from 1, in one update.
 void FillCostMaterialGrid(platform::TdxTreeList *grid, const QList<TCostMaterialRow> &rows);
 
