@@ -16,7 +16,6 @@ using namespace books;
 
 const QString kHeader = QStringLiteral("tbSale");
 const QString kLines = QStringLiteral("tbSaleDetail");
-const QString kBatches = QStringLiteral("tbBatchStock");
 
 QString SaleKindText(int kind)
 {
@@ -25,17 +24,14 @@ QString SaleKindText(int kind)
 
 } // namespace
 
-TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::optional<QStringList> &visible,
-                               bool batchPrices)
+TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::optional<QStringList> &visible)
 {
     const bool perProject = query.PerProject;
     const QString amount = QStringLiteral("B.QUANTITY*B.PRICE");
     const QString returned = QStringLiteral("B.QUANTITY*B.PRICE*COALESCE(B.DISCOUNT,1)");
-    // the cost of a line is its stored purchase price (ORGPRICE), whatever its batch is valued at today; a return
-    // line stored without one (0: written before returns kept their batch's price) counts at its batch's price
-    const QString cost = batchPrices ? QStringLiteral("B.QUANTITY*(CASE WHEN A.KIND=2 AND COALESCE(B.ORGPRICE,0)=0 "
-                                                      "THEN COALESCE(S.PRICE,0) ELSE COALESCE(B.ORGPRICE,0) END)")
-                                     : QStringLiteral("B.QUANTITY*COALESCE(B.ORGPRICE,0)");
+    // the cost of a line is its stored purchase price (ORGPRICE), whatever its batch is valued at today (older lines
+    // stored without one were given their batch's price once, StoreMissingPurchasePrices)
+    const QString cost = QStringLiteral("B.QUANTITY*COALESCE(B.ORGPRICE,0)");
     TBooksSql sql;
     sql.Add(QStringLiteral("SELECT %1A.BUYERID,MAX(A.BUYERNAME) AS BUYERNAME,"
                            "SUM(CASE WHEN A.KIND=1 THEN %2 ELSE 0 END) AS SALETOTAL,"
@@ -44,9 +40,6 @@ TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::opti
                            "SUM(CASE WHEN A.KIND=2 THEN %4 ELSE 0 END) AS CBRETURNTOTAL "
                            "FROM tbSale A JOIN tbSaleDetail B ON A.RECNO=B.RECNO")
                 .arg(perProject ? QStringLiteral("A.PRONO,") : QString(), amount, returned, cost));
-    if (batchPrices)
-        sql.Add(QStringLiteral(" LEFT JOIN tbBatchStock S ON S.PRONO=A.PRONO AND S.BATCHNO=B.BATCHNO AND "
-                               "S.LIBNO=B.LIBNO AND S.RESID=B.RESID"));
     sql.Add(QStringLiteral(" WHERE A.KIND IN (1,2) AND A.BUYERID<>''"));
     if (!query.SupplierID.trimmed().isEmpty())
         sql.Add(QStringLiteral(" AND A.BUYERID=?"), {query.SupplierID.trimmed()});
@@ -87,7 +80,7 @@ bool QuerySaleLedger(TPayRecMan &man, const TSupplierBooksQuery &query, QList<TS
     std::optional<QStringList> visible;
     if (!man.SeesAllProjects())
         visible = query.ProNo.trimmed().isEmpty() ? query.Scope : SupplierBooksScope(man, QString());
-    const TSqlFilter sql = SaleLedgerStatement(query, visible, HasTable(db, kBatches));
+    const TSqlFilter sql = SaleLedgerStatement(query, visible);
     auto ds = db.OpenQuery(sql.Sql, sql.Params);
     if (!ds)
         return false;

@@ -5,9 +5,10 @@
 // scope and period; the row key's party is the buyer) and its list statements (BooksKit.h).
 //
 // A line's amount is quantity x price, a return line's also x its discount (what the buyer got back). A line's
-// cost is quantity x the price of the batch it was taken from or returned to, the line's ORGPRICE where its batch
-// row is not known. Rows are one buyer (or one buyer and project with 区分工程汇总), within the projects the user
-// sees (whole-name RIGHTS, as the supplier ledger), the picked project's subtree when one is picked.
+// cost is quantity x its stored purchase price (ORGPRICE: the price of the batch it was taken from or returned to,
+// as the line was saved), never the batch row's price of today. Rows are one buyer (or one buyer and project with
+// 区分工程汇总), within the projects the user sees (whole-name RIGHTS, as the supplier ledger), the picked project's
+// subtree when one is picked.
 #include "finance/SupplierBooksLists.h"
 #include "finance/SupplierBooksTypes.h"
 #include "toolkit/SearchFilter.h"
@@ -51,9 +52,8 @@ struct TSaleDocumentRow {
 };
 
 // The statement of the buyer summary with its bound values. visible: the projects the user sees (nullopt: every
-// project); batchPrices: whether the batch rows can be read for the cost.
-toolkit::TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::optional<QStringList> &visible,
-                                        bool batchPrices);
+// project).
+toolkit::TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::optional<QStringList> &visible);
 // The buyer summary in buyer name order (then project). False when the statement failed (rows empty). A dated
 // query whose end lies before its begin lists nothing.
 bool QuerySaleLedger(TPayRecMan &man, const TSupplierBooksQuery &query, QList<TSaleLedgerRow> &rows);

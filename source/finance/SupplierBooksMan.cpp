@@ -256,17 +256,15 @@ bool TSupplierLedgerRow::Shown() const
 QStringList SupplierBooksScope(TPayRecMan &man, const QString &proNo)
 {
     const settlement::TProjectViewer viewer{man.UserName(), man.Rights()};
-    // a group project the user sees keeps the documents booked on it even when none of its sub-projects is seen
-    const auto keep = settlement::THiddenGroups::Keep;
     try {
         QList<settlement::TCostProject> projects;
         if (!proNo.trimmed().isEmpty()) {
             settlement::TSearchRec search;
             search.ProjectNo = proNo.trimmed();
-            projects = settlement::CostProjects(&man.DbOp(), search, viewer, keep);
+            projects = settlement::CostProjects(&man.DbOp(), search, viewer);
         }
         if (projects.isEmpty())
-            return settlement::CostProjectNumbers(settlement::CostProjects(&man.DbOp(), {}, viewer, keep));
+            return settlement::CostProjectNumbers(settlement::CostProjects(&man.DbOp(), {}, viewer));
         // the sub-projects first, the picked project last
         projects.append(projects.takeFirst());
         return settlement::CostProjectNumbers(projects);

@@ -263,12 +263,13 @@ bool TOtherFeeMan::DeleteFees()
 
 bool TOtherFeeMan::NewFeeNumber(QString &number)
 {
-    organisation::TProjectInfo *project = Project();
-    if (!DbOp() || !project || project->ProNo.trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请先打开项目！"));
+    if (!DbOp())
         return false;
-    }
-    const QString stem = QStringLiteral("QTF-") + project->RecNo.trimmed() + toolkit::GetServerDateStamp(DbOp());
+    // the open project's number prefix; a fee added while no project is open (its project is chosen in the dialog)
+    // is numbered without one
+    organisation::TProjectInfo *project = Project();
+    const QString prefix = project && !project->ProNo.trimmed().isEmpty() ? project->RecNo.trimmed() : QString();
+    const QString stem = QStringLiteral("QTF-") + prefix + toolkit::GetServerDateStamp(DbOp());
     QString error;
     // a failing reservation is tried again from the next serial, a few times, then given up with its reason
     for (int attempt = 1; attempt <= kNumberAttempts; ++attempt) {

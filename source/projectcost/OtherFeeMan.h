@@ -87,8 +87,8 @@ public:
     // shown: the fees as the clerk was shown them, of the same places as ids (RemoveOtherFees).
     bool DeleteFeesByID(const QStringList &ids, const QList<const TOtherFee *> &shown = {});
 
-    // A new fee number of the open project ("QTF-" + its prefix + server date + serial), reserved; false (and
-    // the user told) when no project is open or every attempt failed.
+    // A new fee number ("QTF-" + the open project's prefix, none while no project is open, + server date +
+    // serial), reserved; false (and the user told) when every attempt failed.
     bool NewFeeNumber(QString &number);
     bool FreeFeeNumber(const QString &number);
     QStringList GetFeeKinds();

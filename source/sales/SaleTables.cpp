@@ -1,5 +1,6 @@
 #include "sales/SaleTables.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/SchemaWiden.h"
 
 using namespace senvara::db;
@@ -30,12 +31,33 @@ void TSaleDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const
 
 void TSaleDetailTable::UpgradeSchema()
 {
-    if (m_dbOp)
-        WidenTextColumns(*m_dbOp, GetTableName(),
-                         {{QStringLiteral("REMARK"), 500},
-                          {QStringLiteral("BRAND"), 50},
-                          {QStringLiteral("LIBNO"), 50},
-                          {QStringLiteral("BATCHNO"), 50}});
+    if (!m_dbOp)
+        return;
+    WidenTextColumns(*m_dbOp, GetTableName(),
+                     {{QStringLiteral("REMARK"), 500},
+                      {QStringLiteral("BRAND"), 50},
+                      {QStringLiteral("LIBNO"), 50},
+                      {QStringLiteral("BATCHNO"), 50}});
+    // a repair that cannot run now is tried again at the next start (the lines keep their 0 until then)
+    try {
+        StoreMissingPurchasePrices(*m_dbOp);
+    } catch (const EDatabaseError &) {
+    }
+}
+
+bool StoreMissingPurchasePrices(TIntfDbOp &db)
+{
+    if (!db.TableExists(QStringLiteral("tbSale")) || !db.TableExists(QStringLiteral("tbBatchStock")))
+        return true;
+    // the batch row of the line's project, material and batch; the one in the line's depot first
+    const QString batch =
+        QStringLiteral("FROM tbBatchStock S JOIN tbSale A ON A.PRONO=S.PRONO WHERE A.RECNO=tbSaleDetail.RECNO AND "
+                       "S.RESID=tbSaleDetail.RESID AND S.BATCHNO=tbSaleDetail.BATCHNO");
+    const QString price = QStringLiteral("(SELECT S.PRICE %1%2 ORDER BY S.LASTDATE LIMIT 1)").arg(batch);
+    return db.ExecSQL(QStringLiteral("UPDATE tbSaleDetail SET ORGPRICE=COALESCE(%1,%2) WHERE COALESCE(ORGPRICE,0)=0 "
+                                     "AND COALESCE(BATCHNO,'')<>'' AND EXISTS (SELECT 1 %3)")
+                          .arg(price.arg(QStringLiteral(" AND S.LIBNO=tbSaleDetail.LIBNO")), price.arg(QString()),
+                               batch));
 }
 
 void TSaleFeeTable::DefineIndexes(TIoIndexInfoArray &indexes) const

@@ -104,9 +104,17 @@ public:
     QString GetTableName() const override { return QStringLiteral("tbSaleDetail"); }
     const QMetaObject *RecordClass() const override { return &TSaleDetail::staticMetaObject; }
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
-    // Widens REMARK (500), BRAND, LIBNO and BATCHNO (50) of an older server table.
+    // Widens REMARK (500), BRAND, LIBNO and BATCHNO (50) of an older server table, and stores the purchase price
+    // older lines lack (StoreMissingPurchasePrices).
     void UpgradeSchema() override;
 };
+
+// Lines stored without a purchase price (ORGPRICE 0 or NULL: sales and returns written before their batch's price
+// was kept on the line) get the price of the batch they name in their project's stock (the batch row in the line's
+// depot first), so what the goods cost is read from the line alone from then on. A line whose batch the project
+// does not hold keeps its price. Runs once per database operation, with the table's schema; false when the update
+// failed.
+bool StoreMissingPurchasePrices(db::TIntfDbOp &db);
 
 class TSaleFeeTable : public db::TAdoDataTable {
 public:

@@ -8,12 +8,10 @@
 //   - a chosen project roots the tree: that project and the enabled projects below it (a NULL DISABLE is enabled;
 //     a disabled project takes its subtree out; a looping tree still ends), whatever its own place in the tree;
 //   - no project chosen: every enabled project reachable from the top of the tree;
-//   - of these, only the projects the logged-in user may see (ProjectVisibleTo); the walk passes only through
-//     visible projects, so a project under one the user may not see is not covered either. The right "1695" sees
-//     every project;
-//   - a group project whose enabled sub-projects are all hidden from the user (none of them covered) is left out
-//     too, in every view, unless it is the chosen project itself: a chosen project always covers its own
-//     documents.
+//   - of these, only the projects the logged-in user may see (ProjectVisibleTo): the one rule of every module
+//     (ListedProjectNumbers). The walk passes through a project the user may not see to the visible ones below it
+//     (the project tree offers such a child), and a visible group project covers its own documents even when
+//     none of its sub-projects is seen. The right "1695" sees every project.
 // A project list that cannot be read stops the analysis with the database error ("读取项目列表失败"); an
 // analysis never runs company-wide in its place.
 //
@@ -27,6 +25,7 @@
 #include <QStringList>
 #include <optional>
 
+class QHeaderView;
 namespace senvara::platform {
 class TdxTreeList;
 }
@@ -78,7 +77,7 @@ bool SeesAllProjects(const TProjectViewer &viewer);
 // The one rule of whose documents and items a list shows (fees, labour items, payments, the ledgers): the numbers
 // (trimmed) of the enabled projects reachable from the top of the tree whose own RIGHTS admit the viewer, also
 // below a project the viewer may not see (the project tree offers such a child), and a group project whose
-// sub-projects are all hidden with the documents booked on it (CostProjects with THiddenGroups::Keep); nullopt
+// sub-projects are all hidden with the documents booked on it (CostProjects without a chosen project); nullopt
 // when the viewer sees every project, deleted ones included. Throws db::EDatabaseError ("读取项目列表失败") when
 // the projects cannot be read.
 std::optional<QStringList> ListedProjectNumbers(db::TIntfDbOp *db, const TProjectViewer &viewer);
@@ -89,15 +88,10 @@ struct TCostProject {
 };
 
 // The projects an analysis of the criteria covers, for the viewer (the rule at the top of this file): depth
-// first, each parent before its children, siblings by SEQ then number. A chosen project the viewer may not see,
-// or one that is disabled, gives no project. Throws db::EDatabaseError ("读取项目列表失败") when the projects
-// cannot be read; never returns a silently widened list.
-// groups: what becomes of a visible group project whose enabled sub-projects are all hidden from the viewer; the
-// cost analyses leave it out (the rule above), a list of the documents booked on projects keeps it, and passes
-// through a project hidden from the viewer to the visible ones below it.
-enum class THiddenGroups { Drop, Keep };
-QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
-                                 THiddenGroups groups = THiddenGroups::Drop);
+// first, each parent before its children, siblings by SEQ then number. A disabled project chosen gives no project;
+// a chosen project the viewer may not see gives the visible ones below it. Throws db::EDatabaseError
+// ("读取项目列表失败") when the projects cannot be read; never returns a silently widened list.
+QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer);
 // Their numbers (trimmed), in the same order.
 QStringList CostProjectNumbers(const QList<TCostProject> &projects);
 
@@ -165,6 +159,10 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
 
 // Sets up the per-material grid: the 41 columns under their bands, read-only, numbers shown "0.000".
 void SetUpCostMaterialGrid(platform::TdxTreeList *grid);
+// Where a view of that grid shows its columns, as the bands run: 材料基本信息 (the material's cells and the
+// comparison and reconciliation differences) first, then 预算, 申请采购, 采购计划, 采购合同, 期初登记, 入库 ... The
+// values stay addressed by the column numbers above.
+void PlaceCostMaterialColumns(QHeaderView *header);
 // Clears the grid and shows the rows, numbered from 1, in one update.
 void FillCostMaterialGrid(platform::TdxTreeList *grid, const QList<TCostMaterialRow> &rows);
 

@@ -182,6 +182,7 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostF
     tlMatInfo = m_view->grid();
     SetUpCostMaterialGrid(tlMatInfo);
     tlMatInfo->setShowBands(true);
+    PlaceCostMaterialColumns(m_view->header());
     pgcClient->addTab(m_view, QStringLiteral(" 明细汇总 "));
     Charts = AddPieChartPages(pgcClient, kChartPages, QStringLiteral("材料预算"));
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int page) {

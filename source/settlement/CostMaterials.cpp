@@ -20,6 +20,7 @@
 #include "settlement/SettlementQuery.h"
 #include "settlement/StockTerms.h"
 
+#include <QHeaderView>
 #include <QSet>
 #include <cmath>
 
@@ -230,8 +231,26 @@ void SetUpCostMaterialGrid(TdxTreeList *grid)
                               {"盘点盈/亏", cmCheckQty, cmCheckTotal},
                               {"库存", cmStockQty, cmStockTotal},
                               {"预算完成百分比", cmQtyPercent, cmTotalPercent},
-                              {"期初登记", cmMatRegQty, cmMatRegTotal},
-                              {"材料基本信息", cmCompareQty, cmTotalDiff}});
+                              {"期初登记", cmMatRegQty, cmMatRegTotal}});
+    // the comparison and reconciliation differences belong to the material's band, beside the cells they colour
+    // (a view shows them there: PlaceCostMaterialColumns); the band stays at the left edge
+    for (int c = cmCompareQty; c <= cmTotalDiff; ++c)
+        grid->column(c)->setBandIndex(0);
+    grid->band(0)->setFixed(true);
+}
+
+void PlaceCostMaterialColumns(QHeaderView *header)
+{
+    if (!header || header->count() < cmColumnCount)
+        return;
+    const auto place = [header](int column, int visual) { header->moveSection(header->visualIndex(column), visual); };
+    // the differences right after the material's cells, 期初登记 between 采购合同 and 入库
+    int at = header->visualIndex(cmAvgPrice) + 1;
+    for (int c = cmCompareQty; c <= cmTotalDiff; ++c)
+        place(c, at++);
+    at = header->visualIndex(cmContractTotal) + 1;
+    for (int c = cmMatRegQty; c <= cmMatRegTotal; ++c)
+        place(c, at++);
 }
 
 void FillCostMaterialGrid(TdxTreeList *grid, const QList<TCostMaterialRow> &rows)

@@ -85,11 +85,10 @@ std::optional<QStringList> ListedProjectNumbers(db::TIntfDbOp *db, const TProjec
 {
     if (SeesAllProjects(viewer))
         return std::nullopt;
-    return CostProjectNumbers(CostProjects(db, {}, viewer, THiddenGroups::Keep));
+    return CostProjectNumbers(CostProjects(db, {}, viewer));
 }
 
-QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
-                                 THiddenGroups groups)
+QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer)
 {
     const QString sql = QStringLiteral("SELECT ID,PRONO,NAME,PARENTID,RIGHTS,SEQ,DISABLE FROM tbProjectInfo");
     QList<TStoredProject> stored;
@@ -139,52 +138,29 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
         order(*it);
 
     QList<TCostProject> list;
-    QSet<QString> visited, placed;
-    // depth first through enabled projects the viewer may see; a project reached twice (a loop) is taken once. A
-    // group project (one with enabled sub-projects) none of whose sub-projects is taken, all of them hidden from the
-    // viewer, is left out as well, unless it is the chosen project itself or such groups are kept. True when the
-    // project was taken.
-    std::function<bool(int, int, bool)> walk = [&](int at, int depth, bool root) {
+    QSet<QString> visited;
+    // depth first through enabled projects; a project reached twice (a loop) is taken once. A project the viewer
+    // may not see is passed through to the ones below it that the viewer may see.
+    std::function<void(int, int)> walk = [&](int at, int depth) {
         const TStoredProject &p = stored[at];
-        if (visited.contains(p.project.ID))
-            return placed.contains(p.project.ID);
-        if (!p.enabled)
-            return false;
-        if (!all && !ProjectVisibleTo(p.rights, viewer.UserName)) {
-            if (groups == THiddenGroups::Drop)
-                return false;
-            // a list of what is booked on projects passes through a project hidden from the viewer to the ones
-            // below it that the viewer may see
-            visited.insert(p.project.ID);
-            bool taken = false;
-            for (int child : children.value(p.project.ID))
-                taken = walk(child, depth, false) || taken;
-            return taken;
-        }
+        if (visited.contains(p.project.ID) || !p.enabled)
+            return;
         visited.insert(p.project.ID);
-        placed.insert(p.project.ID);
-        const qsizetype position = list.size();
-        TCostProject project = p.project;
-        project.Depth = depth;
-        list << project;
-        bool group = false, taken = false;
-        for (int child : children.value(p.project.ID)) {
-            group = group || stored[child].enabled;
-            taken = walk(child, depth + 1, false) || taken;
+        const bool seen = all || ProjectVisibleTo(p.rights, viewer.UserName);
+        if (seen) {
+            TCostProject project = p.project;
+            project.Depth = depth;
+            list << project;
         }
-        if (group && !taken && !root && groups == THiddenGroups::Drop) {
-            list.removeAt(position);
-            placed.remove(p.project.ID);
-            return false;
-        }
-        return true;
+        for (int child : children.value(p.project.ID))
+            walk(child, seen ? depth + 1 : depth);
     };
 
     const QString rootId = search.ProjectID.trimmed();
     const QString rootNo = search.ProjectNo.trimmed();
     if (rootId.isEmpty() && rootNo.isEmpty()) {
         for (int top : std::as_const(tops))
-            walk(top, 0, false);
+            walk(top, 0);
         return list;
     }
     int root = rootId.isEmpty() ? -1 : byId.value(rootId, -1);
@@ -194,7 +170,7 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
                 root = i;
     }
     if (root >= 0)
-        walk(root, 0, true);
+        walk(root, 0);
     return list;
 }
 

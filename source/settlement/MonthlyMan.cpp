@@ -191,7 +191,9 @@ void SetUpSnapshotListGrid(TdxTreeList *grid, TSettlementKind kind)
     purchase::AddQueryColumns(grid, {{"ID", "ColID", false, false},
                                      {kind == skDepot ? "仓库名称" : "工程名称", "ColName", false},
                                      {"时间段", "ColPeriod", false},
-                                     {"操作日期", "ColOpDate", false}});
+                                     {"操作日期", "ColOpDate", false},
+                                     // the category a snapshot was narrowed to (blank: every material)
+                                     {"材料类别", "ColResType", false}});
     grid->setShowFooter(false);
 }
 
@@ -503,6 +505,7 @@ void TMonthlyMan::FillList(TSettlementKind kind, const QString &focusId, const Q
         node->setValue(1, h.Caption(kind));
         node->setValue(2, h.Period());
         node->setValue(3, h.OpDate.toString(QStringLiteral("yyyy-MM-dd")));
+        node->setValue(4, h.ResType);
         if (h.ID == focusId)
             focus = node;
     }

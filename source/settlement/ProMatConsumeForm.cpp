@@ -28,6 +28,8 @@ QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TMonthlySearchRec &
     q.LibNo = selection.LibNo.trimmed();
     q.Begin = selection.BeginDate;
     q.End = selection.EndDate;
+    // a transfer the receiver refused came back: it was not given away
+    q.NoRefusedTransfersOut = true;
     // a count with a surplus lists its material too (with nothing consumed)
     q.Terms = consumed + QList<TStockTerm>{T::Overage};
     const TTermSums sums = ReadTermSums(db, q);

@@ -348,6 +348,8 @@ public:
         QString where;
         if (*t.condition)
             where += QStringLiteral(" AND ") + QLatin1String(t.condition);
+        if (m_query.NoRefusedTransfersOut && t.term == TStockTerm::TransferOut)
+            where += QStringLiteral(" AND COALESCE(A.RECEIVECONFIRM,0)<>2");
         where += Narrow(QLatin1String(t.project), QLatin1String(t.depot), QStringLiteral("B.RESID"));
         // who handled the document (a count: who counted) and who made it (a count is not narrowed by its maker)
         const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");

@@ -113,6 +113,9 @@ struct TTermQuery {
     // When not blank: only the material whose number (tbResource.RESNO) / name (NAME) is exactly the text; the batch
     // stock too.
     QString ResNo, ResName;
+    // TransferOut leaves out the transfers the receiver refused (RECEIVECONFIRM 2): their lines came back to the
+    // sender, so what a project gave away is only what it sent and did not get back.
+    bool NoRefusedTransfersOut = false;
     // ReadTermLines: each material's lines together (materials by their key, TermKey, in no particular order), each
     // material's in the order below, instead of every line in one date order.
     bool ByMaterial = false;

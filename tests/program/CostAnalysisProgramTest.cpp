@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPushButton>
@@ -260,6 +261,60 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     app().Messages().Clear();
     TestProgram::DoubleClickRow(form->View(), Seed::Rebar);
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("选择项目才能查看明细！")));
+}
+
+// The grid's columns as the bands run: the comparison and reconciliation differences in the material's band beside
+// the material's cells, the band fixed at the left, 期初登记 between 采购合同 and 入库; so they stay after a search
+// refilled the grid, and the cells keep their figures.
+TEST_P(CostAnalysisProgramTest, TheDifferencesStandInTheMaterialsBandAndTheOpeningAfterTheContract)
+{
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *grid = form->tlMatInfo;
+    ASSERT_GE(grid->count(), 1);
+    const auto shown = [&] {
+        QStringList out;
+        QHeaderView *header = form->View()->header();
+        for (int v = 0; v < header->count(); ++v) {
+            const int column = header->logicalIndex(v);
+            if (header->isSectionHidden(column))
+                continue;
+            out << grid->column(column)->band()->caption() + QLatin1Char('/') + grid->column(column)->caption();
+        }
+        return out;
+    };
+    const QStringList expectedStart{"材料基本信息/序号",
+                                    "材料基本信息/材料编号",
+                                    "材料基本信息/材料名称",
+                                    "材料基本信息/规格",
+                                    "材料基本信息/单位",
+                                    "材料基本信息/材料类别",
+                                    "材料基本信息/平均价",
+                                    "材料基本信息/对比数量差",
+                                    "材料基本信息/对比金额差",
+                                    "材料基本信息/数量对账差",
+                                    "材料基本信息/金额对账差",
+                                    "预算/数量",
+                                    "预算/总金额",
+                                    "申请采购/数量",
+                                    "采购计划/数量",
+                                    "采购计划/总金额",
+                                    "采购合同/数量",
+                                    "采购合同/金额",
+                                    "期初登记/数量",
+                                    "期初登记/总金额",
+                                    "入库/数量"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QStringList columns = shown();
+        EXPECT_EQ(columns.mid(0, expectedStart.size()), expectedStart);
+        EXPECT_EQ(columns.size(), cmColumnCount);
+        EXPECT_TRUE(grid->band(0)->isFixed());
+        form->btnSearch->click();
+    }
+    // the cells under their captions: the rebar's stock-in and its reconciliation difference where they were
+    EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("材料编号")), Seed::Rebar);
 }
 
 TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures)

@@ -3,12 +3,14 @@
 // holding "17009" brings the payment list along, a located payment is focused in it, and "付款单" reaches the payment
 // editor through the payment manager. The list and the editor here are stand-ins registered under the real title
 // and kind, so the hub's part is seen on its own.
+#include "basedata/organisation/OrganisationTables.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceMan.h"
 #include "finance/PayRecMan.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "support/ProgramFixture.h"
 
@@ -175,9 +177,16 @@ TEST_P(FinanceHub, NewPaymentOpensThePaymentEditorToAdd)
     // the stock-in module reaches the payment manager through the hub
     auto *man = qobject_cast<TPayRecMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::PayRec));
     ASSERT_NE(man, nullptr);
+    // the hub's one manager, on the program's database and for the user logged in
+    EXPECT_EQ(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::PayRec), man);
+    EXPECT_EQ(&man->DbOp(), &p.Db());
+    EXPECT_EQ(man->UserName(), p.Workspace().LoggedInUser()->SysUserName);
     // and the invoice manager likewise
-    EXPECT_NE(qobject_cast<finance::TInvoiceMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice)),
-              nullptr);
+    auto *invoices =
+        qobject_cast<finance::TInvoiceMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice));
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_EQ(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice), invoices);
+    EXPECT_EQ(&invoices->DbOp(), &p.Db());
 }
 
 TEST_P(FinanceHub, WithoutTheRightTheProjectOpensWithoutThePaymentList)

@@ -397,11 +397,16 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
         [&] { c = AddPlain(form, QStringLiteral("吊顶")); });
     ASSERT_FALSE(c.isEmpty());
     const QList<QVariantList> seqs =
-        p.Rows(QStringLiteral("SELECT SEQ FROM tbLaborCosts WHERE PRONO=? ORDER BY SEQ"), {Seed::ProNo});
-    ASSERT_EQ(seqs.size(), 3);
-    EXPECT_EQ(seqs[0][0].toInt(), 1);
-    EXPECT_EQ(seqs[1][0].toInt(), 2);
-    EXPECT_EQ(seqs[2][0].toInt(), 3);
+        p.Rows(QStringLiteral("SELECT SEQ, ID, ITEMNAME FROM tbLaborCosts WHERE PRONO=? ORDER BY SEQ"), {Seed::ProNo});
+    // each item in a place of its own, in the order they were stored: this clerk's first, the other clerk's, then
+    // the one this clerk added while the other held the project
+    QStringList order;
+    for (const QVariantList &r : seqs)
+        order << QString::number(r[0].toInt()) + QLatin1Char(':') + r[1].toString().trimmed() + QLatin1Char(':') +
+                     r[2].toString().trimmed();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("1:") + b + QStringLiteral(":抹灰"),
+                                  QStringLiteral("2:OTHERCLERK000001:外墙"),
+                                  QStringLiteral("3:") + c + QStringLiteral(":吊顶")}));
     EXPECT_EQ(Stored(c, "SEQ"), 3);
 }
 

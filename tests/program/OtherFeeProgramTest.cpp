@@ -5,6 +5,7 @@
 // is changed; finance's list of unpaid fees, read-only, handing each double-clicked fee to the payment.
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
@@ -131,6 +132,96 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
     app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) { second = dlg.edtRecNo->text(); });
     ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
     EXPECT_EQ(second, expected.left(expected.size() - 3) + QStringLiteral("002"));
+}
+
+// No project open: the tab still adds a fee, its project chosen in the dialog, its number without a project's
+// prefix.
+class OtherFeeWithoutAProject : public OtherFeeProgramTest {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        options.openProject = false;
+        return options;
+    }
+};
+
+TEST_P(OtherFeeWithoutAProject, AFeeIsAddedAndItsProjectChosenInTheDialog)
+{
+    ASSERT_FALSE(app().Workspace().ProjectOpen());
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    const QString expected = QStringLiteral("QTF-") + toolkit::GetServerDateStamp(&app().Db()) + QStringLiteral("001");
+    QString shown;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        shown = dlg.edtRecNo->text();
+        app().AnswerProjectPicker(Seed::OtherProName);
+        Press(dlg.btnProNo);
+        TestProgram::TypeInto(dlg.edtFeeName, QStringLiteral("吊车台班"));
+        TestProgram::TypeInto(dlg.cbbKind->lineEdit(), QStringLiteral("其他费用"));
+        TestProgram::TypeInto(dlg.edtPayee, QStringLiteral("顺达吊装"));
+        app().AnswerPicker(Seed::Employee);
+        Press(dlg.btnHandled);
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("1200"));
+        Press(dlg.btnOK);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(app().Messages().HasText(QStringLiteral("请先打开项目！")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("保存成功！"));
+    const QList<QVariantList> rows = app().Rows(QStringLiteral("SELECT RECNO, PRONO, TOTAL FROM tbOtherFee"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toString(), expected);
+    EXPECT_EQ(rows[0][1].toString(), Seed::OtherProNo);
+    EXPECT_DOUBLE_EQ(rows[0][2].toDouble(), 1200);
+    ASSERT_EQ(form->tlOtherFee->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("所属工程")), Seed::OtherProName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeWithoutAProject, AllBackends(), BackendName);
+
+// The list sorted by a header: 修改 and 删除 act on the fee of the focused row, not on the one that stood there
+// before the sort.
+TEST_P(OtherFeeProgramTest, ASortedListActsOnTheFocusedFee)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    const QString first = QStringLiteral("QTF-YH20260101001"), second = QStringLiteral("QTF-YH20260101002"),
+                  third = QStringLiteral("QTF-YH20260101003");
+    StoreFee("QTF-YH20260101001", 100);
+    StoreFee("QTF-YH20260101002", 200);
+    StoreFee("QTF-YH20260101003", 300);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    platform::TdxTreeList *grid = form->tlOtherFee;
+    const int number = TestProgram::Column(grid, QStringLiteral("费用编号"));
+    const auto numbers = [&] {
+        QStringList out;
+        for (int row = 0; row < grid->count(); ++row)
+            out << grid->item(row)->text(number);
+        return out;
+    };
+    // sorted by number, rising
+    for (int click = 0; click < 2 && numbers().first() != first; ++click)
+        ASSERT_TRUE(ClickHeader(form->OtherFeeView(), number));
+    ASSERT_EQ(numbers(), (QStringList{first, second, third}));
+
+    QString shown;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        shown = dlg.edtRecNo->text();
+        Press(dlg.btnCancel);
+    });
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), second));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("修改")));
+    EXPECT_EQ(shown, second);
+
+    app().Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), third));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(numbers(), (QStringList{first, second}));
+    QStringList stored;
+    for (const QVariantList &r : app().Rows(QStringLiteral("SELECT RECNO FROM tbOtherFee ORDER BY RECNO")))
+        stored << r[0].toString().trimmed();
+    EXPECT_EQ(stored, (QStringList{first, second}));
 }
 
 TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)

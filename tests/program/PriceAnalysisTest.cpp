@@ -198,6 +198,14 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     browseList(Seed::Employee + QStringLiteral("; ") + user + QLatin1Char(';'));
     Search(form);
     EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
+    // a project the user may not see hides its own lines, not those of the sub-project below it that names nobody
+    // (the project tree offers it, and every other list shows its documents)
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QString(Seed::Employee + QLatin1Char(';')), Seed::ProNo}));
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "4050.000"}));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QString(), Seed::ProNo}));
     browseList(Seed::Employee + QLatin1Char(';'));
     app().SetRights(app().EveryRight());
     Search(form);

@@ -83,6 +83,8 @@ protected:
     {
         return app().Value(Sql("SELECT FILELIST FROM $T WHERE $N=?"), {number}).toString();
     }
+    // The stored list other clients read: one path a line, lines ended by CR LF.
+    static QString Lines(const QStringList &paths) { return paths.join(QStringLiteral("\r\n")); }
 };
 
 std::string CaseName(const ::testing::TestParamInfo<PurchaseDocFiles::ParamType> &info)
@@ -127,12 +129,12 @@ TEST_P(PurchaseDocFiles, AttachmentsKeepTheStoredListTrue)
     p.Click(form, QStringLiteral("upload"));
     EXPECT_FALSE(QFile::exists(flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/外部.pdf")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("../../外部.pdf")));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs}));
+    EXPECT_EQ(StoredFileList(number), Lines({quote, theirs}));
     // the next upload lists itself beside both
     p.Messages().QueueFile(file(QStringLiteral("合同.pdf")));
     ASSERT_TRUE(p.Click(form, QStringLiteral("upload")));
     const QString contract = folder + QStringLiteral("合同.pdf");
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
+    EXPECT_EQ(StoredFileList(number), Lines({quote, theirs, contract}));
     EXPECT_EQ(form->Attachments()->List()->count(), 3);
 
     // altering and saving the document keeps the stored list; while editing, nothing is uploaded or deleted
@@ -145,7 +147,7 @@ TEST_P(PurchaseDocFiles, AttachmentsKeepTheStoredListTrue)
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
+    EXPECT_EQ(StoredFileList(number), Lines({quote, theirs, contract}));
 
     // deleting: No keeps everything; Yes takes the path out of the stored list, then the file
     ASSERT_TRUE(ShowDocument(p, form, number));
@@ -154,12 +156,12 @@ TEST_P(PurchaseDocFiles, AttachmentsKeepTheStoredListTrue)
     p.Messages().QueueButton(platform::mrNo);
     p.Click(form, QStringLiteral("delfile"));
     EXPECT_TRUE(QFile::exists(quote));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)).size(), 3);
+    EXPECT_EQ(StoredFileList(number), Lines({quote, theirs, contract}));
     list->setFocusedNode(list->item(0));
     p.Messages().QueueButton(platform::mrYes);
     p.Click(form, QStringLiteral("delfile"));
     EXPECT_FALSE(QFile::exists(quote));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{theirs, contract}));
+    EXPECT_EQ(StoredFileList(number), Lines({theirs, contract}));
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT=?"),
                       {QString(QStringLiteral("删除附件:") + quote)})

@@ -1,18 +1,19 @@
 // The sales ledger in the running program: 财务管理 → 销售对账 docks "销售往来对账" in its tab. Its buyer summary is
 // checked against figures worked out here from the seeded lines (sold, brought back at the line's discount, the
-// cost at the batch's price or, where the batch is not known, the line's base price): every project, a period,
+// cost at the line's stored purchase price, never its batch's price of today): every project, a period,
 // a picked project with its sub-project, rows per project, a picked buyer, a buyer with returns alone. Then the
 // walk: the buyer's documents, one document's lines, the lines grouped by material, and 定位原始单据 opening a
 // sale in the sale module and a sales return in the sales-return module, each focused on the document.
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "document/DocModuleForm.h"
 #include "finance/SaleBooksForm.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "sales/SaleTables.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
-#include "ledger/LedgerTables.h"
 #include "support/ProgramFixture.h"
 #include "support/SheetTexts.h"
 
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace senvara;
 using namespace senvara::finance;
@@ -67,9 +69,9 @@ protected:
             {"XS-1", 1, false, a, 0, Seed::Rebar, 10, 50, 1, 40, "PC-R", 38},
             {"XS-1", 1, false, a, 0, Seed::Cement, 5, 30, 1, 20, "", 0},
             {"XS-2", 1, false, b, 10, Seed::Rebar, 4, 60, 1, 45, "", 0},
-            {"XSTH-1", 2, false, a, 0, Seed::Rebar, 2, 50, 0.9, 0, "PC-R", 38},
+            {"XSTH-1", 2, false, a, 0, Seed::Rebar, 2, 50, 0.9, 39, "PC-R", 38},
             {"XS-3", 1, false, kSubProNo, 0, Seed::Rebar, 3, 55, 1, 41, "", 0},
-            {"XSTH-2", 2, true, b, 0, Seed::Cement, 4, 35, 1, 0, "PC-C", 25},
+            {"XSTH-2", 2, true, b, 0, Seed::Cement, 4, 35, 1, 25, "PC-C", 23},
         };
     }
 
@@ -142,8 +144,8 @@ protected:
             if (perProject)
                 key += QLatin1Char('|') + l.proNo;
             Figures &f = out[key];
-            // the line's stored purchase price; a return stored without one at its batch's price
-            const double costPrice = l.kind == 2 && l.orgPrice == 0 && *l.batch ? l.batchPrice : l.orgPrice;
+            // the line's stored purchase price, whatever its batch row says today
+            const double costPrice = l.orgPrice;
             if (l.kind == 1) {
                 f.sale += l.quantity * l.price;
                 f.cost += l.quantity * costPrice;
@@ -365,5 +367,107 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
+
+// A database kept from before lines carried their purchase price: sales and a return stored with ORGPRICE 0. The
+// program's start gives each the price of the batch it names (the row in the line's depot before another depot's);
+// a line without a batch, or one that has its price, keeps what it has. From then on the ledger reads the cost from
+// the lines: a batch revalued later changes nothing.
+class SaleBooksOldLines : public SaleBooksProgram {
+protected:
+    struct OldLine {
+        const char *doc;
+        int kind;
+        QString resNo;
+        double quantity, price, orgPrice;
+        const char *batch;
+        double stored; // the purchase price the start leaves on the line
+    };
+    static QList<OldLine> OldLines()
+    {
+        return {
+            {"XS-OLD", 1, Seed::Rebar, 10, 50, 0, "PC-OLD", 36},  {"XS-OLD", 1, Seed::Cement, 5, 30, 0, "", 0},
+            {"XS-OLD", 1, Seed::Rebar, 3, 55, 41, "PC-OLD", 41},  {"XS-OLD2", 1, Seed::Rebar, 1, 60, 0, "PC-NONE", 0},
+            {"XSTH-OLD", 2, Seed::Rebar, 2, 50, 0, "PC-OLD", 36},
+        };
+    }
+
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [](TestProgram &p) {
+            db::TInstAdoOp op;
+            ASSERT_TRUE(op.ConnectTo(p.Database().connectionString()));
+            sales::EnsureSaleTables(op);
+            ASSERT_TRUE(db::TIoTable::Create<ledger::TBatchStockTable>(&op)->Open(QStringLiteral("1=0")));
+            auto buyer = op.OpenQuery(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer});
+            ASSERT_TRUE(buyer && !buyer->IsEmpty());
+            const QString buyerId = buyer->Value(0).toString().trimmed();
+            const QDateTime when(QDate::currentDate(), QTime(9, 0));
+            QStringList docs;
+            int seq = 0;
+            for (const OldLine &l : OldLines()) {
+                const QString doc = QString::fromLatin1(l.doc);
+                if (!docs.contains(doc)) {
+                    docs << doc;
+                    ASSERT_TRUE(op.ExecSQL(
+                        QStringLiteral("INSERT INTO tbSale (ID,RECNO,RECNAME,PRONO,KIND,BUYERID,BUYERNAME,SALEDATE,"
+                                       "LASTDATE,TOTALMONEY,AUDITSTATUS) VALUES (?,?,?,?,?,?,?,?,?,0,0)"),
+                        {db::NewObjectID(), doc, doc, Seed::ProNo, l.kind, buyerId, Seed::Buyer,
+                         db::TIntfDbOp::DateTimeParam(when), db::TIntfDbOp::DateTimeParam(when)}));
+                }
+                ASSERT_TRUE(op.ExecSQL(
+                    QStringLiteral("INSERT INTO tbSaleDetail (ID,RECNO,RESID,QUANTITY,PRICE,DISCOUNT,ORGPRICE,SEQ,"
+                                   "LIBNO,BATCHNO) VALUES (?,?,?,?,?,1,?,?,?,?)"),
+                    {db::NewObjectID(), doc, p.MaterialId(l.resNo), l.quantity, l.price, l.orgPrice, ++seq, Seed::Depot,
+                     QString::fromLatin1(l.batch)}));
+            }
+            // the batch in the lines' depot at 36, in the other depot at 99; another project's batch of the name
+            for (const auto &[proNo, libNo, price] :
+                 {std::tuple{Seed::ProNo, Seed::OtherDepot, 99.0}, std::tuple{Seed::ProNo, Seed::Depot, 36.0},
+                  std::tuple{Seed::OtherProNo, Seed::Depot, 77.0}})
+                ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
+                                                      "QUANTITY,ORGQTY) VALUES (?,?,'PC-OLD',?,?,?,1,1)"),
+                                       {db::NewObjectID(), proNo, libNo, p.MaterialId(Seed::Rebar), price}));
+            // a batch the line's project never held
+            ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
+                                                  "QUANTITY,ORGQTY) VALUES (?,?,'PC-NONE',?,?,55,1,1)"),
+                                   {db::NewObjectID(), Seed::OtherProNo, Seed::Depot, p.MaterialId(Seed::Rebar)}));
+        };
+        return options;
+    }
+};
+
+TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLines)
+{
+    TestProgram &p = app();
+    // what the start stored, line by line
+    QList<double> stored;
+    for (const QVariantList &r :
+         p.Rows(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO IN (?,?,?) ORDER BY SEQ"),
+                {QStringLiteral("XS-OLD"), QStringLiteral("XS-OLD2"), QStringLiteral("XSTH-OLD")}))
+        stored << r[0].toDouble();
+    QList<double> expected;
+    double cost = 0;
+    for (const OldLine &l : OldLines()) {
+        expected << l.stored;
+        cost += (l.kind == 1 ? 1 : -1) * l.quantity * l.stored;
+    }
+    EXPECT_EQ(stored, expected);
+    ASSERT_DOUBLE_EQ(cost, 10 * 36 + 3 * 41 - 2 * 36);
+
+    TSaleBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const auto shownCost = [&] {
+        EXPECT_TRUE(p.Click(form, QStringLiteral("查询")));
+        return Shown(*form, false).value(Seed::Buyer).cost;
+    };
+    EXPECT_NEAR(shownCost(), cost, 1e-6);
+    // the batch revalued: the lines keep the cost they were stored with
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbBatchStock SET PRICE=? WHERE BATCHNO=?"),
+                               {1000, QStringLiteral("PC-OLD")}));
+    EXPECT_NEAR(shownCost(), cost, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksOldLines, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

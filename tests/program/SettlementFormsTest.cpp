@@ -302,6 +302,20 @@ TEST_P(SettlementForms, ProjectSettlementFromBothPages)
     EXPECT_EQ(header[0][0].toString(), Seed::ProNo);
     EXPECT_EQ(header[0][2].toString(), Seed::Depot);
     EXPECT_EQ(header[0][3].toInt(), 2);
+    EXPECT_EQ(TestProgram::Cell(form->tlRecList, 0, QStringLiteral("材料类别")), QString());
+    // a snapshot of one category says which in the list
+    TestProgram::TypeInto(form->edtResType, QStringLiteral("钢材"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("保存")));
+    ASSERT_EQ(form->tlRecList->count(), 2);
+    QStringList categories;
+    for (int row = 0; row < form->tlRecList->count(); ++row)
+        categories << TestProgram::Cell(form->tlRecList, row, QStringLiteral("材料类别"));
+    categories.sort();
+    EXPECT_EQ(categories, (QStringList{QString(), QStringLiteral("钢材")}));
+    // the new snapshot is the focused one
+    ASSERT_NE(form->tlRecList->focusedNode(), nullptr);
+    EXPECT_EQ(form->tlRecList->focusedNode()->text(4), QStringLiteral("钢材"));
     // the depot settlement lists only its own kind
     auto *depotForm = app().OpenTab<TLibMonthlyForm>(kDepotTab);
     ASSERT_NE(depotForm, nullptr);

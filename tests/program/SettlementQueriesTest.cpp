@@ -670,22 +670,40 @@ TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
     consume->btnSearch->click();
     grid = consume->tlMatConsume;
     ASSERT_EQ(ColumnTexts(grid, mcResNo), materials);
+    // what the receivers refused came back: the project's refused transfers out of the period, per material, read
+    // from the documents themselves
+    QHash<QString, double> refused;
+    for (const QVariantList &r :
+         app().Rows(QStringLiteral("SELECT B.RESID, B.QUANTITY, A.ALLOCATIONDATE FROM tbAllocation A JOIN "
+                                   "tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO WHERE A.RECKIND=1 AND "
+                                   "A.RECEIVECONFIRM=2 AND A.PRONO=?"),
+                    {Seed::ProNo})) {
+        const QDate day = platform::TSqlDialect::DateTimeFromValue(r[2]).date();
+        if (day >= begin && day <= end)
+            refused[r[0].toString().trimmed().toUpper()] += r[1].toDouble();
+    }
+    // the seed refused GJ-001's 3 in the period
+    ASSERT_DOUBLE_EQ(refused.value(materialOf(Seed::Rebar)), 3);
     for (int row = 0; row < grid->count(); ++row) {
-        const QHash<QString, double> k = period.value(materialOf(grid->item(row)->text(mcResNo)));
+        const QString key = materialOf(grid->item(row)->text(mcResNo));
+        const QHash<QString, double> k = period.value(key);
         SCOPED_TRACE(grid->item(row)->text(mcResNo).toStdString());
         // a count books counted - book: what it found short is the negative part
         const double shortBy = std::max(0.0, -k.value(QStringLiteral("盘点")));
+        const double sent = of(k, {"调拨出库"}) - refused.value(key);
         const double figures[] = {of(k, {"领料", "甲供领料"}),
                                   of(k, {"返料", "甲供返料"}),
-                                  of(k, {"调拨出库"}),
+                                  sent,
                                   of(k, {"损耗"}),
                                   shortBy,
-                                  of(k, {"领料", "甲供领料"}) - of(k, {"返料", "甲供返料"}) +
-                                      of(k, {"调拨出库", "损耗"}) + shortBy};
+                                  of(k, {"领料", "甲供领料"}) - of(k, {"返料", "甲供返料"}) + sent + of(k, {"损耗"}) +
+                                      shortBy};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(grid->item(row)->text(mcIssued + i).toStdString(), Shown(figures[i], false).toStdString())
                 << "column " << i;
     }
+    // GJ-001 sent 4 and 5 that were received; the 3 refused are not among them
+    EXPECT_EQ(grid->item(0)->text(mcIssued + 2), QStringLiteral("9.000"));
 }
 
 // A transfer between the two depots of one project, still waiting for the receiver: the ledger has booked its out

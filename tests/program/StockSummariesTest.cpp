@@ -158,6 +158,22 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     EXPECT_EQ(rebar->text(imZKTotal), QStringLiteral("800.00"));
     EXPECT_EQ(form->tlRecDetail->footerText(imTotal), QStringLiteral("42,250"));
 
+    // a typed supplier matches the documents' supplier name whole: a part of it finds nothing
+    const struct {
+        QString supplier;
+        QStringList materials;
+    } suppliers[] = {
+        {Seed::Supplier, {Seed::Rebar}},
+        {Seed::OtherSupplier, {Seed::Cement}},
+        {Seed::Supplier.left(2), {}},
+        {QString(), {Seed::Rebar, Seed::Cement}},
+    };
+    for (const auto &c : suppliers) {
+        TestProgram::TypeInto(form->edtSupplier, c.supplier);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+        EXPECT_EQ(ColumnTexts(form->tlRecDetail, imResNo), c.materials) << c.supplier.toStdString();
+    }
+
     // a click on the rebar: its lines in every period, the return negative, the net amount below; its suppliers
     ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
     EXPECT_EQ(ColumnTexts(form->tlRecList, ilRecNo), (QStringList{"RK-100", "RK-101", "TH-101"}));
@@ -302,16 +318,17 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     QStringList captions;
     for (int c = 0; c < types->columnCount(); ++c)
         captions << types->column(c)->caption();
+    // the categories as their rows first come (工程部's steel before 机电班's cement), not in name order
     EXPECT_EQ(captions,
-              (QStringList{"序号", "班组名称", "水泥-数量", "水泥-金额", "钢材-数量", "钢材-金额", "合计-金额"}));
+              (QStringList{"序号", "班组名称", "钢材-数量", "钢材-金额", "水泥-数量", "水泥-金额", "合计-金额"}));
     EXPECT_EQ(ColumnTexts(types, otDepartment), (QStringList{Seed::Department, "机电班"}));
     // 工程部: issued 4 rebar and got 1 back; no cement, so its cement cells stay empty
-    EXPECT_EQ(types->item(0)->text(4), QStringLiteral("3.00"));
-    EXPECT_EQ(types->item(0)->text(5), QStringLiteral("12000.00"));
-    EXPECT_TRUE(types->item(0)->text(2).isEmpty());
+    EXPECT_EQ(types->item(0)->text(2), QStringLiteral("3.00"));
+    EXPECT_EQ(types->item(0)->text(3), QStringLiteral("12000.00"));
+    EXPECT_TRUE(types->item(0)->text(4).isEmpty());
     EXPECT_EQ(types->item(1)->text(6), QStringLiteral("1350.00"));
     EXPECT_EQ(types->footerText(6), QStringLiteral("13,350"));
-    EXPECT_EQ(types->footerText(5), QStringLiteral("12,000"));
+    EXPECT_EQ(types->footerText(3), QStringLiteral("12,000"));
     Shot(form, QStringLiteral("领料分类汇总"));
     // a category given whole: the columns of the others go
     TestProgram::TypeInto(form->edtResType1, QStringLiteral("水泥"));

@@ -1,8 +1,8 @@
 // Which projects a cost analysis covers, on both backends: the chosen project roots its enabled subtree (a NULL
 // DISABLE is enabled, a disabled project takes its subtree out, a looping tree ends), no project means every
-// enabled project reachable from the top, and only the projects the user may see, names compared whole, a group
-// whose sub-projects are all hidden left out unless chosen or kept on request; a project table that cannot be read
-// stops the analysis. Plus the drill-down record's round trip through the workspace.
+// enabled project reachable from the top, and only the projects the user may see, names compared whole, the walk
+// passing through a hidden project to the visible ones below it (the one rule of every module's lists); a project
+// table that cannot be read stops the analysis. Plus the drill-down record's round trip through the workspace.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "settlement/CostAnalysisMan.h"
@@ -57,27 +57,27 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
     };
     const Case cases[] = {
         // nobody named: blank RIGHTS only; D and its child DC are disabled, N (NULL) is enabled; the loop hangs
-        // nowhere. GC's only sub-project is hidden, so GC goes, and with it G, a group none of whose sub-projects
-        // is left; E stays: its only sub-project is disabled, not hidden
-        {"", "王五", "", {"T1", "S1", "S11", "N", "E"}},
+        // nowhere. HC, which names nobody, is covered below the hidden H, as the project tree offers it; the groups
+        // G and GC keep their own documents though GCC is hidden; E's only sub-project is disabled
+        {"", "王五", "", {"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}},
         {"", "张三", "", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
         // a part of a name is no name: "三" sees neither H nor T2
-        {"", "三", "", {"T1", "S1", "S11", "N", "E"}},
-        {"", "李四", "", {"T1", "S1", "S11", "N", "T2", "E"}},
+        {"", "三", "", {"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}},
+        {"", "李四", "", {"T1", "S1", "S11", "N", "HC", "T2", "G", "GC", "E"}},
         // "1695" sees every enabled project; a longer code holding it does not, first or further on
         {"", "王五", "1695;", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
         {"", "王五", "140;1695;", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
-        {"", "王五", "16951;", {"T1", "S1", "S11", "N", "E"}},
-        {"", "王五", "140;16951;", {"T1", "S1", "S11", "N", "E"}},
+        {"", "王五", "16951;", {"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}},
+        {"", "王五", "140;16951;", {"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}},
         // a chosen sub-project roots the tree
         {"S1", "王五", "", {"S1", "S11"}},
         {"S11", "王五", "", {"S11"}},
-        // a disabled or hidden project chosen covers nothing
+        // a disabled project chosen covers nothing; a hidden one the visible projects below it
         {"D", "王五", "", {}},
-        {"H", "王五", "", {}},
+        {"H", "王五", "", {"HC"}},
         {"H", "张三", "", {"H", "HC"}},
         // a chosen group whose sub-projects are all hidden covers its own documents
-        {"G", "王五", "", {"G"}},
+        {"G", "王五", "", {"G", "GC"}},
         {"GC", "王五", "", {"GC"}},
         {"G", "张三", "", {"G", "GC", "GCC"}},
         // a chosen project inside a loop still ends
@@ -93,11 +93,7 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
         const QList<TCostProject> projects = CostProjects(&op, search, viewer);
         EXPECT_EQ(CostProjectNumbers(projects), c.expected) << c.root << " / " << c.user << " / " << c.rights;
     }
-    // groups kept on request (the lists' rule): G and GC stay with their documents though GCC is hidden; a hidden
-    // or disabled project still goes, but HC, which names nobody, is listed below the hidden H as the project tree
-    // offers it; a disabled project still takes its subtree out
-    EXPECT_EQ(CostProjectNumbers(CostProjects(&op, {}, {QStringLiteral("王五"), QString()}, THiddenGroups::Keep)),
-              (QStringList{"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}));
+    // the lists take the same projects
     EXPECT_EQ(ListedProjectNumbers(&op, {QStringLiteral("王五"), QString()}),
               (QStringList{"T1", "S1", "S11", "N", "HC", "G", "GC", "E"}));
     EXPECT_EQ(ListedProjectNumbers(&op, {QStringLiteral("王五"), QStringLiteral("1695;")}), std::nullopt);

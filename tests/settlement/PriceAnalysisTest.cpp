@@ -209,16 +209,17 @@ TEST_P(PriceAnalysisTest, OnlyProjectsOfTheScopeThatTheUserMaySee)
     } cases[] = {
         {"P0", "张三", "", {1, 2, 3, 6}}, // the subtree, the disabled project left out, NULL counted as enabled
         {"P1", "张三", "", {2, 3}},       // only below the chosen project
-        // every project the user may see: not PR, not "张三丰", PB's " 张三 " with its blanks, nothing under PH
-        {"", "张三", "", {1, 2, 3, 4, 6, 8, 10}},
+        // every project the user may see: not PR, not "张三丰", PB's " 张三 " with its blanks, not PH but PC below it,
+        // open to everyone (the one rule of every module's lists)
+        {"", "张三", "", {1, 2, 3, 4, 6, 8, 10, 12}},
         {"", "李四", "", {1, 2, 3, 4, 6, 7, 8, 10, 11, 12}},
         {"PR", "张三", "", {}},           // a project the user may not see, chosen all the same
-        {"", "张%", "", {1, 2, 3, 4, 6}}, // a name's "%" is no wildcard: only the projects open to everyone
+        {"", "张%", "", {1, 2, 3, 4, 6, 12}}, // a name's "%" is no wildcard: only the projects open to everyone
         // the right "1695" sees every project whatever its browse list, without a chosen project a deleted one's
         // stock-ins too; a longer code holding it does not
         {"", "王五", "1695;", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"PH", "王五", "1695;", {11, 12}},
-        {"", "王五", "16951;", {1, 2, 3, 4, 6}},
+        {"", "王五", "16951;", {1, 2, 3, 4, 6, 12}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.proNo) + " / " + c.user + " / " + c.rights);

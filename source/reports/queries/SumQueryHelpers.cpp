@@ -213,7 +213,7 @@ TSqlFilter CategoryPivotSql(const purchase::TProjectScope &scope, const QString 
                        "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY*B.PRICE WHEN A.KIND=2 THEN -B.QUANTITY*B.PRICE "
                        "ELSE 0 END) AS TOTAL FROM tbOutLib A JOIN tbOutLibDetail B ON A.OUTLIBNO=B.OUTLIBNO "
                        "JOIN tbResource C ON B.RESID=C.ID WHERE 1=1"),
-        where, QStringLiteral(" GROUP BY A.DEPARTMENT,C.RESTYPE"));
+        where, QStringLiteral(" GROUP BY A.DEPARTMENT,C.RESTYPE ORDER BY A.DEPARTMENT,C.RESTYPE"));
 }
 
 TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScope &scope, const QString &department,
@@ -237,24 +237,23 @@ TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScop
     };
     std::vector<Group> groups;
     groups.reserve(size_t(rows->RecordCount()));
+    // a department or category takes its place where it is first met
     QHash<QString, int> departments, categories;
     const int dc = rows->FindField(QStringLiteral("DEPARTMENT")), cc = rows->FindField(QStringLiteral("RESTYPE")),
               qc = rows->FindField(QStringLiteral("QTYTOTAL")), tc = rows->FindField(QStringLiteral("TOTAL"));
     for (rows->First(); !rows->Eof(); rows->Next()) {
         Group g{rows->Fields(dc).AsString().trimmed(), rows->Fields(cc).AsString().trimmed(),
                 rows->Fields(qc).AsFloat(), rows->Fields(tc).AsFloat()};
-        departments.insert(g.department, 0);
-        categories.insert(g.category, 0);
+        if (!departments.contains(g.department)) {
+            departments.insert(g.department, int(pivot.Departments.size()));
+            pivot.Departments << g.department;
+        }
+        if (!categories.contains(g.category)) {
+            categories.insert(g.category, int(pivot.Categories.size()));
+            pivot.Categories << g.category;
+        }
         groups.push_back(std::move(g));
     }
-    pivot.Departments = departments.keys();
-    pivot.Categories = categories.keys();
-    pivot.Departments.sort();
-    pivot.Categories.sort();
-    for (int i = 0; i < pivot.Departments.size(); ++i)
-        departments[pivot.Departments[i]] = i;
-    for (int i = 0; i < pivot.Categories.size(); ++i)
-        categories[pivot.Categories[i]] = i;
     pivot.Cells = QList<QVector<TPivotCell>>(pivot.Departments.size(), QVector<TPivotCell>(pivot.Categories.size()));
     for (const Group &g : groups) {
         // a department and category met twice (none and blank, or texts that differ only in blanks around them)

@@ -91,15 +91,16 @@ struct TPivotCell {
     double Qty = 0, Total = 0;
 };
 struct TCategoryPivot {
-    QStringList Categories;           // in name order
-    QStringList Departments;          // in name order
+    QStringList Categories;           // in the order of the rows they are first met in
+    QStringList Departments;          // in the order of the rows they are first met in
     QList<QVector<TPivotCell>> Cells; // per department, per category
     // Sums of a category over the departments, and of a department over the categories (amounts only).
     TPivotCell CategoryTotal(int category) const;
     double DepartmentTotal(int department) const;
 };
 // The net issues (issues less returns to store, owner-supplied lines too) of the projects of the scope per
-// department and category, from one grouped statement; a department and a category given match whole.
+// department and category, from one grouped statement read in department and category order (the rows and
+// columns of the table then come as they are first met); a department and a category given match whole.
 TSqlFilter CategoryPivotSql(const purchase::TProjectScope &scope, const QString &department, const QString &category);
 TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScope &scope, const QString &department,
                                  const QString &category);

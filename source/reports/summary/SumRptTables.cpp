@@ -178,10 +178,11 @@ QStringList TSumRptCatalogue::Descendants(const QString &id)
     QStringList out;
     QSet<QString> seen{id.trimmed()};
     const std::function<void(const QString &)> walk = [&](const QString &parent) {
-        std::unique_ptr<platform::TDataSet> rows = m_db->OpenQuery(
-            QStringLiteral("SELECT ID FROM %1 WHERE PARENTID=? ORDER BY SEQ").arg(kSumRptTable), {parent});
+        const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE PARENTID=? ORDER BY SEQ").arg(kSumRptTable);
+        std::unique_ptr<platform::TDataSet> rows = m_db->OpenQuery(sql, {parent});
+        // a list cut short would let a heading go without what stands below it
         if (!rows)
-            return;
+            throw db::EDatabaseError(QStringLiteral("读取报表目录失败！"), sql);
         QStringList children;
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString child = rows->Fields(0).AsString().trimmed();

@@ -92,7 +92,8 @@ public:
     // there keeps who may see it, one that was deleted comes back. Entries of the users stay.
     bool RestoreBuiltIns(QString *error = nullptr);
     // The identifiers of the entry's children, grandchildren ... (depth first); each once, however the parent
-    // links run (a cycle of them ends the walk).
+    // links run (a cycle of them ends the walk). Throws db::EDatabaseError ("读取报表目录失败！") when they cannot be
+    // read: never a list cut short.
     QStringList Descendants(const QString &id);
     // Deletes the entry and every entry stored below it when it goes, all or nothing, in one transaction.
     bool DeleteWithDescendants(const QString &id, QString *error = nullptr);

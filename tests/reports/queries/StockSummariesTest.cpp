@@ -383,12 +383,13 @@ TEST_P(StockSummariesTest, TheIssueSummariesAddUpTheStoredLines)
 }
 
 // Departments × categories: net quantities and amounts from one grouped statement, a cell without issues empty, and
-// the totals of a category over the departments and of a department over the categories.
+// the totals of a category over the departments and of a department over the categories. Departments and
+// categories come as they are first met (一班's steel before 二班's cement and sand), not in name order.
 TEST_P(StockSummariesTest, TheDepartmentCategoryTableNetsReturnsAndTotals)
 {
     const TCategoryPivot pivot = ReadCategoryPivot(&op, scope, {}, {});
     EXPECT_EQ(pivot.Departments, (QStringList{"一班", "二班"}));
-    EXPECT_EQ(pivot.Categories, (QStringList{"水泥", "砂石", "钢材"}));
+    EXPECT_EQ(pivot.Categories, (QStringList{"钢材", "水泥", "砂石"}));
     QMap<std::pair<QString, QString>, std::pair<double, double>> sums;
     const QHash<QString, QString> types = {{"M1", "钢材"}, {"M2", "水泥"}, {"M3", "砂石"}};
     for (const Line &l : outs) {
@@ -408,9 +409,9 @@ TEST_P(StockSummariesTest, TheDepartmentCategoryTableNetsReturnsAndTotals)
             EXPECT_DOUBLE_EQ(cell.Total, sums.value(key).second);
         }
     // 一班 issued 10 + 5 + 100 of steel and got 3 back: 112; 二班 took no steel
-    EXPECT_DOUBLE_EQ(pivot.Cells[0][2].Qty, 112);
-    EXPECT_FALSE(pivot.Cells[1][2].Any);
-    EXPECT_DOUBLE_EQ(pivot.CategoryTotal(0).Total, 30); // cement: 40 less 10
+    EXPECT_DOUBLE_EQ(pivot.Cells[0][0].Qty, 112);
+    EXPECT_FALSE(pivot.Cells[1][0].Any);
+    EXPECT_DOUBLE_EQ(pivot.CategoryTotal(1).Total, 30); // cement: 40 less 10
     EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(1), 46);     // 二班: 40 - 10 + 16
     EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(0), 124);    // 一班: 20 + 10 - 6 + 100
 

@@ -210,6 +210,24 @@ TEST_P(RptSumTest, DeletingAHeadingTakesItsSubtree)
     EXPECT_FALSE(catalogue.NameTaken(QStringLiteral("供应商往来帐(一)"), QString()));
 }
 
+// A heading whose entries below cannot be read is not deleted alone: the deletion fails, says why, and leaves the
+// heading with everything below it.
+TEST_P(RptSumTest, AHeadingWhoseEntriesCannotBeReadStays)
+{
+    TSumRptCatalogue catalogue(&op, QStringLiteral("1697;"));
+    ASSERT_TRUE(catalogue.Load());
+    // the entries below are read in their order (SEQ): without the column the read fails, the deletion by ID would not
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("ALTER TABLE tbSumRptInfo RENAME COLUMN SEQ TO SEQAWAY")));
+    QString error;
+    EXPECT_FALSE(catalogue.DeleteWithDescendants(QStringLiteral("001"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(op.InTransaction());
+    EXPECT_EQ(Count(kSumRptTable), 42);
+    EXPECT_TRUE(
+        op.QueryValue(QStringLiteral("SELECT 1 FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("001")}).isValid());
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("ALTER TABLE tbSumRptInfo RENAME COLUMN SEQAWAY TO SEQ")));
+}
+
 // The project list: the chosen project's subtree without disabled projects, the chosen one last.
 TEST_P(RptSumTest, ProjectListIsTheEnabledSubtree)
 {
