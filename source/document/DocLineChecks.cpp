@@ -3,8 +3,8 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
 #include "document/DocModuleMan.h"
-#include "platform/grid/TreeList.h"
 #include "ledger/LedgerTables.h"
+#include "platform/grid/TreeList.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 
@@ -115,8 +115,12 @@ QList<TdxTreeListNode *> TrailingUnfilledLines(TdxTreeList *grid, const TDocLine
     QList<TdxTreeListNode *> unfilled;
     for (int i = grid ? grid->count() - 1 : -1; i >= 0; --i) {
         TdxTreeListNode *node = grid->item(i);
-        bool empty = c.Qty < 0 || node->number(c.Qty) == 0;
-        for (int column : {c.LineID, c.ResID, c.ResNo, c.Name, c.Spec})
+        // nothing typed: a line with only a price or a remark is one the clerk began, and the checks say what it
+        // lacks
+        bool empty = true;
+        for (int column : {c.Qty, c.Price, c.TenderQty, c.TenderPrice})
+            empty = empty && (column < 0 || node->number(column) == 0);
+        for (int column : {c.LineID, c.ResID, c.ResNo, c.Name, c.Spec, c.Unit, c.Brand, c.Remark, c.Location})
             empty = empty && Cell(node, column).isEmpty();
         if (!empty)
             break;

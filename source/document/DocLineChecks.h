@@ -46,9 +46,9 @@ double RoundQuantity(double quantity, int places);
 TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &columns, int quantityPlaces,
                           const TDocLineRules &rules);
 
-// The lines at the end of the grid the clerk never filled (the one Enter adds after the last line): no stored line,
-// no material, number, name or specification, no quantity. A save passes over them: they are no lines of the
-// document.
+// The lines at the end of the grid the clerk never filled (the one Enter adds after the last line): nothing typed
+// in them (no stored line, no material, number, name, specification, unit, brand, remark or place, no quantity or
+// price). A save passes over them: they are no lines of the document.
 QList<platform::TdxTreeListNode *> TrailingUnfilledLines(platform::TdxTreeList *grid, const TDocLineColumns &columns);
 
 // The lines against the master data: a material that is blank or not in the material library ("选中的材料，

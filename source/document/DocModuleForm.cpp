@@ -281,6 +281,7 @@ void TDocModuleForm::BuildForm()
     m_docGrid = new TdxTreeList(this);
     m_docGrid->setObjectName(QStringLiteral("tlRecList"));
     BuildListColumns(m_docGrid);
+    m_docGrid->setOption(aoEditing, false); // the list shows the documents: a click focuses one, never edits it
     m_docGrid->setShowFooter(true);
     m_docGrid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == 1; };
     m_docGrid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {

@@ -643,14 +643,23 @@ bool TPayForm::CheckBody()
 {
     tlPayList->postEditor();
     tlPayList->runPendingEdits();
-    // rows naming no document (an empty row left by 增加行) are not stored and not checked
-    for (int i = 0; i < tlPayList->count(); ++i)
-        if (!tlPayList->item(i)->text(tlPayListColRelationNo).trimmed().isEmpty() &&
-            tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
-            FocusRow(i);
-            HintBox(KindWords(QStringLiteral("请填写付款明细中的本次付款金额！")));
-            return false;
-        }
+    // rows naming no document (an empty row left by 增加行) are not stored and not checked; the documents a
+    // supplier's pick brought in and nothing was typed for (no amount, no discount) are not paid now: they are
+    // left out once any line is paid (with none paid the save says so)
+    QList<TdxTreeListNode *> unpaid;
+    int documents = 0;
+    for (int i = 0; i < tlPayList->count(); ++i) {
+        TdxTreeListNode *node = tlPayList->item(i);
+        if (node->text(tlPayListColRelationNo).trimmed().isEmpty())
+            continue;
+        ++documents;
+        if (node->text(tlPayListColThe).trimmed().isEmpty() && node->text(tlPayListColDiscount).trimmed().isEmpty())
+            unpaid << node;
+    }
+    if (!unpaid.isEmpty() && unpaid.size() < documents) {
+        tlPayList->deleteNodes(unpaid);
+        RenumberRows();
+    }
     return CheckLineAmounts();
 }
 

@@ -98,7 +98,7 @@ organisation::TRightsControlList *PayRecEditorRights(int kind)
 
 TPayRecEditor::TPayRecEditor(TPayRecMan &man, int kind, const QString &caption, const QString &title,
                              const TPayEditorRight (&rights)[5], QWidget *parent)
-    : QDialog(parent), m_man(man), m_kind(kind)
+    : QDialog(parent), m_man(man), m_kind(kind), m_newCaption(caption), m_title(title)
 {
     setWindowTitle(caption);
     Paint(this);
@@ -321,14 +321,22 @@ void TPayRecEditor::SetEditState(int state)
     StateApplied(m_state);
     btnAudit->setText(QStringLiteral("审核"));
     btnReturnAudit->setText(QStringLiteral("返审核"));
-    allowed(btnAudit, m_state == pesBrowse);
-    allowed(btnReturnAudit, m_state == pesBrowse);
+    // approval works on a stored document: none after a new one was given up
+    allowed(btnAudit, m_state == pesBrowse && m_record);
+    allowed(btnReturnAudit, m_state == pesBrowse && m_record);
+    UpdateCaption();
     if (m_record) {
         if (m_record->Audit == praApproved)
             btnAudit->setText(QStringLiteral("已审核"));
         else if (m_record->Audit == praInApproval || m_record->Audit == praReturned)
             btnAudit->setText(QStringLiteral("审核中"));
     }
+}
+
+void TPayRecEditor::UpdateCaption()
+{
+    const QString no = m_record ? m_record->PayRecNo.trimmed() : QString();
+    setWindowTitle(m_state == pesAdd || no.isEmpty() ? m_newCaption : m_title + QLatin1Char(' ') + no);
 }
 
 void TPayRecEditor::ShowAuditState()
@@ -428,6 +436,12 @@ void TPayRecEditor::btnAddClick()
     }
     m_reservedNo = m_draft->PayRecNo;
     edtRecNo->setText(m_reservedNo);
+    // a new document is of the project open in the workspace, as the lists are
+    if (organisation::TProjectInfo *project = m_man.Hub() ? m_man.Hub()->CurrentProject() : nullptr;
+        project && !project->ProNo.trimmed().isEmpty()) {
+        ProjectNo = project->ProNo.trimmed();
+        edtProName->setText(project->Name);
+    }
 }
 
 void TPayRecEditor::btnAlterClick()

@@ -176,6 +176,11 @@ private:
     void ReleaseReservedNumber();
     bool StoreFileList();
 
+    // The window's caption: "新建付款单" while a new document is entered, the kind and number of a stored one.
+    void UpdateCaption();
+
+    QString m_newCaption;
+    QString m_title;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_headerPanel = nullptr;
     QGridLayout *m_grid = nullptr;

@@ -517,10 +517,15 @@ void TPayRecForm::OpenDetailSource()
 
 void TPayRecForm::btnDelPayRecClick()
 {
-    if (AskBox(QStringLiteral("是否删除此单据？")) != mrYes)
-        return;
     TPayRec *record = FocusedDocument();
     if (!record)
+        return;
+    // what cannot be deleted is refused before the user is asked
+    if (const QString refusal = Man().DeleteRefusal(*record); !refusal.isEmpty()) {
+        HintBox(refusal);
+        return;
+    }
+    if (AskBox(QStringLiteral("是否删除此单据？")) != mrYes)
         return;
     btnDelPayRec->setEnabled(false);
     const auto done = qScopeGuard([this] {

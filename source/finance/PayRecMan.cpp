@@ -669,6 +669,27 @@ bool TPayRecMan::StoreFileList(TPayRec &header, const QStringList &files)
 
 // ---- delete ----------------------------------------------------------------------------------------------------
 
+QString TPayRecMan::DeleteRefusal(const TPayRec &header)
+{
+    EnsurePayRecTables(m_db);
+    const QVariant audit =
+        m_db.QueryValue(QStringLiteral("SELECT COALESCE(AUDIT,0) FROM tbPayRec WHERE ID=?"), {header.ID});
+    if (audit.isValid() && audit.toInt() > praNone)
+        return pay_text::InApproval;
+    if (AdvanceInUse(header))
+        return pay_text::AdvanceInUse;
+    return {};
+}
+
+bool TPayRecMan::AdvanceInUse(const TPayRec &header)
+{
+    return header.Kind == prkAdvance &&
+           m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND EXISTS "
+                                          "(SELECT 1 FROM tbPayRec P WHERE P.PAYRECNO=D.PAYRECNO)"),
+                           {header.PayRecNo.trimmed()})
+                   .toInt() > 0;
+}
+
 bool TPayRecMan::DeleteDocument(TPayRec &header)
 {
     m_lastError.clear();
@@ -684,11 +705,7 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
             throw TRefusal{pay_text::Stale};
         if (stored > praNone)
             throw TRefusal{pay_text::InApproval};
-        if (header.Kind == prkAdvance &&
-            m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND EXISTS "
-                                           "(SELECT 1 FROM tbPayRec P WHERE P.PAYRECNO=D.PAYRECNO)"),
-                            {no})
-                    .toInt() > 0)
+        if (AdvanceInUse(header))
             throw TRefusal{pay_text::AdvanceInUse};
         TPaidTargets targets;
         targets.AddLinesOf(m_db, no);

@@ -156,6 +156,9 @@ public:
     // then releases its number. Refused once it took part in an approval ("此单已参与审批，请先反审核再进行删除！")
     // and for an advance that a line uses ("预付款单已参与冲抵，不允许删除！"). The record is freed on success.
     bool DeleteDocument(TPayRec &header);
+    // Why the stored document cannot be deleted (the refusals above), read before the user is asked; empty when
+    // nothing stands in the way now (DeleteDocument checks again in its transaction).
+    QString DeleteRefusal(const TPayRec &header);
     // Sends the document for approval through the hub (module id and title of its kind). The state, the flow step
     // and, when the approval completes, the write-back are stored with the confirmed step. False when refused or
     // not confirmed.
@@ -205,6 +208,8 @@ signals:
     void DocumentChanged(const QString &payRecNo);
 
 private:
+    // An advance that a stored payment draws on.
+    bool AdvanceInUse(const TPayRec &header);
     bool Refuse(const QString &text);
     // Runs work in one transaction (RunGuardedWork): a refusal or failure is told once; true when committed.
     bool RunGuarded(const QString &failure, const std::function<void()> &work);

@@ -8,6 +8,7 @@
 #include "purchase/QueryTables.h"
 #include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
+#include "shell/ProjectPreset.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 
@@ -207,6 +208,12 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
     for (QLineEdit *e : {edtResName, edtResNo, edtResType})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { Search(); }));
+}
+
+void TPurRequisitionCompareForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    shell::PresetOpenProject(Workspace(), edtProName, m_proNo);
 }
 
 void TPurRequisitionCompareForm::PickProject()

@@ -85,6 +85,10 @@ public:
     void Search();
     void ExportExcel();
 
+protected:
+    // Shown with an empty project box: the project open in the workspace.
+    void showEvent(QShowEvent *event) override;
+
 private:
     platform::TdxTreeListView *m_view = nullptr;
     QString m_proNo;

@@ -213,6 +213,18 @@ bool IsNumericExportColumn(int tag, const QString &caption)
     return caption.contains(u'价') && !caption.contains(QStringLiteral("评价"));
 }
 
+// A numeric column of unit prices (a "价" caption that names no amount): the 合计 row leaves it blank.
+static bool IsUnitPriceExportColumn(const QString &caption)
+{
+    if (!caption.contains(u'价') || caption.contains(QStringLiteral("评价")))
+        return false;
+    // a price that is an amount (a line's total, the value of a stock) is summed like one
+    for (const char *amount : {"金额", "总价", "价款", "价税合计", "价值", "合计"})
+        if (caption.contains(QString::fromUtf8(amount)))
+            return false;
+    return true;
+}
+
 QString ExportTitleOfClass(const QString &className)
 {
     return TitleTable().value(className.toUpper());
@@ -336,6 +348,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
         TdxTreeListColumn *column;
         bool numeric;
         bool date;
+        bool unitPrice = false; // unit prices added up mean nothing: no total
     };
     std::vector<Src> fields;
     for (int i = 0; i < Grid->columnCount(); ++i) {
@@ -351,7 +364,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
             fields.push_back({c, false, true});
         } else if (IsNumericExportColumn(c->tag(), c->caption())) {
             AddStagingField(caption, int(TFieldType::Float));
-            fields.push_back({c, true, false});
+            fields.push_back({c, true, false, IsUnitPriceExportColumn(c->caption())});
         } else if (c->tag() == 0 || c->tag() == 2) {
             AddStagingField(caption, int(TFieldType::String));
             fields.push_back({c, false, false});
@@ -402,13 +415,13 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
     if (!going || m_table->IsEmpty())
         return false;
 
-    // Totals: "合计" in a text first field; sums in every numeric field but the first.
+    // Totals: "合计" in a text first field; sums in every numeric field but the first and the unit prices.
     record.clear();
     for (size_t f = 0; f < fields.size(); ++f) {
         if (f == 0)
             record << (fields[0].numeric || fields[0].date ? QVariant() : QVariant(QStringLiteral("合计")));
         else
-            record << (fields[f].numeric ? QVariant(sums[f]) : QVariant());
+            record << (fields[f].numeric && !fields[f].unitPrice ? QVariant(sums[f]) : QVariant());
     }
     record << QVariant();
     m_table->AppendRecord(record);

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IoColumns.h"
 #include "DB/Engine/IoTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QToolTip>
 
 namespace senvara::toolkit {
 
@@ -31,16 +33,37 @@ int ColumnWidth(const QMetaObject &record, const QString &column)
 
 namespace {
 
-// A plain-text field keeps at most width characters: what is typed or pasted beyond them is cut off.
+// A plain-text field keeps at most width characters: what is typed or pasted beyond them is cut off, and the user
+// is told at once (not only when the stored text comes back shorter).
 void LimitPlainText(QPlainTextEdit *edit, int width)
 {
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, width] {
         const QString text = edit->toPlainText();
         if (text.size() <= width)
             return;
-        const QSignalBlocker block(edit);
-        edit->setPlainText(text.left(width));
-        edit->moveCursor(QTextCursor::End);
+        {
+            const QSignalBlocker block(edit);
+            edit->setPlainText(text.left(width));
+            edit->moveCursor(QTextCursor::End);
+        }
+        // a key typed past the end is only refused; a pasted text that did not fit is told in a box
+        const qsizetype over = text.size() - width;
+        if (over > 1)
+            platform::HintBox(QStringLiteral("此处最多可输入%1个字，超出的%2个字未保留！").arg(width).arg(over));
+        else
+            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                               QStringLiteral("此处最多可输入%1个字").arg(width), edit);
+    });
+}
+
+// A line field refuses a key or a paste beyond width characters: the field says so beside itself.
+void LimitLine(QLineEdit *line, int width)
+{
+    line->setMaxLength(width);
+    QObject::connect(line, &QLineEdit::inputRejected, line, [line, width] {
+        if (line->text().size() >= width)
+            QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())),
+                               QStringLiteral("此处最多可输入%1个字").arg(width), line);
     });
 }
 
@@ -52,9 +75,9 @@ void LimitToColumn(QWidget *field, const QMetaObject &record, const QString &col
     if (!field || width <= 0)
         return;
     if (auto *line = qobject_cast<QLineEdit *>(field))
-        line->setMaxLength(width);
+        LimitLine(line, width);
     else if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
-        combo->lineEdit()->setMaxLength(width);
+        LimitLine(combo->lineEdit(), width);
     else if (auto *text = qobject_cast<QPlainTextEdit *>(field))
         LimitPlainText(text, width);
 }

@@ -113,6 +113,9 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         f.btnUpLoad->click();
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("单据保存后，才能上传文件！")});
 
+        // the open project comes preset; without one the save asks for it
+        EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+        f.edtProName->clear();
         said = p.MessageTexts().size();
         f.btnSave->click();
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("请选择项目！")});

@@ -5,6 +5,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "PurchaseQuerySeed.h"
 #include "QueryFixture.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -15,6 +16,7 @@
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -538,6 +540,11 @@ TEST_P(RequisitionCompareTest, EveryFigureEqualsTheStoredLinesAndShortfallsAreRe
 {
     TPurRequisitionCompareForm *form = OpenCompare();
     ASSERT_NE(form, nullptr);
+    // the open project comes preset; without one 查询 asks for it
+    ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
+    EXPECT_EQ(form->edtProName->text(), app().Workspace().CurrentProject()->Name);
+    EXPECT_EQ(form->ProNo(), app().Workspace().CurrentProject()->ProNo);
+    form->edtProName->clear();
     app().Messages().Clear();
     form->btnSearch->click();
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));

@@ -11,8 +11,10 @@
 #include "basedata/organisation/LibMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/AppOption.h"
 #include "shell/LoginForm.h"
+#include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixture.h"
 
@@ -23,8 +25,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -65,6 +69,53 @@ TEST_P(FieldEntry, TextsStopAtTheirColumnsWidth)
     platform::TdxTreeList *lines = form->LineGrid();
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("备注"), Repeat(QStringLiteral("ab"), 60)));
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")).size(), 50);
+}
+
+// A remark pasted longer than its column is cut at the width and the clerk is told so at once, before the save
+// stores less than was pasted.
+TEST_P(FieldEntry, APastedRemarkTooLongForItsColumnIsToldAtOnce)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    const int before = p.MessageTexts().size();
+    form->mmoRemark->setFocus();
+    form->mmoRemark->insertPlainText(Repeat(QStringLiteral("钢筋进场复检合格"), 150)); // 1200 characters
+    EXPECT_EQ(form->mmoRemark->toPlainText().size(), 1000);
+    EXPECT_EQ(p.MessageTexts().mid(before),
+              QStringList{QStringLiteral("此处最多可输入1000个字，超出的200个字未保留！")});
+}
+
+// The stock-in list: a click on a stored document focuses it (and a second click on the focused row, as a clerk
+// clicks about) never opens an editor on its cells.
+TEST_P(FieldEntry, AClickInTheDocumentListFocusesTheDocumentWithoutEditingIt)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
+    p.AnswerPicker(Seed::Supplier);
+    form->btnSupplier->click();
+    p.Messages().AnswerWhenText(QStringLiteral("是否继续保存"), platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    platform::TdxTreeListView *list = p.ViewOf(form->DocumentGrid());
+    ASSERT_NE(list, nullptr);
+    for (int click = 0; click < 2; ++click) {
+        ASSERT_TRUE(TestProgram::ClickRow(list, number));
+        QTest::qWait(QApplication::doubleClickInterval() + 100); // a click on the selected row edits after this
+        bool editorShown = false;                                // an editor is a widget on the list's viewport
+        for (QWidget *w : list->treeView()->viewport()->findChildren<QWidget *>())
+            editorShown = editorShown || w->isVisible();
+        EXPECT_FALSE(editorShown) << click;
+        EXPECT_FALSE(form->DocumentGrid()->isEditing()) << click;
+    }
+    EXPECT_EQ(form->DocNo(), number);
 }
 
 // 新建仓库 on the first day: the keeper is chosen among the employees, the field says where they come from, and a
@@ -212,6 +263,42 @@ TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
     EXPECT_EQ(number, QStringLiteral("GJ-010"));
 }
 
+// A fresh install offers the units of the trade in 新增材料's unit list; a unit a clerk typed for one material is
+// offered for the next.
+TEST_P(FieldEntry, TheUnitListHoldsTheShippedUnitsAndThoseTypedBefore)
+{
+    TestProgram &p = app();
+    QStringList shipped;
+    bool offered = false;
+    p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
+        for (int i = 0; i < dlg.cbUnit->count(); ++i)
+            shipped << dlg.cbUnit->itemText(i);
+        dlg.edtResNo->setText(QStringLiteral("GJ-011"));
+        dlg.edtName->setText(QStringLiteral("钢桁架"));
+        dlg.cbUnit->setEditText(QStringLiteral("榀"));
+        dlg.btnOK->click();
+    });
+    p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
+        offered = dlg.cbUnit->findText(QStringLiteral("榀")) >= 0;
+        EXPECT_TRUE(dlg.cbUnit->currentText().isEmpty());
+        dlg.reject();
+    });
+    p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        library.btnAddRes->trigger();
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        library.btnAddRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    for (const char *unit : {"吨", "米", "立方米", "根", "个"})
+        EXPECT_TRUE(shipped.contains(QString::fromUtf8(unit))) << unit << ": " << shipped.join(' ').toStdString();
+    EXPECT_FALSE(shipped.contains(QStringLiteral("榀")));
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT UNT FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-011")}).toString(),
+        QStringLiteral("榀"));
+    EXPECT_TRUE(offered);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FieldEntry, testenv::AllBackends(), testenv::BackendName);
 
 // The login remembers the last account; the user who clicks into it and types another one logs in with that
@@ -241,10 +328,34 @@ TEST(ConnectionDialog, TheSettingsShownAreReplacedByWhatIsTyped)
         ASSERT_NE(edit, nullptr) << f.field;
         EXPECT_EQ(ClickAndType(edit, QString::fromLatin1(f.typed)), QString::fromLatin1(f.typed)) << f.field;
     }
+    // the port: a click into the number and 55491 typed gives 55491 (not 5432 run together with it)
+    auto *port = dlg.findChild<QSpinBox *>(QStringLiteral("spnPort"));
+    ASSERT_NE(port, nullptr);
+    auto *portText = port->findChild<QLineEdit *>();
+    ASSERT_NE(portText, nullptr);
+    dlg.findChild<QLineEdit *>(QStringLiteral("edtHost"))->setFocus();
+    QTest::mouseClick(portText, Qt::LeftButton, {}, QPoint(4, 5));
+    QTest::keyClicks(port, QStringLiteral("55491"));
+    EXPECT_EQ(port->value(), 55491);
     const auto params = db::ParseConnectionString(dlg.ConnectionString());
     ASSERT_TRUE(params);
+    EXPECT_EQ(params->port, 55491);
     EXPECT_EQ(params->host, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(params->userName, QStringLiteral("clerk"));
+}
+
+// A data file deep in folders: the field shows the path's head (where the file lies), not only its tail.
+TEST(ConnectionDialog, ALongDataFilePathShowsItsHead)
+{
+    const QString path = QStringLiteral("/srv/工地资料/二〇二六年/城建集团/一号楼项目部/材料管理/数据库/ResourceDB.db");
+    db::TConnectionDlg dlg(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    dlg.resize(420, dlg.sizeHint().height());
+    dlg.show();
+    auto *file = dlg.findChild<QLineEdit *>(QStringLiteral("edtFile"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text(), path);
+    EXPECT_FALSE(file->hasFocus());
+    EXPECT_EQ(file->cursorPosition(), 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixtureExtras.h"
+#include "support/SheetXml.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
@@ -451,6 +452,58 @@ TEST_P(ImportExport, ImportedLinesAreSavedOnlyIntoRealDepotsAndMaterials)
                          2);
         EXPECT_TRUE(p.LedgerConsistent());
     }
+}
+
+// 材料管理's 导出: a reference price of 0.07 is written as 0.07 (never 0.07000000000000001) and the 合计 row leaves
+// the unit prices blank (adding them up means nothing).
+TEST_P(ImportExport, TheMaterialListExportsPricesAsShownWithoutATotalOfThem)
+{
+    TestProgram &p = app();
+    QTemporaryDir dir;
+    const QString file =
+        WriteSheet(dir.filePath(QStringLiteral("材料.xlsx")),
+                   {{QStringLiteral("材料编号"), QStringLiteral("材料类别"), QStringLiteral("材料名称"),
+                     QStringLiteral("材料规格"), QStringLiteral("材料单位"), QStringLiteral("材料参考价"),
+                     QStringLiteral("材料备注")},
+                    {QStringLiteral("GJ-101"), QString(), QStringLiteral("扎丝"), QStringLiteral("22#"),
+                     QStringLiteral("公斤"), 0.07, QString()}});
+    const QString exported = dir.filePath(QStringLiteral("材料导出.xlsx"));
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        ImportThroughTheDialog(p, file);
+        library.btnImportRes->trigger();
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        p.Messages().QueueFile(exported);
+        library.btnExportRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    EXPECT_EQ(p.PendingDialogAnswers(), 0);
+
+    platform::sheet::Workbook book;
+    QString error;
+    ASSERT_TRUE(platform::sheet::ReadWorkbook(exported, book, &error)) << error.toStdString();
+    const platform::sheet::Sheet &s = *book.active();
+    int priceColumn = -1, totalRow = -1, wireRow = -1;
+    for (int r = 0; r < s.rowCount(); ++r)
+        for (int c = 0; c < s.columnCount(); ++c) {
+            if (s.text(r, c) == QStringLiteral("参考价") && priceColumn < 0)
+                priceColumn = c;
+            if (s.text(r, c) == QStringLiteral("合计"))
+                totalRow = r;
+            if (s.text(r, c) == QStringLiteral("GJ-101"))
+                wireRow = r;
+        }
+    ASSERT_GE(priceColumn, 0);
+    ASSERT_GE(wireRow, 0);
+    ASSERT_GE(totalRow, 0);
+    EXPECT_EQ(s.cell(wireRow, priceColumn).number, 0.07);
+    EXPECT_EQ(s.cell(totalRow, priceColumn).type, platform::sheet::CellType::Empty)
+        << s.text(totalRow, priceColumn).toStdString();
+    // the file holds the price as written by hand
+    const QByteArray xml = testenv::SheetXml(exported);
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_TRUE(xml.contains("<v>0.07</v>"));
+    EXPECT_FALSE(xml.contains("0.07000000000000001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);

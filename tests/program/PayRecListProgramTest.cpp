@@ -213,9 +213,9 @@ TEST_P(PayRecList, TheLastApproverIsTheLatestSender)
     const Payments s = MakePayments(app());
     db::TIoTable::Create<flow::TReceiptAuditInfoTable>(&app().Db())->EnsureSchema();
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[sender, modId, date] : QList<std::tuple<QString, QString, QDateTime>>{
-             {QStringLiteral("王五"), QStringLiteral("91"), now.addDays(1)},
-             {QStringLiteral("张三"), QStringLiteral("92"), now.addDays(2)}})
+    for (const auto &[sender, modId, date] :
+         QList<std::tuple<QString, QString, QDateTime>>{{QStringLiteral("王五"), QStringLiteral("91"), now.addDays(1)},
+                                                        {QStringLiteral("张三"), QStringLiteral("92"), now.addDays(2)}})
         ASSERT_TRUE(app().Db().ExecSQL(
             QStringLiteral("INSERT INTO tbReceiptAuditInfo (ID,RECNO,MODID,SENDAPPROVER,LASTDATE) VALUES (?,?,?,?,?)"),
             {db::NewObjectID(), s.second, modId, sender, db::TIntfDbOp::DateTimeParam(date)}));
@@ -341,12 +341,13 @@ TEST_P(PayRecList, DeletesAfterTheQuestionAndTheStockInFollows)
     for (int i = 0; i < form->tlPayRec->count(); ++i)
         EXPECT_EQ(form->tlPayRec->item(i)->text(plcSeq), QString::number(i + 1));
 
-    // the approved one is refused with the manager's words and stays
+    // the approved one is refused with the manager's words, before any question, and stays
     ASSERT_TRUE(Focus(form, s.first));
-    app().Messages().QueueButton(platform::mrYes);
+    const int before = app().MessageTexts().size();
     ASSERT_TRUE(app().Click(form, QStringLiteral("删除单据")));
     EXPECT_TRUE(Numbers(form).contains(s.first));
-    EXPECT_TRUE(app().MessageTexts().contains(pay_text::InApproval)) << app().MessageTexts().join('|').toStdString();
+    EXPECT_EQ(app().MessageTexts().mid(before), QStringList{pay_text::InApproval})
+        << app().MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(PaidMoney(s.stockIn), 600);
 }
 

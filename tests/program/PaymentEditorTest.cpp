@@ -134,6 +134,9 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
             f.btnSave->click();
             return SaidSince(said);
         };
+        // the open project comes preset; without one the save asks for it
+        EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+        f.edtProName->clear();
         EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择项目！")});
         app().AnswerProjectPicker(Seed::ProName);
         f.btnProName->click();
@@ -157,7 +160,8 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
         ASSERT_EQ(f.tlPayList->count(), 1);
         f.btnAddRec->click();
         EXPECT_EQ(f.tlPayList->count(), 2);
-        EXPECT_EQ(saving(), QStringList{QStringLiteral("请填写付款明细中的本次付款金额！")});
+        // nothing paid on any line
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("15000")));
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
         EXPECT_EQ(f.edtDiscountTotal->text(), QStringLiteral("1000"));
@@ -170,6 +174,46 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
     EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE KIND=1")).toDouble(), 5000);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), 1);
+}
+
+// What the editor shows as a new user meets it: 取消 of a new payment leaves no approval to click; the supplier's
+// open stock-ins come in and only the one paid is stored (the others are not paid now); the stored payment is
+// named by its number, not "新建付款单".
+TEST_P(PaymentEditor, OnlyThePaidDocumentsAreStoredAndTheStoredPaymentIsNamed)
+{
+    TestProgram &p = app();
+    const QString first = StockIn();
+    const QString second = StockIn();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("新建付款单"));
+        f.btnCancel->click();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_FALSE(f.btnAudit->isEnabled());
+        EXPECT_FALSE(f.btnReturnAudit->isEnabled());
+
+        f.btnAdd->click();
+        payNo = f.edtRecNo->text();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("新建付款单"));
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 1, QStringLiteral("本次付款金额"), QStringLiteral("5000")));
+        const QString paid = TestProgram::Cell(f.tlPayList, 1, QStringLiteral("对应单据"));
+        const int said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("保存成功！")});
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")), paid);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("序号")), QStringLiteral("1"));
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("付款单 ") + payNo);
+        EXPECT_TRUE(f.btnAudit->isEnabled());
+        EXPECT_DOUBLE_EQ(PaidMoney(paid), 5000);
+        EXPECT_DOUBLE_EQ(PaidMoney(paid == first ? second : first), 0);
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toInt(), 1);
 }
 
 TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)

@@ -236,6 +236,34 @@ TEST_P(PurchasePlan, TheEmptyLineEnterAddedAtTheEndIsLeftOutOfTheSave)
     EXPECT_EQ(lines->count(), 1);
 }
 
+// The line Enter added at the end with only a price or a remark typed in it is a line the clerk began: the save
+// keeps it and says what it lacks instead of dropping it without a word.
+TEST_P(PurchasePlan, ATrailingLineWithSomethingTypedIsKeptAndRefused)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *column, *typed;
+    } cases[] = {{"计划单价", "3990"}, {"备注", "加急"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        purchase::TPurchasePlanForm *form = Open();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(StartPlan(form, Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")));
+        platform::TdxTreeList *lines = form->LineGrid();
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("计划单价"), QStringLiteral("3980")));
+        ASSERT_EQ(lines->count(), 2) << "Enter on the last line adds one";
+        ASSERT_TRUE(p.TypeCell(lines, 1, QString::fromUtf8(c.column), QString::fromUtf8(c.typed), Qt::Key_Tab));
+        const QStringList said = Save(form);
+        EXPECT_TRUE(said.contains(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")))
+            << said.join('|').toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
+        EXPECT_EQ(lines->count(), 2);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPurChasePlan WHERE PRONO=?"), {Seed::ProNo}).toInt(),
+                  0);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
+}
+
 // What a save asks and refuses: a planned quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0
 // is refused only for holders of "237-6" (held as a whole code: "237-60" is another right), a line whose material
 // is not in the library is refused; every refusal keeps the edit with its lines.

@@ -244,6 +244,9 @@ TEST_P(ReceiptEditor, TheHeaderIsCheckedAndCancelGivesTheNumberBack)
                 f.btnSave->click();
                 return SaidSince(said);
             };
+            // the open project comes preset; without one the save asks for it
+            EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+            f.edtProName->clear();
             EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择项目！")});
             p.AnswerProjectPicker(Seed::ProName);
             f.btnProName->click();
@@ -254,8 +257,8 @@ TEST_P(ReceiptEditor, TheHeaderIsCheckedAndCancelGivesTheNumberBack)
             EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择经办人！")});
             p.AnswerPicker(Seed::Employee);
             f.btnManager->click();
-            // every line needs its amount, and an amount of 0 is no receipt
-            EXPECT_EQ(saying(), QStringList{QStringLiteral("请填写收款明细中的本次收款金额！")});
+            // nothing received on any line, and an amount of 0 is no receipt
+            EXPECT_EQ(saying(), QStringList{QStringLiteral("本次收款金额列不允许为0！")});
             ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次收款金额"), QStringLiteral("0")));
             EXPECT_EQ(saying(), QStringList{QStringLiteral("本次收款金额列不允许为0！")});
             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")).toInt(), 0);

@@ -209,6 +209,9 @@ TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
 {
     auto *form = app().OpenTab<TReportSummaryForm>(kTab);
     ASSERT_TRUE(form);
+    // the open project comes preset; without one the reports that need it ask for it
+    EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+    form->edtProName->clear();
     const struct {
         const char *entry, *message;
     } cases[] = {

@@ -58,10 +58,13 @@ class StockFlowReportsTest : public ProgramFixture {
 protected:
     QStringList Tree() const { return {Seed::ProNo, SettlementSeed::SubProNo}; }
 
-    // The tab from the main window, with 一号楼 picked (none when project is false).
+    // The tab from the main window, with 一号楼 picked (none when project is false: the open project it comes
+    // with is cleared).
     TReportSummaryForm *Open(bool project = true)
     {
         auto *form = app().OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
+        if (form && !project)
+            form->edtProName->clear();
         if (form && project) {
             app().AnswerProjectPicker(Seed::ProName);
             app().Click(form, QStringLiteral("btnGetProject"));
@@ -329,8 +332,11 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
     }
     EXPECT_TRUE(surplus && shortage);
     const QString printed = Print(all);
+    // the heading's period says what the cards hold: every line up to today
+    const QString allTime =
+        QStringLiteral("全部（截至 %1）").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     for (const QString &text : {QStringLiteral("保管账"), QStringLiteral("螺纹钢"), QStringLiteral("累计"),
-                                QStringLiteral("月计"), QStringLiteral("甲供出库")})
+                                QStringLiteral("月计"), QStringLiteral("甲供出库"), allTime})
         EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
 }
 
@@ -618,6 +624,10 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
     for (const QString &text : {QStringLiteral("收发存表"), QStringLiteral("螺纹钢"), QStringLiteral("水泥"),
                                 QStringLiteral("钢材小计"), QStringLiteral("合计"), Seed::ProName})
         EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
+    // a subtotal or total row names itself once, not in every text column
+    for (const QString &line : printed.split(QLatin1Char('\n')))
+        for (const QString &text : {QStringLiteral("钢材小计"), QStringLiteral("合计")})
+            EXPECT_LE(line.count(text), 1) << line.toStdString();
     for (const char *entry : {"收发存表(简表)", "月结报表"}) {
         const QString compact = Print(Run(form, QString::fromUtf8(entry), 30, 0));
         EXPECT_TRUE(compact.contains(QString::fromUtf8(entry)) && compact.contains(QStringLiteral("螺纹钢")))

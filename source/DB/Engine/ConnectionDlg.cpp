@@ -80,6 +80,7 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     // the settings shown (the stored ones, or the defaults) are replaced by what is typed
     for (QLineEdit *field : {m_file, m_host, m_database, m_user, m_password})
         SelectContentOnEntry(field);
+    SelectContentOnEntry(m_port);
 
     QPushButton *ok = nullptr, *cancel = nullptr;
     QHBoxLayout *buttons =
@@ -120,6 +121,7 @@ void TConnectionDlg::LoadFrom(const QString &connectionString)
         m_storedFile = p->dataSource;
         m_shownFile = QDir::toNativeSeparators(p->sqliteFile());
         m_file->setText(m_shownFile);
+        m_file->setCursorPosition(0); // a long path shows its head (the drive and folders), not only its file name
     }
     ProviderChanged(m_provider->currentIndex());
 }
@@ -133,8 +135,10 @@ void TConnectionDlg::Browse()
 {
     QString file = m_file->text();
     if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {},
-                       QStringLiteral("选择数据文件")))
+                       QStringLiteral("选择数据文件"))) {
         m_file->setText(QDir::toNativeSeparators(file));
+        m_file->setCursorPosition(0);
+    }
 }
 
 QString TConnectionDlg::ConnectionString() const

@@ -70,6 +70,7 @@ bool TMatMan::RunDialog(TResIndex *, const QString &indexId, const QString &inde
         return false;
     TNewResForm dlg;
     dlg.ResourceTable = table;
+    dlg.OfferUnits(UnitsInUse(table)); // what clerks typed before is offered again
     dlg.LoadIndexTree(categories ? categories->DataSet() : nullptr, indexId, indexName);
     if (material)
         dlg.SetResource(material);

@@ -121,7 +121,39 @@ QStringList UnitList()
     for (const QString &u : toolkit::ReadUnitList().split(QRegularExpression(QStringLiteral("[;\r\n]+"))))
         if (!u.trimmed().isEmpty() && !units.contains(u.trimmed()))
             units << u.trimmed();
+    if (units.isEmpty())
+        for (const char *u :
+             {"吨", "千克", "公斤", "米", "平方米", "立方米", "根", "块", "张", "个", "套", "件", "台", "组",
+              "卷", "桶",   "袋",   "箱", "包",     "支",     "把", "只", "条", "樘", "付", "盒", "升", "延米"})
+            units << QString::fromUtf8(u);
     return units;
+}
+
+QStringList UnitsInUse(TResourceTable *table)
+{
+    QStringList units;
+    if (!table)
+        return units;
+    QSet<QString> seen;
+    for (db::TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
+        if (auto *m = qobject_cast<TResource *>(o)) {
+            const QString unit = m->Unt.trimmed();
+            if (!unit.isEmpty() && !seen.contains(unit)) {
+                seen.insert(unit);
+                units << unit;
+            }
+        }
+    units.sort();
+    return units;
+}
+
+void TMaterialEntryForm::OfferUnits(const QStringList &units)
+{
+    const QString shown = cbUnit->currentText();
+    for (const QString &unit : units)
+        if (!unit.trimmed().isEmpty() && cbUnit->findText(unit.trimmed()) < 0)
+            cbUnit->addItem(unit.trimmed());
+    cbUnit->setEditText(shown);
 }
 
 QStringList SpecialCharacters()

@@ -49,8 +49,11 @@ QString CheckNewResEntry(const TNewResEntry &entry, TNewResMode mode, const plat
 // specification and unit.
 QString CheckNewUserResEntry(const TNewResEntry &entry, bool checkNumber, const platform::TDataSet *materials);
 
-// The units offered: the entries of "$APPDIR\Conf\Unit.ini", separated by ";" or by line ends.
+// The units offered: the entries of "$APPDIR\Conf\Unit.ini", separated by ";" or by line ends; without that file
+// (a fresh install) the units of the building trade the program ships with.
 QStringList UnitList();
+// The units the library's materials are in (what clerks typed before), sorted.
+QStringList UnitsInUse(TResourceTable *table);
 // The special characters of the dialog's menu, in their order.
 QStringList SpecialCharacters();
 
@@ -63,6 +66,8 @@ public:
     TResourceTable *ResourceTable = nullptr;
 
     TNewResEntry Entry() const;
+    // More units for the unit list (those typed for other materials), each once.
+    void OfferUnits(const QStringList &units);
 
     QLineEdit *edtResNo = nullptr;
     QLineEdit *edtName = nullptr;

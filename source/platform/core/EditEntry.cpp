@@ -3,6 +3,7 @@
 #include "platform/core/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleValidator>
 #include <QEvent>
@@ -39,10 +40,12 @@ QObject *Named(QObject *filter, const char *name)
 
 class TSelectOnEntry : public QObject {
 public:
-    TSelectOnEntry(QLineEdit *edit, bool entered) : QObject(edit), m_edit(edit)
+    // owner takes the focus and the keys; edit shows the text and takes the clicks (the same field, or a spin
+    // box and its line edit).
+    TSelectOnEntry(QWidget *owner, QLineEdit *edit, bool entered) : QObject(edit), m_owner(owner), m_edit(edit)
     {
         // an editor opened for the user (a grid cell) or holding the focus already counts as just entered
-        m_fresh = entered || edit->hasFocus();
+        m_fresh = entered || owner->hasFocus();
         if (m_fresh)
             edit->selectAll();
     }
@@ -50,7 +53,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_edit)
+        if (watched != m_edit && watched != m_owner)
             return false;
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -77,6 +80,7 @@ protected:
     }
 
 private:
+    QWidget *m_owner;
     QLineEdit *m_edit;
     QPoint m_pressPos;
     bool m_fresh = false;
@@ -206,7 +210,18 @@ void SelectContentOnEntry(QLineEdit *edit, bool enteredNow)
 {
     if (!edit || HasBehaviour(edit, kSelectOnEntry))
         return;
-    edit->installEventFilter(Named(new TSelectOnEntry(edit, enteredNow), kSelectOnEntry));
+    edit->installEventFilter(Named(new TSelectOnEntry(edit, edit, enteredNow), kSelectOnEntry));
+}
+
+void SelectContentOnEntry(QAbstractSpinBox *box)
+{
+    // the box takes the focus and the keys, its line edit the clicks
+    auto *edit = box ? box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!edit || HasBehaviour(edit, kSelectOnEntry))
+        return;
+    auto *filter = Named(new TSelectOnEntry(box, edit, false), kSelectOnEntry);
+    box->installEventFilter(filter);
+    edit->installEventFilter(filter);
 }
 
 } // namespace senvara::platform

@@ -7,12 +7,15 @@
 #include <QString>
 
 class QAbstractButton;
+class QAbstractSpinBox;
 class QLineEdit;
 
 namespace senvara::platform {
 
 // enteredNow: the field is being entered as this is called (an editor the grid opens for the user).
 void SelectContentOnEntry(QLineEdit *edit, bool enteredNow = false);
+// The same for a spin box (a port, a count): the number shown is replaced by what is typed.
+void SelectContentOnEntry(QAbstractSpinBox *box);
 
 // A field filled only by its picker button (a keeper chosen among the employees, a material's category chosen in
 // the category tree): it looks read-only, and a click into it or a key typed in it (a letter, Enter, Space, F4)

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 namespace senvara::platform {
@@ -87,6 +90,114 @@ struct XlsxWriter::Impl {
         return true;
     }
 };
+
+// The library writes every number with 16 significant digits, so 0.07 reads "0.07000000000000001" in the file.
+// The written workbook is copied once more with each cell value in its shortest form that reads back as the same
+// number (the sheets streamed through in blocks, so a sheet of any size is never held whole).
+class ShortestValues {
+public:
+    // The next block of a sheet's XML (last: the sheet's end); what is ready to be written.
+    QByteArray feed(const char *data, qsizetype size, bool last)
+    {
+        m_pending.append(data, size);
+        QByteArray out;
+        qsizetype pos = 0;
+        qsizetype keep = -1;
+        for (;;) {
+            const qsizetype open = m_pending.indexOf("<v>", pos);
+            if (open < 0)
+                break;
+            const qsizetype close = m_pending.indexOf("</v>", open + 3);
+            if (close < 0) {
+                // a value cut by the block's end waits for the next block; a long one is no number
+                if (!last && m_pending.size() - open < kLongestValue)
+                    keep = open;
+                break;
+            }
+            out += QByteArrayView(m_pending).sliced(pos, open + 3 - pos);
+            out += Shortest(QByteArrayView(m_pending).sliced(open + 3, close - open - 3));
+            pos = close;
+        }
+        if (keep < 0)
+            keep = last ? m_pending.size() : std::max(pos, m_pending.size() - 2); // "<v" may be cut too
+        out += QByteArrayView(m_pending).sliced(pos, keep - pos);
+        m_pending.remove(0, keep);
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kLongestValue = 64;
+    static QByteArray Shortest(QByteArrayView value)
+    {
+        if (!value.contains('.') && !value.contains('E') && !value.contains('e'))
+            return value.toByteArray(); // whole numbers and indexes are written exactly
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return value.toByteArray();
+        return QString::number(number, 'g', QLocale::FloatingPointShortest).toLatin1();
+    }
+    QByteArray m_pending;
+};
+
+static bool IsSheetXml(const QByteArray &name)
+{
+    return name.startsWith("xl/worksheets/") && name.endsWith(".xml");
+}
+
+// Copies the zip at from to to, every sheet's values in their shortest form.
+static bool CopyWithShortestValues(const QByteArray &from, const QByteArray &to)
+{
+    unzFile in = unzOpen64(from.constData());
+    if (!in)
+        return false;
+    zipFile out = zipOpen64(to.constData(), APPEND_STATUS_CREATE);
+    if (!out) {
+        unzClose(in);
+        return false;
+    }
+    bool ok = unzGoToFirstFile(in) == UNZ_OK;
+    std::vector<char> buffer(1 << 18);
+    while (ok) {
+        char name[512] = {};
+        unz_file_info64 info{};
+        ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK &&
+             unzOpenCurrentFile(in) == UNZ_OK;
+        if (!ok)
+            break;
+        zip_fileinfo zi{};
+        zi.dosDate = info.dosDate;
+        ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                   1) == ZIP_OK;
+        const bool sheet = IsSheetXml(QByteArray(name));
+        ShortestValues values;
+        int n = 0;
+        while (ok && (n = unzReadCurrentFile(in, buffer.data(), unsigned(buffer.size()))) > 0) {
+            if (sheet) {
+                const QByteArray block = values.feed(buffer.data(), n, false);
+                ok = zipWriteInFileInZip(out, block.constData(), unsigned(block.size())) == ZIP_OK;
+            } else {
+                ok = zipWriteInFileInZip(out, buffer.data(), unsigned(n)) == ZIP_OK;
+            }
+        }
+        ok = ok && n == 0;
+        if (ok && sheet) {
+            const QByteArray rest = values.feed(nullptr, 0, true);
+            ok = zipWriteInFileInZip(out, rest.constData(), unsigned(rest.size())) == ZIP_OK;
+        }
+        ok = unzCloseCurrentFile(in) == UNZ_OK && ok;
+        ok = zipCloseFileInZip(out) == ZIP_OK && ok;
+        if (!ok)
+            break;
+        const int next = unzGoToNextFile(in);
+        if (next == UNZ_END_OF_LIST_OF_FILE)
+            break;
+        ok = next == UNZ_OK;
+    }
+    unzClose(in);
+    ok = zipClose(out, nullptr) == ZIP_OK && ok;
+    return ok;
+}
 
 static QByteArray cellText(const QString &text)
 {
@@ -240,8 +351,17 @@ bool XlsxWriter::commit()
         QFile::remove(d->temp);
         return false;
     }
+    const QByteArray shortened = d->tempName + ".v";
+    if (!CopyWithShortestValues(d->tempName, shortened)) {
+        QFile::remove(d->temp);
+        QFile::remove(QFile::decodeName(shortened));
+        d->fail(QStringLiteral("写入Excel文件失败：无法写入 %1").arg(QDir::toNativeSeparators(d->target)));
+        return false;
+    }
+    QFile::remove(d->temp);
     // Replace the target only now (atomically), so a failed export never leaves a half-written workbook.
-    if (std::rename(d->tempName.constData(), QFile::encodeName(d->target).constData()) != 0) {
+    if (std::rename(shortened.constData(), QFile::encodeName(d->target).constData()) != 0) {
+        QFile::remove(QFile::decodeName(shortened));
         QFile::remove(d->temp);
         d->fail(QStringLiteral("写入Excel文件失败：无法保存为 %1（文件可能正被其他程序使用）")
                     .arg(QDir::toNativeSeparators(d->target)));

@@ -15,6 +15,7 @@
 #include "reports/summary/SumRptTables.h"
 #include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
+#include "shell/ProjectPreset.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -290,7 +291,14 @@ void TReportSummaryForm::showEvent(QShowEvent *event)
 
 void TReportSummaryForm::ReloadModule()
 {
-    // the conditions stay between showings; the catalogue and the user's rights are read again
+    // the conditions stay between showings (an empty project box takes the open project); the catalogue and the
+    // user's rights are read again
+    if (shell::PresetOpenProject(Workspace(), edtProName, m_proNo))
+        m_proId = Workspace()
+                      ->DbOp()
+                      ->QueryValue(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {m_proNo})
+                      .toString()
+                      .trimmed();
     const bool maintains = HoldsCatalogueRight();
     tlRptList->setColumnHidden(tcRights, !maintains);
     for (QAction *action : pmRptList->actions())

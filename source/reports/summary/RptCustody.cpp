@@ -8,6 +8,7 @@
 #include "reports/summary/RptStockFlow.h"
 #include "settlement/StockTerms.h"
 
+#include <QDate>
 #include <QHash>
 #include <QScopeGuard>
 #include <array>
@@ -54,11 +55,11 @@ const QString &KindText(const TTermLine &line)
     static const auto texts = [] {
         std::array<std::array<QString, 2>, settlement::kStockTermCount> t;
         const std::pair<TStockTerm, const char *> plain[] = {
-            {TStockTerm::StockIn, "入库"},    {TStockTerm::ReturnToSupplier, "退货"},
-            {TStockTerm::Issue, "出库"},      {TStockTerm::ReturnToStore, "返料"},
-            {TStockTerm::TransferIn, "调入"}, {TStockTerm::TransferOut, "调出"},
-            {TStockTerm::Loss, "损耗"},       {TStockTerm::Registration, "期初登记"},
-            {TStockTerm::Shortage, "盘亏"},   {TStockTerm::Overage, "盘盈"},
+            {TStockTerm::StockIn, "入库"},     {TStockTerm::ReturnToSupplier, "退货"},
+            {TStockTerm::Issue, "出库"},       {TStockTerm::ReturnToStore, "返料"},
+            {TStockTerm::TransferIn, "调入"},  {TStockTerm::TransferOut, "调出"},
+            {TStockTerm::Loss, "损耗"},        {TStockTerm::Registration, "期初登记"},
+            {TStockTerm::Shortage, "盘亏"},    {TStockTerm::Overage, "盘盈"},
             {TStockTerm::OtherIn, "其他收入"}, {TStockTerm::OtherOut, "其他发出"}};
         for (const auto &[term, text] : plain) {
             t[size_t(term)][0] = QString::fromUtf8(text);
@@ -253,10 +254,11 @@ void TRptBGZReceipt::LoadRows()
     for (int i = 0; i < int(materials.size()); ++i)
         byKey.insert(settlement::TermKey(materials[size_t(i)].id), i);
 
-    const QString periodText = period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
-                                            QStringLiteral(" 至 ") +
-                                            info.EndDate.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                      : QString();
+    // without a period the cards hold every line up to the day printed: the heading says so
+    const QString periodText =
+        period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") +
+                     info.EndDate.date().toString(QStringLiteral("yyyy-MM-dd"))
+               : QStringLiteral("全部（截至 %1）").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     qint64 materialId = 0;
     MaterialTable->AppendRows(
         [&](TDataSet::TRowWriter &row) {

@@ -255,7 +255,8 @@ void TRptSFCReceipt::LoadRows()
             return;
         if (!total) {
             TFlowLine t;
-            for (int f : {tfNo, tfName, tfSpec, tfUnit, tfNodeName, tfGroupName, tfGroupId, tfIndexId, tfType})
+            // the printed row says "合计" once (in the number column); the group fields keep it for the grouping
+            for (int f : {tfNo, tfNodeName, tfGroupName, tfGroupId, tfIndexId, tfType})
                 t.texts[f] = QStringLiteral("合计");
             total = lines.size();
             lines.push_back(t);
@@ -291,7 +292,8 @@ void TRptSFCReceipt::LoadRows()
         }
         if (!subtotals.contains(gid)) {
             TFlowLine sub;
-            for (int f : {tfNo, tfName, tfSpec, tfGroupName, tfNodeName})
+            // "钢材小计" once on the printed row (the number column), and in the group fields it is sorted under
+            for (int f : {tfNo, tfGroupName, tfNodeName})
                 sub.texts[f] = gname + QStringLiteral("小计");
             sub.texts[tfSortKey] = gname + QLatin1Char('0');
             sub.texts[tfGroupId] = sub.texts[tfIndexId] = gid;

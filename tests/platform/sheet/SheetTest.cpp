@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "support/SheetXml.h"
 #include "support/SofficeHelper.h"
 
 #include <QFile>
@@ -178,6 +179,45 @@ TEST(SheetXlsx, RoundTripKeepsValuesLayoutAndLeavesNoTemporaryFile)
     EXPECT_TRUE(red.bold);
     EXPECT_TRUE(red.hasColor);
     EXPECT_EQ(red.color, 0xFF0000u);
+}
+
+// A number is written as the shortest text that reads back as the same number (0.07, never
+// 0.07000000000000001), in a sheet long enough to be streamed through in several blocks; texts stay as typed.
+TEST(SheetXlsx, NumbersAreWrittenInTheirShortestForm)
+{
+    const struct {
+        double value;
+        const char *written;
+    } cases[] = {
+        {0.07, "0.07"},   {0.1, "0.1"},    {3980, "3980"},      {-0.5, "-0.5"}, {123456789.125, "123456789.125"},
+        {2.675, "2.675"}, {1e20, "1e+20"}, {1234.56, "1234.56"}};
+    Workbook book;
+    Sheet &sheet = book.addSheet(QStringLiteral("明细"));
+    const int rows = 40000; // its XML is over a megabyte: many blocks
+    for (int r = 0; r < rows; ++r) {
+        const auto &c = cases[r % std::size(cases)];
+        sheet.setCell(r, 0, Cell::fromNumber(c.value));
+        sheet.setCell(r, 1, Cell::fromText(QStringLiteral("0.07000000000000001")));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("明细.xlsx"));
+    QString error;
+    ASSERT_TRUE(SaveXlsx(book, path, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("明细.xlsx")});
+    const QByteArray xml = testenv::SheetXml(path);
+    ASSERT_FALSE(xml.isEmpty());
+    for (const auto &c : cases)
+        EXPECT_EQ(xml.count(QByteArray(QByteArray("<v>") + c.written + "</v>")), rows / qsizetype(std::size(cases)))
+            << c.written;
+    EXPECT_FALSE(xml.contains("<v>0.07000000000000001</v>"));
+
+    Workbook back;
+    ASSERT_TRUE(ReadWorkbook(path, back, &error)) << error.toStdString();
+    ASSERT_EQ(back.sheets.size(), 1u);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(back.sheets[0].cell(r, 0).number, cases[r % std::size(cases)].value) << r;
+        ASSERT_EQ(back.sheets[0].cell(r, 1).text, QStringLiteral("0.07000000000000001")) << r;
+    }
 }
 
 TEST(SheetXlsx, CancelledOrFailedSaveLeavesNoFile)
