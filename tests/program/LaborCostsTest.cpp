@@ -5,6 +5,7 @@
 // while payment lines name them, and never lowered below what those lines paid; every save and delete all or
 // nothing; finance's picker "人工费列表" handing items to a payment; 进度计划 opening the schedule chart.
 #include "DB/Engine/RowLock.h"
+#include "QueryFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -408,6 +409,40 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
                                   QStringLiteral("2:OTHERCLERK000001:外墙"),
                                   QStringLiteral("3:") + c + QStringLiteral(":吊顶")}));
     EXPECT_EQ(Stored(c, "SEQ"), 3);
+}
+
+// The list sorted by a header: the focused item's records are shown and 删除 takes that item, not the one that
+// stood in its row before the sort.
+TEST_P(LaborCosts, ASortedListActsOnTheFocusedItem)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString brick = AddPlain(form, QStringLiteral("砌筑"));
+    const QString plaster = AddPlain(form, QStringLiteral("抹灰"));
+    const QString ceiling = AddPlain(form, QStringLiteral("吊顶"));
+    ASSERT_FALSE(brick.isEmpty() || plaster.isEmpty() || ceiling.isEmpty());
+    platform::TdxTreeList *grid = form->tlLaborList;
+    const int name = TestProgram::Column(grid, QStringLiteral("条目名称"));
+    const auto names = [&] { return testenv::ColumnTexts(grid, name); };
+    ASSERT_EQ(names(), (QStringList{"砌筑", "抹灰", "吊顶"}));
+    for (int click = 0; click < 2 && names().first() != QStringLiteral("吊顶"); ++click)
+        ASSERT_TRUE(testenv::ClickHeader(form->tlLaborListView, name));
+    ASSERT_EQ(names(), (QStringList{"吊顶", "抹灰", "砌筑"}));
+
+    ASSERT_TRUE(Focus(form, QStringLiteral("抹灰")));
+    EXPECT_EQ(form->Man()->ShownItemID(), plaster);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_EQ(names(), (QStringList{"吊顶", "砌筑"}));
+    QStringList stored;
+    for (const QVariantList &r : p.Rows(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE PRONO=?"), {Seed::ProNo}))
+        stored << r[0].toString().trimmed();
+    stored.sort();
+    QStringList kept{brick, ceiling};
+    kept.sort();
+    EXPECT_EQ(stored, kept);
 }
 
 // Another clerk saves an item after this clerk's list was read: this clerk's change of the copy shown is refused

@@ -194,12 +194,7 @@ TEST_P(OtherFeeProgramTest, ASortedListActsOnTheFocusedFee)
     ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
     platform::TdxTreeList *grid = form->tlOtherFee;
     const int number = TestProgram::Column(grid, QStringLiteral("费用编号"));
-    const auto numbers = [&] {
-        QStringList out;
-        for (int row = 0; row < grid->count(); ++row)
-            out << grid->item(row)->text(number);
-        return out;
-    };
+    const auto numbers = [&] { return ColumnTexts(grid, number); };
     // sorted by number, rising
     for (int click = 0; click < 2 && numbers().first() != first; ++click)
         ASSERT_TRUE(ClickHeader(form->OtherFeeView(), number));
