@@ -935,6 +935,7 @@ bool TDocModuleForm::SaveDocument()
         m_man->DocumentNodeChanged(nullptr, node);
     ShowAuditState();
     HintBox(QStringLiteral("保存成功！"));
+    DocumentSaved();
     return true;
 }
 

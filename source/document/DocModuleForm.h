@@ -177,6 +177,8 @@ protected:
     bool CopyingDocument() const { return m_copying; }
     // Checks before a save (false or an abort stops it, the edit stays open).
     virtual bool CheckDocument() { return true; }
+    // After a save that succeeded, the edit closed and the stored document shown.
+    virtual void DocumentSaved() {}
     // Before 修改单据 (the guards).
     virtual void CheckBeforeAlter();
     // Whether the A4 print needs an approved document (a right of the module).

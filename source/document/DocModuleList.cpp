@@ -58,7 +58,7 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
     TSqlFilter where = ListCondition();
     where.Append(extra);
     const TSqlFilter listed = where;
-    where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    where.Sql += m_row->ListOrder();
     TIoObjectArray records;
     table->GetRecords(where.Sql, records, where.Params);
     m_loading = true;

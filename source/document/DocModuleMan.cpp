@@ -111,7 +111,7 @@ bool TDocModuleMan::OpenDocumentTable()
     }
     if (where.isEmpty())
         where = QStringLiteral("1=1");
-    where += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    where += m_row->ListOrder();
     return m_headerTable->Open(where, params);
 }
 

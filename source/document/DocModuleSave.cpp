@@ -520,9 +520,13 @@ void TDocModuleMan::MoveListRowToTop(TIoObject *header)
         return;
     m_loading = true;
     TdxTreeListNode *node = NodeOfHeader(header);
-    if (node)
+    // a list ordered by the documents' dates keeps an altered document where it is; a new one comes first
+    if (node && !m_row->listedByDate) {
         m_docGrid->deleteNode(node);
-    node = m_docGrid->addFirst();
+        node = nullptr;
+    }
+    if (!node)
+        node = m_docGrid->addFirst();
     node->setRecord(header);
     FillListRow(node, header);
     m_docGrid->setFocusedNode(node);

@@ -156,7 +156,7 @@ bool TDocModuleMan::AuditDocument()
             shell::TStepInfo step;
             step.RecID = header->ID;
             step.RecNo = DocNoOf(header);
-            step.RecType = m_row->Caption();
+            step.RecType = m_row->StepType();
             step.ModID = m_row->ApprovalId();
             step.NextApprover = outcome.NextUser;
             step.SendFlag = 1;

@@ -25,6 +25,12 @@ QString TDocModuleRow::AuditTitle() const
     return QStringLiteral("送审【") + Caption() + QStringLiteral("】");
 }
 
+QString TDocModuleRow::ListOrder() const
+{
+    return QStringLiteral(" ORDER BY ") + (listedByDate ? DateColumn() : QStringLiteral("LASTDATE")) +
+           QStringLiteral(" DESC, ") + DocNoColumn();
+}
+
 const QList<TDocModuleRow> &DocumentModules()
 {
     // clang-format off
@@ -55,22 +61,26 @@ const QList<TDocModuleRow> &DocumentModules()
          TManagerId::CollarMat, TFormId::CollarMatForm, 1, false,
          "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
          3, "", "", "10700", "领料", Out, P::AtSave, B::PerLine, 5, "270", 512, 513, TDocumentKind::CollarMat,
-         "领料出库", "279-0", false},
+         "领料出库", "279-0", false,
+         nullptr, nullptr, 0, nullptr, nullptr, true},
         {TDocModule::ReturnToStore, "return-to-store", "返料归库单", "返料归库", "返料归库", "TCollarMatMan",
          "TReturnMatForm", TManagerId::ReturnMat, TFormId::ReturnMatForm, 2, false,
          "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
          4, "", "", "10800", "返料", In, P::AtSave, B::PerLine, 6, "280", 612, 613, TDocumentKind::ReturnMat,
-         "返料归库", "287-0", false},
+         "返料归库", "287-0", false,
+         nullptr, nullptr, 0, nullptr, nullptr, true},
         {TDocModule::PartyAIssue, "party-a-issue", "甲供材出库单", "领料出库", "甲供材出库", "TCollarMatMan",
          "TPartyACollarMatForm", TManagerId::PartyACollarMat, TFormId::PartyACollarMatForm, 1, true,
          "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
          3, "JGC", "", "11500", "甲供领料", Out, P::AtSave, B::PerLine, 5, "350", 5121, 5131,
-         TDocumentKind::PartyACollarMat, "甲供材领料出库", "357-0", false},
+         TDocumentKind::PartyACollarMat, "甲供材领料出库", "357-0", false,
+         nullptr, nullptr, 0, nullptr, nullptr, true},
         {TDocModule::PartyAReturnToStore, "party-a-return-to-store", "甲供材返料归库单", "返料归库", "甲供材返库",
          "TCollarMatMan", "TPartyAReturnMatForm", TManagerId::PartyAReturnMat, TFormId::PartyAReturnMatForm, 2,
          true, "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
          4, "JGC", "", "11600", "甲供返料", In, P::AtSave, B::PerLine, 6, "360", 6121, 6131,
-         TDocumentKind::PartyAReturnMat, "甲供材返料归库", "367-0", false},
+         TDocumentKind::PartyAReturnMat, "甲供材返料归库", "367-0", false,
+         nullptr, nullptr, 0, nullptr, nullptr, true},
         {TDocModule::TransferOut, "transfer-out", "材料调出单", "材料调出", "材料调拨出库", "TAllocationMatMan",
          "TAllocationMatForm", TManagerId::AllocationOut, TFormId::AllocationMatForm, 1, false,
          "tbAllocation", "tbAllocationDetail", "", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND",
@@ -99,13 +109,13 @@ const QList<TDocModuleRow> &DocumentModules()
         {TDocModule::StockCount, "stock-count", "材料盘点单", "库存盘点", "材料盘点单", "TStockCountMan",
          "TStockCountForm", TManagerId::StockCount, TFormId::StockCountForm, 0, false,
          "tbCheck", "tbCheckDetail", "tbCheckShare", "CHECKNO", "BEGINDATE", "",
-         0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 911, kNoOpenKind,
-         "盘点单", "", false},
+         0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 911, TDocumentKind::StockCount,
+         "盘点单", "", false, nullptr, nullptr, 0, nullptr, nullptr, true},
         {TDocModule::OpeningRegistration, "opening-registration", "材料期初登记", "材料期初登记", "材料期初登记",
          "TMatRegisterMan", "TMatRegisterForm", TManagerId::MatRegister, TFormId::MatRegisterForm, 0, false,
          "tbMatReg", "tbMatRegDetail", "", "RECNO", "REGDATE", "",
          0, "CLCQDJ", "", "", "材料期初登记", In, P::AtSave, B::PerDocument, 0, "MatReg250", 126, 0, kNoOpenKind,
-         "期初库存", "", false, nullptr, nullptr, ImportSkipsRepeats},
+         "期初库存", "", false, nullptr, nullptr, ImportSkipsRepeats, nullptr, nullptr, true},
         {TDocModule::OpeningEntry, "opening-entry", "期初库存", "期初库存", "", "TStockCountMan",
          "TInitStockForm", TManagerId::StockCount, TFormId::InitStockForm, 0, false,
          "tbInitStock", "tbInitStockDetail", "", "RECNO", "REGDATE", "",
@@ -116,7 +126,8 @@ const QList<TDocModuleRow> &DocumentModules()
          "TBudgetPlanForm", TManagerId::BudgetPlan, TFormId::BudgetPlanForm, 0, false,
          "tbBudgetPlan", "tbBudgetPlanDetail", "", "PLANNO", "OPERATORDATE", "",
          1, "", "", "10100", "", In, P::None, B::PerDocument, 1, "210", 1111, 1112, TDocumentKind::BudgetPlan,
-         "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice},
+         "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice,
+         nullptr, nullptr, true, "预算计划单"},
         // the project's request for materials, held against the budgets; no price, no stock
         {TDocModule::PurchaseRequisition, "purchase-requisition", "材料申请采购单", "申请采购单", "申请采购",
          "TPurchaseRequisitionMan", "TPurchaseRequisitionForm", TManagerId::PurchaseRequisition,

@@ -138,6 +138,10 @@ struct TDocModuleRow {
     // a line column whose quantity moves with QUANTITY, in the same direction (nullptr: none): a lease-in return's
     // compensated quantity leaves stock beside the returned one
     const char *addedQuantityColumn = nullptr;
+    // the list shows the newest document date first (then the number); without it the last saved comes first
+    bool listedByDate = false;
+    // the kind an approval step names when it is not the caption (nullptr: the caption)
+    const char *stepType = nullptr;
 
     bool LineEntry(TDocLineEntryFlag flag) const { return (lineEntry & flag) != 0; }
     QString Caption() const { return QString::fromUtf8(caption); }
@@ -154,6 +158,9 @@ struct TDocModuleRow {
     {
         return addedQuantityColumn ? QString::fromLatin1(addedQuantityColumn) : QString();
     }
+    // " ORDER BY ..." of the module's document list and header table
+    QString ListOrder() const;
+    QString StepType() const { return stepType ? QString::fromUtf8(stepType) : Caption(); }
     QString ApprovalId() const { return QString::fromLatin1(approvalId); }
     QString RightsGroup() const { return QString::fromLatin1(rightsGroup); }
     QString LogType() const { return QString::fromUtf8(logType); }

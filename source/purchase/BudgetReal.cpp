@@ -115,20 +115,14 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
     q.ResIds = QStringList(listed.cbegin(), listed.cend());
     const TMaterialSums received = ReadMaterialSums(db, q);
     // a material's stock-in is shared among the plans holding it by their budget quantities of it; a plan whose lines
-    // of the material sum to less than nothing (a supplementary budget lowering it) takes no share, so no plan shows
-    // more than the project received nor a negative figure
-    struct THeld {
-        double Qty = 0;
-        int Plans = 0;
-    };
-    QHash<QString, THeld> held;
+    // of the material sum to nothing or less (a supplementary budget lowering it) takes no share, and when no plan
+    // holds any of it nobody does; more returned than received is no stock-in to share: so no plan shows more than
+    // the project received nor a negative figure
+    QHash<QString, double> held;
     for (const TMaterialSums &plan : plans)
         for (const QString &id : plan.Materials())
-            if (listed.contains(id)) {
-                THeld &h = held[id];
-                h.Qty += std::max(plan.Get(id, TSumKind::Budget).Qty, 0.0);
-                ++h.Plans;
-            }
+            if (listed.contains(id))
+                held[id] += std::max(plan.Get(id, TSumKind::Budget).Qty, 0.0);
     for (TBudgetListRow &r : rows) {
         const auto plan = plans.constFind(r.PlanNo);
         if (plan == plans.cend())
@@ -141,10 +135,10 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
             const TSum in = received.Get(id, TSumKind::Received);
             if (!in.Any)
                 continue;
-            const THeld h = held.value(id);
-            const double share = h.Qty < 1e-9 ? 1.0 / std::max(h.Plans, 1) : std::max(budget.Qty, 0.0) / h.Qty;
-            r.Actual.Qty += in.Qty * share;
-            r.Actual.Amount += in.Amount * share;
+            const double heldQty = held.value(id);
+            const double share = heldQty < 1e-9 ? 0.0 : std::max(budget.Qty, 0.0) / heldQty;
+            r.Actual.Qty += std::max(in.Qty, 0.0) * share;
+            r.Actual.Amount += std::max(in.Amount, 0.0) * share;
             r.Actual.Any = true;
         }
     }

@@ -270,10 +270,8 @@ void TResQtyMonitorForm::ShowBudgetMaterials()
     if (!Workspace())
         return;
     const QPointer<TResQtyMonitorForm> self(this);
-    // the budget prices are shown only to those the budget plan shows them to ("218" hides them)
-    const organisation::TSysUser *user = Workspace()->LoggedInUser();
-    const bool pricesShown = !user || !organisation::IsRightHeld(user->Permission, QStringLiteral("218"));
-    Workspace()->ShowImportPicker(1, pricesShown, this, [self](const materials::TResRecArray &lines) {
+    // the monitor weighs quantities only: the budget lines come without their prices, whoever looks
+    Workspace()->ShowImportPicker(1, false, this, [self](const materials::TResRecArray &lines) {
         if (self)
             GuardUi([&] { self->AddMaterials(lines); });
     });

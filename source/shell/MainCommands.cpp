@@ -170,6 +170,8 @@ const QList<TMainCommand> &MainCommands()
          "ShowAuditRuleForm"},
         {"mnuTools2", "权限及审批", "btnRights2", "用户角色", "157", "子菜单-用户角色管理", K::Command,
          "ShowRightsForm"},
+        // The notification-flow settings, guarded by the right of the approval flows they belong with.
+        {"mnuTools2", "权限及审批", "btnMsgFlow2", "流程通知配置", "1582", "", K::Command, "ShowMsgFlowForm"},
         {"mnuTools2", "系统维护", "btnChangePwd2", "修改密码", "159", "子菜单-修改个人密码", K::Command,
          "ChangePassword"},
         {"mnuTools2", "系统维护", "btnBackUp2", "数据库备份", "160", "子菜单-数据库备份还原", K::Command,

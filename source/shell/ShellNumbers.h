@@ -92,6 +92,7 @@ enum class TDocumentKind : int {
     LossMat = 12,
     AllocationIn = 13,
     PurchaseRequisition = 14,
+    StockCount = 15, // the count's approval notification opens it
     LeaseOut = 17,
     MatSalesReturn = 18, // sales return (kind 20, where the finance range begins, is not the sales return's)
     MatSale = 19,

@@ -232,6 +232,7 @@ const QList<TDocumentKindRow> &WorkspaceDocumentKinds()
         {K::LossMat, F::LossMatForm, M::LossMat},
         {K::AllocationIn, F::AllocationMatInForm, M::AllocationIn},
         {K::PurchaseRequisition, F::PurchaseRequisitionForm, M::PurchaseRequisition},
+        {K::StockCount, F::StockCountForm, M::StockCount},
         {K::LeaseOut, F::LeaseOutForm, M::LeaseOut},
         {K::MatSale, F::MatSaleForm, M::MatSale},
         {K::MatSalesReturn, F::MatSalesReturnForm, M::MatSalesReturn},

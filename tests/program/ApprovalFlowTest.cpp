@@ -32,6 +32,13 @@ const QString kAccounts[] = {QStringLiteral("user1"), QStringLiteral("user2")};
 const QString kNames[] = {QStringLiteral("张三"), QStringLiteral("李四")};
 const QString kRoles[] = {QStringLiteral("材料员"), QStringLiteral("项目经理")};
 
+// A module's document sent for approval: its rule's module id and name, the dialog's title, the notification's kind.
+struct StepCase {
+    TDocModule module;
+    const char *modId, *rule, *title, *recType;
+    bool opened; // the manager opens it from 工作通知
+};
+
 class ApprovalFlow : public testenv::ProgramFixture {
 protected:
     void SetUp() override
@@ -122,7 +129,51 @@ protected:
         return numbers;
     }
 
+    // The manager's next start: the stock warning after the login shows 工作通知 with what waits for him (a
+    // warning level above the project's stock makes it come up); the document's row double-clicked opens it in
+    // the tab.
+    void OpenFromNotification(const QString &number, const QString &tab)
+    {
+        TestProgram &p = app();
+        if (!warned) {
+            auto warnings = db::TIoTable::Create<count::TProStockWarningTable>(&p.Db(), QStringLiteral("1=0"));
+            warnings->Open();
+            auto *level = warnings->NewRecordAs<count::TProStockWarning>();
+            level->ProNo = Seed::ProNo;
+            level->ResID = p.MaterialId(Seed::Rebar);
+            level->WarnQty = 100;
+            ASSERT_TRUE(level->Save());
+            warned = true;
+        }
+        p.Builder().TabHost()->CloseAll();
+        ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
+        p.Builder().RunCommand(QStringLiteral("AfterLogin"));
+        flow::TMsgHintForm *window = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!window && waited.elapsed() < 20000) {
+            TestProgram::ProcessEvents();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *hints = qobject_cast<flow::TMsgHintForm *>(w); hints && hints->isVisible())
+                    window = hints;
+            QThread::msleep(10);
+        }
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(window->tlAuditHintView, number));
+        ASSERT_TRUE(p.Builder().TabHost());
+        EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), tab);
+        auto *opened = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->DocNo(), number);
+        window->close();
+    }
+
+    // The module's rule of two steps; the clerk enters a document (after some rebar received: the manager's stock
+    // warning at his login shows 工作通知), sends it to the manager, and the manager opens it from the notification.
+    void SendAndOpen(const StepCase &c);
+
     QStringList roles;
+    bool warned = false;
 };
 
 TEST_P(ApprovalFlow, AStockInThroughItsRuleToTheEnd)
@@ -213,36 +264,40 @@ TEST_P(ApprovalFlow, ATransferOutIsSentAsItselfAndItsNotificationOpensIt)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT RECTYPE FROM tbMessageHint WHERE RECNO=?"), {number}).toString(),
               QStringLiteral("材料调出单"));
 
-    // The manager's next start: the stock warning after the login shows 工作通知 with what waits for him (a
-    // warning level above the project's stock makes it come up).
-    auto warnings = db::TIoTable::Create<count::TProStockWarningTable>(&p.Db(), QStringLiteral("1=0"));
-    warnings->Open();
-    auto *level = warnings->NewRecordAs<count::TProStockWarning>();
-    level->ProNo = Seed::ProNo;
-    level->ResID = p.MaterialId(Seed::Rebar);
-    level->WarnQty = 100;
-    ASSERT_TRUE(level->Save());
-    p.Builder().TabHost()->CloseAll();
-    ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
-    p.Builder().RunCommand(QStringLiteral("AfterLogin"));
-    flow::TMsgHintForm *window = nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (!window && waited.elapsed() < 20000) {
-        TestProgram::ProcessEvents();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *hints = qobject_cast<flow::TMsgHintForm *>(w); hints && hints->isVisible())
-                window = hints;
-        QThread::msleep(10);
-    }
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(TestProgram::DoubleClickRow(window->tlAuditHintView, number));
     // the document opens in the transfer-out tab
-    ASSERT_TRUE(p.Builder().TabHost());
-    EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), QStringLiteral("材料调拨出库"));
-    auto *opened = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("材料调拨出库")));
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->DocNo(), number);
+    OpenFromNotification(number, QStringLiteral("材料调拨出库"));
+}
+
+// A budget plan is sent under its module's title but waits as "预算计划单"; a count waits as "材料盘点单" and its
+// notification opens it in the count's tab.
+TEST_P(ApprovalFlow, ABudgetPlanWaitsAsABudgetPlan)
+{
+    SendAndOpen({TDocModule::BudgetPlan, "10100", "材料预算单", "送审【材料预算】", "预算计划单", false});
+}
+
+TEST_P(ApprovalFlow, ACountWaitsAsACountAndItsNotificationOpensIt)
+{
+    SendAndOpen({TDocModule::StockCount, "11700", "材料盘点单", "送审【材料盘点单】", "材料盘点单", true});
+}
+
+void ApprovalFlow::SendAndOpen(const StepCase &c)
+{
+    TestProgram &p = app();
+    StoreRule(QString::fromLatin1(c.modId), QString::fromUtf8(c.rule), {{Zhang, 0}, {Li, 0}});
+    ASSERT_TRUE(p.LogInAs(kAccounts[Zhang]));
+    const WalkModule &m = Walk(c.module);
+    if (m.before)
+        m.before(p);
+    else
+        ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10")).isEmpty());
+    const QString number = EnterDocument(p, m, Seed::Rebar, QStringLiteral("4"));
+    ASSERT_FALSE(number.isEmpty());
+    const QString tab = QString::fromUtf8(m.tab);
+    EXPECT_EQ(Audit(p.TabForm(tab), QStringLiteral("同意"), kNames[Li]), QString::fromUtf8(c.title));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RECTYPE FROM tbMessageHint WHERE RECNO=?"), {number}).toString(),
+              QString::fromUtf8(c.recType));
+    if (c.opened)
+        OpenFromNotification(number, tab);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ApprovalFlow, testenv::AllBackends(), testenv::BackendName);

@@ -168,21 +168,18 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
         ASSERT_GE(row, 0);
         // budget total: the plan's lines; actual total: the plan's share of the project's stock-in of each of its
         // materials, by its budget quantity of the material among every plan holding it (a quantity below 0 counting
-        // as none; equal shares when no plan holds any)
+        // as none; no share at all when no plan holds any)
         double budget = 0, actual = 0;
         bool anyActual = false;
         for (const QString &id : PlanMaterials(plan)) {
             const TSum own = IndependentSum(app(), TSumKind::Budget, id, {{}, plan, {}});
             budget += own.Amount;
             double heldQty = 0;
-            int holders = 0;
             for (const QString &other : PurchaseQuerySeed::BudgetPlans)
-                if (const TSum b = IndependentSum(app(), TSumKind::Budget, id, {{}, other, {}}); b.Any) {
+                if (const TSum b = IndependentSum(app(), TSumKind::Budget, id, {{}, other, {}}); b.Any)
                     heldQty += std::max(b.Qty, 0.0);
-                    ++holders;
-                }
             const TSum received = IndependentSum(app(), TSumKind::Received, id);
-            actual += received.Amount * (heldQty == 0 ? 1.0 / holders : std::max(own.Qty, 0.0) / heldQty);
+            actual += std::max(received.Amount, 0.0) * (heldQty == 0 ? 0.0 : std::max(own.Qty, 0.0) / heldQty);
             anyActual = anyActual || received.Any;
         }
         ExpectFigure(form->tlBudgetList, row, QStringLiteral("计划总金额"), budget, 0.006);
@@ -296,6 +293,55 @@ TEST_P(BudgetRealTest, APlanLoweredBelowNothingTakesNoShare)
     ASSERT_GT(cementIn, 0);
     EXPECT_NEAR(actualOf(QStringLiteral("YS-03")).value_or(-1), 0, 0.006);
     EXPECT_NEAR(actualOf(QStringLiteral("YS-01")).value_or(-1), rebarIn * 100 / 120 + cementIn, 0.006);
+}
+
+// The cement lowered below nothing in both plans that hold it: neither takes any of its stock-in (no equal split of
+// what nobody budgets). Then the rebar returned beyond what was received: no plan shows a negative figure, and the
+// plans together never show more than the project received.
+TEST_P(BudgetRealTest, NothingBudgetedTakesNothingAndReturnsNeverGoNegative)
+{
+    TestProgram &p = app();
+    const QString lower = QStringLiteral(
+        "INSERT INTO tbBudgetPlanDetail (ID, PLANNO, RESID, QUANTITY, PRICE, SEQ) VALUES (?, ?, ?, ?, 450, 9)");
+    ASSERT_TRUE(
+        p.Db().ExecSQL(lower, {QStringLiteral("NEGATIVE00000001"), QStringLiteral("YS-01"), Id(Seed::Cement), -500}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(lower, {QStringLiteral("NEGATIVE00000002"), QStringLiteral("YS-03"), Id(Seed::Cement), -300}));
+    TMatBudgetRealForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const auto actualOf = [form](const QString &plan) {
+        return Figure(form->tlBudgetList, RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan),
+                      QStringLiteral("实用总金额"))
+            .value_or(0);
+    };
+    form->btnSearchList->click();
+    ASSERT_GT(Independent(TSumKind::Received, Seed::Cement).Amount, 0);
+    const double rebarIn = Independent(TSumKind::Received, Seed::Rebar).Amount;
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-03")), 0, 0.006);
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-01")), rebarIn * 100 / 120, 0.006);
+
+    // a return of ten times the rebar received, stored as a return of the project
+    const double rebarQty = Independent(TSumKind::Received, Seed::Rebar).Qty;
+    ASSERT_GT(rebarQty, 0);
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib (ID, INLIBNO, PRONO, KIND, PARTYAMAT) VALUES ('RETURN0000000001', "
+                       "'TH-BIG', ?, 2, 0)"),
+        {Seed::ProNo}));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbInLibDetail (ID, INLIBNO, RESID, QUANTITY, PRICE, SEQ) "
+                                              "VALUES ('RETURN0000000002', 'TH-BIG', ?, ?, 4000, 1)"),
+                               {Id(Seed::Rebar), rebarQty * 10}));
+    ASSERT_LT(Independent(TSumKind::Received, Seed::Rebar).Amount, 0);
+    form->btnSearchList->click();
+    double shown = 0, received = 0;
+    for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
+        received += std::max(Independent(TSumKind::Received, resNo).Amount, 0.0);
+    for (const QString &plan : PurchaseQuerySeed::BudgetPlans) {
+        SCOPED_TRACE(plan.toStdString());
+        EXPECT_GE(actualOf(plan), -0.006);
+        shown += actualOf(plan);
+    }
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-01")), 0, 0.006); // its cement lowered, its rebar all returned
+    EXPECT_LE(shown, received + 0.006);
 }
 
 TEST_P(BudgetRealTest, FootersSumQuantitiesAndAmountsAndDivideForPrices)

@@ -1,6 +1,6 @@
 // The direct in-out form as a clerk fills it: the receiver brings their department, the place of use is picked
-// from the places the project names (into the header or the focused line, and into every line when asked), a
-// the header's checks speak in the form's own words, 反审核 resets a document still
+// from the places the project names (into the header or the focused line, and into every line when asked), the
+// header's checks speak in the form's own words, a line priced 0 is asked about, 反审核 resets a document still
 // 待审, and 审核 says it is done.
 #include "stock/direct/DirectInOutForm.h"
 
@@ -53,17 +53,47 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
     EXPECT_EQ(form->edtMatStaff->text(), Seed::OtherEmployee);
     EXPECT_EQ(form->edtDepartment->text(), Seed::Department);
 
-    // the header's checks, first failing first
-    const QString handler = form->edtHandled->text();
-    TestProgram::TypeInto(form->edtHandled, QString());
-    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选经办人! ")});
-    TestProgram::TypeInto(form->edtHandled, handler);
+    // the line priced 0, as a line imported without a price comes (the pick priced it from the material)
+    for (const char *caption : {"单价", "金额"})
+        form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QString::fromUtf8(caption)), 0);
+    ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("单价")).toDouble(), 0);
+    // the header's checks, each field emptied in turn: its own words and nothing saved; the name and the department
+    // are not asked for, the save goes on to the lines and asks about the line priced 0 (No keeps the edit)
+    const QString zeroPrice = QStringLiteral("单据明细中存在单价为0的材料，是否继续？");
+    const struct {
+        QLineEdit *field;
+        QString said;
+    } checks[] = {
+        {form->edtHandled, QStringLiteral("请选经办人! ")},
+        {form->edtSupplier, QStringLiteral("请选择供应商！")},
+        {form->edtMatStaff, QStringLiteral("请选择领料人！")},
+        {form->edtName, zeroPrice},
+        {form->edtDepartment, zeroPrice},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.said.toStdString());
+        const QString kept = c.field->text();
+        c.field->setText(QString()); // the picker fields cannot be typed into
+        p.Messages().QueueButton(platform::mrNo);
+        EXPECT_EQ(Save(form), QStringList{c.said});
+        EXPECT_EQ(form->EditStatus(), shell::esAdd);
+        c.field->setText(kept);
+        p.Messages().Clear();
+    }
 
+    // Yes to the question saves the line priced 0; a priced line is not asked about
     const QString number = form->DocNo();
+    p.Messages().QueueButton(platform::mrYes);
+    QStringList said = Save(form);
+    EXPECT_TRUE(said.contains(zeroPrice)) << said.join('|').toStdString();
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut WHERE INOUTNO=?"), {number}).toInt(), 1);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("100"), Qt::Key_Tab));
     TestProgram::TypeInto(form->edtSite, QStringLiteral("三层楼面"));
-    QStringList said = Save(form);
+    said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_FALSE(said.contains(zeroPrice));
 
     // un-audit is not limited by the state: a document still 待审 is reset all the same
     p.Messages().Clear();

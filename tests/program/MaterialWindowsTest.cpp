@@ -7,6 +7,8 @@
 #include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplierDlg.h"
 #include "basedata/materials/NewResDlg.h"
+#include "basedata/materials/PriceChart.h"
+#include "basedata/materials/PriceChartEditDlg.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResPicture.h"
 #include "basedata/materials/ResourceTable.h"
@@ -24,14 +26,20 @@
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLegend>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QValueAxis>
 
 using namespace senvara;
 using testenv::ClickRow;
@@ -280,6 +288,72 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail WHERE RESID=?"), {rebar}).toInt(), 0);
         EXPECT_EQ(supply->tlSupplier->count(), 0);
         EXPECT_EQ(logged(QStringLiteral("删除/%")), 1);
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+}
+
+// The price curve of "供应记录" edited through its popup item "编辑": the title, the legend, the price axis and the
+// line's name and visibility are what the editor was given; a range whose top is not above its bottom is refused
+// and the editor stays open; 取消 changes nothing.
+TEST_P(MaterialWindows, ThePriceCurveIsEditedThroughItsPopup)
+{
+    TestProgram &p = app();
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        auto *supply = w.findChild<materials::TSupplyRelationForm *>();
+        ASSERT_NE(supply, nullptr);
+        ASSERT_TRUE(ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar)));
+        p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
+            p.AnswerPicker(Seed::Supplier);
+            d.btnSupplier->click();
+            TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100"));
+            d.dtpDate->setDate(QDate(2026, 3, 2));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
+        materials::TPriceChart *chart = supply->chtPrice;
+        supply->btnOneLine->trigger(); // 不区分绘图
+        ASSERT_EQ(chart->Lines().size(), 1);
+        ASSERT_TRUE(chart->actions().contains(chart->actEdit));
+        EXPECT_EQ(chart->actEdit->text(), QStringLiteral("编辑"));
+        const double top = chart->AxisY()->max();
+        const QString title = chart->chart()->title();
+
+        // 取消: nothing changes
+        p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
+            d.edtTitle->setText(QStringLiteral("不要"));
+            d.btnCancel->click();
+        });
+        chart->actEdit->trigger();
+        EXPECT_EQ(chart->chart()->title(), title);
+
+        p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
+            EXPECT_EQ(d.tlLines->rowCount(), 1);
+            EXPECT_EQ(d.tlLines->item(0, 0)->text(), Seed::Supplier);
+            EXPECT_DOUBLE_EQ(d.edtMax->value(), top);
+            d.edtTitle->setText(QStringLiteral("螺纹钢供应价"));
+            d.chkLegend->setChecked(false);
+            d.edtMin->setValue(3000);
+            d.edtMax->setValue(3000);
+            p.Messages().Clear();
+            d.btnOK->click();
+            EXPECT_TRUE(p.Messages().HasText(QStringLiteral("价格轴最大值必须大于最小值！")));
+            EXPECT_TRUE(d.isVisible());
+            d.edtMax->setValue(5000);
+            d.tlLines->item(0, 0)->setText(QStringLiteral("主供"));
+            d.tlLines->item(0, 1)->setCheckState(Qt::Unchecked);
+            d.btnOK->click();
+        });
+        chart->actEdit->trigger();
+        EXPECT_EQ(chart->chart()->title(), QStringLiteral("螺纹钢供应价"));
+        EXPECT_FALSE(chart->chart()->legend()->isVisible());
+        EXPECT_DOUBLE_EQ(chart->AxisY()->min(), 3000);
+        EXPECT_DOUBLE_EQ(chart->AxisY()->max(), 5000);
+        EXPECT_EQ(chart->Lines().first()->name(), QStringLiteral("主供"));
+        EXPECT_FALSE(chart->Lines().first()->isVisible());
         w.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));

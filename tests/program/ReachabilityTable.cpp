@@ -198,6 +198,7 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "系统设置", "btnSysUserMan2", "系统用户", "158", N::Hidden, "TSysUserManForm", S::Browse},
         {R::MainButton, "系统设置", "btnAuditFlow2", "审批流程", "1582", N::Hidden, "TAuditRuleForm", S::Browse},
+        {R::MainButton, "系统设置", "btnMsgFlow2", "流程通知配置", "1582", N::Hidden, "TMsgFlowForm", S::Browse},
         {R::MainButton, "系统设置", "btnRights2", "用户角色", "157", N::Hidden, "TRightsForm", S::Browse},
         {R::MainButton, "系统设置", "btnChangePwd2", "修改密码", "159", N::Hidden, "TChangePasswordForm", S::Browse},
         {R::MainButton, "系统设置", "btnBackUp2", "数据库备份", "160", N::Hidden, nullptr, S::Browse},
@@ -949,8 +950,6 @@ const QList<ReachRow> &WindowRows()
 // - "期初库存" (the form that posts opening stock rows straight into the ledger): no menu item, button or tab title
 //   opens it; the main window's "期初登记" opens the opening stock registration ("材料期初登记"), which stores
 //   its documents and is in the table.
-// - "消息通知流程配置" (the notification-flow settings): its only command, "流程通知配置", is a hidden item of
-//   the system menu.
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 // Reached, but not by the walk (on a second page of a query window, or in a dialog), and run by their own tests:
 // - "全部采购明细" of 采购计划汇总: its 查询 and 导出Excel (ProcurementQueriesTest).

@@ -433,14 +433,14 @@ TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
     }
 }
 
-// 预算材料 shows the budget plans' lines with their prices to those who see budget prices, and without them to a
-// holder of "218" (who sees none in the budget plan either).
-TEST_P(ResQtyMonitor, BudgetMaterialsShowPricesOnlyToThoseWhoSeeBudgetPrices)
+// 预算材料 shows the budget plans' lines without their prices to every user: to one who sees budget prices in the
+// budget plan as to the holders of the rights that hide them ("218", "219").
+TEST_P(ResQtyMonitor, BudgetMaterialsShowNoPrices)
 {
     TestProgram &p = app();
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "218 held" : "218 not held");
-        p.SetRights(p.EveryRight() + (hidden ? QStringLiteral("218;") : QString()));
+    for (const char *extra : {"", "218;", "219;"}) {
+        SCOPED_TRACE(extra);
+        p.SetRights(p.EveryRight() + QString::fromLatin1(extra));
         TResQtyMonitorForm *form = Open();
         ASSERT_NE(form, nullptr);
         TImportPlanResForm *picker = BudgetMaterials(form);
@@ -449,7 +449,7 @@ TEST_P(ResQtyMonitor, BudgetMaterialsShowPricesOnlyToThoseWhoSeeBudgetPrices)
         for (const char *caption : {"单价", "金额"}) {
             platform::TdxTreeListColumn *column = lines->columnByCaption(QString::fromUtf8(caption));
             ASSERT_NE(column, nullptr) << caption;
-            EXPECT_EQ(column->isVisible(), !hidden) << caption;
+            EXPECT_FALSE(column->isVisible()) << caption;
         }
         picker->close();
     }

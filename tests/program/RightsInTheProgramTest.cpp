@@ -23,6 +23,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -215,6 +216,37 @@ TEST_P(StockListRights, EachPriceRightOnTheScreenInThePrintAndInTheExport)
             }
         EXPECT_EQ(price, !hidesPrice);
         EXPECT_EQ(amount, !hidesAmount);
+    }
+}
+
+// A clerk whose rights hide the lines' price and amount ticks 自购材料: a saved self-bought stock-in shows the two
+// columns again; a bought one saved by the same clerk keeps them hidden.
+TEST_P(StockListRights, ASelfBoughtStockInShowsItsPricesAfterTheSave)
+{
+    TestProgram &p = app();
+    QStringList rights = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    rights.removeAll(QStringLiteral("259-1"));
+    p.SetRights(rights.join(QLatin1Char(';')) + QStringLiteral(";259;2591;"));
+    for (const bool selfBought : {true, false}) {
+        SCOPED_TRACE(selfBought ? "自购材料" : "bought");
+        auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+        ASSERT_NE(in, nullptr);
+        ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+        if (selfBought)
+            in->ckbZGCL->click();
+        ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+        p.AnswerPicker(Seed::Supplier);
+        in->btnSupplier->click();
+        p.Messages().Clear();
+        p.Messages().AnswerWhenText(QStringLiteral("单据明细中存在单价为0的材料，是否继续？"), platform::mrYes);
+        ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+        for (const char *caption : {"单价", "金额"}) {
+            const int c = TestProgram::Column(in->LineGrid(), QString::fromUtf8(caption));
+            ASSERT_GE(c, 0) << caption;
+            EXPECT_EQ(in->LineGrid()->column(c)->isVisible(), selfBought) << caption;
+        }
     }
 }
 

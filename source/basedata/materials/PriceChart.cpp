@@ -1,7 +1,10 @@
 #include "basedata/materials/PriceChart.h"
 
+#include "basedata/materials/PriceChartEditDlg.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 
+#include <QAction>
 #include <QDateTimeAxis>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -47,6 +50,10 @@ TPriceChart::TPriceChart(QWidget *parent) : QChartView(parent)
     connect(chart(), &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
     connect(m_axisX, &QDateTimeAxis::rangeChanged, this, [this] { PlaceMarks(); });
     connect(m_axisY, &QValueAxis::rangeChanged, this, [this] { PlaceMarks(); });
+    actEdit = new QAction(QStringLiteral("编辑"), this);
+    addAction(actEdit);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(actEdit, &QAction::triggered, this, platform::Guarded([this] { EditPriceChart(this, this); }));
 }
 
 void TPriceChart::Draw(const TSupplyRows &rows, bool bySupplier)
@@ -145,7 +152,7 @@ void TPriceChart::PlaceMarks()
                 std::clamp(at.x() - box.width() / 2, area.left(), std::max(area.left(), area.right() - box.width()));
             const double y = n++ % 2 == 0 ? at.y() - box.height() - 4 : at.y() + 4;
             mark->setPos(x, y);
-            mark->setVisible(area.contains(at));
+            mark->setVisible(line->isVisible() && area.contains(at));
         }
     }
 }

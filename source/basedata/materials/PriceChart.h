@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QDateTimeAxis;
@@ -41,6 +42,11 @@ public:
     void MoveRight();
     void MoveUp();
     void MoveDown();
+
+    // The popup item "编辑": the chart editor (PriceChartEditDlg.h).
+    QAction *actEdit = nullptr;
+    // The marks placed again after the lines or the axes were edited (a hidden line's marks hidden too).
+    void RefreshMarks() { PlaceMarks(); }
 
     QList<QLineSeries *> Lines() const { return m_lines; }
     // The marks as shown, line by line, point by point (tests read them).

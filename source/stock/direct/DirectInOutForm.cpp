@@ -353,15 +353,9 @@ bool TDirectInOutForm::CheckDocument()
     const struct {
         QLineEdit *edit;
         const char *message;
-    } required[] = {{edtRecNo, "单据编号有误，请取消此单据重新增加！"},
-                    {edtHandled, "请选经办人! "},
-                    {edtInLibNo, "入库单号有误，请取消此单据重新增加！"},
-                    {edtSupplier, "请选择供应商！"},
-                    {edtOutLibNo, "领料单号有误，请取消此单据重新增加！"},
-                    {edtMatStaff, "请选择领料人！"},
-                    // the generated issue and stock-in need these as well
-                    {edtName, "请输入单据名称！"},
-                    {edtDepartment, "请选择领料部门！"}};
+    } required[] = {{edtRecNo, "单据编号有误，请取消此单据重新增加！"},    {edtHandled, "请选经办人! "},
+                    {edtInLibNo, "入库单号有误，请取消此单据重新增加！"},  {edtSupplier, "请选择供应商！"},
+                    {edtOutLibNo, "领料单号有误，请取消此单据重新增加！"}, {edtMatStaff, "请选择领料人！"}};
     for (const auto &r : required)
         if (r.edit->text().trimmed().isEmpty() || (r.edit == edtSupplier && m_supplierId.trimmed().isEmpty())) {
             HintBox(QString::fromUtf8(r.message));

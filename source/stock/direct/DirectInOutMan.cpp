@@ -130,6 +130,11 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
+TDocResult TDirectInOutMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
+{
+    return CheckZeroPrices(QString(), QStringLiteral("zeroprice"), answers);
+}
+
 QString TDirectInOutMan::KindRuleNumber(const TIoObject *record) const
 {
     auto *h = qobject_cast<const TDirectInOut *>(record);

@@ -570,11 +570,26 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
     return v;
 }
 
+void TMatStorageForm::DocumentSaved()
+{
+    if (ckbZGCL->isChecked())
+        ShowPriceColumns();
+}
+
+void TMatStorageForm::ShowPriceColumns()
+{
+    // a self-bought document's prices are the clerk's own: shown whatever the rights withhold (the rights withhold
+    // them again when they are next applied)
+    for (const int c : {10, 12}) {
+        LineGrid()->column(c)->setWithheld(false);
+        LineGrid()->column(c)->setVisible(true);
+    }
+}
+
 void TMatStorageForm::ZGCLClicked()
 {
     if (ckbZGCL->isChecked()) {
-        LineGrid()->column(10)->setVisible(true);
-        LineGrid()->column(12)->setVisible(true);
+        ShowPriceColumns();
         if (EditStatus() != shell::esNone)
             for (int i = 0; i < LineGrid()->count(); ++i) {
                 LineGrid()->item(i)->setValue(10, 0);

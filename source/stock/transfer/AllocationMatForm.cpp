@@ -3,12 +3,12 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "ledger/StockPickers.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "ledger/StockPickers.h"
 #include "stock/out/StockListCommand.h"
 #include "stock/transfer/AllocationMatMan.h"
 #include "stock/transfer/StockFormParts.h"
@@ -276,10 +276,11 @@ bool TAllocationMatForm::ExchangeHeader(int direction, db::TIoObject *record)
         rbDepot->setChecked(depotKind);
         rbProject->setChecked(!depotKind);
     }
-    m_outProNo = depotKind ? QString() : h->OutProjectNo;
-    m_inProNo = depotKind ? QString() : h->InProjectNo;
-    edtOutProject->setText(man && !depotKind ? man->ProjectName(h->OutProjectNo) : QString());
-    edtInProject->setText(man && !depotKind ? man->ProjectName(h->InProjectNo) : QString());
+    // an older depot-to-depot document keeps the projects it names: an altered one is saved with them
+    m_outProNo = h->OutProjectNo;
+    m_inProNo = h->InProjectNo;
+    edtOutProject->setText(man ? man->ProjectName(h->OutProjectNo) : QString());
+    edtInProject->setText(man ? man->ProjectName(h->InProjectNo) : QString());
     edtOutLib->setText(h->OutLibNo);
     edtInLib->setText(h->InLibNo);
     if (QAction *confirm = Command(QStringLiteral("confirm")))
