@@ -37,6 +37,23 @@ const char kBatch[] = "SENVARA_RACE_BATCH";
 const char kMaterial[] = "SENVARA_RACE_MATERIAL";
 const QString kRacer = QStringLiteral("racer");
 
+// A race client's tool manager of the module, its tables open and bound to grids of the form's layout.
+TLeaseGroupMan *BoundToolManager(shell::TDocumentMan &ws, document::TDocModule module, platform::TdxTreeList &list,
+                                 platform::TdxTreeList &lines)
+{
+    auto *man = qobject_cast<TLeaseGroupMan *>(ws.Manager(document::DocModuleRow(module).managerSlot));
+    if (!man)
+        return nullptr;
+    for (const char *caption : {"状态", "单号", "名称", "时间"})
+        list.addColumn(QString::fromUtf8(caption));
+    TLeaseGroupMan::DefineLineColumns(&lines, module);
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    return man;
+}
+
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database as the clerk,
 // opens the project, fills a return of 1 of the lease-in's material, says it is ready and saves at the signal; its
 // outcome goes to its result file: "saved", or the refusal's message, or "asked".
@@ -100,16 +117,9 @@ TEST(LeaseRaceClient, DISABLED_BorrowTheLastToolAtTheSignal)
     testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
     shell::TDocumentMan *ws = client.Workspace();
     ASSERT_TRUE(ws);
-    auto *man = qobject_cast<TLeaseGroupMan *>(ws->Manager(shell::kToolBorrowManager));
-    ASSERT_TRUE(man);
     platform::TdxTreeList list, lines;
-    for (const char *caption : {"状态", "单号", "名称", "时间"})
-        list.addColumn(QString::fromUtf8(caption));
-    TLeaseGroupMan::DefineLineColumns(&lines, document::kToolBorrow);
-    man->OpenDocumentTable();
-    man->OpenDetailTable();
-    man->BindDocumentGrid(&list);
-    man->BindDetailGrid(&lines);
+    TLeaseGroupMan *man = BoundToolManager(*ws, document::kToolBorrow, list, lines);
+    ASSERT_TRUE(man);
     QString number;
     ASSERT_TRUE(man->NewDocumentNumber(number));
     man->OnExchange = [&](int direction, db::TIoObject *record) {
@@ -148,25 +158,17 @@ TEST(LeaseRaceClient, DISABLED_AlterAToolDocumentAtTheSignal)
     shell::TDocumentMan *ws = client.Workspace();
     ASSERT_TRUE(ws);
     const bool borrow = qEnvironmentVariableIntValue("SENVARA_RACE_CLIENT") == 0;
-    auto *man =
-        qobject_cast<TLeaseGroupMan *>(ws->Manager(borrow ? shell::kToolBorrowManager : shell::kToolReturnManager));
+    platform::TdxTreeList list, lines;
+    TLeaseGroupMan *man = BoundToolManager(*ws, borrow ? document::kToolBorrow : document::kToolReturn, list, lines);
     ASSERT_TRUE(man);
     const QString number = qEnvironmentVariable(borrow ? kSource : kBatch);
-    platform::TdxTreeList list, lines;
-    for (const char *caption : {"状态", "单号", "名称", "时间"})
-        list.addColumn(QString::fromUtf8(caption));
-    TLeaseGroupMan::DefineLineColumns(&lines, borrow ? document::kToolBorrow : document::kToolReturn);
-    man->OpenDocumentTable();
-    man->OpenDetailTable();
-    man->BindDocumentGrid(&list);
-    man->BindDetailGrid(&lines);
     man->LoadDocuments();
     for (int i = 0; i < list.count(); ++i)
         if (list.item(i)->text(1) == number) {
             list.setFocusedNode(list.item(i));
             man->DocumentNodeChanged(nullptr, list.item(i));
         }
-    man->LoadLines(number); // what the form does when it shows the document
+    man->LoadLines(number);                                      // what the form does when it shows the document
     man->OnExchange = [](int, db::TIoObject *) { return true; }; // the header as stored
     ASSERT_EQ(man->FocusedDocNo(), number);
     ASSERT_EQ(lines.count(), 1);
