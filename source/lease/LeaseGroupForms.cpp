@@ -14,6 +14,7 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -199,12 +200,38 @@ void TLeaseGroupForm::BuildLineColumns(TdxTreeList *grid)
     grid->column(depot)->OnButtonClick = [this, depot](TdxTreeList *, TdxTreeListNode *node, int) {
         GuardUi([&] { PickDepotIntoLine(depot, node); });
     };
+    grid->column(c.Handled)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
+        GuardUi([&] { ChooseLineHandler(node); });
+    };
     grid->column(c.Stopped)->OnToggleClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
         GuardUi([&] {
             if (TLeaseGroupMan *man = GroupManager())
                 man->ToggleStop(node);
         });
     };
+}
+
+void TLeaseGroupForm::ChooseLineHandler(TdxTreeListNode *node)
+{
+    TLeaseGroupMan *man = GroupManager();
+    if (!man || !man->DbOp() || m_status == shell::esNone || !node)
+        return;
+    // the handlers of the stored borrow and return lines
+    QString handler;
+    if (!toolkit::ChooseFromList(man->DbOp(),
+                                 QStringLiteral("SELECT DISTINCT HANDLED FROM tbMatBorrowDetail WHERE HANDLED IS NOT "
+                                                "NULL AND HANDLED<>'' ORDER BY HANDLED"),
+                                 handler, this) ||
+        handler.trimmed().isEmpty())
+        return;
+    const int column = LeaseGroupColumns().Handled;
+    TdxTreeList *lines = LineGrid();
+    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
+        for (int i = 0; i < lines->count(); ++i)
+            lines->item(i)->setValue(column, handler.trimmed());
+    else
+        node->setValue(column, handler.trimmed());
+    lines->refresh();
 }
 
 void TLeaseGroupForm::BuildFeePage()

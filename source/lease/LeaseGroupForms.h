@@ -59,6 +59,8 @@ private:
     bool HasName() const;
     bool HasDate() const;
     void BuildFeePage();
+    // "经手人" of a tool line: one of the stored lines' handlers, into every line or the line's own cell.
+    void ChooseLineHandler(platform::TdxTreeListNode *node);
     void ImportLines(bool feePage);
 
     platform::TdxTreeList *m_feeGrid = nullptr;

@@ -197,7 +197,7 @@ void TLeaseGroupMan::DefineLineColumns(TdxTreeList *grid, TDocModule module)
     add("tlColMatInfoEndDate", "报停结束", K::Date, stop);
     add("tlColMatInfoDays", "报停天数", K::Currency, stop)->setDecimalPlaces(0);
     add("tlColMatInfoCancelStop", "取消报停", K::Check, stop);
-    add("tlColMatInfoHandled", "经手人", K::Text, tool);
+    add("tlColMatInfoHandled", "经手人", K::Button, tool);
     add("tlColMatInfoEditDate", "日期", K::Date, tool);
     add("tlColMatInfoRemark", "备注", K::Text, true);
     add("tlColMatInfoDetailID", "DetailID", K::Text, false);

@@ -256,6 +256,15 @@ platform::TdxTreeListNode *LeaseFixture::GroupRow(TLeaseGroupMan &man, const QSt
     return n;
 }
 
+QString LeaseFixture::NewGroupLine(TDocModule module, const QString &resNo, const QString &libNo, double qty,
+                                   const QString &batch, double price, double coeff, TDocResult *result)
+{
+    return NewGroup(
+        module,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { GroupRow(m, resNo, libNo, qty, batch, price, coeff); },
+        result);
+}
+
 QString LeaseFixture::BatchOf(const QString &leaseInNo)
 {
     return app().Value(QStringLiteral("SELECT BATCHNO FROM tbLease WHERE RECNO=?"), {leaseInNo}).toString();

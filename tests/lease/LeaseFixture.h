@@ -89,6 +89,10 @@ protected:
                                                  const QString &libNo, double qty, const QString &batch,
                                                  double price = 0, double coeff = 0);
 
+    // A new group document of one line (GroupRow); its number, empty when refused (result says why).
+    QString NewGroupLine(TDocModule module, const QString &resNo, const QString &libNo, double qty,
+                         const QString &batch, double price = 0, double coeff = 0, TDocResult *result = nullptr);
+
     // The batch of a stored lease-in (its lines' batch).
     QString BatchOf(const QString &leaseInNo);
     // A material's project stock in a depot (0 when none).

@@ -166,9 +166,7 @@ TEST_P(LeaseGroup, OtherFeesChargeRepairsCompensationsAndFees)
     TLeaseGroupMan *man = Group(document::kLeaseOtherFee);
     ASSERT_NE(man, nullptr);
     TDocResult r;
-    const QString refused = Save(
-        document::kLeaseOtherFee,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 2, QString()); }, &r);
+    const QString refused = NewGroupLine(document::kLeaseOtherFee, Seed::Rebar, Seed::Depot, 2, QString(), 0, 0, &r);
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_EQ(r.text, QStringLiteral("请输入维修单价或赔偿单价！"));
 
@@ -218,17 +216,9 @@ TEST_P(LeaseGroup, DepreciationMovesLinesIntoANewBatchAtTheReducedPrice)
     const double depot = Depot(Seed::Depot, Seed::Rebar), project = Project(Seed::Depot, Seed::Rebar);
     TDocResult r;
     // more than the source batch holds
-    EXPECT_TRUE(
-        Save(
-            document::kDepreciation,
-            [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 11, kB1, 50, 0.2); }, &r)
-            .isEmpty());
+    EXPECT_TRUE(NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 11, kB1, 50, 0.2, &r).isEmpty());
     EXPECT_EQ(r.text, QStringLiteral("选中的材料对应批次库存不足"));
-    EXPECT_TRUE(
-        Save(
-            document::kDepreciation,
-            [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 1, "", 50, 0.2); }, &r)
-            .isEmpty());
+    EXPECT_TRUE(NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 1, "", 50, 0.2, &r).isEmpty());
     EXPECT_EQ(r.text, QStringLiteral("选中的材料没有批次编号"));
 
     const QString no = Save(
@@ -409,13 +399,9 @@ TEST_P(LeaseGroup, ToolMovesKeepTheDayTheirDocumentWasFirstEntered)
 {
     Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
     TDocResult r;
-    const QString borrow = Save(
-        document::kToolBorrow,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 3, kB1); }, &r);
+    const QString borrow = NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 3, kB1, 0, 0, &r);
     ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
-    const QString back = Save(
-        document::kToolReturn,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 1, kB1); }, &r);
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Rebar, Seed::Depot, 1, kB1, 0, 0, &r);
     ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
     // both entered ten days ago, their moves dated then
     const QDateTime entered(QDate::currentDate().addDays(-10), QTime(8, 0, 0));
@@ -465,20 +451,14 @@ TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
     Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
     Receive({Seed::Cement, Seed::Depot, kB2, 5, 10});
     TDocResult r;
-    const QString dep = Save(
-        document::kDepreciation,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 10, kB1, 50, 0.2); }, &r);
+    const QString dep = NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 10, kB1, 50, 0.2, &r);
     ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
     const QString reduced =
         app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
     // 3 of the cement borrowed and given back, then all 5 borrowed again
-    const QString firstBorrow = Save(
-        document::kToolBorrow,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    const QString firstBorrow = NewGroupLine(document::kToolBorrow, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r);
     ASSERT_FALSE(firstBorrow.isEmpty()) << r.text.toStdString();
-    const QString back = Save(
-        document::kToolReturn,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, 3, kB2); }, &r);
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r);
     ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
     const QString borrow = Save(
         document::kToolBorrow,
@@ -613,6 +593,114 @@ TEST_P(LeaseGroup, APaneBatchNamesWhereALineComesFromNotHowMuch)
     ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A borrow line moved to another depot gives its tools back to the first depot's batch and takes them from the
+// second's in one move; a quantity of 1.236 is checked and moved as 1.236 (a batch of exactly that passes, one
+// more thousandth is short).
+TEST_P(LeaseGroup, ToolLinesMoveBetweenDepotsAndKeepTheirThousandths)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    Receive({Seed::Rebar, Seed::OtherDepot, kB1, 5, 50});
+    TDocResult r;
+    const QString borrow = NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 3, kB1, 0, 0, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().LibNo, Seed::OtherDepot);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 2);
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), 5);
+    EXPECT_DOUBLE_EQ(Depot(Seed::OtherDepot, Seed::Rebar), 2);
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    Receive({Seed::Cement, Seed::Depot, kB2, 1.236, 10});
+    struct Case {
+        TDocModule module;
+        double qty;
+        bool saved;
+    };
+    const Case cases[] = {{document::kToolBorrow, 1.237, false},
+                          {document::kDepreciation, 1.237, false},
+                          {document::kDepreciation, 1.236, true}};
+    for (const Case &c : cases) {
+        const QString no = Save(
+            c.module,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Cement, Seed::Depot, c.qty, kB2, 10, 0.5); },
+            &r);
+        EXPECT_EQ(!no.isEmpty(), c.saved) << c.qty << " " << r.text.toStdString();
+        if (!c.saved) {
+            EXPECT_EQ(r.text, QStringLiteral("选中的材料对应批次库存不足")) << c.qty;
+        }
+    }
+    EXPECT_NEAR(Batch(Seed::Depot, Seed::Cement, kB2), 0, 1e-9);
+    EXPECT_NEAR(Depot(Seed::Depot, Seed::Cement), 1.236, 1e-9);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A group document approved is frozen; taken back by un-audit it moves no stock, and deleted then it gives its
+// stock back once.
+TEST_P(LeaseGroup, UnauditThenDeleteGivesTheStockBackOnce)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    TDocResult r;
+    const QString dep = NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 4, kB1, 50, 0.5, &r);
+    ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
+    const QString borrow = NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 2, kB1, 0, 0, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    ASSERT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4);
+    for (const auto &[module, no] :
+         {std::pair{document::kToolBorrow, borrow}, std::pair{document::kDepreciation, dep}}) {
+        TLeaseGroupMan *man = Group(module);
+        const QString table = man->Module().HeaderTable();
+        ASSERT_EQ(app().Db().ExecSQLRows(
+                      QStringLiteral("UPDATE ") + table + QStringLiteral(" SET AUDITSTATUS=2 WHERE RECNO=?"), {no}),
+                  1);
+        EXPECT_FALSE(DeleteIn(man, no, {}).IsDone()) << no.toStdString();
+        ASSERT_TRUE(ShowIn(man, no));
+        ASSERT_TRUE(man->UnauditDocument()) << no.toStdString();
+        EXPECT_EQ(
+            app()
+                .Value(QStringLiteral("SELECT AUDITSTATUS FROM ") + table + QStringLiteral(" WHERE RECNO=?"), {no})
+                .toInt(),
+            0);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), module == document::kToolBorrow ? 4 : 6);
+        ASSERT_TRUE(app().LedgerConsistent());
+        ASSERT_TRUE(DeleteIn(man, no, {}).IsDone()) << no.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 10);
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), 10);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Two lines of one material and depot are refused as duplicates before a missing batch is asked for; a
+// depreciation's two new lines from different source batches are such duplicates too (both go into the save's new
+// batch).
+TEST_P(LeaseGroup, DuplicatesAreRefusedBeforeAMissingBatch)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    Receive({Seed::Rebar, Seed::Depot, kB2, 5, 50});
+    const QString duplicate = QStringLiteral("材料明细中存在材料信息、仓库编号、批次编号都相同的材料，不予以保存");
+    struct Case {
+        TDocModule module;
+        QString first, second;
+    };
+    const Case cases[] = {{document::kToolBorrow, QString(), QString()},
+                          {document::kToolReturn, QString(), QString()},
+                          {document::kDepreciation, QString(), QString()},
+                          {document::kDepreciation, kB1, kB2}};
+    for (const Case &c : cases) {
+        TDocResult r;
+        EXPECT_TRUE(Save(
+                        c.module,
+                        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                            Row(m, Seed::Rebar, Seed::Depot, 1, c.first, 50, 0.1);
+                            Row(m, Seed::Rebar, Seed::Depot, 1, c.second, 50, 0.1);
+                        },
+                        &r)
+                        .isEmpty());
+        EXPECT_EQ(r.text, duplicate) << int(c.module) << " " << c.first.toStdString();
+    }
 }
 
 // A depreciation whose save is rolled back after its new batch number was drawn leaves its line without the number

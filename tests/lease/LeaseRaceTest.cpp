@@ -37,6 +37,23 @@ const char kBatch[] = "SENVARA_RACE_BATCH";
 const char kMaterial[] = "SENVARA_RACE_MATERIAL";
 const QString kRacer = QStringLiteral("racer");
 
+// A race client's tool manager of the module, its tables open and bound to grids of the form's layout.
+TLeaseGroupMan *BoundToolManager(shell::TDocumentMan &ws, document::TDocModule module, platform::TdxTreeList &list,
+                                 platform::TdxTreeList &lines)
+{
+    auto *man = qobject_cast<TLeaseGroupMan *>(ws.Manager(document::DocModuleRow(module).managerSlot));
+    if (!man)
+        return nullptr;
+    for (const char *caption : {"状态", "单号", "名称", "时间"})
+        list.addColumn(QString::fromUtf8(caption));
+    TLeaseGroupMan::DefineLineColumns(&lines, module);
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    return man;
+}
+
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database as the clerk,
 // opens the project, fills a return of 1 of the lease-in's material, says it is ready and saves at the signal; its
 // outcome goes to its result file: "saved", or the refusal's message, or "asked".
@@ -100,16 +117,9 @@ TEST(LeaseRaceClient, DISABLED_BorrowTheLastToolAtTheSignal)
     testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
     shell::TDocumentMan *ws = client.Workspace();
     ASSERT_TRUE(ws);
-    auto *man = qobject_cast<TLeaseGroupMan *>(ws->Manager(shell::kToolBorrowManager));
-    ASSERT_TRUE(man);
     platform::TdxTreeList list, lines;
-    for (const char *caption : {"状态", "单号", "名称", "时间"})
-        list.addColumn(QString::fromUtf8(caption));
-    TLeaseGroupMan::DefineLineColumns(&lines, document::kToolBorrow);
-    man->OpenDocumentTable();
-    man->OpenDetailTable();
-    man->BindDocumentGrid(&list);
-    man->BindDetailGrid(&lines);
+    TLeaseGroupMan *man = BoundToolManager(*ws, document::kToolBorrow, list, lines);
+    ASSERT_TRUE(man);
     QString number;
     ASSERT_TRUE(man->NewDocumentNumber(number));
     man->OnExchange = [&](int direction, db::TIoObject *record) {
@@ -129,6 +139,44 @@ TEST(LeaseRaceClient, DISABLED_BorrowTheLastToolAtTheSignal)
 
     ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAdd);
+    client.Report(r.IsDone()                             ? QStringLiteral("saved")
+                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                         : r.text);
+    man->BindDocumentGrid(nullptr);
+    man->BindDetailGrid(nullptr);
+    lease::UnregisterModule();
+}
+
+// One client altering a stored tool document at the signal: the first client the borrow (its line 3 -> 4), the
+// second the return (1 -> 2). Its outcome as above.
+TEST(LeaseRaceClient, DISABLED_AlterAToolDocumentAtTheSignal)
+{
+    ledger::RegisterModule();
+    lease::RegisterModule();
+    doccoretest::RegisterReceiptKind();
+    testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
+    shell::TDocumentMan *ws = client.Workspace();
+    ASSERT_TRUE(ws);
+    const bool borrow = qEnvironmentVariableIntValue("SENVARA_RACE_CLIENT") == 0;
+    platform::TdxTreeList list, lines;
+    TLeaseGroupMan *man = BoundToolManager(*ws, borrow ? document::kToolBorrow : document::kToolReturn, list, lines);
+    ASSERT_TRUE(man);
+    const QString number = qEnvironmentVariable(borrow ? kSource : kBatch);
+    man->LoadDocuments();
+    for (int i = 0; i < list.count(); ++i)
+        if (list.item(i)->text(1) == number) {
+            list.setFocusedNode(list.item(i));
+            man->DocumentNodeChanged(nullptr, list.item(i));
+        }
+    man->LoadLines(number);                                      // what the form does when it shows the document
+    man->OnExchange = [](int, db::TIoObject *) { return true; }; // the header as stored
+    ASSERT_EQ(man->FocusedDocNo(), number);
+    ASSERT_EQ(lines.count(), 1);
+    man->SetEditStatus(shell::esAlter);
+    lines.item(0)->setValue(LeaseGroupColumns().Qty, borrow ? 4 : 2);
+
+    ASSERT_TRUE(client.Ready());
+    const TDocResult r = man->Save(shell::esAlter);
     client.Report(r.IsDone()                             ? QStringLiteral("saved")
                   : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
                                                          : r.text);
@@ -200,12 +248,8 @@ TEST_P(LeaseRace, BorrowDeletedWhileAReturnOfItIsStored)
         GTEST_SKIP() << "a row held by another connection: the server's locks";
     Receive({Seed::Rebar, Seed::Depot, QStringLiteral("T1"), 5, 100});
     TDocResult r;
-    const QString borrow = NewGroup(
-        document::kToolBorrow,
-        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
-            GroupRow(m, Seed::Rebar, Seed::Depot, 3, QStringLiteral("T1"));
-        },
-        &r);
+    const QString borrow =
+        NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 3, QStringLiteral("T1"), 0, 0, &r);
     ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
     const QString resId = MaterialId(Seed::Rebar);
     std::promise<bool> held;
@@ -245,6 +289,30 @@ TEST_P(LeaseRace, BorrowDeletedWhileAReturnOfItIsStored)
     ASSERT_TRUE(stored);
     EXPECT_EQ(deleted.text, QStringLiteral("借用数量不能少于已归还数量！"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbMatBorrow WHERE RECNO=?"), {borrow}).toInt(), 1);
+}
+
+// A borrow and a return of the project's tools altered at one moment by two clients: each holds its own document's
+// row and then the project's tools, in that order, so neither waits for the other for ever; both are stored.
+TEST_P(LeaseRace, ABorrowAndAReturnAlteredAtOnceBothFinish)
+{
+    app().AddUser(kRacer, QStringLiteral("租赁员"), app().EveryRight());
+    Receive({Seed::Rebar, Seed::Depot, QStringLiteral("T1"), 5, 100});
+    TDocResult r;
+    const QString borrow =
+        NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 3, QStringLiteral("T1"), 0, 0, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString back =
+        NewGroupLine(document::kToolReturn, Seed::Rebar, Seed::Depot, 1, QStringLiteral("T1"), 0, 0, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
+    e.insert(QString::fromLatin1(kSource), borrow);
+    e.insert(QString::fromLatin1(kBatch), back);
+    const QStringList outcomes =
+        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_AlterAToolDocumentAtTheSignal"), 2, e);
+    EXPECT_EQ(outcomes, (QStringList{QStringLiteral("saved"), QStringLiteral("saved")}));
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("T1")), 3);
+    EXPECT_TRUE(app().LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseRace, testenv::AllBackends(), testenv::BackendName);

@@ -3,6 +3,7 @@
 // batch pane where the document takes one, borrowed lines loaded through the lease document picker, figures typed
 // into the cells), saved with the stock following (the ledger consistent), approved, and the tool borrow printed on
 // its A4 and its three-part paper, the PDF's text read back.
+#include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -13,12 +14,15 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QGroupBox>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 
 using namespace senvara;
 using namespace programtest;
@@ -110,6 +114,41 @@ TEST_P(LeaseGroupProgram, ToolsBorrowedPrintedAndGivenBack)
     ASSERT_FALSE(backNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 9);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// "经手人" of a borrow's line offers the handlers of the stored tool lines; the one chosen goes into the line alone
+// ("No") or into every line ("Yes").
+TEST_P(LeaseGroupProgram, ALinesHandlerChosenForItOrForEveryLine)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbMatBorrowDetail (ID, RECNO, HANDLED) VALUES (?, ?, ?)"),
+                               {QStringLiteral("HANDLEDLINE00001"), QStringLiteral("JY-OLD"), QStringLiteral("张三")}));
+    auto *borrow = Started<lease::TMatBorrowForm>(QStringLiteral("工具借用单"));
+    ASSERT_NE(borrow, nullptr);
+    ASSERT_TRUE(p.Pick(borrow, Seed::Rebar));
+    ASSERT_TRUE(p.Pick(borrow, Seed::Cement));
+    platform::TdxTreeList *lines = borrow->LineGrid();
+    ASSERT_EQ(lines->count(), 2);
+    const int column = TestProgram::Column(lines, QStringLiteral("经手人"));
+    ASSERT_GE(column, 0);
+    const auto choose = [&](int row, int answer) {
+        QStringList offered;
+        p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &f) {
+            for (int i = 0; i < f.tlValueList->count(); ++i)
+                offered << f.tlValueList->item(i)->text();
+            f.tlValueList->setCurrentRow(0);
+            f.btnOK->click();
+        });
+        p.Messages().QueueButton(answer); // 是否填写到全部明细？
+        lines->column(column)->OnButtonClick(lines, lines->item(row), column);
+        return offered;
+    };
+    EXPECT_EQ(choose(1, platform::mrNo), QStringList{QStringLiteral("张三")});
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("经手人")), QString());
+    EXPECT_EQ(TestProgram::Cell(lines, 1, QStringLiteral("经手人")), QStringLiteral("张三"));
+    choose(1, platform::mrYes);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("经手人")), QStringLiteral("张三"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否填写到全部明细？")));
 }
 
 // A depreciation of 4 t of the received rebar (the batch from the batch pane, coefficient 0.2): the rebar moves into
