@@ -9,11 +9,13 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "SettlementSeed.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "reports/PrintFields.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptTransferFlow.h"
+#include "shell/DocumentMan.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -475,7 +477,10 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
         }
         return app().Click(form, QStringLiteral("查询"));
     };
-    // no project chosen: the user is told, nothing runs
+    // the open project comes preset; with none chosen the user is told, nothing runs
+    ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
+    EXPECT_EQ(form->edtProName->text(), app().Workspace().CurrentProject()->Name);
+    form->edtProName->clear();
     ASSERT_TRUE(run(QStringLiteral("材料入库明细表")));
     EXPECT_EQ(app().MessageTexts().last(), QStringLiteral("请选择项目！"));
 
