@@ -107,7 +107,7 @@ TEST(ExcelExport, StagingTableFollowsTheColumnRulesAndAddsTotals)
     t.Next();
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("合计"));
     EXPECT_DOUBLE_EQ(t.Fields(1).AsFloat(), 12.5);
-    EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 3.46 + 2 + 1000.5);
+    EXPECT_TRUE(t.Fields(2).IsNull()); // unit prices added up mean nothing: no total under 单价
     EXPECT_TRUE(t.Fields(4).IsNull()); // dates are never summed
     EXPECT_TRUE(t.Fields(5).IsNull());
     EXPECT_TRUE(t.Fields(6).IsNull());
