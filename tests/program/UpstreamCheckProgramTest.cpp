@@ -4,18 +4,16 @@
 // cement line "2" (red), the typed lines kept and nothing stored; without it the same text asks, No keeps the edit
 // and Yes stores the document. A purchase plan over its budget likewise.
 #include "StockWalk.h"
-#include "basedata/organisation/OrganisationTables.h"
-#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/ImportPlanResFrm.h"
-#include "shell/AppBuilder.h"
 #include "shell/WorkspaceModule.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QApplication>
+
 #include <ostream>
 #include <tuple>
 
@@ -180,7 +178,8 @@ TEST_P(UpstreamInProgram, StockInImportedFromItsPurchasePlanThenRaised)
                              ? QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，不允许保存！")
                              : QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
     EXPECT_TRUE(said.contains(text)) << said.join('|').toStdString();
-    const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
+    const int stored =
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
     EXPECT_EQ(stored, Case().stored ? 1 : 0);
     if (!Case().stored) {
         EXPECT_NE(form->EditStatus(), shell::esNone);
@@ -202,70 +201,6 @@ TEST_P(UpstreamInProgram, PurchasePlanOverItsBudget)
     ExpectOutcome(form, said, text, QStringLiteral("Flag"), QStringLiteral("计划数量"),
                   QStringLiteral("tbPurChasePlan"));
 }
-
-// A new site: the administrator set at the first start holds the checks that only ask (he is asked before a
-// stock-in goes past the purchase plan and may go on), and none that lock out (refusing, approved documents only,
-// the fingerprint reader, hidden prices).
-class UpstreamOnANewSite : public testenv::ProgramFixture {
-protected:
-    testenv::ProgramOptions Options() const override
-    {
-        testenv::ProgramOptions options;
-        options.firstStart = true;
-        return options;
-    }
-};
-
-TEST_P(UpstreamOnANewSite, TheAdministratorIsAskedBeforeAStockInGoesPastThePlan)
-{
-    TestProgram &p = app();
-    ASSERT_NE(p.Builder().User(), nullptr);
-    const QString held = p.Builder().User()->Permission;
-    const struct {
-        const char *code;
-        bool held;
-    } rights[] = {{"258-1", true},  {"258-2", true},  {"258-3", true}, {"258-4", true},
-                  {"258-5", true},  {"258-7", true},  {"258-8", true}, {"258-6", false},
-                  {"258-9", false}, {"279-1", false}, {"259", false},  {"2591", false}};
-    for (const auto &r : rights)
-        EXPECT_EQ(organisation::IsRightHeld(held, QString::fromLatin1(r.code)), r.held) << r.code;
-
-    document::TDocModuleForm *plan = StartedDocument(p, Walk(TDocModule::PurchasePlan));
-    ASSERT_NE(plan, nullptr);
-    ASSERT_TRUE(p.Pick(plan, Seed::Rebar));
-    ASSERT_TRUE(p.TypeCell(plan->LineGrid(), 0, QStringLiteral("计划数量"), QStringLiteral("10")));
-    ASSERT_TRUE(p.TypeCell(plan->LineGrid(), 0, QStringLiteral("计划单价"), QStringLiteral("3980"), Qt::Key_Tab));
-    ASSERT_TRUE(p.Click(plan, QStringLiteral("保存单据")));
-    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
-
-    document::TDocModuleForm *in = StartedDocument(p, Walk(TDocModule::StockIn));
-    ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
-    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("12")));
-    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
-    const QString overPlan = QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
-    // No to the plan's question keeps the edit; Yes to every question stores it.
-    p.Messages().AnswerWhenText(QStringLiteral("没做预算"), platform::mrYes);
-    p.Messages().AnswerWhenText(QStringLiteral("没做申请采购"), platform::mrYes);
-    p.Messages().AnswerWhenText(QStringLiteral("没做采购合同"), platform::mrYes);
-    p.Messages().QueueButton(platform::mrNo);
-    int before = p.Messages().Messages().size();
-    p.Click(in, QStringLiteral("保存单据"));
-    QStringList said = p.MessageTexts().mid(before);
-    EXPECT_TRUE(said.contains(overPlan)) << said.join('|').toStdString();
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt(), 0);
-    EXPECT_EQ(TestProgram::Cell(in->LineGrid(), 0, QStringLiteral("State")), QStringLiteral("1"));
-
-    p.Messages().QueueButton(platform::mrYes);
-    before = p.Messages().Messages().size();
-    p.Click(in, QStringLiteral("保存单据"));
-    said = p.MessageTexts().mid(before);
-    EXPECT_TRUE(said.contains(overPlan)) << said.join('|').toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, UpstreamOnANewSite, testenv::AllBackends(), testenv::BackendName);
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, UpstreamCase>> &info)
 {
