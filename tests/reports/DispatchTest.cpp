@@ -299,9 +299,9 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
     // 101 codes of the documents, queries and reports, the machinery register's eight lists (1301–1308) and the
-    // lease documents' papers (1311–1318)
-    EXPECT_EQ(GridReportCodes().size(), 117u);
-    for (int code = 1301; code <= 1318; code += code == 1308 ? 3 : 1)
+    // lease documents' papers (1311–1318) and the rent bill's (1321)
+    EXPECT_EQ(GridReportCodes().size(), 118u);
+    for (int code = 1301; code <= 1321; code += code == 1308 || code == 1318 ? 3 : 1)
         EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
