@@ -356,12 +356,12 @@ TEST_P(CostSummary, AUserSeesOnlyTheProjectsThatNameHimWhole)
     EXPECT_EQ(Paths(form->tlProjectSum), (QStringList{Seed::ProNo, Seed::ProNo + QLatin1Char('/') + kSub}));
     ExpectAmounts(app(), form->tlProjectSum, {}, {});
 
-    // the sub-project no longer names him: 一号楼, open to all, is a group whose sub-projects are all hidden from
-    // him and goes too; with no project left to see, the rows of the search before go as well
+    // the sub-project no longer names him: it goes, with the rows of the search before; 一号楼, open to all, stays
+    // with its own documents although every sub-project of it is hidden from him (one rule for every module)
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
                                    {QStringLiteral("王五;"), kSub}));
     Search(form);
-    EXPECT_EQ(form->tlProjectSum->totalCount(), 0);
+    EXPECT_EQ(Paths(form->tlProjectSum), QStringList{Seed::ProNo});
 }
 
 // The forms the drill-downs open, standing in for the category and per-material analyses: each keeps the record it
