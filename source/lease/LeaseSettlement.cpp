@@ -165,14 +165,16 @@ private:
                back + QStringLiteral(">=?)) OR (") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
                QStringLiteral("<? AND ") + lease + QStringLiteral(">=?))");
     }
-    // Lease-ins that may have days in the period themselves or through a return of theirs.
+    // Lease-ins that may have days in the period themselves or through a return of theirs (the returns read once,
+    // not per lease-in).
     QString LeaseInFilter(const QString &alias, QVariantList &params) const
     {
         QString sql = QStringLiteral(" AND (") + Overlap(alias, params);
         params << int(lkLeaseInReturn);
-        sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM tbLeaseDetail LR JOIN tbLease LRH ON LRH.RECNO=LR.RECNO WHERE "
-                              "LRH.RECKIND=? AND LR.SOURCENO=") +
-               alias + QStringLiteral(".RECNO AND ") + Overlap(QStringLiteral("LRH"), params) + QStringLiteral("))");
+        sql += QStringLiteral(" OR ") + alias +
+               QStringLiteral(".RECNO IN (SELECT LR.SOURCENO FROM tbLeaseDetail LR JOIN tbLease LRH ON "
+                              "LRH.RECNO=LR.RECNO WHERE LRH.RECKIND=? AND ") +
+               Overlap(QStringLiteral("LRH"), params) + QStringLiteral("))");
         return sql + PairFilter(alias, params);
     }
 
@@ -198,17 +200,16 @@ private:
 
     bool InPeriod(const QDate &day) const { return day.isValid() && day >= m_period.from && day <= m_period.to; }
 
-    // Whether the lease-in line D of the lease-in H is returned or stopped: such lines are settled one by one.
-    static QString ReturnedOrStopped(QVariantList &params)
+    // Whether a return names the lease-in line D of the lease-in H.
+    static QString ReturnOfLine(QVariantList &params)
     {
         params << int(lkLeaseInReturn);
-        return QStringLiteral("(EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
-                              "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID) OR EXISTS (SELECT 1 FROM "
-                              "tbLeaseStopDetail T WHERE T.LEASENO=H.RECNO AND T.RESID=D.RESID))");
+        return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
+                              "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
     }
 
-    // The lines nothing returned or stopped, summed per lease-in by the database: they are all charged for the
-    // lease-in's days (a line rented by the month for the months completed in the period).
+    // The lines nothing returned, summed per lease-in by the database: they are all charged for the lease-in's days
+    // (a line rented by the month for the months completed in the period).
     void LoadUnreturnedLines()
     {
         QVariantList params{int(lkLeaseIn)};
@@ -222,7 +223,7 @@ private:
                            "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
-        sql += QStringLiteral(" AND NOT ") + ReturnedOrStopped(params);
+        sql += QStringLiteral(" AND NOT") + ReturnOfLine(params);
         sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
                               "H.CALCKIND");
         auto ds = Query(sql, params);
@@ -241,6 +242,7 @@ private:
         }
     }
 
+    // The lines a return names, settled one by one.
     void LoadLeaseIns()
     {
         QVariantList params{int(lkLeaseIn)};
@@ -251,7 +253,7 @@ private:
                            "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
                            "D.RECNO=H.RECNO WHERE H.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("H"), params);
-        sql += QStringLiteral(" AND ") + ReturnedOrStopped(params);
+        sql += QStringLiteral(" AND") + ReturnOfLine(params);
         sql += QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
@@ -345,26 +347,47 @@ private:
         }
     }
 
-    // The stops of the materials settled line by line: each stopped day of the period the material is charged for,
-    // for the stopped quantity but no more than is out that day, at the line's daily rent; all the stops of a
-    // material of a lease-in together no more than its rent.
+    // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
+    // than is out that day, at the line's daily rent; all the stops of a material of a lease-in together no more
+    // than its rent. A material nothing returned is out whole for the lease-in's days, its rent as the aggregate
+    // read charged it.
     void LoadStops()
     {
         QVariantList params{m_period.to.addDays(1).startOfDay(), int(lkLeaseIn)};
-        QString sql =
-            QStringLiteral("SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, A.BEGINDATE AS "
-                           "BEGINDATE, A.ENDDATE AS ENDDATE, (SELECT MAX(L.DAILYRENT) FROM tbLeaseDetail L WHERE "
-                           "L.RECNO=A.LEASENO AND L.RESID=A.RESID) AS DAILYRENT FROM tbLeaseStopDetail A JOIN tbLease "
-                           "S ON S.RECNO=A.LEASENO WHERE A.BEGINDATE<? AND S.RECKIND=?");
+        QString sql = QStringLiteral(
+            "SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, "
+            "A.ENDDATE AS ENDDATE, S.PRONO AS PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, "
+            "S.LEASEDATE AS LEASEDATE, S.BACKDATE AS BACKDATE, S.CALCKIND AS CALCKIND, L.DAILYRENT AS DAILYRENT, "
+            "L.LINEQTY AS LINEQTY, L.DAYRENT AS DAYRENT, L.MONTHRENT AS MONTHRENT FROM tbLeaseStopDetail A JOIN "
+            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, MAX(DAILYRENT) AS DAILYRENT, "
+            "SUM(COALESCE(QUANTITY,0)) AS LINEQTY, SUM(CASE WHEN COALESCE(DAILYRENT,0)<>0 OR "
+            "COALESCE(MONTHLYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+            "SUM(CASE WHEN COALESCE(DAILYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(MONTHLYRENT,0) ELSE 0 END) AS "
+            "MONTHRENT FROM tbLeaseDetail WHERE RECNO IN (SELECT LEASENO FROM tbLeaseStopDetail) GROUP BY RECNO, "
+            "RESID) L ON L.RECNO=A.LEASENO AND L.RESID=A.RESID WHERE A.BEGINDATE<? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto leaseNo = f("LEASENO"), resId = f("RESID"), qty = f("QUANTITY"), begin = f("BEGINDATE"),
-                   end = f("ENDDATE"), daily = f("DAILYRENT");
+                   end = f("ENDDATE"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
+                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
+                   daily = f("DAILYRENT"), lineQty = f("LINEQTY"), dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
-            const auto found = m_materials.find(LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed()));
-            if (found == m_materials.end() || daily.IsNull())
-                continue; // a material the lease-in does not have
+            const QString key = LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed());
+            auto found = m_materials.find(key);
+            if (found == m_materials.end()) {
+                // nothing returned: the lease-in's lines of the material are out whole for the lease-in's days
+                const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
+                const TPeriodDays out = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
+                TMaterialOut material;
+                material.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(),
+                                 lessorId.AsString().trimmed()};
+                material.rent = toolkit::RoundValue(3, out.days * dayRent.AsFloat()) +
+                                toolkit::RoundValue(3, MonthsInPeriod(lease, back, m_period) * monthRent.AsFloat());
+                if (out.days > 0)
+                    material.spans.push_back({lineQty.AsFloat(), out.first, out.last});
+                found = m_materials.insert(key, material);
+            }
             // the stop's first day counts, its last does not ("记头不记尾"); open: to the period's end
             const TPeriodDays days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period);
             if (days.days <= 0)
