@@ -27,8 +27,12 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
 {
     if (!leaseDate.isValid() || !period.IsValid())
         return {};
-    // an open lease, and a return date before the lease date (never entered), run to the period's end
-    const bool open = !backDate.isValid() || backDate < leaseDate;
+    // a return date entered before the lease date: the lease runs between the two dates in order, as its document
+    // charges it
+    if (backDate.isValid() && backDate < leaseDate)
+        return DaysInPeriod(backDate, leaseDate, calcKind, period);
+    // an open lease runs to the period's end
+    const bool open = !backDate.isValid();
     const QDate first = std::max(leaseDate, period.from);
     const QDate last = open ? period.to : std::min(backDate, period.to);
     if (first > last)
@@ -45,6 +49,19 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
     return {days, head ? first : first.addDays(1), tail ? last : last.addDays(-1)};
 }
 
+int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period)
+{
+    if (!leaseDate.isValid() || !period.IsValid())
+        return 0;
+    if (backDate.isValid() && backDate < leaseDate)
+        return MonthsInPeriod(backDate, leaseDate, period);
+    const QDate last = backDate.isValid() ? std::min(backDate, period.to) : period.to;
+    if (last < period.from || last < leaseDate)
+        return 0;
+    const QDate before = period.from.addDays(-1);
+    return LeaseMonths(leaseDate, last) - (before > leaseDate ? LeaseMonths(leaseDate, before) : 0);
+}
+
 double TSettlementRow::Charged() const
 {
     return std::max(0.0, rent - stopFee);
@@ -57,15 +74,20 @@ double TSettlementRow::Total() const
 
 namespace {
 
-// The rent of a quantity for the days of a period: a line rented by the month pays its month's rent per 30.4375
-// days, so periods add up to the whole lease.
-double PeriodRent(int days, double quantity, double dailyRent, double monthlyRent)
+// The rent of a quantity for the days, or the whole months of a line rented by the month, of a period.
+double PeriodRent(int days, int months, double quantity, double dailyRent, double monthlyRent)
 {
-    const double periods = RentedByMonth(dailyRent, monthlyRent) ? days / kDaysPerMonth : double(days);
-    return LeaseAmount(periods, quantity, dailyRent, monthlyRent);
+    return LeaseAmount(RentedByMonth(dailyRent, monthlyRent) ? months : days, quantity, dailyRent, monthlyRent);
 }
 
 using TPairKey = std::tuple<QString, QString, QString>; // project, lessor name, lessor identifier
+
+// A quantity of a material out for the days first to last of the period.
+struct TOutSpan {
+    double quantity = 0;
+    QDate first;
+    QDate last;
+};
 
 struct TLeaseInLine {
     QString recNo;
@@ -74,7 +96,25 @@ struct TLeaseInLine {
     double quantity = 0;
     double daily = 0;
     double monthly = 0;
-    int days = 0;
+    TPeriodDays days;
+    int months = 0;
+};
+
+// A material of a lease-in: its rent in the period, what is out on which days, what its stops charge back.
+struct TMaterialOut {
+    TPairKey pair;
+    double rent = 0;
+    double stopFee = 0;
+    std::vector<TOutSpan> spans;
+
+    double OutOn(const QDate &day) const
+    {
+        double out = 0;
+        for (const TOutSpan &span : spans)
+            if (day >= span.first && day <= span.last)
+                out += span.quantity;
+        return out;
+    }
 };
 
 class TSettlementRun {
@@ -114,13 +154,28 @@ private:
         }
         return sql;
     }
-    // Lease-ins that may have days in the period: leased before its end, not returned before its start.
-    QString OverlapFilter(const QString &alias, QVariantList &params) const
+    // Lease documents that may have days in the period: leased before its end and not returned before its start,
+    // or, with the return date before the lease date, between those two dates in order.
+    QString Overlap(const QString &alias, QVariantList &params) const
     {
-        params << m_period.to.addDays(1).startOfDay() << m_period.from.startOfDay();
-        return QStringLiteral(" AND ") + alias + QStringLiteral(".LEASEDATE<? AND (") + alias +
-               QStringLiteral(".BACKDATE IS NULL OR ") + alias + QStringLiteral(".BACKDATE>=? OR ") + alias +
-               QStringLiteral(".BACKDATE<") + alias + QStringLiteral(".LEASEDATE)") + PairFilter(alias, params);
+        const QVariant end = m_period.to.addDays(1).startOfDay(), start = m_period.from.startOfDay();
+        params << end << start << end << start;
+        const QString lease = alias + QStringLiteral(".LEASEDATE"), back = alias + QStringLiteral(".BACKDATE");
+        return QStringLiteral("((") + lease + QStringLiteral("<? AND (") + back + QStringLiteral(" IS NULL OR ") +
+               back + QStringLiteral(">=?)) OR (") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
+               QStringLiteral("<? AND ") + lease + QStringLiteral(">=?))");
+    }
+    // Lease-ins that may have days in the period themselves or through a return of theirs (the returns read once,
+    // not per lease-in).
+    QString LeaseInFilter(const QString &alias, QVariantList &params) const
+    {
+        QString sql = QStringLiteral(" AND (") + Overlap(alias, params);
+        params << int(lkLeaseInReturn);
+        sql += QStringLiteral(" OR ") + alias +
+               QStringLiteral(".RECNO IN (SELECT LR.SOURCENO FROM tbLeaseDetail LR JOIN tbLease LRH ON "
+                              "LRH.RECNO=LR.RECNO WHERE LRH.RECKIND=? AND ") +
+               Overlap(QStringLiteral("LRH"), params) + QStringLiteral("))");
+        return sql + PairFilter(alias, params);
     }
 
     std::unique_ptr<TDataSet> Query(const QString &sql, const QVariantList &params)
@@ -145,64 +200,61 @@ private:
 
     bool InPeriod(const QDate &day) const { return day.isValid() && day >= m_period.from && day <= m_period.to; }
 
-    // A lease-in return's line of the lease-in line D of the lease-in H.
+    // Whether a return names the lease-in line D of the lease-in H.
     static QString ReturnOfLine(QVariantList &params)
     {
         params << int(lkLeaseInReturn);
-        return QStringLiteral(" (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE RH.RECKIND=? "
-                              "AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
-    }
-
-    // The overlap's text, then (its values bound after the overlap's) whether a return of the line exists.
-    static QString Then(const QString &overlap, const QString &exists, QVariantList &params)
-    {
-        return overlap + exists + ReturnOfLine(params);
+        return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
+                              "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
     }
 
     // The lines nothing returned, summed per lease-in by the database: they are all charged for the lease-in's days
-    // (a line rented by the month for its share of the months).
+    // (a line rented by the month for the months completed in the period).
     void LoadUnreturnedLines()
     {
         QVariantList params{int(lkLeaseIn)};
-        const QString sql =
+        QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
                            "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
                            "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
                            "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
-                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=?") +
-            Then(OverlapFilter(QStringLiteral("H"), params), QStringLiteral(" AND NOT EXISTS"), params) +
-            QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
-                           "H.CALCKIND");
+                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
+        sql += Overlap(QStringLiteral("H"), params);
+        sql += PairFilter(QStringLiteral("H"), params);
+        sql += QStringLiteral(" AND NOT") + ReturnOfLine(params);
+        sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
+                              "H.CALCKIND");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
                    dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
-            const int days = DaysInPeriod(leaseDate.AsDateTime().date(), backDate.AsDateTime().date(),
-                                          calcKind.AsInteger(), m_period)
-                                 .days;
-            if (days <= 0)
+            const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
+            const int days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
+            const int months = MonthsInPeriod(lease, back, m_period);
+            if (days <= 0 && months <= 0)
                 continue;
             Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).rent +=
-                toolkit::RoundValue(3, days * dayRent.AsFloat()) +
-                toolkit::RoundValue(3, days / kDaysPerMonth * monthRent.AsFloat());
+                toolkit::RoundValue(3, days * dayRent.AsFloat()) + toolkit::RoundValue(3, months * monthRent.AsFloat());
         }
     }
 
+    // The lines a return names, settled one by one.
     void LoadLeaseIns()
     {
         QVariantList params{int(lkLeaseIn)};
-        const QString sql =
+        QString sql =
             QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, "
                            "H.SUPPLIERSNAME AS SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, "
                            "H.CALCKIND AS CALCKIND, D.RESID AS RESID, D.QUANTITY AS QUANTITY, D.DAILYRENT AS "
                            "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
-                           "D.RECNO=H.RECNO WHERE H.RECKIND=?") +
-            Then(OverlapFilter(QStringLiteral("H"), params), QStringLiteral(" AND EXISTS"), params) +
-            QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
+                           "D.RECNO=H.RECNO WHERE H.RECKIND=?");
+        sql += LeaseInFilter(QStringLiteral("H"), params);
+        sql += QStringLiteral(" AND") + ReturnOfLine(params);
+        sql += QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
@@ -216,28 +268,31 @@ private:
             line.quantity = qty.AsFloat();
             line.daily = daily.AsFloat();
             line.monthly = monthly.AsFloat();
-            line.days = DaysInPeriod(leaseDate.AsDateTime().date(), backDate.AsDateTime().date(), calcKind.AsInteger(),
-                                     m_period)
-                            .days;
-            m_lineIndex.insert(LineKey(line.recNo, line.resId), int(m_lines.size()));
+            const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
+            line.days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
+            line.months = MonthsInPeriod(lease, back, m_period);
+            const QString key = LineKey(line.recNo, line.resId);
+            if (!m_materials.contains(key))
+                m_materials.insert(key, TMaterialOut{line.pair, 0, 0, {}});
             m_lines.push_back(std::move(line));
         }
     }
 
     static QString LineKey(const QString &recNo, const QString &resId) { return recNo + QChar(0x1f) + resId; }
 
-    // Every return of a lease-in that has days in the period, whatever the return's date.
+    // Every return of a lease-in settled line by line, whatever the return's date: it takes its quantity off the
+    // line, and pays for its own dates in the period.
     void LoadReturns()
     {
         QVariantList params{int(lkLeaseInReturn), int(lkLeaseIn)};
-        const QString sql =
+        QString sql =
             QStringLiteral("SELECT D.SOURCENO AS SOURCENO, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
                            "D.COMPENSATIONQTY AS COMPENSATIONQTY, D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS "
                            "MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS REPAIRQTY, D.COMPENSATION AS COMPENSATION, "
                            "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H "
                            "JOIN tbLeaseDetail D ON D.RECNO=H.RECNO JOIN tbLease S ON S.RECNO=D.SOURCENO WHERE "
-                           "H.RECKIND=? AND S.RECKIND=?") +
-            OverlapFilter(QStringLiteral("S"), params);
+                           "H.RECKIND=? AND S.RECKIND=?");
+        sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto source = f("SOURCENO"), resId = f("RESID"), qty = f("QUANTITY"), compQty = f("COMPENSATIONQTY"),
@@ -245,19 +300,25 @@ private:
                    comp = f("COMPENSATION"), leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"),
                    calcKind = f("CALCKIND");
         for (; !ds->Eof(); ds->Next()) {
-            const auto found = m_lineIndex.constFind(LineKey(source.AsString().trimmed(), resId.AsString().trimmed()));
-            if (found == m_lineIndex.constEnd())
+            const QString key = LineKey(source.AsString().trimmed(), resId.AsString().trimmed());
+            const auto found = m_materials.find(key);
+            if (found == m_materials.end())
                 continue; // a material the lease-in never had
-            const TLeaseInLine &line = m_lines[size_t(*found)];
+            TMaterialOut &material = *found;
             const double returned = qty.AsFloat() + compQty.AsFloat();
-            m_returned[LineKey(line.recNo, line.resId)] += returned;
-            const QDate back = backDate.AsDateTime().date();
-            const int days = DaysInPeriod(leaseDate.AsDateTime().date(), back, calcKind.AsInteger(), m_period).days;
+            m_returned[key] += returned;
+            const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
+            const TPeriodDays days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
+            const int months = MonthsInPeriod(lease, back, m_period);
             const bool dated = InPeriod(back);
-            if (days <= 0 && !dated)
+            if (days.days <= 0 && months <= 0 && !dated)
                 continue;
-            TSettlementRow &row = Row(line.pair);
-            row.rent += PeriodRent(days, returned, daily.AsFloat(), monthly.AsFloat());
+            TSettlementRow &row = Row(material.pair);
+            const double rent = PeriodRent(days.days, months, returned, daily.AsFloat(), monthly.AsFloat());
+            row.rent += rent;
+            material.rent += rent;
+            if (days.days > 0)
+                material.spans.push_back({returned, days.first, days.last});
             if (dated) {
                 row.repair += repair.AsFloat() * repairQty.AsFloat();
                 row.compensation += comp.AsFloat() * compQty.AsFloat();
@@ -270,46 +331,81 @@ private:
     void ChargeUnreturned()
     {
         for (const TLeaseInLine &line : m_lines) {
-            double &returned = m_returned[LineKey(line.recNo, line.resId)];
+            const QString key = LineKey(line.recNo, line.resId);
+            double &returned = m_returned[key];
             const double taken = std::min(std::max(0.0, line.quantity), returned);
             returned -= taken;
             const double rest = line.quantity - taken;
-            if (line.days <= 0)
+            if (line.days.days <= 0 && line.months <= 0)
                 continue;
-            Row(line.pair).rent += PeriodRent(line.days, rest, line.daily, line.monthly);
+            const double rent = PeriodRent(line.days.days, line.months, rest, line.daily, line.monthly);
+            Row(line.pair).rent += rent;
+            TMaterialOut &material = m_materials[key];
+            material.rent += rent;
+            if (line.days.days > 0 && rest > 0)
+                material.spans.push_back({rest, line.days.first, line.days.last});
         }
     }
 
+    // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
+    // than is out that day, at the line's daily rent; all the stops of a material of a lease-in together no more
+    // than its rent. A material nothing returned is out whole for the lease-in's days, its rent as the aggregate
+    // read charged it.
     void LoadStops()
     {
         QVariantList params{m_period.to.addDays(1).startOfDay(), int(lkLeaseIn)};
-        const QString sql =
-            QStringLiteral("SELECT A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, A.ENDDATE AS ENDDATE, S.PRONO AS "
-                           "PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, (SELECT "
-                           "MAX(L.DAILYRENT) FROM tbLeaseDetail L WHERE L.RECNO=A.LEASENO AND L.RESID=A.RESID) AS "
-                           "DAILYRENT FROM tbLeaseStopDetail A JOIN tbLease S ON S.RECNO=A.LEASENO WHERE "
-                           "A.BEGINDATE<? AND S.RECKIND=?") +
-            OverlapFilter(QStringLiteral("S"), params);
+        QString sql = QStringLiteral(
+            "SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, "
+            "A.ENDDATE AS ENDDATE, S.PRONO AS PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, "
+            "S.LEASEDATE AS LEASEDATE, S.BACKDATE AS BACKDATE, S.CALCKIND AS CALCKIND, L.DAILYRENT AS DAILYRENT, "
+            "L.LINEQTY AS LINEQTY, L.DAYRENT AS DAYRENT, L.MONTHRENT AS MONTHRENT FROM tbLeaseStopDetail A JOIN "
+            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, MAX(DAILYRENT) AS DAILYRENT, "
+            "SUM(COALESCE(QUANTITY,0)) AS LINEQTY, SUM(CASE WHEN COALESCE(DAILYRENT,0)<>0 OR "
+            "COALESCE(MONTHLYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+            "SUM(CASE WHEN COALESCE(DAILYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(MONTHLYRENT,0) ELSE 0 END) AS "
+            "MONTHRENT FROM tbLeaseDetail WHERE RECNO IN (SELECT LEASENO FROM tbLeaseStopDetail) GROUP BY RECNO, "
+            "RESID) L ON L.RECNO=A.LEASENO AND L.RESID=A.RESID WHERE A.BEGINDATE<? AND S.RECKIND=?");
+        sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto qty = f("QUANTITY"), begin = f("BEGINDATE"), end = f("ENDDATE"), proNo = f("PRONO"),
-                   lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"), daily = f("DAILYRENT");
+        const auto leaseNo = f("LEASENO"), resId = f("RESID"), qty = f("QUANTITY"), begin = f("BEGINDATE"),
+                   end = f("ENDDATE"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
+                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
+                   daily = f("DAILYRENT"), lineQty = f("LINEQTY"), dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
-            if (daily.IsNull())
-                continue; // a material the lease-in does not have
+            const QString key = LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed());
+            auto found = m_materials.find(key);
+            if (found == m_materials.end()) {
+                // nothing returned: the lease-in's lines of the material are out whole for the lease-in's days
+                const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
+                const TPeriodDays out = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
+                TMaterialOut material;
+                material.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(),
+                                 lessorId.AsString().trimmed()};
+                material.rent = toolkit::RoundValue(3, out.days * dayRent.AsFloat()) +
+                                toolkit::RoundValue(3, MonthsInPeriod(lease, back, m_period) * monthRent.AsFloat());
+                if (out.days > 0)
+                    material.spans.push_back({lineQty.AsFloat(), out.first, out.last});
+                found = m_materials.insert(key, material);
+            }
             // the stop's first day counts, its last does not ("记头不记尾"); open: to the period's end
-            const int days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period).days;
-            if (days > 0)
-                Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).stopFee +=
-                    LeaseAmount(days, qty.AsFloat(), daily.AsFloat(), 0);
+            const TPeriodDays days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period);
+            if (days.days <= 0)
+                continue;
+            const double stopped = toolkit::RoundValue(3, std::max(0.0, qty.AsFloat()));
+            double quantityDays = 0;
+            for (QDate day = days.first; day <= days.last; day = day.addDays(1))
+                quantityDays += std::min(stopped, found->OutOn(day));
+            found->stopFee += LeaseAmount(quantityDays, 1, daily.AsFloat(), 0);
         }
+        for (const TMaterialOut &material : std::as_const(m_materials))
+            if (material.stopFee > 0)
+                Row(material.pair).stopFee += std::min(material.stopFee, material.rent);
     }
 
-    // The fees of the lease-ins and their returns dated in the period, for the rows there are.
+    // The fees of the lease-ins and their returns dated in the period, a row made for a pair with no rent.
     void LoadFees()
     {
-        if (m_rows.empty())
-            return;
         QVariantList params{int(lkLeaseIn), int(lkLeaseInReturn)};
         const QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
@@ -326,12 +422,9 @@ private:
                    total = ds->FieldByName(QStringLiteral("TOTAL"));
         for (; !ds->Eof(); ds->Next()) {
             const QDate day = (kind.AsInteger() == lkLeaseInReturn ? backDate : leaseDate).AsDateTime().date();
-            if (!InPeriod(day))
-                continue;
-            const auto it = m_rows.find(
-                TPairKey{proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()});
-            if (it != m_rows.end())
-                it->second.otherFee += total.AsFloat();
+            if (InPeriod(day))
+                Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()})
+                    .otherFee += total.AsFloat();
         }
     }
 
@@ -359,8 +452,8 @@ private:
     QString m_lessorId;
     QString m_lessorName;
     std::vector<TLeaseInLine> m_lines;
-    QHash<QString, int> m_lineIndex;   // lease-in number and material: the first line
-    QHash<QString, double> m_returned; // lease-in number and material: returned, not yet taken off a line
+    QHash<QString, TMaterialOut> m_materials; // lease-in number and material
+    QHash<QString, double> m_returned;        // lease-in number and material: returned, not yet taken off a line
     std::map<TPairKey, TSettlementRow> m_rows;
 };
 

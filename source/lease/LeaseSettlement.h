@@ -11,13 +11,16 @@
 //   Lease-in lines. The part of a line not yet returned is charged for the lease-in's days in the period; every
 //   return of that line (a lease-in return whose line names the lease-in in SOURCENO, same material), whatever its
 //   date, takes its quantity and its compensated quantity off that part, and is itself charged for the days of its
-//   own dates in the period at its own rent. A line rented by the month is charged whole months of the days.
-//   Stops. A stop line of a lease-in line charges back its stopped days in the period (its begin day counted, its
-//   end day not; an open stop runs to the period's end) × its quantity × the line's daily rent. The rent of the
-//   period is the rent less the stops, never below 0.
+//   own dates in the period at its own rent, also when it is dated after the lease-in's return date. A line rented
+//   by the month is charged the whole months completed in the period (MonthsInPeriod).
+//   Stops. A stop line of a lease-in line charges back, at the line's daily rent, each of its stopped days in the
+//   period (its begin day counted, its end day not; an open stop runs to the period's end) that the material is
+//   charged for, for its quantity but never more than is still out that day; what the stops of a material of a
+//   lease-in charge back never exceeds that material's rent in the period, so a stop never reduces another
+//   lease-in's rent.
 //   Fees, repairs and compensations count in the period in which their document is dated (a lease document's fees
 //   by its lease date, a return's by its return date; a return's repairs and compensations by its return date), so
-//   they are counted once however the periods are cut.
+//   they are counted once however the periods are cut; a pair with fees but no rent in the period still has a row.
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -47,7 +50,12 @@ struct TPeriodDays {
     QDate first;
     QDate last;
 };
+// A return date before the lease date: the lease runs between the two dates in order.
 TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calcKind, const TSettlementPeriod &period);
+// The whole months of a lease rented by the month that are completed in the period: the whole months from the lease
+// date to the period's last day of the lease less those to the day before the period (LeaseMonths), so the periods
+// of a lease add up to the months its document charges.
+int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period);
 
 // One lessor of one project in a period.
 struct TSettlementRow {
@@ -69,8 +77,8 @@ struct TSettlementRow {
 
 class TLeaseSettlement {
 public:
-    // Every lessor and project with a lease-in line charged in the period, ordered by project and lessor. Raises
-    // db::EDatabaseError when a read fails.
+    // Every lessor and project with a lease-in line or a fee charged in the period, ordered by project and lessor.
+    // Raises db::EDatabaseError when a read fails.
     static std::vector<TSettlementRow> Compute(db::TIntfDbOp &db, const TSettlementPeriod &period);
     // The row of one project and lessor (name; identifier when not blank) in the period; a row of zeros when
     // nothing is charged.

@@ -4,13 +4,16 @@
 #include "lease/LeaseSettlement.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "lease/LeaseRent.h"
 #include "lease/LeaseTables.h"
 #include "shell/ModuleInterfaces.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/GridDecimal.h"
 
 #include <QDate>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace senvara;
 using namespace senvara::lease;
@@ -24,9 +27,12 @@ QDate D(const char *text)
 
 // The days a lease charges inside a period, by the calendar: the set of days the lease charges (its first day
 // unless the kind leaves it out, every day between, its last day unless the kind leaves it out; an open lease every
-// day from its first), counted where it meets the period.
-int CalendarDays(const QDate &lease, const QDate &back, int kind, const QDate &from, const QDate &to)
+// day from its first; a return date entered before the lease date starts the lease), counted where it meets the
+// period.
+int CalendarDays(QDate lease, QDate back, int kind, const QDate &from, const QDate &to)
 {
+    if (back.isValid() && back < lease)
+        std::swap(lease, back);
     int n = 0;
     for (QDate d = from; d <= to; d = d.addDays(1)) {
         if (d < lease || (back.isValid() && d > back))
@@ -41,6 +47,23 @@ int CalendarDays(const QDate &lease, const QDate &back, int kind, const QDate &f
         ++n;
     }
     return n;
+}
+
+// The whole months of a lease rented by the month completed inside a period: month k of the lease is complete on
+// the day k × 30.4375 days (rounded up) after its first date; those days that fall in the period and not after the
+// lease's end are counted.
+int CalendarMonths(QDate lease, QDate back, const QDate &from, const QDate &to)
+{
+    if (back.isValid() && back < lease)
+        std::swap(lease, back);
+    int n = 0;
+    for (int k = 1;; ++k) {
+        const QDate done = lease.addDays(qint64(std::ceil(k * 30.4375)));
+        if (done > to || (back.isValid() && done > back))
+            return n;
+        if (done >= from)
+            ++n;
+    }
 }
 
 struct Doc {
@@ -150,7 +173,8 @@ TEST_P(LeaseSettlement, DaysOfEveryKindAsTheCalendarCountsThem)
     const Case cases[] = {{"2024-03-05", "2024-03-14"}, {"2024-02-20", "2024-03-10"}, {"2024-03-25", "2024-04-10"},
                           {"2024-02-01", "2024-05-01"}, {"2024-03-31", "2024-03-31"}, {"2024-03-01", "2024-03-31"},
                           {"2024-03-10", ""},           {"2024-01-01", "2024-02-29"}, {"2024-04-01", "2024-04-20"},
-                          {"2024-02-28", "2024-03-01"}};
+                          {"2024-02-28", "2024-03-01"}, {"2024-03-14", "2024-03-05"}, {"2024-04-10", "2024-03-25"},
+                          {"2024-03-10", "2024-01-05"}, {"2024-05-10", "2024-04-02"}, {"2024-02-10", "2024-01-20"}};
     for (int kind = 0; kind < 4; ++kind)
         for (const Case &c : cases) {
             Clear();
@@ -202,11 +226,13 @@ TEST_P(LeaseSettlement, ConsecutivePeriodsChargeEveryDayAndFeeOnce)
         EXPECT_DOUBLE_EQ(both.otherFee, 30);
         EXPECT_DOUBLE_EQ(march.repair + april.repair, both.repair);
         EXPECT_DOUBLE_EQ(april.repair, 3);
-        // March by hand: the 5 kept and the 5 returned are both out all month; the monthly line pays 31/30.4375 of
-        // its month
+        // March by hand: the 5 kept and the 5 returned are both out all month; the monthly line pays the month it
+        // completes in March (its first ends on 12 March)
         const int d = CalendarDays(D("2024-02-10"), D("2024-05-20"), kind, D("2024-03-01"), D("2024-03-31"));
         EXPECT_EQ(d, 31);
-        EXPECT_NEAR(march.rent, 10 * 31 * 2.0 + toolkit::RoundValue(3, 31 / 30.4375 * 4 * 300), 0.0005);
+        const int months = CalendarMonths(D("2024-02-10"), D("2024-05-20"), D("2024-03-01"), D("2024-03-31"));
+        EXPECT_EQ(months, 1);
+        EXPECT_NEAR(march.rent, 10 * 31 * 2.0 + months * 4 * 300.0, 0.0005);
     }
 }
 
@@ -225,7 +251,7 @@ TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
         {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0}, // from the period's start: 1 to 9 March
         {"2024-03-20", "", 5, 12 * 5 * 2.0},          // open: 20 to 31 March
         {"2024-02-01", "2024-02-29", 5, 0},           // over before the period
-        {"2024-03-01", "", 40, 31 * 40 * 2.0},        // more than the rent
+        {"2024-03-01", "", 40, 31 * 10 * 2.0},        // more than is out: the 10 out
     };
     for (const Case &c : cases) {
         Clear();
@@ -280,6 +306,150 @@ TEST_P(LeaseSettlement, RowsPerProjectAndLessorAndTheVoucherRequest)
     EXPECT_DOUBLE_EQ(
         TLeaseSettlement::ComputeOne(Db(), period, QStringLiteral("XM-02"), {}, QStringLiteral("江南水泥厂")).Charged(),
         0);
+}
+
+// A return dated after its lease-in's return date is settled in the periods of its own dates: its days, its
+// repairs and compensations; the lease-in's own lines, over before the period, pay nothing there.
+TEST_P(LeaseSettlement, LateReturnsPayTheirOwnDaysInLaterPeriods)
+{
+    struct Case {
+        const char *lease; // the return's dates
+        const char *back;
+        int kind;
+        const char *from; // the period
+        const char *to;
+        bool dated; // the return dated in the period: its repairs and compensations count
+    };
+    const Case cases[] = {
+        {"2024-02-01", "2024-03-10", 0, "2024-03-01", "2024-03-31", true},
+        {"2024-02-01", "2024-03-10", 3, "2024-03-01", "2024-03-31", true},
+        {"2024-02-01", "2024-04-05", 1, "2024-03-01", "2024-03-31", false},
+        {"2024-02-01", "2024-04-05", 1, "2024-04-01", "2024-04-30", true},
+        {"2024-02-25", "2024-05-02", 2, "2024-04-01", "2024-04-30", false},
+    };
+    for (const Case &c : cases) {
+        Clear();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-02-20"), 0});
+        AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+        AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D(c.lease), D(c.back), c.kind});
+        AddLine(QStringLiteral("ZRGH1"), Rebar, 3, 2.5, 0, QStringLiteral("ZR1"), 1, 5, 2, 40);
+        SCOPED_TRACE(std::string(c.back) + " kind " + std::to_string(c.kind) + " " + c.from);
+        const auto rows = Settle(c.from, c.to);
+        ASSERT_EQ(rows.size(), 1u);
+        const int days = CalendarDays(D(c.lease), D(c.back), c.kind, D(c.from), D(c.to));
+        ASSERT_GT(days, 0);
+        EXPECT_DOUBLE_EQ(rows[0].rent, 4 * days * 2.5); // 3 returned and 1 compensated, at the return's rent
+        EXPECT_DOUBLE_EQ(rows[0].repair, c.dated ? 10 : 0);
+        EXPECT_DOUBLE_EQ(rows[0].compensation, c.dated ? 40 : 0);
+    }
+}
+
+// A fee dated in the period makes its project and lessor's row even when nothing is charged there for rent.
+TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
+{
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-03-05"), D("2024-03-05"), 3}); // no day charged
+    AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+    AddFee(QStringLiteral("ZR1"), 80);
+    Doc other{QStringLiteral("ZR2"), lkLeaseIn, D("2024-01-10"), D("2024-02-10"), 0};
+    other.lessor = QStringLiteral("江南水泥厂");
+    AddDoc(other);
+    AddLine(QStringLiteral("ZR2"), Rebar, 2, 1);
+    Doc back{QStringLiteral("ZRGH2"), lkLeaseInReturn, D("2024-01-10"), D("2024-02-10"), 0};
+    back.lessor = other.lessor;
+    AddDoc(back);
+    AddLine(QStringLiteral("ZRGH2"), Rebar, 2, 1, 0, QStringLiteral("ZR2"));
+    AddFee(QStringLiteral("ZRGH2"), 25); // dated in February
+    const auto rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].lessorName, QStringLiteral("华东建材有限公司"));
+    EXPECT_DOUBLE_EQ(rows[0].rent, 0);
+    EXPECT_DOUBLE_EQ(rows[0].otherFee, 80);
+    EXPECT_DOUBLE_EQ(rows[0].Total(), 80);
+    const TSettlementRow one = TLeaseSettlement::ComputeOne(
+        Db(), {D("2024-03-01"), D("2024-03-31")}, QStringLiteral("XM-01"), {}, QStringLiteral("华东建材有限公司"));
+    EXPECT_DOUBLE_EQ(one.otherFee, 80);
+    const auto feb = Settle("2024-02-01", "2024-02-29");
+    ASSERT_EQ(feb.size(), 1u);
+    EXPECT_EQ(feb[0].lessorName, QStringLiteral("江南水泥厂"));
+    EXPECT_DOUBLE_EQ(feb[0].otherFee, 25);
+    EXPECT_DOUBLE_EQ(feb[0].rent,
+                     2 * CalendarDays(D("2024-01-10"), D("2024-02-10"), 0, D("2024-02-01"), D("2024-02-29")));
+}
+
+// A stop charges back only days its own line is charged for and only what is still out each day: another lease-in
+// of the same lessor keeps its rent, and a return part-way through the stop lowers what the stop can take back.
+TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
+{
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+    AddDoc({QStringLiteral("ZR2"), lkLeaseIn, D("2024-03-01"), D("2024-03-10"), 0});
+    AddLine(QStringLiteral("ZR2"), Rebar, 5, 3);
+    AddStop(QStringLiteral("ZR2"), Rebar, 40, D("2024-03-01"), QDate()); // far more, far longer than ZR2 is out
+    const int zr2Days = CalendarDays(D("2024-03-01"), D("2024-03-10"), 0, D("2024-03-01"), D("2024-03-31"));
+    const double zr1 = 10 * 31 * 2.0, zr2 = 5 * zr2Days * 3.0;
+    auto rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].rent, zr1 + zr2);
+    EXPECT_DOUBLE_EQ(rows[0].stopFee, zr2);
+    EXPECT_DOUBLE_EQ(rows[0].Charged(), zr1);
+
+    // ZR1: 4 returned on 20 March; a stop of 8 from 15 March: 8 a day while 10 are out, then the 6 left
+    Clear();
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+    AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D("2024-02-01"), D("2024-03-20"), 0});
+    AddLine(QStringLiteral("ZRGH1"), Rebar, 4, 2, 0, QStringLiteral("ZR1"));
+    AddStop(QStringLiteral("ZR1"), Rebar, 8, D("2024-03-15"), QDate());
+    double stopped = 0;
+    for (QDate d = D("2024-03-15"); d <= D("2024-03-31"); d = d.addDays(1))
+        stopped += std::min(8.0, 6.0 + (d <= D("2024-03-20") ? 4.0 : 0.0));
+    rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(stopped, 6 * 8 + 11 * 6);
+    EXPECT_DOUBLE_EQ(rows[0].stopFee, stopped * 2);
+    EXPECT_DOUBLE_EQ(rows[0].rent, 6 * 31 * 2.0 + 4 * 20 * 2.0);
+}
+
+// A line rented by the month pays the whole months it completes in each period, its return the months of its own
+// dates: the periods of a lease add up to the whole months its document charges.
+TEST_P(LeaseSettlement, MonthlyLinesPayWholeMonthsCompletedInThePeriod)
+{
+    struct Case {
+        const char *lease;
+        const char *back; // "" open
+    };
+    const Case cases[] = {{"2024-01-01", "2024-04-01"},
+                          {"2024-01-15", "2024-06-20"},
+                          {"2024-02-10", ""},
+                          {"2024-03-20", "2024-01-02"},
+                          {"2024-05-05", "2024-05-30"}};
+    const QDate months[][2] = {{D("2024-01-01"), D("2024-01-31")}, {D("2024-02-01"), D("2024-02-29")},
+                               {D("2024-03-01"), D("2024-03-31")}, {D("2024-04-01"), D("2024-04-30")},
+                               {D("2024-05-01"), D("2024-05-31")}, {D("2024-06-01"), D("2024-06-30")}};
+    for (const Case &c : cases) {
+        Clear();
+        const QDate back = *c.back ? D(c.back) : QDate();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D(c.lease), back, 1});
+        AddLine(QStringLiteral("ZR1"), Rebar, 3, 0, 450);
+        AddLine(QStringLiteral("ZR1"), QStringLiteral("GJ-002"), 8, 0, 120);
+        AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D(c.lease), back, 1});
+        AddLine(QStringLiteral("ZRGH1"), QStringLiteral("GJ-002"), 2, 0, 120, QStringLiteral("ZR1"));
+        SCOPED_TRACE(std::string(c.lease) + " " + c.back);
+        double total = 0;
+        for (const auto &m : months) {
+            const int n = CalendarMonths(D(c.lease), back, m[0], m[1]);
+            double rent = 0;
+            for (const auto &r : TLeaseSettlement::Compute(Db(), {m[0], m[1]}))
+                rent += r.rent;
+            EXPECT_DOUBLE_EQ(rent, n * (3 * 450.0 + 6 * 120.0 + 2 * 120.0)) << m[0].toString(Qt::ISODate).toStdString();
+            total += rent;
+        }
+        const int whole = CalendarMonths(D(c.lease), back, D("2024-01-01"), D("2024-06-30"));
+        EXPECT_DOUBLE_EQ(total, whole * (3 * 450.0 + 8 * 120.0));
+    }
+    // 91 days from New Year to 1 April make 2 whole months, as the lease document charges them
+    EXPECT_EQ(CalendarMonths(D("2024-01-01"), D("2024-04-01"), D("2024-01-01"), D("2024-12-31")), 2);
+    EXPECT_EQ(LeaseMonths(D("2024-01-01"), D("2024-04-01")), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseSettlement, testenv::AllBackends(), testenv::BackendName);
