@@ -548,6 +548,13 @@ void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
                      {}, QStringLiteral("删除"));
 }
 
+void TLeaseGroupMan::DeleteExtras(const QString &docNo)
+{
+    // a number released by the deletion is given again: its fee lines must not stay behind for the next document
+    if (Is(kLeaseOtherFee))
+        TLeaseFeeLines::DeleteAll(*DbOp(), docNo);
+}
+
 QList<TLeaseGroupMan::TDepreciationMove> TLeaseGroupMan::StoredDepreciation(const QString &docNo) const
 {
     auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT RESID, LIBNO, ORGBATCHNO, BATCHNO, QUANTITY, PRICE, COEFF FROM "

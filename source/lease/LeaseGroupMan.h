@@ -123,6 +123,8 @@ public:
 protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void BeforeDeleteLines(const db::TIoObject *stored) override;
+    // The other fees' fee lines go with their document.
+    void DeleteExtras(const QString &docNo) override;
     bool PostsStock(const db::TIoObject *header) const override;
     bool RefusesNegativeBatches() const override;
     // A depreciation's deletion takes its new batches out again, a return's its tools: refused when something

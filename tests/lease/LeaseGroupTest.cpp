@@ -501,6 +501,32 @@ TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A fee document deleted takes its fee lines along: its number is given to the next one, whose fees are saved as its
+// own (never refused as changed by someone else, never mixed with the deleted ones).
+TEST_P(LeaseGroup, DeletedOtherFeesTakeTheirFeeLinesAlong)
+{
+    const auto fees = [&](const QString &name, double total) {
+        return [&, name, total](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 1, QString());
+            n->setValue(C().Repair, 5);
+            m.LineEdited(n, C().Repair);
+            m.Fees().AddRow(QStringLiteral("ZR-1"));
+            m.Fees().Grid()->item(0)->setValue(fcName, name);
+            m.Fees().Grid()->item(0)->setValue(fcTotal, total);
+        };
+    };
+    TDocResult r;
+    const QString first = Save(document::kLeaseOtherFee, fees(QStringLiteral("运输费"), 200), &r);
+    ASSERT_FALSE(first.isEmpty()) << r.text.toStdString();
+    ASSERT_TRUE(DeleteIn(Group(document::kLeaseOtherFee), first, {}).IsDone());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseFeeDetail WHERE RECNO=?"), {first}), 0);
+    const QString second = Save(document::kLeaseOtherFee, fees(QStringLiteral("装卸费"), 80), &r);
+    ASSERT_FALSE(second.isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT FEENAME, TOTAL, LEASENO FROM tbLeaseFeeDetail WHERE RECNO=?"), {second}),
+              QStringList{QStringLiteral("装卸费|80|ZR-1")});
+}
+
 // A depreciation's coefficient takes a part of the batch's value (0 up to, not including, all of it) and its price
 // is never below 0: the manager refuses the others and the batch stays as it was.
 TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
