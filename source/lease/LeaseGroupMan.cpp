@@ -502,7 +502,8 @@ bool TLeaseGroupMan::PostsStock(const TIoObject *header) const
 
 bool TLeaseGroupMan::RefusesNegativeBatches() const
 {
-    return Is(kDepreciation) || TDocModuleMan::RefusesNegativeBatches();
+    // a return lowered gives back less than a borrow may have taken since: refused as its deletion is
+    return Is(kDepreciation) || Is(kToolReturn) || TDocModuleMan::RefusesNegativeBatches();
 }
 
 void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines)

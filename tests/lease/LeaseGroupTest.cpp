@@ -527,6 +527,39 @@ TEST_P(LeaseGroup, DeletedOtherFeesTakeTheirFeeLinesAlong)
               QStringList{QStringLiteral("装卸费|80|ZR-1")});
 }
 
+// A stored tool return lowered after a borrow took what it gave back would leave its batch short: the save is
+// refused in the words for a short batch (never asked about) and nothing moves; a lowering the batch can bear saves.
+TEST_P(LeaseGroup, ALoweredReturnNeverLeavesItsBatchShort)
+{
+    Receive({Seed::Cement, Seed::Depot, kB2, 5, 10});
+    TDocResult r;
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Cement, Seed::Depot, 4, kB2, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    ASSERT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 1);
+    const auto lowerTo = [&](double qty) {
+        return Change(document::kToolReturn, back, [&, qty](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            g.item(0)->setValue(C().Qty, qty);
+            m.LineEdited(g.item(0), C().Qty);
+        });
+    };
+    const int journal = Journal(back).size();
+    for (double qty : {0.5, 1.999}) {
+        const TDocResult lowered = lowerTo(qty);
+        EXPECT_EQ(lowered.kind, TDocResult::Kind::Refused) << qty;
+        EXPECT_EQ(lowered.text, QStringLiteral("选中的材料对应批次库存不足")) << qty;
+        EXPECT_EQ(Journal(back).size(), journal) << qty;
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}), 3);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 1) << qty;
+    }
+    ASSERT_TRUE(lowerTo(2).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 0);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A depreciation's coefficient takes a part of the batch's value (0 up to, not including, all of it) and its price
 // is never below 0: the manager refuses the others and the batch stays as it was.
 TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
