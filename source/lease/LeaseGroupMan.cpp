@@ -713,11 +713,28 @@ TDocResult TLeaseGroupMan::CheckInSave(TIoObject *header, const TDocAnswers &)
     const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
     if (Is(kDepreciation))
         m_storedMoves = StoredDepreciation(DocNoOf(header));
+    if (Is(kLeaseStop))
+        return CheckStopLeases(proNo);
     if (Is(kToolReturn))
         return CheckReturnedTools(proNo, DocNoOf(header), true);
     if (Is(kToolBorrow))
         return CheckBorrowKeepsReturns(proNo, DocNoOf(header), true);
     return TDocResult::Ok();
+}
+
+TDocResult TLeaseGroupMan::CheckStopLeases(const QString &proNo)
+{
+    QHash<QString, bool> leaseIns; // each number asked once
+    const auto foreign = [&](TdxTreeListNode *n) {
+        const QString leaseNo = Cell(n, LeaseGroupColumns().LeaseNo);
+        if (leaseNo.isEmpty())
+            return false;
+        auto it = leaseIns.constFind(leaseNo);
+        if (it == leaseIns.constEnd())
+            it = leaseIns.insert(leaseNo, TLeaseMan::IsProjectLeaseIn(*DbOp(), proNo, leaseNo, TRowLock::KeyShare));
+        return !*it;
+    };
+    return MarkLineRows(*this, foreign, QStringLiteral("标记为红色的行，对应租赁单号不是本项目的材料租入单！"));
 }
 
 TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock, bool deleting)

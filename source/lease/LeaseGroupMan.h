@@ -144,6 +144,9 @@ protected:
 private:
     // A return's lines against what the project's borrows still have out (inside the save with lock: the project's
     // tool documents held first).
+    // A stop's lines name lease-ins of the project (inside the save: each named lease-in held until it ends, so that
+    // its deletion sees the stop).
+    document::TDocResult CheckStopLeases(const QString &proNo);
     document::TDocResult CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock);
     // A borrow's lines (or its deletion) against what the project's returns gave back of each batch: the borrows
     // of a batch never fall below its returns. Inside the save's (the deletion's) transaction with lock: the

@@ -101,14 +101,15 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
 {
     TLeaseGroupMan *man = Group(document::kLeaseStop);
     ASSERT_NE(man, nullptr);
-    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    const QString leaseIn = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    ASSERT_FALSE(leaseIn.isEmpty());
     const double before = Depot(Seed::Depot, Seed::Rebar);
     TDocResult r;
     const QString no = Save(
         document::kLeaseStop,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
             platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 4, QString());
-            n->setValue(C().LeaseNo, QStringLiteral("ZR-1"));
+            n->setValue(C().LeaseNo, leaseIn);
             n->setValue(C().BeginDate, QDate(2024, 3, 1));
             n->setValue(C().EndDate, QDate(2024, 3, 10));
             m.LineEdited(n, C().EndDate);
@@ -139,7 +140,7 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         Texts(QStringLiteral("SELECT QUANTITY, DAYS, STOPSTATE, LEASENO FROM tbLeaseStopDetail WHERE RECNO=? ORDER "
                              "BY SEQ"),
               {no}),
-        (QStringList{QStringLiteral("4|30|1|ZR-1"), QStringLiteral("2|0|0|")}));
+        (QStringList{QStringLiteral("4|30|1|") + leaseIn, QStringLiteral("2|0|0|")}));
     // shown again: the open stop has no end date
     ASSERT_TRUE(ShowIn(man, no));
     EXPECT_FALSE(Grid(document::kLeaseStop).item(1)->value(C().EndDate).toDate().isValid());
@@ -156,6 +157,56 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         &r);
     EXPECT_TRUE(twice.isEmpty());
     EXPECT_FALSE(r.IsDone());
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A stop's lines name lease-ins of the open project (a line may name none): another project's lease-in or a number no
+// lease-in has is refused inside the save and its rows marked; a lease-in a stop names is kept from deletion as one
+// with returns is, and goes once the stop has gone.
+TEST_P(LeaseGroup, StopsNameLeaseInsOfTheProjectAndKeepThem)
+{
+    const QString leaseIn = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    const QString elsewhere = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    ASSERT_FALSE(leaseIn.isEmpty());
+    ASSERT_FALSE(elsewhere.isEmpty());
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET PRONO=? WHERE RECNO=?"), {Seed::OtherProNo, elsewhere}));
+    const auto stop = [&](const QString &leaseNo, TDocResult *result) {
+        return Save(
+            document::kLeaseStop,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                Row(m, Seed::Cement, Seed::Depot, 1, QString())->setValue(C().LeaseNo, leaseIn);
+                Row(m, Seed::Rebar, Seed::Depot, 2, QString())->setValue(C().LeaseNo, leaseNo);
+                Row(m, Seed::RoundBar, Seed::Depot, 3, QString());
+            },
+            result);
+    };
+    for (const QString &leaseNo : {elsewhere, QStringLiteral("ZR-404")}) {
+        TDocResult r;
+        EXPECT_TRUE(stop(leaseNo, &r).isEmpty()) << leaseNo.toStdString();
+        EXPECT_EQ(r.text, QStringLiteral("标记为红色的行，对应租赁单号不是本项目的材料租入单！"))
+            << leaseNo.toStdString();
+        const platform::TdxTreeList &g = Grid(document::kLeaseStop);
+        EXPECT_FALSE(g.item(0)->isSelected());
+        EXPECT_TRUE(g.item(1)->isSelected());
+        EXPECT_FALSE(g.item(2)->isSelected());
+    }
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop")), 0);
+    // the other lease-in back in the project its stock was posted to, for the ledger check
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET PRONO=? WHERE RECNO=?"), {Seed::ProNo, elsewhere}));
+    TDocResult r;
+    const QString no = stop(leaseIn, &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+
+    const TDocResult kept = Delete(TDocModule::LeaseIn, leaseIn);
+    EXPECT_EQ(kept.kind, TDocResult::Kind::Refused);
+    EXPECT_EQ(kept.text, QStringLiteral("此单已有报停单，不允许删除！"));
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {leaseIn}), 1);
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseDetail WHERE RECNO=?"), {leaseIn}), 1);
+    ASSERT_TRUE(DeleteIn(Group(document::kLeaseStop), no, {}).IsDone());
+    EXPECT_TRUE(Delete(TDocModule::LeaseIn, leaseIn).IsDone());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {leaseIn}), 0);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
