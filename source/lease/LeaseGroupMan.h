@@ -154,6 +154,8 @@ private:
     document::TDocResult CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock,
                                                  bool deleting = false);
     void RecalcLine(platform::TdxTreeListNode *node);
+    // Each depreciation line's price from its source batch in the project (inside the save's transaction).
+    void TakeSourceBatchPrices(const QString &proNo, const QList<db::TIoObject *> &lines);
     QList<TDepreciationMove> StoredDepreciation(const QString &docNo) const;
     void PostDepreciation(const QString &proNo, const QString &docNo, const QDateTime &date,
                           const QList<TDepreciationMove> &stored, const QList<TDepreciationMove> &saved,

@@ -611,6 +611,41 @@ TEST_P(LeaseGroup, ALoweredReturnNeverLeavesItsBatchShort)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A depreciation moves its lines at their source batch's price, whatever price the line carries: a higher or lower
+// one typed is replaced by the batch's when saved (new and altered), so that a batch's value only ever goes down.
+TEST_P(LeaseGroup, DepreciationTakesTheSourceBatchPrice)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    for (double typed : {80.0, 20.0}) {
+        TDocResult r;
+        const QString no = NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 2, kB1, typed, 0.2, &r);
+        ASSERT_FALSE(no.isEmpty()) << typed << " " << r.text.toStdString();
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbDepreciationDetail WHERE RECNO=?"), {no}), 50)
+            << typed;
+        EXPECT_EQ(Texts(QStringLiteral("SELECT QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? ORDER BY QUANTITY"),
+                        {no}),
+                  (QStringList{QStringLiteral("-2|50"), QStringLiteral("2|40")}))
+            << typed;
+        // the line shows what was saved: the batch's price and the value lost at it
+        EXPECT_DOUBLE_EQ(Grid(document::kDepreciation).item(0)->value(C().Price).toDouble(), 50) << typed;
+        EXPECT_DOUBLE_EQ(Grid(document::kDepreciation).item(0)->value(C().Total).toDouble(), 20) << typed;
+        // altered with another price: still the batch's, nothing moves
+        const int journal = Journal(no).size();
+        ASSERT_TRUE(Change(document::kDepreciation, no, [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+                        g.item(0)->setValue(C().Price, typed * 3);
+                        m.LineEdited(g.item(0), C().Price);
+                    }).IsDone());
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbDepreciationDetail WHERE RECNO=?"), {no}), 50)
+            << typed;
+        EXPECT_EQ(Journal(no).size(), journal) << typed;
+    }
+    EXPECT_DOUBLE_EQ(
+        Number(QStringLiteral("SELECT MAX(PRICE) FROM tbBatchStock WHERE RESID=?"), {MaterialId(Seed::Rebar)}), 50);
+    // the line grid does not let the price be typed
+    EXPECT_TRUE(Grid(document::kDepreciation).column(C().Price)->isReadOnly());
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A depreciation's coefficient takes a part of the batch's value (0 up to, not including, all of it) and its price
 // is never below 0: the manager refuses the others and the batch stays as it was.
 TEST_P(LeaseGroup, DepreciationCoefficientsAndPricesAreBounded)
