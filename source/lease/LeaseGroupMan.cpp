@@ -48,6 +48,15 @@ QDate CellDate(TdxTreeListNode *node, int column)
     return QDate::fromString(v.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+// The row of the grid holding the line of this identifier, nullptr when none does.
+TdxTreeListNode *NodeOfLine(TdxTreeList *g, const QString &lineId)
+{
+    for (int i = 0; g && !lineId.isEmpty() && i < g->count(); ++i)
+        if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(lineId, Qt::CaseInsensitive) == 0)
+            return g->item(i);
+    return nullptr;
+}
+
 // A cell read as a date and time (a date alone at its start); invalid when blank or no date.
 QDateTime CellDateTime(TdxTreeListNode *node, int column)
 {
@@ -210,8 +219,9 @@ void TLeaseGroupMan::DefineLineColumns(TdxTreeList *grid, TDocModule module)
     // a coefficient keeps the places it is typed with: the depreciated price is computed from it unrounded
     grid->column(c.Coeff)->setDecimalPlaces(6);
     grid->column(c.Total)->setSummary(fee || dep);
-    // the stop's days follow its dates
+    // the stop's days follow its dates; a depreciation's price is its source batch's
     grid->column(c.Days)->setReadOnly(true);
+    grid->column(c.Price)->setReadOnly(true);
 }
 
 QList<toolkit::TSearchField> TLeaseGroupMan::SearchFields() const
@@ -502,13 +512,15 @@ bool TLeaseGroupMan::PostsStock(const TIoObject *header) const
 
 bool TLeaseGroupMan::RefusesNegativeBatches() const
 {
-    return Is(kDepreciation) || TDocModuleMan::RefusesNegativeBatches();
+    // a return lowered gives back less than a borrow may have taken since: refused as its deletion is
+    return Is(kDepreciation) || Is(kToolReturn) || TDocModuleMan::RefusesNegativeBatches();
 }
 
-void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines)
+void TLeaseGroupMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lines)
 {
     if (!Is(kDepreciation))
         return;
+    TakeSourceBatchPrices(header ? header->Value(QStringLiteral("PRONO")).toString() : ProjectNo(), lines);
     // the lines that have no batch yet share one new batch of this save; a line keeps the batch it has
     QString batch;
     m_savedMoves.clear();
@@ -529,6 +541,42 @@ void TLeaseGroupMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &line
     }
 }
 
+void TLeaseGroupMan::TakeSourceBatchPrices(const QString &proNo, const QList<TIoObject *> &lines)
+{
+    // a depreciation lowers a batch's value, never raises it: each line moves at its source batch's price, whatever
+    // the line says; a stored line whose batch the project no longer holds keeps the price it moved at
+    const auto key = [](const QString &resId, const QString &libNo, const QString &batchNo) {
+        return TLeaseMan::SourceLineKey(resId.trimmed(), batchNo.trimmed(), libNo.trimmed());
+    };
+    QHash<QString, double> storedPrices;
+    for (const TDepreciationMove &m : std::as_const(m_storedMoves))
+        storedPrices.insert(key(m.ResID, m.LibNo, m.OrgBatchNo), m.Price);
+    const TLeaseGroupColumns &c = LeaseGroupColumns();
+    for (TIoObject *l : lines) {
+        const QString resId = l->Value(QStringLiteral("RESID")).toString(),
+                      libNo = l->Value(QStringLiteral("LIBNO")).toString(),
+                      batchNo = l->Value(QStringLiteral("ORGBATCHNO")).toString();
+        auto ds = DbOp()->OpenQuery(
+            QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE PRONO=? AND LIBNO=? AND RESID=? AND BATCHNO=?"),
+            {proNo, libNo.trimmed(), resId.trimmed(), batchNo.trimmed()});
+        if (!ds)
+            RaiseError(QStringLiteral("批次价格查询失败，不能保存！"));
+        ds->First();
+        double price = 0;
+        if (!ds->Eof())
+            price = ds->Value(0).toDouble();
+        else if (const auto it = storedPrices.constFind(key(resId, libNo, batchNo)); it != storedPrices.constEnd())
+            price = *it;
+        else
+            StopCommand(TDocResult::Refuse(ShortBatchesText()));
+        l->SetValue(QStringLiteral("PRICE"), price);
+        if (TdxTreeListNode *node = NodeOfLine(DetailGrid(), l->ID)) {
+            SetLineCell(node, c.Price, price);
+            RecalcLine(node);
+        }
+    }
+}
+
 void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
 {
     if (!stored)
@@ -546,6 +594,13 @@ void TLeaseGroupMan::BeforeDeleteLines(const TIoObject *stored)
     const QString docNo = DocNoOf(stored);
     PostDepreciation(stored->Value(QStringLiteral("PRONO")).toString(), docNo, QDateTime(), StoredDepreciation(docNo),
                      {}, QStringLiteral("删除"));
+}
+
+void TLeaseGroupMan::DeleteExtras(const QString &docNo)
+{
+    // a number released by the deletion is given again: its fee lines must not stay behind for the next document
+    if (Is(kLeaseOtherFee))
+        TLeaseFeeLines::DeleteAll(*DbOp(), docNo);
 }
 
 QList<TLeaseGroupMan::TDepreciationMove> TLeaseGroupMan::StoredDepreciation(const QString &docNo) const
@@ -637,11 +692,9 @@ void TLeaseGroupMan::AfterSave(TIoObject *)
 {
     // the lines show the batches the save gave them, so that the next save keeps them; a save rolled back leaves its
     // lines without, and the next draws numbers again
-    if (TdxTreeList *g = DetailGrid(); g && !m_drawnBatches.isEmpty())
-        for (int i = 0; i < g->count(); ++i)
-            for (auto it = m_drawnBatches.cbegin(); it != m_drawnBatches.cend(); ++it)
-                if (Cell(g->item(i), LeaseGroupColumns().LineID).compare(it.key(), Qt::CaseInsensitive) == 0)
-                    SetLineCell(g->item(i), LeaseGroupColumns().BatchNo, it.value());
+    for (auto it = m_drawnBatches.cbegin(); it != m_drawnBatches.cend(); ++it)
+        if (TdxTreeListNode *node = NodeOfLine(DetailGrid(), it.key()))
+            SetLineCell(node, LeaseGroupColumns().BatchNo, it.value());
     m_drawnBatches.clear();
     if (Is(kLeaseOtherFee))
         m_fees.Saved();
@@ -705,11 +758,28 @@ TDocResult TLeaseGroupMan::CheckInSave(TIoObject *header, const TDocAnswers &)
     const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
     if (Is(kDepreciation))
         m_storedMoves = StoredDepreciation(DocNoOf(header));
+    if (Is(kLeaseStop))
+        return CheckStopLeases(proNo);
     if (Is(kToolReturn))
         return CheckReturnedTools(proNo, DocNoOf(header), true);
     if (Is(kToolBorrow))
         return CheckBorrowKeepsReturns(proNo, DocNoOf(header), true);
     return TDocResult::Ok();
+}
+
+TDocResult TLeaseGroupMan::CheckStopLeases(const QString &proNo)
+{
+    QHash<QString, bool> leaseIns; // each number asked once
+    const auto foreign = [&](TdxTreeListNode *n) {
+        const QString leaseNo = Cell(n, LeaseGroupColumns().LeaseNo);
+        if (leaseNo.isEmpty())
+            return false;
+        auto it = leaseIns.constFind(leaseNo);
+        if (it == leaseIns.constEnd())
+            it = leaseIns.insert(leaseNo, TLeaseMan::IsProjectLeaseIn(*DbOp(), proNo, leaseNo, TRowLock::KeyShare));
+        return !*it;
+    };
+    return MarkLineRows(*this, foreign, QStringLiteral("标记为红色的行，对应租赁单号不是本项目的材料租入单！"));
 }
 
 TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock, bool deleting)

@@ -123,6 +123,8 @@ public:
 protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void BeforeDeleteLines(const db::TIoObject *stored) override;
+    // The other fees' fee lines go with their document.
+    void DeleteExtras(const QString &docNo) override;
     bool PostsStock(const db::TIoObject *header) const override;
     bool RefusesNegativeBatches() const override;
     // A depreciation's deletion takes its new batches out again, a return's its tools: refused when something
@@ -142,6 +144,9 @@ protected:
 private:
     // A return's lines against what the project's borrows still have out (inside the save with lock: the project's
     // tool documents held first).
+    // A stop's lines name lease-ins of the project (inside the save: each named lease-in held until it ends, so that
+    // its deletion sees the stop).
+    document::TDocResult CheckStopLeases(const QString &proNo);
     document::TDocResult CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock);
     // A borrow's lines (or its deletion) against what the project's returns gave back of each batch: the borrows
     // of a batch never fall below its returns. Inside the save's (the deletion's) transaction with lock: the
@@ -149,6 +154,8 @@ private:
     document::TDocResult CheckBorrowKeepsReturns(const QString &proNo, const QString &docNo, bool lock,
                                                  bool deleting = false);
     void RecalcLine(platform::TdxTreeListNode *node);
+    // Each depreciation line's price from its source batch in the project (inside the save's transaction).
+    void TakeSourceBatchPrices(const QString &proNo, const QList<db::TIoObject *> &lines);
     QList<TDepreciationMove> StoredDepreciation(const QString &docNo) const;
     void PostDepreciation(const QString &proNo, const QString &docNo, const QDateTime &date,
                           const QList<TDepreciationMove> &stored, const QList<TDepreciationMove> &saved,

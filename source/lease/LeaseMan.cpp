@@ -509,6 +509,27 @@ void TLeaseMan::BeforeDeleteLines(const TIoObject *stored)
     for (double q : ReturnedQuantities(*DbOp(), ReturnKind(), docNo))
         if (q > kQuantityEpsilon)
             StopCommand(TDocResult::Refuse(QStringLiteral("此单已有归还单，不允许删除！")));
+    if (Kind() != lkLeaseIn)
+        return;
+    // and so do the stops that name a lease-in: a stop saving now holds the lease-in's row, the deletion waits for it
+    // and then sees its lines
+    TIntfDbOp &db = *DbOp();
+    IsProjectLeaseIn(db, stored->Value(QStringLiteral("PRONO")).toString(), docNo, TRowLock::Exclusive);
+    auto stops = db.OpenQuery(QStringLiteral("SELECT RECNO FROM tbLeaseStopDetail WHERE LEASENO=?"), {docNo});
+    if (!stops)
+        RaiseError(QStringLiteral("读取单据明细失败！"));
+    if (!stops->Eof())
+        StopCommand(TDocResult::Refuse(QStringLiteral("此单已有报停单，不允许删除！")));
+}
+
+bool TLeaseMan::IsProjectLeaseIn(TIntfDbOp &db, const QString &proNo, const QString &docNo, TRowLock lock)
+{
+    auto ds = db.OpenQuery(QStringLiteral("SELECT ID FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND=?") +
+                               RowLockClause(db, lock),
+                           {docNo, proNo, int(lkLeaseIn)});
+    if (!ds)
+        RaiseError(QStringLiteral("租赁单据查询失败！"));
+    return !ds->Eof();
 }
 
 void TLeaseMan::DeleteExtras(const QString &docNo)

@@ -24,6 +24,7 @@
 //     cannot be lowered below what its returns gave back, nor deleted while a return names it;
 //   - the other fees of a lease-in and a lease-in return are saved and deleted with the document (LeaseFees.h);
 //   - the stock is valued at the line's unit value (COMPENSATION), in and out alike.
+#include "DB/Engine/RowLock.h"
 #include "document/DocModuleMan.h"
 #include "lease/LeaseFees.h"
 #include "lease/LeaseRent.h"
@@ -188,6 +189,9 @@ public:
                                                    const QString &sourceNo);
     static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
                                                      const QString &leaveOutDocNo = QString());
+    // Whether the project has a lease-in of this number; inside a transaction its row is held as lock says (a stop
+    // naming it holds it with KeyShare, the lease-in's deletion with Exclusive). A query that cannot run raises.
+    static bool IsProjectLeaseIn(db::TIntfDbOp &db, const QString &proNo, const QString &docNo, db::TRowLock lock);
 
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;

@@ -101,14 +101,15 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
 {
     TLeaseGroupMan *man = Group(document::kLeaseStop);
     ASSERT_NE(man, nullptr);
-    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    const QString leaseIn = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    ASSERT_FALSE(leaseIn.isEmpty());
     const double before = Depot(Seed::Depot, Seed::Rebar);
     TDocResult r;
     const QString no = Save(
         document::kLeaseStop,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
             platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 4, QString());
-            n->setValue(C().LeaseNo, QStringLiteral("ZR-1"));
+            n->setValue(C().LeaseNo, leaseIn);
             n->setValue(C().BeginDate, QDate(2024, 3, 1));
             n->setValue(C().EndDate, QDate(2024, 3, 10));
             m.LineEdited(n, C().EndDate);
@@ -139,7 +140,7 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         Texts(QStringLiteral("SELECT QUANTITY, DAYS, STOPSTATE, LEASENO FROM tbLeaseStopDetail WHERE RECNO=? ORDER "
                              "BY SEQ"),
               {no}),
-        (QStringList{QStringLiteral("4|30|1|ZR-1"), QStringLiteral("2|0|0|")}));
+        (QStringList{QStringLiteral("4|30|1|") + leaseIn, QStringLiteral("2|0|0|")}));
     // shown again: the open stop has no end date
     ASSERT_TRUE(ShowIn(man, no));
     EXPECT_FALSE(Grid(document::kLeaseStop).item(1)->value(C().EndDate).toDate().isValid());
@@ -156,6 +157,56 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         &r);
     EXPECT_TRUE(twice.isEmpty());
     EXPECT_FALSE(r.IsDone());
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A stop's lines name lease-ins of the open project (a line may name none): another project's lease-in or a number no
+// lease-in has is refused inside the save and its rows marked; a lease-in a stop names is kept from deletion as one
+// with returns is, and goes once the stop has gone.
+TEST_P(LeaseGroup, StopsNameLeaseInsOfTheProjectAndKeepThem)
+{
+    const QString leaseIn = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    const QString elsewhere = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    ASSERT_FALSE(leaseIn.isEmpty());
+    ASSERT_FALSE(elsewhere.isEmpty());
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET PRONO=? WHERE RECNO=?"), {Seed::OtherProNo, elsewhere}));
+    const auto stop = [&](const QString &leaseNo, TDocResult *result) {
+        return Save(
+            document::kLeaseStop,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                Row(m, Seed::Cement, Seed::Depot, 1, QString())->setValue(C().LeaseNo, leaseIn);
+                Row(m, Seed::Rebar, Seed::Depot, 2, QString())->setValue(C().LeaseNo, leaseNo);
+                Row(m, Seed::RoundBar, Seed::Depot, 3, QString());
+            },
+            result);
+    };
+    for (const QString &leaseNo : {elsewhere, QStringLiteral("ZR-404")}) {
+        TDocResult r;
+        EXPECT_TRUE(stop(leaseNo, &r).isEmpty()) << leaseNo.toStdString();
+        EXPECT_EQ(r.text, QStringLiteral("标记为红色的行，对应租赁单号不是本项目的材料租入单！"))
+            << leaseNo.toStdString();
+        const platform::TdxTreeList &g = Grid(document::kLeaseStop);
+        EXPECT_FALSE(g.item(0)->isSelected());
+        EXPECT_TRUE(g.item(1)->isSelected());
+        EXPECT_FALSE(g.item(2)->isSelected());
+    }
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop")), 0);
+    // the other lease-in back in the project its stock was posted to, for the ledger check
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET PRONO=? WHERE RECNO=?"), {Seed::ProNo, elsewhere}));
+    TDocResult r;
+    const QString no = stop(leaseIn, &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+
+    const TDocResult kept = Delete(TDocModule::LeaseIn, leaseIn);
+    EXPECT_EQ(kept.kind, TDocResult::Kind::Refused);
+    EXPECT_EQ(kept.text, QStringLiteral("此单已有报停单，不允许删除！"));
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {leaseIn}), 1);
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseDetail WHERE RECNO=?"), {leaseIn}), 1);
+    ASSERT_TRUE(DeleteIn(Group(document::kLeaseStop), no, {}).IsDone());
+    EXPECT_TRUE(Delete(TDocModule::LeaseIn, leaseIn).IsDone());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {leaseIn}), 0);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
@@ -498,6 +549,100 @@ TEST_P(LeaseGroup, DeletionsThatWouldLeaveABatchShortAreRefused)
         EXPECT_TRUE(DeleteIn(Group(c.module), c.docNo, {}).IsDone()) << c.what;
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 10);
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A fee document deleted takes its fee lines along: its number is given to the next one, whose fees are saved as its
+// own (never refused as changed by someone else, never mixed with the deleted ones).
+TEST_P(LeaseGroup, DeletedOtherFeesTakeTheirFeeLinesAlong)
+{
+    const auto fees = [&](const QString &name, double total) {
+        return [&, name, total](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 1, QString());
+            n->setValue(C().Repair, 5);
+            m.LineEdited(n, C().Repair);
+            m.Fees().AddRow(QStringLiteral("ZR-1"));
+            m.Fees().Grid()->item(0)->setValue(fcName, name);
+            m.Fees().Grid()->item(0)->setValue(fcTotal, total);
+        };
+    };
+    TDocResult r;
+    const QString first = Save(document::kLeaseOtherFee, fees(QStringLiteral("运输费"), 200), &r);
+    ASSERT_FALSE(first.isEmpty()) << r.text.toStdString();
+    ASSERT_TRUE(DeleteIn(Group(document::kLeaseOtherFee), first, {}).IsDone());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseFeeDetail WHERE RECNO=?"), {first}), 0);
+    const QString second = Save(document::kLeaseOtherFee, fees(QStringLiteral("装卸费"), 80), &r);
+    ASSERT_FALSE(second.isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT FEENAME, TOTAL, LEASENO FROM tbLeaseFeeDetail WHERE RECNO=?"), {second}),
+              QStringList{QStringLiteral("装卸费|80|ZR-1")});
+}
+
+// A stored tool return lowered after a borrow took what it gave back would leave its batch short: the save is
+// refused in the words for a short batch (never asked about) and nothing moves; a lowering the batch can bear saves.
+TEST_P(LeaseGroup, ALoweredReturnNeverLeavesItsBatchShort)
+{
+    Receive({Seed::Cement, Seed::Depot, kB2, 5, 10});
+    TDocResult r;
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Cement, Seed::Depot, 3, kB2, 0, 0, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Cement, Seed::Depot, 4, kB2, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    ASSERT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 1);
+    const auto lowerTo = [&](double qty) {
+        return Change(document::kToolReturn, back, [&, qty](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+            g.item(0)->setValue(C().Qty, qty);
+            m.LineEdited(g.item(0), C().Qty);
+        });
+    };
+    const int journal = Journal(back).size();
+    for (double qty : {0.5, 1.999}) {
+        const TDocResult lowered = lowerTo(qty);
+        EXPECT_EQ(lowered.kind, TDocResult::Kind::Refused) << qty;
+        EXPECT_EQ(lowered.text, QStringLiteral("选中的材料对应批次库存不足")) << qty;
+        EXPECT_EQ(Journal(back).size(), journal) << qty;
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}), 3);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 1) << qty;
+    }
+    ASSERT_TRUE(lowerTo(2).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 0);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A depreciation moves its lines at their source batch's price, whatever price the line carries: a higher or lower
+// one typed is replaced by the batch's when saved (new and altered), so that a batch's value only ever goes down.
+TEST_P(LeaseGroup, DepreciationTakesTheSourceBatchPrice)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 10, 50});
+    for (double typed : {80.0, 20.0}) {
+        TDocResult r;
+        const QString no = NewGroupLine(document::kDepreciation, Seed::Rebar, Seed::Depot, 2, kB1, typed, 0.2, &r);
+        ASSERT_FALSE(no.isEmpty()) << typed << " " << r.text.toStdString();
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbDepreciationDetail WHERE RECNO=?"), {no}), 50)
+            << typed;
+        EXPECT_EQ(Texts(QStringLiteral("SELECT QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? ORDER BY QUANTITY"),
+                        {no}),
+                  (QStringList{QStringLiteral("-2|50"), QStringLiteral("2|40")}))
+            << typed;
+        // the line shows what was saved: the batch's price and the value lost at it
+        EXPECT_DOUBLE_EQ(Grid(document::kDepreciation).item(0)->value(C().Price).toDouble(), 50) << typed;
+        EXPECT_DOUBLE_EQ(Grid(document::kDepreciation).item(0)->value(C().Total).toDouble(), 20) << typed;
+        // altered with another price: still the batch's, nothing moves
+        const int journal = Journal(no).size();
+        ASSERT_TRUE(Change(document::kDepreciation, no, [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+                        g.item(0)->setValue(C().Price, typed * 3);
+                        m.LineEdited(g.item(0), C().Price);
+                    }).IsDone());
+        EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PRICE FROM tbDepreciationDetail WHERE RECNO=?"), {no}), 50)
+            << typed;
+        EXPECT_EQ(Journal(no).size(), journal) << typed;
+    }
+    EXPECT_DOUBLE_EQ(
+        Number(QStringLiteral("SELECT MAX(PRICE) FROM tbBatchStock WHERE RESID=?"), {MaterialId(Seed::Rebar)}), 50);
+    // the line grid does not let the price be typed
+    EXPECT_TRUE(Grid(document::kDepreciation).column(C().Price)->isReadOnly());
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

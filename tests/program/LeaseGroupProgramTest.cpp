@@ -165,6 +165,9 @@ TEST_P(LeaseGroupProgram, DepreciationMovesTheBatchAtItsReducedPrice)
     platform::TdxTreeList *lines = form->LineGrid();
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("折旧系数"), QStringLiteral("0.2"), Qt::Key_Tab));
+    // the price is the batch's: the grid does not open it for typing
+    EXPECT_FALSE(p.TypeCell(lines, 0, QStringLiteral("单价"), QStringLiteral("9000")));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("单价"))), 4000);
     EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("金额"))), 3200);
     const QString no = Saved(form);
     ASSERT_FALSE(no.isEmpty()) << p.MessageTexts().join('|').toStdString();
