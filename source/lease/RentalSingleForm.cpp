@@ -152,14 +152,12 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     btnPrint = Button(right, "打印", "btnPrint");
     for (QPushButton *b : {btnSearch, btnExcel, btnNew, btnAlter, btnSave, btnCancel, btnPrint})
         buttons->addWidget(b);
+    // the line tool stands on the same row, apart from the document's commands, so the form fits a small screen
+    buttons->addSpacing(16);
+    btnDelRes1 = Button(right, "删除行", "btnDelRes1");
+    buttons->addWidget(btnDelRes1);
     buttons->addStretch(1);
     rv->addLayout(buttons);
-
-    auto *lineTools = new QHBoxLayout;
-    btnDelRes1 = Button(right, "删除行", "btnDelRes1");
-    lineTools->addWidget(btnDelRes1);
-    lineTools->addStretch(1);
-    rv->addLayout(lineTools);
     tlLeaseRes = NewGrid(right, "tlLeaseRes",
                          {{"DetailID", false},
                           {"ResID", false},
