@@ -239,23 +239,29 @@ void TLeaseForm::BuildLineColumns(TdxTreeList *grid)
     };
 }
 
-void TLeaseForm::BuildFeePage()
+TdxTreeList *AddLeaseFeePage(TDocModuleForm &form, bool leaseNoColumn)
 {
-    auto *page = new QWidget(Pages());
+    auto *page = new QWidget(form.Pages());
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(page);
     bar->setObjectName(QStringLiteral("tbOtherFee"));
-    for (const char *id : {"addfee", "delfee"})
-        if (QAction *a = Command(QString::fromLatin1(id)))
+    for (const char *id : {"addfee", "delfee", "importfee"})
+        if (QAction *a = form.Command(QString::fromLatin1(id)))
             bar->addAction(a);
     layout->addWidget(bar);
-    m_feeGrid = new TdxTreeList(this);
-    m_feeGrid->setObjectName(QStringLiteral("tlOtherFee"));
-    TLeaseFeeLines::DefineColumns(m_feeGrid);
-    m_feeGrid->setOption(aoEditing, true);
-    layout->addWidget(new TdxTreeListView(m_feeGrid, page), 1);
-    Pages()->addTab(page, QStringLiteral(" 其他费用"));
+    auto *grid = new TdxTreeList(&form);
+    grid->setObjectName(QStringLiteral("tlOtherFee"));
+    TLeaseFeeLines::DefineColumns(grid, leaseNoColumn);
+    grid->setOption(aoEditing, true);
+    layout->addWidget(new TdxTreeListView(grid, page), 1);
+    form.Pages()->addTab(page, QStringLiteral(" 其他费用"));
+    return grid;
+}
+
+void TLeaseForm::BuildFeePage()
+{
+    m_feeGrid = AddLeaseFeePage(*this, false);
 }
 
 void RegisterLeaseRights(organisation::TRightsControlList &r, const TDocModuleForm &form, QString group,

@@ -111,6 +111,10 @@ public:
 void RegisterLeaseRights(organisation::TRightsControlList &rights, const document::TDocModuleForm &form, QString group,
                          const QString &groupName);
 
+// The page " 其他费用" of a lease or lease group form: its tool bar (增加费用, 删除费用 and, where the form has it, the
+// import of a lease's fees) over the fee lines grid; the grid is returned (with the lease number column where asked).
+platform::TdxTreeList *AddLeaseFeePage(document::TDocModuleForm &form, bool leaseNoColumn);
+
 // The lease forms and the group forms (LeaseGroupForms.h) registered with the workspace by their class names
 // (and taken back).
 void RegisterLeaseForms();

@@ -236,21 +236,7 @@ void TLeaseGroupForm::ChooseLineHandler(TdxTreeListNode *node)
 
 void TLeaseGroupForm::BuildFeePage()
 {
-    auto *page = new QWidget(Pages());
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QToolBar(page);
-    bar->setObjectName(QStringLiteral("tbOtherFee"));
-    for (const char *id : {"addfee", "delfee", "importfee"})
-        if (QAction *a = Command(QString::fromLatin1(id)))
-            bar->addAction(a);
-    layout->addWidget(bar);
-    m_feeGrid = new TdxTreeList(this);
-    m_feeGrid->setObjectName(QStringLiteral("tlOtherFee"));
-    TLeaseFeeLines::DefineColumns(m_feeGrid, true);
-    m_feeGrid->setOption(aoEditing, true);
-    layout->addWidget(new TdxTreeListView(m_feeGrid, page), 1);
-    Pages()->addTab(page, QStringLiteral(" 其他费用"));
+    m_feeGrid = AddLeaseFeePage(*this, true);
 }
 
 void TLeaseGroupForm::RegisterRights(organisation::TRightsControlList &r)
