@@ -300,7 +300,7 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
             db::EnsureRecNoTable(*db);
             db::ConfirmRecNo(*db, bill.recNo);
             QVariantList params{billId, bill.recNo, Project()->ProNo};
-            params << header << QDateTime::currentDateTime();
+            params << header << toolkit::GetServerDateTime(db, true); // the server's day, this machine's time
             if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
                                             "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,OPDATE,PAID) VALUES "
                                             "(?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),

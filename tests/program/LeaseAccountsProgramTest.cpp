@@ -13,6 +13,7 @@
 #include "lease/RentalSingleForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
@@ -131,8 +132,18 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
     EXPECT_EQ(f->EditStatus(), shell::esAdd);
     EXPECT_TRUE(f->LineGrid()->item(Row(f, QStringLiteral("ZR-K0")))->isSelected());
     f->LineGrid()->item(Row(f, QStringLiteral("ZR-K0")))->setValue(TRentalSingleForm::lcPrice, 2.5);
-    ASSERT_TRUE(Save(f));
+    {
+        // the bill is entered on the server's day, whatever day this machine's clock says
+        toolkit::SetDocRoutinesClock([] { return QDateTime(QDate(2001, 1, 1), QTime(10, 11, 12)); });
+        const bool saved = Save(f);
+        toolkit::SetDocRoutinesClock({});
+        ASSERT_TRUE(saved);
+    }
     const QString first = stem + QStringLiteral("001");
+    const QDateTime entered = platform::TSqlDialect::DateTimeFromValue(
+        p.Value(QStringLiteral("SELECT OPDATE FROM tbRentalSingle WHERE RECNO=?"), {first}));
+    EXPECT_EQ(entered.toString(QStringLiteral("yyyyMMdd HH:mm:ss")),
+              toolkit::GetServerDateStamp(&p.Db()) + QStringLiteral(" 10:11:12"));
     EXPECT_EQ(StoredLines(first), 5);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {first}).toDouble(),
                      4 * 2.5 * (11 + 10 + 10 + 9));
