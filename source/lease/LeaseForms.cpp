@@ -82,13 +82,13 @@ QString Figure(double value)
 
 } // namespace
 
-TLeaseForm::TLeaseForm(TDocModule module, QWidget *parent) : TDocModuleForm(module, parent)
+TLeaseForm::TLeaseForm(TDocModule module, QWidget *parent) : TLeaseFormBase(module, parent)
 {
     const QString caption = DocModuleRow(module).ModuleCaption();
     setObjectName(QString::fromLatin1(DocModuleRow(module).formClass).mid(1));
     BuildForm();
     if (KeepsFees())
-        BuildFeePage();
+        BuildFeePage(false);
     setWindowTitle(caption);
 }
 
@@ -154,25 +154,14 @@ void TLeaseForm::BuildHeader(QGridLayout *g)
     const TLeaseFormTexts &t = TextsOf(m_module);
     QWidget *p = HeaderPanel();
     auto label = [&](const char *text, int row, int col, bool mandatory = false) {
-        auto *l = new QLabel(QString::fromUtf8(text), p);
-        if (mandatory)
-            l->setStyleSheet(QStringLiteral("color: red"));
-        g->addWidget(l, row, col);
-        return l;
+        return HeaderLabel(g, text, row, col, mandatory);
     };
-    edtRecNo = new QLineEdit(p);
-    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtOrgRecNo = new QLineEdit(p);
-    edtOrgRecNo->setObjectName(QStringLiteral("edtOrgRecNo"));
-    edtName = new QLineEdit(p);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    MakeNumberControls();
     edtSupplier = new QLineEdit(p);
     edtSupplier->setObjectName(QStringLiteral("edtSupplier"));
     btnSupplier = NewPickButton();
     btnSupplier->setObjectName(QStringLiteral("btnSupplier"));
-    edtHandled = new QLineEdit(p);
-    edtHandled->setObjectName(QStringLiteral("edtHandled"));
-    btnHandled = NewPickButton();
+    MakeHandlerControls();
     dtpBeginDate = NewDateEdit();
     dtpBeginDate->setObjectName(QStringLiteral("dtpBeginDate"));
     dtpBackDate = NewDateEdit();
@@ -239,29 +228,64 @@ void TLeaseForm::BuildLineColumns(TdxTreeList *grid)
     };
 }
 
-TdxTreeList *AddLeaseFeePage(TDocModuleForm &form, bool leaseNoColumn)
+QString TLeaseFormBase::DocNo() const
 {
-    auto *page = new QWidget(form.Pages());
+    return edtRecNo->text();
+}
+
+void TLeaseFormBase::SetDocNo(const QString &number)
+{
+    edtRecNo->setText(number);
+}
+
+namespace {
+QLineEdit *HeaderEdit(QWidget *panel, const char *name)
+{
+    auto *e = new QLineEdit(panel);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+} // namespace
+
+void TLeaseFormBase::MakeNumberControls()
+{
+    edtRecNo = HeaderEdit(HeaderPanel(), "edtRecNo");
+    edtOrgRecNo = HeaderEdit(HeaderPanel(), "edtOrgRecNo");
+    edtName = HeaderEdit(HeaderPanel(), "edtName");
+}
+
+void TLeaseFormBase::MakeHandlerControls()
+{
+    edtHandled = HeaderEdit(HeaderPanel(), "edtHandled");
+    btnHandled = NewPickButton();
+}
+
+QLabel *TLeaseFormBase::HeaderLabel(QGridLayout *layout, const char *text, int row, int col, bool mandatory)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), HeaderPanel());
+    if (mandatory)
+        l->setStyleSheet(QStringLiteral("color: red"));
+    layout->addWidget(l, row, col);
+    return l;
+}
+
+void TLeaseFormBase::BuildFeePage(bool leaseNoColumn)
+{
+    auto *page = new QWidget(Pages());
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(page);
     bar->setObjectName(QStringLiteral("tbOtherFee"));
     for (const char *id : {"addfee", "delfee", "importfee"})
-        if (QAction *a = form.Command(QString::fromLatin1(id)))
+        if (QAction *a = Command(QString::fromLatin1(id)))
             bar->addAction(a);
     layout->addWidget(bar);
-    auto *grid = new TdxTreeList(&form);
-    grid->setObjectName(QStringLiteral("tlOtherFee"));
-    TLeaseFeeLines::DefineColumns(grid, leaseNoColumn);
-    grid->setOption(aoEditing, true);
-    layout->addWidget(new TdxTreeListView(grid, page), 1);
-    form.Pages()->addTab(page, QStringLiteral(" 其他费用"));
-    return grid;
-}
-
-void TLeaseForm::BuildFeePage()
-{
-    m_feeGrid = AddLeaseFeePage(*this, false);
+    m_feeGrid = new TdxTreeList(this);
+    m_feeGrid->setObjectName(QStringLiteral("tlOtherFee"));
+    TLeaseFeeLines::DefineColumns(m_feeGrid, leaseNoColumn);
+    m_feeGrid->setOption(aoEditing, true);
+    layout->addWidget(new TdxTreeListView(m_feeGrid, page), 1);
+    Pages()->addTab(page, QStringLiteral(" 其他费用"));
 }
 
 void RegisterLeaseRights(organisation::TRightsControlList &r, const TDocModuleForm &form, QString group,
@@ -292,16 +316,6 @@ void TLeaseForm::RegisterRights(organisation::TRightsControlList &r)
 {
     // the module's rights "ZR1" ... "ZR9" (the row names the group's code)
     RegisterLeaseRights(r, *this, DocModuleRow(m_module).RightsGroup(), DocModuleRow(m_module).Caption());
-}
-
-void TLeaseForm::SetDocNo(const QString &number)
-{
-    edtRecNo->setText(number);
-}
-
-QString TLeaseForm::DocNo() const
-{
-    return edtRecNo->text();
 }
 
 void TLeaseForm::ClearHeader()

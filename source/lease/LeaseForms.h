@@ -26,24 +26,50 @@ namespace senvara::lease {
 
 class TLeaseMan;
 
-class TLeaseForm : public document::TDocModuleForm {
+// What the lease forms and the lease group forms share: the header's number, paper number, name and handler, a
+// header caption (red where it must be filled), and the page " 其他费用" with its tool bar (增加费用, 删除费用 and,
+// where the form has it, the import of a lease's fees) over the fee lines grid.
+class TLeaseFormBase : public document::TDocModuleForm {
+    Q_OBJECT
+public:
+    QString DocNo() const override;
+
+    QLineEdit *edtRecNo = nullptr;
+    QLineEdit *edtOrgRecNo = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtHandled = nullptr;
+    QToolButton *btnHandled = nullptr;
+    // The page of other fees and its grid, where the module keeps other fees.
+    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
+
+protected:
+    using document::TDocModuleForm::TDocModuleForm;
+
+    void SetDocNo(const QString &number) override;
+    bool IsModule(document::TDocModule module) const { return m_module == module; }
+    // The shared header controls, made on the header panel in the order the focus runs through them (the subclass
+    // places them): the number, the paper number and the name; the handler and its pick button.
+    void MakeNumberControls();
+    void MakeHandlerControls();
+    QLabel *HeaderLabel(QGridLayout *layout, const char *text, int row, int col, bool mandatory = false);
+    // The fee page, with the lease number column where asked.
+    void BuildFeePage(bool leaseNoColumn);
+
+    platform::TdxTreeList *m_feeGrid = nullptr;
+};
+
+class TLeaseForm : public TLeaseFormBase {
     Q_OBJECT
 public:
     ~TLeaseForm() override;
 
     void SetManager(shell::TWorkspaceManager *manager) override;
-    QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
     TLeaseMan *LeaseManager() const;
 
-    // header controls
-    QLineEdit *edtRecNo = nullptr;
-    QLineEdit *edtOrgRecNo = nullptr;
-    QLineEdit *edtName = nullptr;
+    // header controls beside the shared ones
     QLineEdit *edtSupplier = nullptr;
     QToolButton *btnSupplier = nullptr;
-    QLineEdit *edtHandled = nullptr;
-    QToolButton *btnHandled = nullptr;
     QDateEdit *dtpBeginDate = nullptr;
     QDateEdit *dtpBackDate = nullptr;
     QComboBox *cbbCalcKind = nullptr;
@@ -51,8 +77,6 @@ public:
     QLineEdit *edtAmountOwed = nullptr; // 未付 / 未收 (returns)
     // The lessor or lessee picked (typing the name drops it).
     QString SupplierID;
-    // The page of other fees and its grid (lease in, lease-in return).
-    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
 
 protected:
     explicit TLeaseForm(document::TDocModule module, QWidget *parent);
@@ -63,7 +87,6 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
@@ -71,17 +94,14 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
-    bool IsModule(document::TDocModule module) const { return m_module == module; }
     bool KeepsFees() const;
     bool IsReturn() const;
-    void BuildFeePage();
     void PickSupplier();
     void ImportLeaseLines();
     // The header's dates and calculation kind handed to the manager; with recount the lines' days counted again.
     void PeriodChanged(bool recount);
     void ShowAmounts(double total, double paid);
 
-    platform::TdxTreeList *m_feeGrid = nullptr;
     bool m_showing = false; // a document is being shown: its dates count no lines
 };
 
@@ -110,10 +130,6 @@ public:
 // then 新增, 修改, 保存, 删除, 打印 (where the form prints), 审核 and 反审核 (hidden without them), 导出Excel.
 void RegisterLeaseRights(organisation::TRightsControlList &rights, const document::TDocModuleForm &form, QString group,
                          const QString &groupName);
-
-// The page " 其他费用" of a lease or lease group form: its tool bar (增加费用, 删除费用 and, where the form has it, the
-// import of a lease's fees) over the fee lines grid; the grid is returned (with the lease number column where asked).
-platform::TdxTreeList *AddLeaseFeePage(document::TDocModuleForm &form, bool leaseNoColumn);
 
 // The lease forms and the group forms (LeaseGroupForms.h) registered with the workspace by their class names
 // (and taken back).

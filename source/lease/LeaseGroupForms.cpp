@@ -65,12 +65,12 @@ const TGroupFormTexts &TextsOf(TDocModule module)
 
 } // namespace
 
-TLeaseGroupForm::TLeaseGroupForm(TDocModule module, QWidget *parent) : TDocModuleForm(module, parent)
+TLeaseGroupForm::TLeaseGroupForm(TDocModule module, QWidget *parent) : TLeaseFormBase(module, parent)
 {
     setObjectName(QString::fromLatin1(DocModuleRow(module).formClass).mid(1));
     BuildForm();
     if (IsModule(kLeaseOtherFee))
-        BuildFeePage();
+        BuildFeePage(true);
     setWindowTitle(DocModuleRow(module).ModuleCaption());
     // the header panel and the document list under the module's own titles
     const TGroupFormTexts &t = TextsOf(module);
@@ -149,25 +149,13 @@ void TLeaseGroupForm::BuildListColumns(TdxTreeList *grid)
 void TLeaseGroupForm::BuildHeader(QGridLayout *g)
 {
     const TGroupFormTexts &t = TextsOf(m_module);
-    QWidget *p = HeaderPanel();
     auto label = [&](const char *text, int row, int col, bool mandatory = false) {
-        auto *l = new QLabel(QString::fromUtf8(text), p);
-        if (mandatory)
-            l->setStyleSheet(QStringLiteral("color: red"));
-        g->addWidget(l, row, col);
-        return l;
+        return HeaderLabel(g, text, row, col, mandatory);
     };
-    edtRecNo = new QLineEdit(p);
-    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtOrgRecNo = new QLineEdit(p);
-    edtOrgRecNo->setObjectName(QStringLiteral("edtOrgRecNo"));
-    edtName = new QLineEdit(p);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    MakeNumberControls();
     dtpDate = NewDateEdit();
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
-    edtHandled = new QLineEdit(p);
-    edtHandled->setObjectName(QStringLiteral("edtHandled"));
-    btnHandled = NewPickButton();
+    MakeHandlerControls();
 
     label(t.numberLabel, 0, 0, true);
     g->addWidget(edtRecNo, 0, 1);
@@ -234,11 +222,6 @@ void TLeaseGroupForm::ChooseLineHandler(TdxTreeListNode *node)
     lines->refresh();
 }
 
-void TLeaseGroupForm::BuildFeePage()
-{
-    m_feeGrid = AddLeaseFeePage(*this, true);
-}
-
 void TLeaseGroupForm::RegisterRights(organisation::TRightsControlList &r)
 {
     // the module's rights "ZLBT1" ... "ZLBT9" (the row names the group's code)
@@ -246,16 +229,6 @@ void TLeaseGroupForm::RegisterRights(organisation::TRightsControlList &r)
                               : IsModule(kDepreciation) ? QStringLiteral("材料折旧单")
                                                         : DocModuleRow(m_module).Caption();
     RegisterLeaseRights(r, *this, DocModuleRow(m_module).RightsGroup(), groupName);
-}
-
-void TLeaseGroupForm::SetDocNo(const QString &number)
-{
-    edtRecNo->setText(number);
-}
-
-QString TLeaseGroupForm::DocNo() const
-{
-    return edtRecNo->text();
 }
 
 void TLeaseGroupForm::ClearHeader()

@@ -8,7 +8,7 @@
 // page " 其他费用" with the fee lines editor shared with the lease-in.
 //
 // Prints: the tool borrow's A4 and three-part papers (借用单); the other group documents print nothing.
-#include "document/DocModuleForm.h"
+#include "lease/LeaseForms.h"
 
 class QDateEdit;
 class QLabel;
@@ -19,24 +19,17 @@ namespace senvara::lease {
 
 class TLeaseGroupMan;
 
-class TLeaseGroupForm : public document::TDocModuleForm {
+class TLeaseGroupForm : public TLeaseFormBase {
     Q_OBJECT
 public:
     ~TLeaseGroupForm() override;
 
     void SetManager(shell::TWorkspaceManager *manager) override;
-    QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
     TLeaseGroupMan *GroupManager() const;
 
-    QLineEdit *edtRecNo = nullptr;
-    QLineEdit *edtOrgRecNo = nullptr;
-    QLineEdit *edtName = nullptr; // depreciation and tools
+    // the name (edtName) is shown by depreciation and tools
     QDateEdit *dtpDate = nullptr; // other fees (shown from the record), depreciation and tools (today)
-    QLineEdit *edtHandled = nullptr;
-    QToolButton *btnHandled = nullptr;
-    // The page of other fees and its grid (other fees).
-    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
 
 protected:
     TLeaseGroupForm(document::TDocModule module, QWidget *parent);
@@ -47,7 +40,6 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
@@ -55,15 +47,11 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
-    bool IsModule(document::TDocModule module) const { return m_module == module; }
     bool HasName() const;
     bool HasDate() const;
-    void BuildFeePage();
     // "经手人" of a tool line: one of the stored lines' handlers, into every line or the line's own cell.
     void ChooseLineHandler(platform::TdxTreeListNode *node);
     void ImportLines(bool feePage);
-
-    platform::TdxTreeList *m_feeGrid = nullptr;
 };
 
 class TLeaseStopForm : public TLeaseGroupForm {
