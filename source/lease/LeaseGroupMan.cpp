@@ -815,19 +815,11 @@ TDocResult TLeaseGroupMan::CheckBorrowKeepsReturns(const QString &proNo, const Q
 QHash<QString, double> TLeaseGroupMan::ToolQuantities(TIntfDbOp &db, const QString &proNo, int kind,
                                                       const QString &leaveOutDocNo)
 {
-    QString sql =
+    return TLeaseMan::QuantitiesByLine(
+        db,
         QStringLiteral("SELECT D.RESID AS RESID, D.LIBNO AS LIBNO, D.BATCHNO AS BATCHNO, SUM(D.QUANTITY) AS Q "
-                       "FROM tbMatBorrowDetail D JOIN tbMatBorrow H ON H.RECNO=D.RECNO WHERE H.PRONO=? AND "
-                       "H.KIND=?");
-    QVariantList params{proNo, kind};
-    if (!leaveOutDocNo.isEmpty()) {
-        sql += QStringLiteral(" AND H.RECNO<>?");
-        params << leaveOutDocNo;
-    }
-    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.LIBNO, D.BATCHNO"), params);
-    if (!ds)
-        RaiseError(QStringLiteral("借用单据查询失败！"));
-    return TLeaseMan::QuantitiesByLine(ds.get());
+                       "FROM tbMatBorrowDetail D JOIN tbMatBorrow H ON H.RECNO=D.RECNO WHERE H.PRONO=? AND H.KIND=?"),
+        {proNo, kind}, leaveOutDocNo, QStringLiteral("借用单据查询失败！"));
 }
 
 TDocResult TLeaseGroupMan::CheckReturnedTools(const QString &proNo, const QString &docNo, bool lock)

@@ -738,8 +738,16 @@ QString TLeaseMan::SourceLineKey(const QString &resId, const QString &batchNo, c
     return resId.trimmed().toUpper() + QLatin1Char('\x1f') + batchNo.trimmed() + QLatin1Char('\x1f') + libNo.trimmed();
 }
 
-QHash<QString, double> TLeaseMan::QuantitiesByLine(TDataSet *ds)
+QHash<QString, double> TLeaseMan::QuantitiesByLine(TIntfDbOp &db, QString sql, QVariantList params,
+                                                   const QString &leaveOutDocNo, const QString &failure)
 {
+    if (!leaveOutDocNo.isEmpty()) {
+        sql += QStringLiteral(" AND H.RECNO<>?");
+        params << leaveOutDocNo;
+    }
+    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.BATCHNO, D.LIBNO"), params);
+    if (!ds)
+        RaiseError(failure);
     QHash<QString, double> q;
     for (ds->First(); !ds->Eof(); ds->Next())
         q[TLeaseMan::SourceLineKey(
@@ -751,31 +759,22 @@ QHash<QString, double> TLeaseMan::QuantitiesByLine(TDataSet *ds)
 QHash<QString, double> TLeaseMan::LeasedQuantities(TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo)
 {
-    auto ds = db.OpenQuery(QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
-                                          "SUM(D.QUANTITY) AS Q FROM tbLeaseDetail D JOIN tbLease H ON "
-                                          "H.RECNO=D.RECNO WHERE H.RECNO=? AND H.PRONO=? AND H.RECKIND=? GROUP BY "
-                                          "D.RESID, D.BATCHNO, D.LIBNO"),
-                           {sourceNo, proNo, sourceKind});
-    if (!ds)
-        RaiseError(QStringLiteral("租赁单据查询失败！"));
-    return QuantitiesByLine(ds.get());
+    return QuantitiesByLine(db,
+                            QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
+                                           "SUM(D.QUANTITY) AS Q FROM tbLeaseDetail D JOIN tbLease H ON "
+                                           "H.RECNO=D.RECNO WHERE H.RECNO=? AND H.PRONO=? AND H.RECKIND=?"),
+                            {sourceNo, proNo, sourceKind}, QString(), QStringLiteral("租赁单据查询失败！"));
 }
 
 QHash<QString, double> TLeaseMan::ReturnedQuantities(TIntfDbOp &db, int returnKind, const QString &sourceNo,
                                                      const QString &leaveOutDocNo)
 {
-    QString sql = QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
-                                 "SUM(COALESCE(D.QUANTITY,0)+COALESCE(D.COMPENSATIONQTY,0)) AS Q FROM tbLeaseDetail D "
-                                 "JOIN tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND=? AND D.SOURCENO=?");
-    QVariantList params{returnKind, sourceNo};
-    if (!leaveOutDocNo.isEmpty()) {
-        sql += QStringLiteral(" AND H.RECNO<>?");
-        params << leaveOutDocNo;
-    }
-    auto ds = db.OpenQuery(sql + QStringLiteral(" GROUP BY D.RESID, D.BATCHNO, D.LIBNO"), params);
-    if (!ds)
-        RaiseError(QStringLiteral("归还单据查询失败！"));
-    return QuantitiesByLine(ds.get());
+    return QuantitiesByLine(db,
+                            QStringLiteral("SELECT D.RESID AS RESID, D.BATCHNO AS BATCHNO, D.LIBNO AS LIBNO, "
+                                           "SUM(COALESCE(D.QUANTITY,0)+COALESCE(D.COMPENSATIONQTY,0)) AS Q FROM "
+                                           "tbLeaseDetail D JOIN tbLease H ON H.RECNO=D.RECNO WHERE H.RECKIND=? AND "
+                                           "D.SOURCENO=?"),
+                            {returnKind, sourceNo}, leaveOutDocNo, QStringLiteral("归还单据查询失败！"));
 }
 
 QString TLeaseMan::LineKey(TdxTreeListNode *node) const

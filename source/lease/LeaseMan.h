@@ -183,8 +183,11 @@ public:
     // (material, batch and depot: SourceLineKey) and what their returns gave back of it (the returns of one
     // document left out). A query that cannot run raises.
     static QString SourceLineKey(const QString &resId, const QString &batchNo, const QString &libNo);
-    // The quantities of a statement's rows (RESID, BATCHNO, LIBNO, Q) summed by their SourceLineKey.
-    static QHash<QString, double> QuantitiesByLine(platform::TDataSet *ds);
+    // The quantities of a statement over document lines D and their header H (selecting RESID, BATCHNO, LIBNO and
+    // Q), one document left out where given, grouped by line and summed by SourceLineKey; raises failure when the
+    // statement cannot run.
+    static QHash<QString, double> QuantitiesByLine(db::TIntfDbOp &db, QString sql, QVariantList params,
+                                                   const QString &leaveOutDocNo, const QString &failure);
     static QHash<QString, double> LeasedQuantities(db::TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo);
     static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
