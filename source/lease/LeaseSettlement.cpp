@@ -8,6 +8,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -96,6 +97,8 @@ struct TLeaseInLine {
     double quantity = 0;
     double daily = 0;
     double monthly = 0;
+    QDate lease, back;
+    int calcKind = 0;
     TPeriodDays days;
     int months = 0;
 };
@@ -105,6 +108,8 @@ struct TMaterialOut {
     TPairKey pair;
     double rent = 0;
     double stopFee = 0;
+    double daily = 0;        // the stops' daily rent
+    double quantityDays = 0; // the stopped quantity × days charged back
     std::vector<TOutSpan> spans;
 
     double OutOn(const QDate &day) const
@@ -119,17 +124,19 @@ struct TMaterialOut {
 
 class TSettlementRun {
 public:
+    // lines: the settlement line by line (of one project and lessor), for its lines
     TSettlementRun(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
-                   const QString &lessorName)
+                   const QString &lessorName, bool lines = false)
         : m_db(db), m_period(period), m_proNo(proNo.trimmed()), m_lessorId(lessorId.trimmed()),
-          m_lessorName(lessorName.trimmed())
+          m_lessorName(lessorName.trimmed()), m_byLine(lines)
     {}
 
     std::vector<TSettlementRow> Run()
     {
         if (!m_period.IsValid())
             return {};
-        LoadUnreturnedLines();
+        if (!m_byLine)
+            LoadUnreturnedLines();
         LoadLeaseIns();
         LoadReturns();
         ChargeUnreturned();
@@ -253,8 +260,9 @@ private:
                            "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
                            "D.RECNO=H.RECNO WHERE H.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("H"), params);
-        sql += QStringLiteral(" AND") + ReturnOfLine(params);
-        sql += QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
+        if (!m_byLine)
+            sql += QStringLiteral(" AND") + ReturnOfLine(params);
+        sql += QStringLiteral(" ORDER BY H.LEASEDATE, H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
@@ -268,9 +276,11 @@ private:
             line.quantity = qty.AsFloat();
             line.daily = daily.AsFloat();
             line.monthly = monthly.AsFloat();
-            const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
-            line.days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
-            line.months = MonthsInPeriod(lease, back, m_period);
+            line.lease = leaseDate.AsDateTime().date();
+            line.back = backDate.AsDateTime().date();
+            line.calcKind = calcKind.AsInteger();
+            line.days = DaysInPeriod(line.lease, line.back, line.calcKind, m_period);
+            line.months = MonthsInPeriod(line.lease, line.back, m_period);
             const QString key = LineKey(line.recNo, line.resId);
             if (!m_materials.contains(key))
                 m_materials.insert(key, TMaterialOut{line.pair, 0, 0, {}});
@@ -286,7 +296,7 @@ private:
     {
         QVariantList params{int(lkLeaseInReturn), int(lkLeaseIn)};
         QString sql =
-            QStringLiteral("SELECT D.SOURCENO AS SOURCENO, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
+            QStringLiteral("SELECT H.RECNO AS RECNO, D.SOURCENO AS SOURCENO, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
                            "D.COMPENSATIONQTY AS COMPENSATIONQTY, D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS "
                            "MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS REPAIRQTY, D.COMPENSATION AS COMPENSATION, "
                            "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H "
@@ -295,10 +305,10 @@ private:
         sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto source = f("SOURCENO"), resId = f("RESID"), qty = f("QUANTITY"), compQty = f("COMPENSATIONQTY"),
-                   daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), repair = f("REPAIR"), repairQty = f("REPAIRQTY"),
-                   comp = f("COMPENSATION"), leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"),
-                   calcKind = f("CALCKIND");
+        const auto recNo = f("RECNO"), source = f("SOURCENO"), resId = f("RESID"), qty = f("QUANTITY"),
+                   compQty = f("COMPENSATIONQTY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"),
+                   repair = f("REPAIR"), repairQty = f("REPAIRQTY"), comp = f("COMPENSATION"),
+                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND");
         for (; !ds->Eof(); ds->Next()) {
             const QString key = LineKey(source.AsString().trimmed(), resId.AsString().trimmed());
             const auto found = m_materials.find(key);
@@ -323,6 +333,28 @@ private:
                 row.repair += repair.AsFloat() * repairQty.AsFloat();
                 row.compensation += comp.AsFloat() * compQty.AsFloat();
             }
+            if (m_byLine) {
+                TSettlementLine l;
+                l.kind = TSettlementLine::Return;
+                l.recNo = recNo.AsString().trimmed();
+                l.sourceNo = source.AsString().trimmed();
+                l.resId = resId.AsString().trimmed();
+                l.leaseDate = lease;
+                l.backDate = back;
+                l.calcKind = calcKind.AsInteger();
+                l.quantity = returned;
+                l.byMonth = RentedByMonth(daily.AsFloat(), monthly.AsFloat());
+                l.periods = l.byMonth ? months : days.days;
+                l.price = LineRent(daily.AsFloat(), monthly.AsFloat());
+                l.amount = rent;
+                if (dated) {
+                    l.repairQty = repairQty.AsFloat();
+                    l.repair = repair.AsFloat();
+                    l.compensationQty = compQty.AsFloat();
+                    l.compensation = comp.AsFloat();
+                }
+                m_returnLines[key].push_back(std::move(l));
+            }
         }
     }
 
@@ -336,6 +368,8 @@ private:
             const double taken = std::min(std::max(0.0, line.quantity), returned);
             returned -= taken;
             const double rest = line.quantity - taken;
+            if (m_byLine)
+                AddLineOf(line, rest);
             if (line.days.days <= 0 && line.months <= 0)
                 continue;
             const double rent = PeriodRent(line.days.days, line.months, rest, line.daily, line.monthly);
@@ -397,10 +431,25 @@ private:
             for (QDate day = days.first; day <= days.last; day = day.addDays(1))
                 quantityDays += std::min(stopped, found->OutOn(day));
             found->stopFee += LeaseAmount(quantityDays, 1, daily.AsFloat(), 0);
+            found->quantityDays += quantityDays;
+            found->daily = daily.AsFloat();
         }
-        for (const TMaterialOut &material : std::as_const(m_materials))
-            if (material.stopFee > 0)
-                Row(material.pair).stopFee += std::min(material.stopFee, material.rent);
+        for (auto it = m_materials.cbegin(); it != m_materials.cend(); ++it) {
+            const TMaterialOut &material = it.value();
+            if (material.stopFee <= 0)
+                continue;
+            Row(material.pair).stopFee += std::min(material.stopFee, material.rent);
+            if (m_byLine) {
+                TSettlementLine l;
+                l.kind = TSettlementLine::Stop;
+                l.recNo = it.key().section(QChar(0x1f), 0, 0);
+                l.resId = it.key().section(QChar(0x1f), 1);
+                l.periods = material.quantityDays;
+                l.price = material.daily;
+                l.amount = -std::min(material.stopFee, material.rent);
+                m_stopLines.push_back(std::move(l));
+            }
+        }
     }
 
     // The fees of the lease-ins and their returns dated in the period, a row made for a pair with no rent.
@@ -446,12 +495,88 @@ private:
         return rows;
     }
 
+public:
+    // The lines of the run by line: each lease-in line with days in the period or a return, the returns of its
+    // material after the first such line of the lease-in, then the stops; with the materials' texts.
+    std::vector<TSettlementLine> Lines()
+    {
+        std::vector<TSettlementLine> lines;
+        QSet<QString> placed;
+        for (const TSettlementLine &l : m_leaseInLines) {
+            lines.push_back(l);
+            const QString key = LineKey(l.recNo, l.resId);
+            if (placed.contains(key))
+                continue;
+            placed.insert(key);
+            for (const TSettlementLine &r : m_returnLines.value(key))
+                lines.push_back(r);
+        }
+        for (const TSettlementLine &l : m_stopLines)
+            lines.push_back(l);
+        NameMaterials(lines);
+        return lines;
+    }
+
+private:
+    void AddLineOf(const TLeaseInLine &line, double rest)
+    {
+        TSettlementLine l;
+        l.kind = TSettlementLine::LeaseIn;
+        l.recNo = line.recNo;
+        l.resId = line.resId;
+        l.leaseDate = line.lease;
+        l.backDate = line.back;
+        l.calcKind = line.calcKind;
+        l.quantity = rest;
+        l.byMonth = RentedByMonth(line.daily, line.monthly);
+        l.periods = l.byMonth ? line.months : line.days.days;
+        l.price = LineRent(line.daily, line.monthly);
+        l.amount = l.periods > 0 ? PeriodRent(line.days.days, line.months, rest, line.daily, line.monthly) : 0;
+        if (l.periods > 0 || m_returnLines.contains(LineKey(line.recNo, line.resId)))
+            m_leaseInLines.push_back(std::move(l));
+    }
+
+    void NameMaterials(std::vector<TSettlementLine> &lines)
+    {
+        QSet<QString> ids;
+        for (const TSettlementLine &l : lines)
+            ids.insert(l.resId);
+        QHash<QString, QStringList> texts;
+        const QStringList all(ids.cbegin(), ids.cend());
+        for (qsizetype at = 0; at < all.size(); at += 200) {
+            const QStringList part = all.mid(at, 200);
+            QVariantList params;
+            for (const QString &id : part)
+                params << id;
+            QStringList marks(part.size(), QStringLiteral("?"));
+            auto ds = Query(QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT FROM tbResource WHERE ID IN (") +
+                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                            params);
+            for (; !ds->Eof(); ds->Next())
+                texts.insert(
+                    ds->Value(QStringLiteral("ID")).toString().trimmed(),
+                    {ds->Value(QStringLiteral("RESNO")).toString(), ds->Value(QStringLiteral("NAME")).toString(),
+                     ds->Value(QStringLiteral("SPEC")).toString(), ds->Value(QStringLiteral("UNT")).toString()});
+        }
+        for (TSettlementLine &l : lines) {
+            const QStringList t = texts.value(l.resId, {QString(), QString(), QString(), QString()});
+            l.resNo = t[0];
+            l.name = t[1];
+            l.spec = t[2];
+            l.unt = t[3];
+        }
+    }
+
     db::TIntfDbOp &m_db;
     TSettlementPeriod m_period;
     QString m_proNo;
     QString m_lessorId;
     QString m_lessorName;
+    bool m_byLine = false;
     std::vector<TLeaseInLine> m_lines;
+    std::vector<TSettlementLine> m_leaseInLines;
+    QHash<QString, std::vector<TSettlementLine>> m_returnLines; // lease-in number and material
+    std::vector<TSettlementLine> m_stopLines;
     QHash<QString, TMaterialOut> m_materials; // lease-in number and material
     QHash<QString, double> m_returned;        // lease-in number and material: returned, not yet taken off a line
     std::map<TPairKey, TSettlementRow> m_rows;
@@ -477,6 +602,15 @@ TSettlementRow TLeaseSettlement::ComputeOne(db::TIntfDbOp &db, const TSettlement
     none.lessorId = lessorId.trimmed();
     none.lessorName = lessorName.trimmed();
     return none;
+}
+
+std::vector<TSettlementLine> TLeaseSettlement::Lines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                     const QString &proNo, const QString &lessorId,
+                                                     const QString &lessorName)
+{
+    TSettlementRun run(db, period, proNo, lessorId, lessorName, true);
+    run.Run();
+    return run.Lines();
 }
 
 shell::TProofRecord TLeaseSettlement::VoucherRequest(const TSettlementRow &row, const TSettlementPeriod &period)

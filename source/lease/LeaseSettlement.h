@@ -75,6 +75,27 @@ struct TSettlementRow {
     double Total() const;
 };
 
+// A line of the settlement of one project and lessor, as "租赁明细" lists it: a lease-in line with the part of it no
+// return took, a return of it with its own days, or what the stops of a material of a lease-in charge back.
+struct TSettlementLine {
+    enum TKind { LeaseIn, Return, Stop };
+    TKind kind = LeaseIn;
+    QString recNo;    // the lease-in, the return, or the stopped lease-in
+    QString sourceNo; // a return's lease-in
+    QString resId, resNo, name, spec, unt;
+    QDate leaseDate; // the document's dates and calculation kind
+    QDate backDate;
+    int calcKind = 0;
+    double quantity = 0; // the quantity charged (a stop: none)
+    bool byMonth = false;
+    double periods = 0;               // the days (the months of a line rented by the month; a stop's quantity × days)
+    double price = 0;                 // the daily or monthly rent
+    double amount = 0;                // the rent of the period (a stop: what it takes back, below 0)
+    double repairQty = 0, repair = 0; // a return's repairs dated in the period
+    double compensationQty = 0, compensation = 0; // and compensations
+    double Total() const { return amount + repairQty * repair + compensationQty * compensation; }
+};
+
 class TLeaseSettlement {
 public:
     // Every lessor and project with a lease-in line or a fee charged in the period, ordered by project and lessor.
@@ -84,6 +105,11 @@ public:
     // nothing is charged.
     static TSettlementRow ComputeOne(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                      const QString &lessorId, const QString &lessorName);
+
+    // The lines of that row: each lease-in line followed by its returns, then the stops of each material. Their
+    // amounts add up to the row's charged rent, their totals to it with the repairs and compensations.
+    static std::vector<TSettlementLine> Lines(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
+                                              const QString &lessorId, const QString &lessorName);
 
     // The fee voucher a settled row asks finance for: summary the period, kind "租赁费凭证", the project and the
     // lessor, the amount the charged rent (recomputed by the caller from the documents, never read off a grid).

@@ -16,6 +16,31 @@ std::vector<TSettlementRow> TLeaseSettlementMan::Settle(const TSettlementPeriod 
     return db ? TLeaseSettlement::Compute(*db, period) : std::vector<TSettlementRow>();
 }
 
+std::vector<TSettlementLine> TLeaseSettlementMan::SettledLines(const TSettlementPeriod &period, const QString &proNo,
+                                                               const QString &lessorId, const QString &lessorName)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    return db ? TLeaseSettlement::Lines(*db, period, proNo, lessorId, lessorName) : std::vector<TSettlementLine>();
+}
+
+std::vector<TLeaseSummaryRow> TLeaseSettlementMan::Summary(const QString &proNo, const QString &lessorName)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    return db ? ReadLeaseSummary(*db, proNo, lessorName) : std::vector<TLeaseSummaryRow>();
+}
+
+std::vector<TLeaseDocumentRow> TLeaseSettlementMan::Documents(const QString &proNo, const QString &lessorName)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    return db ? ReadLeaseDocuments(*db, proNo, lessorName) : std::vector<TLeaseDocumentRow>();
+}
+
+std::vector<TLeaseMaterialRow> TLeaseSettlementMan::Materials(const QString &proNo, const QString &lessorName)
+{
+    db::TIntfDbOp *db = Workspace().DbOp();
+    return db ? ReadLeaseMaterials(*db, proNo, lessorName) : std::vector<TLeaseMaterialRow>();
+}
+
 bool TLeaseSettlementMan::RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
                                          const QString &lessorName)
 {

@@ -3,6 +3,7 @@
 // program's database, and the fee voucher of one project and lessor asked of finance with the charged rent
 // recomputed from the documents at that moment (never read off the grid).
 #include "lease/LeaseSettlement.h"
+#include "lease/LeaseSettlementPages.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::lease {
@@ -13,6 +14,12 @@ public:
     explicit TLeaseSettlementMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
 
     std::vector<TSettlementRow> Settle(const TSettlementPeriod &period);
+    std::vector<TSettlementLine> SettledLines(const TSettlementPeriod &period, const QString &proNo,
+                                              const QString &lessorId, const QString &lessorName);
+    // The summary pages (LeaseSettlementPages.h); nothing without a database.
+    std::vector<TLeaseSummaryRow> Summary(const QString &proNo, const QString &lessorName);
+    std::vector<TLeaseDocumentRow> Documents(const QString &proNo, const QString &lessorName);
+    std::vector<TLeaseMaterialRow> Materials(const QString &proNo, const QString &lessorName);
     // The voucher request handed through the workspace to finance (which opens the voucher filled from it); false
     // when no lessor is named, or finance holds no voucher when its form closes.
     bool RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
