@@ -72,6 +72,14 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     auto *left = new QWidget(split);
     auto *lv = new QVBoxLayout(left);
     lv->addWidget(Title("租费单列表", left));
+    auto *find = new QHBoxLayout;
+    edtRecInfo = new QLineEdit(left);
+    edtRecInfo->setObjectName(QStringLiteral("edtRecInfo"));
+    edtRecInfo->setPlaceholderText(QStringLiteral("单号、供应商、结算周期"));
+    btnFindRec = Button(left, "查找单据", "btnFindRec");
+    find->addWidget(edtRecInfo, 1);
+    find->addWidget(btnFindRec);
+    lv->addLayout(find);
     tlRecList = NewGrid(left, "tlRecList", {{"ID", false}, {"租费单号", true}, {"结算周期", true}, {"供应商", true}});
     auto *listView = new TdxTreeListView(tlRecList, left);
     listView->setToolTip(QStringLiteral("右键可删除单据"));
@@ -156,6 +164,8 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     buttons->addSpacing(16);
     btnDelRes1 = Button(right, "删除行", "btnDelRes1");
     buttons->addWidget(btnDelRes1);
+    btnImport = Button(right, "导入租赁数据", "btnImport");
+    buttons->addWidget(btnImport);
     buttons->addStretch(1);
     rv->addLayout(buttons);
     tlLeaseRes = NewGrid(right, "tlLeaseRes",
@@ -197,6 +207,9 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     connect(btnHandled, &QPushButton::clicked, this, Guarded([this] { PickHandler(); }));
     connect(btnExcel, &QPushButton::clicked, this, Guarded([this] { ExportLines(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { PrintBill(); }));
+    connect(btnImport, &QPushButton::clicked, this, Guarded([this] { ImportSettledLines(); }));
+    connect(btnFindRec, &QPushButton::clicked, this, Guarded([this] { FindBills(); }));
+    connect(edtRecInfo, &QLineEdit::returnPressed, this, Guarded([this] { FindBills(); }));
     tlRecList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldRow, TdxTreeListNode *newRow) {
         if (m_changing)
             return;
@@ -237,8 +250,9 @@ void TRentalSingleForm::SetEditStatus(shell::TEditStatus state)
     btnCancel->setEnabled(editing);
     btnSearch->setEnabled(state == shell::esAdd);
     btnPrint->setEnabled(!editing);
+    btnFindRec->setEnabled(!editing);
     for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, edtHandled, mmoRemark, dtpBeginDate,
-                                                       dtpEndDate, btnSupplier, btnHandled, btnDelRes1})
+                                                       dtpEndDate, btnSupplier, btnHandled, btnDelRes1, btnImport})
         w->setEnabled(editing);
     if (!editing && Man())
         Man()->DropPendingRemovals();
@@ -259,13 +273,19 @@ void TRentalSingleForm::LoadBillList()
     tlRecList->beginUpdate();
     m_changing = true;
     tlRecList->clearNodes();
+    const QString wanted = edtRecInfo->text().trimmed();
     if (Man())
         for (const TRentalBill &b : Man()->Bills()) {
+            const QString period = b.beginDate.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
+                                   b.endDate.toString(QStringLiteral("yyyyMMdd"));
+            if (!wanted.isEmpty() && !b.recNo.contains(wanted, Qt::CaseInsensitive) &&
+                !b.orgRecNo.contains(wanted, Qt::CaseInsensitive) && !b.recName.contains(wanted, Qt::CaseInsensitive) &&
+                !b.supplier.contains(wanted, Qt::CaseInsensitive) && !period.contains(wanted))
+                continue;
             TdxTreeListNode *row = tlRecList->add();
             row->setText(0, b.id);
             row->setText(1, b.recNo);
-            row->setText(2, b.beginDate.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
-                                b.endDate.toString(QStringLiteral("yyyyMMdd")));
+            row->setText(2, period);
             row->setText(3, b.supplier);
             row->setData(QVariant::fromValue(b.id));
         }
@@ -487,12 +507,47 @@ void TRentalSingleForm::DeleteLines()
     QList<TdxTreeListNode *> rows = tlLeaseRes->selectedNodes();
     if (rows.isEmpty() && tlLeaseRes->focusedNode())
         rows << tlLeaseRes->focusedNode();
-    for (TdxTreeListNode *n : rows) {
-        if (!n->text(lcID).trimmed().isEmpty())
-            Man()->RemoveStoredLine(edtRecNo->text(), n->text(lcID));
-        tlLeaseRes->deleteNode(n);
-    }
+    for (TdxTreeListNode *n : rows)
+        RemoveRow(n);
     NumberRows();
+}
+
+void TRentalSingleForm::RemoveRow(TdxTreeListNode *row)
+{
+    if (!row->text(lcID).trimmed().isEmpty())
+        Man()->RemoveStoredLine(edtRecNo->text(), row->text(lcID));
+    tlLeaseRes->deleteNode(row);
+}
+
+void TRentalSingleForm::ImportSettledLines()
+{
+    if (m_state == shell::esNone || !Man())
+        return;
+    if (edtSupplier->text().trimmed().isEmpty()) {
+        HintBox(rental_text::NoSupplier);
+        return;
+    }
+    const std::vector<TRentalLine> lines =
+        Man()->SettledLines(dtpBeginDate->date(), dtpEndDate->date(), m_supplierId, edtSupplier->text().trimmed());
+    // the lines they replace: stored ones are deleted at the save
+    while (tlLeaseRes->count() > 0)
+        RemoveRow(tlLeaseRes->item(0));
+    ShowLines(lines);
+}
+
+void TRentalSingleForm::FindBills()
+{
+    if (m_state != shell::esNone)
+        return;
+    LoadBillList();
+    TdxTreeListNode *first = tlRecList->count() > 0 ? tlRecList->item(0) : nullptr;
+    if (first) {
+        m_changing = true;
+        tlRecList->setFocusedNode(first);
+        m_changing = false;
+    }
+    ShowBill(first);
+    SetEditStatus(shell::esNone);
 }
 
 void TRentalSingleForm::PickSupplier()

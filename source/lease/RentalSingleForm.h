@@ -2,7 +2,8 @@
 // "材料租费单" (周转材料 -> 租费单): the open project's rent bills in a list on the left ("租费单列表"), the bill's
 // header ("租费单") and its lines below. "新增单据" numbers a new bill and "查询" fills it from the project's lease-in
 // lines leased in the settlement period (of the chosen lessor, or of every lessor); a stored bill is altered by
-// "修改单据" (header and removing lines only); "保存单据" and "取消单据" end an edit. The manager keeps every rule.
+// "修改单据" (header and removing lines only); "导入租赁数据" fills the lines from the lease settlement of the period
+// instead; "保存单据" and "取消单据" end an edit; "查找单据" narrows the list. The manager keeps every rule.
 #include "lease/RentalSingleMan.h"
 #include "shell/WorkspaceModule.h"
 
@@ -54,6 +55,11 @@ public:
     void CancelBill();
     void SearchLeaseLines();
     void DeleteLines();
+    // "导入租赁数据": the lines of the lease settlement of the bill's period for its lessor (replacing the grid's).
+    void ImportSettledLines();
+    // "查找单据": the list narrowed to the bills whose number, paper number, title, period or lessor holds the text
+    // of the search box (every bill for an empty box), the first one shown.
+    void FindBills();
     void PickSupplier();
     void PickHandler();
     void ExportLines();
@@ -83,6 +89,9 @@ public:
     QPushButton *btnCancel = nullptr;
     QPushButton *btnDelRes1 = nullptr;
     QPushButton *btnPrint = nullptr;
+    QPushButton *btnImport = nullptr;
+    QLineEdit *edtRecInfo = nullptr;
+    QPushButton *btnFindRec = nullptr;
 
 private:
     TRentalSingleMan *Man() const;
@@ -90,6 +99,8 @@ private:
     void ClearHeader();
     void ShowBill(platform::TdxTreeListNode *row);
     void ShowLines(const std::vector<TRentalLine> &lines);
+    // The row of a stored line moved to the removals pending for the shown bill.
+    void RemoveRow(platform::TdxTreeListNode *row);
     void LoadBillList();
     TRentalBill HeaderBill() const;
     std::vector<TRentalLine> GridLines() const;

@@ -2,9 +2,11 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RecNo.h"
+#include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "lease/LeaseRent.h"
+#include "lease/LeaseSettlement.h"
 #include "lease/LeaseTables.h"
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
@@ -183,6 +185,40 @@ std::vector<TRentalLine> TRentalSingleMan::LeaseInLines(const QDate &from, const
     return lines;
 }
 
+std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
+                                                        const QString &supplierName)
+{
+    std::vector<TRentalLine> lines;
+    TIntfDbOp *db = Workspace().DbOp();
+    const TSettlementPeriod period{from, to};
+    if (!db || !Project() || !period.IsValid() || supplierName.trimmed().isEmpty())
+        return lines;
+    for (const TSettlementLine &s : TLeaseSettlement::Lines(*db, period, Project()->ProNo, supplierId, supplierName)) {
+        if (s.amount == 0)
+            continue;
+        TRentalLine l;
+        l.leaseNo = s.recNo;
+        l.inDate = s.kind == TSettlementLine::Stop ? QDate() : s.leaseDate;
+        l.resId = s.resId;
+        l.resNo = s.resNo;
+        l.name = s.name;
+        l.spec = s.spec;
+        l.unt = s.unt;
+        if (s.kind == TSettlementLine::Stop) {
+            // the stopped quantity × days taken back at the daily rent
+            l.qty = s.price != 0 ? s.amount / s.price : -1;
+            l.days = 1;
+            l.price = s.price != 0 ? s.price : -s.amount;
+        } else {
+            l.qty = s.quantity;
+            l.days = s.periods;
+            l.price = s.price;
+        }
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
 QString TRentalSingleMan::NewRecNo()
 {
     TIntfDbOp *db = Workspace().DbOp();
@@ -283,7 +319,19 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     QString billId = isNew ? db::NewObjectID() : bill.id;
     std::vector<QString> lineIds;
     const QSet<QString> pending = m_pendingBill == bill.recNo ? m_pending : QSet<QString>();
+    QString billedBy; // the stored bill that already charges the lessor for a day of the period
     const bool saved = db::RunInTransaction(*db, [&] {
+        // one save at a time per project and lessor, so that two clerks cannot bill the same days at once
+        db::LockForTransaction(*db, db::TTransactionLock::RentBills,
+                               Project()->ProNo + QChar(0x1f) + bill.supplier.trimmed());
+        billedBy = db->QueryValue(QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND SUPPLIER=? "
+                                                 "AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"),
+                                  {Project()->ProNo, bill.supplier.trimmed(), bill.endDate.startOfDay(),
+                                   bill.beginDate.startOfDay(), billId})
+                       .toString()
+                       .trimmed();
+        if (!billedBy.isEmpty())
+            return false;
         const QVariantList header{bill.orgRecNo.trimmed(),
                                   bill.recName.trimmed(),
                                   bill.supplier.trimmed(),
@@ -350,6 +398,10 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
         }
         return true;
     });
+    if (!billedBy.isEmpty()) {
+        Refuse(rental_text::Billed.arg(billedBy));
+        return TSaveResult::Refused;
+    }
     if (!saved) {
         m_lastError = rental_text::SaveFailed;
         return TSaveResult::Failed;

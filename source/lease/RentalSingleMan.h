@@ -8,7 +8,8 @@
 //     kind holds; a cancelled new bill gives its number back unless a stored bill with lines holds it;
 //   - a save writes the header and its lines in one transaction, checked first: a number, a handler, a lessor, a
 //     start date, at least one line, a material number and name on every line; a line of quantity or rent 0 is
-//     saved only once the clerk said so;
+//     saved only once the clerk said so; a bill charging the lessor for a day another bill of the project charges
+//     it for is refused (one such save at a time per project and lessor);
 //   - lines removed from a stored bill are deleted at its next save, and only as lines of that bill: removals
 //     pending when another bill is shown, or the edit is cancelled, are dropped.
 #include "DB/Engine/IoTable.h"
@@ -114,6 +115,13 @@ public:
     // supplierId is not blank), its days from its lease date to the period's end by the lease-in's calculation kind.
     std::vector<TRentalLine> LeaseInLines(const QDate &from, const QDate &to, const QString &supplierId);
 
+    // The lines of a bill filled from the lease settlement of the period for the project and the lessor: each
+    // lease-in line and return charged in the period with its quantity, days (months of a line rented by the month)
+    // and rent, and what the stops of a material take back as a line of negative quantity at the daily rent; so
+    // the bill comes to the settlement's charged rent of that lessor.
+    std::vector<TRentalLine> SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
+                                          const QString &supplierName);
+
     // A reserved number for a new bill (empty, told, when none can be had).
     QString NewRecNo();
     // Gives the number of an abandoned bill back; false for a blank number or one a stored bill with lines holds.
@@ -151,6 +159,7 @@ inline const QString NoDate = QStringLiteral("请选择入库时间! ");
 inline const QString NoLines = QStringLiteral("单据明细中没有材料，不予以保存！");
 inline const QString IncompleteLines = QStringLiteral("单据明细中材料编号、材料名称不能为空！");
 inline const QString ZeroLines = QStringLiteral("单据明细中存在数量或者单价为0的材料，是否继续？");
+inline const QString Billed = QStringLiteral("该供应商在此结算周期内已有租费单%1，不能重复结算！");
 inline const QString Editing = QStringLiteral("数据正在编辑中，是否保存？");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成Excel?");
