@@ -6,7 +6,9 @@
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,24 +25,41 @@ namespace senvara::lease {
 
 namespace {
 
-TdxTreeList *LedgerGrid(QWidget *parent, const char *name, const QStringList &captions)
+// A read-only list of the captions; bands: the band of each column by position (none: no bands).
+TdxTreeList *LedgerGrid(QWidget *parent, const char *name, const QStringList &captions, const QStringList &bands = {},
+                        const QList<int> &bandOf = {})
 {
     auto *grid = new TdxTreeList(parent);
     grid->setObjectName(QString::fromLatin1(name));
+    for (const QString &band : bands)
+        grid->addBand(band);
+    grid->setShowBands(!bands.isEmpty());
     for (const QString &caption : captions) {
         TdxTreeListColumn *c = grid->addColumn(caption);
         c->setReadOnly(true);
         c->setVisible(caption != QStringLiteral("ResID") && caption != QStringLiteral("品牌"));
+        c->setBandIndex(bandOf.value(c->index(), 0));
     }
     grid->setOption(aoEditing, false);
     grid->setOption(aoRowSelect, true);
+    grid->setShowFooter(true);
     return grid;
 }
 
-QString Money(double v)
+// The footer of the amount columns: their sums as "#,###.##".
+void SumFooter(TdxTreeList *grid, const QList<int> &columns)
 {
-    return QString::number(v, 'f', 2);
+    grid->OnIsExistFooterCell = [columns](TdxTreeList *, int column, bool &exist) { exist = columns.contains(column); };
+    grid->OnGetFooterCellText = [columns](TdxTreeList *g, int column, QString &text) {
+        if (columns.contains(column))
+            text = toolkit::SumColumnText(g, column);
+    };
 }
+
+// The upper grid's value columns: borrowed and returned quantity, average price and amount.
+enum TUpperColumn : int { ucQty = 8, ucPrice, ucTotal, ucBackQty, ucBackPrice, ucBackTotal };
+// The lower grid's amount.
+const int kLineTotal = 9;
 
 } // namespace
 
@@ -85,6 +104,8 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
     edtResName = edit("材料名称：", "edtResName", 1, 0);
     edtResType = edit("材料类别：", "edtResType", 1, 3);
     edtLLR = edit("借用人：", "edtLLR", 1, 6);
+    btnLLR = button("…", "btnLLR");
+    g->addWidget(btnLLR, 1, 8);
     edtRemark = edit("备注：", "edtRemark", 2, 0);
     edtHandled = edit("经办人：", "edtHandled", 2, 3);
     btnHandled = button("…", "btnHandled");
@@ -100,8 +121,13 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
         LedgerGrid(split, "tlRecDetail",
                    {QStringLiteral("ResID"), QStringLiteral("序号"), QStringLiteral("材料编号"), QStringLiteral("名称"),
                     QStringLiteral("规格"), QStringLiteral("单位"), QStringLiteral("类别"), QStringLiteral("品牌"),
-                    QStringLiteral("借用数量"), QStringLiteral("借用单价(平均价)"), QStringLiteral("借用金额"),
-                    QStringLiteral("归还数量"), QStringLiteral("归还单价(平均价)"), QStringLiteral("归还金额")});
+                    QStringLiteral("数量"), QStringLiteral("单价(平均价)"), QStringLiteral("金额"),
+                    QStringLiteral("数量"), QStringLiteral("单价(平均价)"), QStringLiteral("金额")},
+                   {QStringLiteral("材料信息"), QStringLiteral("借用"), QStringLiteral("归还")},
+                   {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2});
+    for (int c = ucQty; c <= ucBackTotal; ++c)
+        tlRecDetail->column(c)->setDisplayFormat(QStringLiteral("0.00"));
+    SumFooter(tlRecDetail, {ucTotal, ucBackTotal});
     split->addWidget(new TdxTreeListView(tlRecDetail, split));
     auto *lower = new QWidget(split);
     auto *lv = new QVBoxLayout(lower);
@@ -115,6 +141,9 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
                     QStringLiteral("时间"), QStringLiteral("单据编号"), QStringLiteral("原始单号"),
                     QStringLiteral("单据名称"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
                     QStringLiteral("经办人"), QStringLiteral("经手人"), QStringLiteral("备注")});
+    for (int c : {kLineTotal - 1, kLineTotal})
+        tlRecList->column(c)->setDisplayFormat(QStringLiteral("0.00"));
+    SumFooter(tlRecList, {kLineTotal});
     lv->addWidget(new TdxTreeListView(tlRecList, lower), 1);
     split->addWidget(lower);
     v->addWidget(split, 1);
@@ -126,6 +155,7 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
                 if (Workspace() && Workspace()->PickEmployee(id, name))
                     edtHandled->setText(name);
             }));
+    connect(btnLLR, &QPushButton::clicked, this, Guarded([this] { PickBorrower(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlRecDetail); }));
     connect(btnExportLines, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlRecList); }));
@@ -133,6 +163,18 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
         if (now)
             GuardUi([this] { ShowMaterialLines(); });
     };
+    // the grid tools (export, columns, decimals, find) on the upper grid's pop-up menu
+    toolkit::AttachGridTools(tlRecDetail);
+}
+
+void TBorrowBackBooksForm::PickBorrower()
+{
+    QString borrower;
+    if (Workspace() && toolkit::ChooseFromList(Workspace()->DbOp(),
+                                               QStringLiteral("SELECT DISTINCT HANDLED FROM tbMatBorrowDetail WHERE "
+                                                              "HANDLED IS NOT NULL AND HANDLED<>'' ORDER BY HANDLED"),
+                                               borrower, this))
+        edtLLR->setText(borrower);
 }
 
 TBorrowBackBooksForm::~TBorrowBackBooksForm()
@@ -173,8 +215,8 @@ void TBorrowBackBooksForm::Search()
     tlRecDetail->clearNodes();
     for (const TBorrowLedgerRow &r : ReadBorrowLedger(*Workspace()->DbOp(), m_filter)) {
         TdxTreeListNode *n = tlRecDetail->add();
-        n->setValues({r.resId, n->index() + 1, r.resNo, r.name, r.spec, r.unt, r.resType, QString(), r.qty,
-                      Money(r.Price()), Money(r.total), r.backQty, Money(r.BackPrice()), Money(r.backTotal)});
+        n->setValues({r.resId, n->index() + 1, r.resNo, r.name, r.spec, r.unt, r.resType, QString(), r.qty, r.Price(),
+                      r.total, r.backQty, r.BackPrice(), r.backTotal});
     }
     tlRecDetail->endUpdate();
     toolkit::PrepareTreeList(tlRecDetail, false);
@@ -193,8 +235,7 @@ void TBorrowBackBooksForm::ShowMaterialLines()
         for (const TBorrowLedgerLine &l : ReadBorrowLedgerLines(*Workspace()->DbOp(), m_filter, row->text(0))) {
             TdxTreeListNode *n = tlRecList->add();
             n->setValues({n->index() + 1, l.proName, l.kind, l.date.toString(QStringLiteral("yyyy-MM-dd")), l.recNo,
-                          l.orgRecNo, l.recName, l.qty, Money(l.price), Money(l.Total()), l.handled, l.borrower,
-                          l.remark});
+                          l.orgRecNo, l.recName, l.qty, l.price, l.Total(), l.handled, l.borrower, l.remark});
         }
     tlRecList->endUpdate();
     toolkit::PrepareTreeList(tlRecList, true);

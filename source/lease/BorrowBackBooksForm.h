@@ -25,6 +25,8 @@ public:
     void Search();
     void ShowMaterialLines();
     void PickProject();
+    // The borrower button: one of the borrowers the tool lines name.
+    void PickBorrower();
 
     platform::TdxTreeList *tlRecDetail = nullptr; // per material
     platform::TdxTreeList *tlRecList = nullptr;   // the lines of the focused material
@@ -36,6 +38,7 @@ public:
     QLineEdit *edtResName = nullptr;
     QLineEdit *edtResType = nullptr;
     QLineEdit *edtLLR = nullptr;
+    QPushButton *btnLLR = nullptr;
     QLineEdit *edtRemark = nullptr;
     QLineEdit *edtHandled = nullptr;
     QPushButton *btnHandled = nullptr;
