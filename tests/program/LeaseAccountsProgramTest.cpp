@@ -8,6 +8,8 @@
 #include "DB/Engine/RecNo.h"
 #include "finance/ProofRecForm.h"
 #include "lease/BorrowBackBooksForm.h"
+#include "lease/LeaseRent.h"
+#include "lease/LeaseSettlement.h"
 #include "lease/LeaseSettlementForm.h"
 #include "lease/LeaseTables.h"
 #include "lease/RentalSingleForm.h"
@@ -18,11 +20,17 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 namespace testenv {
 namespace {
@@ -48,6 +56,75 @@ protected:
         Exec(QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT) VALUES "
                             "(?,1,?,?,?,?,0)"),
              {QString(recNo + QStringLiteral("L")), recNo, app().MaterialId(Seed::Rebar), qty, daily});
+    }
+    // A lease document with its dates, deposit and expected cost (kind: 1 lease-in, 3 lease-in return).
+    void Document(const QString &recNo, int kind, const QDate &lease, const QDate &back, double deposit = 0,
+                  double expected = 0, const QString &lessor = Seed::Supplier)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                            "CALCKIND,PAIDMONEY,TOTALMONEY,HANDLED) VALUES (?,?,?,?,?,?,?,?,0,?,?,?)"),
+             {QString(recNo + QStringLiteral("H")), recNo, kind, Seed::ProNo,
+              lessor.isEmpty() ? QString() : app().SupplierId(lessor), lessor, lease.startOfDay(), back.startOfDay(),
+              deposit, expected, Seed::Employee});
+    }
+    // A line of rebar: quantity, daily rent, the days its document charged; a return's source, repairs and
+    // compensations.
+    void Line(const QString &recNo, double qty, double daily, double days, const QString &source = {},
+              double repairQty = 0, double repair = 0, double compQty = 0, double compensation = 0)
+    {
+        Exec(
+            QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT,DAYS,SOURCENO,"
+                           "REPAIRQTY,REPAIR,COMPENSATIONQTY,COMPENSATION) VALUES (?,1,?,?,?,?,0,?,?,?,?,?,?)"),
+            {QString(recNo + QStringLiteral("L")), recNo, app().MaterialId(Seed::Rebar), qty, daily, days, source,
+             repairQty, repair, compQty, compensation});
+    }
+    void Fee(const QString &recNo, double total)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLeaseFeeDetail (ID,SEQ,RECNO,FEENAME,KIND,TOTAL) VALUES (?,1,?,?,?,?)"),
+             {QString(recNo + QStringLiteral("F")), recNo, QStringLiteral("运费"), QStringLiteral("运费"), total});
+    }
+    // The worked March of the lessor: 10 units at 2 a day leased on March 1 until April 30, 4 of them given back
+    // with 1 compensated by a return of March 1 to 20 (repair 5, compensation 30), 2 units stopped March 5 to 10,
+    // fees of 50 and 20 and a deposit of 1000; another lessor's lease-in beside it.
+    void SeedMarch()
+    {
+        Document(QStringLiteral("ZR-1"), 1, QDate(2024, 3, 1), QDate(2024, 4, 30), 1000, 1220);
+        Line(QStringLiteral("ZR-1"), 10, 2, 61);
+        Document(QStringLiteral("ZG-1"), 3, QDate(2024, 3, 1), QDate(2024, 3, 20));
+        Line(QStringLiteral("ZG-1"), 4, 2, 20, QStringLiteral("ZR-1"), 1, 5, 1, 30);
+        Fee(QStringLiteral("ZR-1"), 50);
+        Fee(QStringLiteral("ZG-1"), 20);
+        Exec(QStringLiteral("INSERT INTO tbLeaseStopDetail (ID,SEQ,RECNO,RESID,QUANTITY,BEGINDATE,ENDDATE,LEASENO) "
+                            "VALUES ('TZ-1L',1,'TZ-1',?,2,?,?,'ZR-1')"),
+             {app().MaterialId(Seed::Rebar), QDate(2024, 3, 5).startOfDay(), QDate(2024, 3, 10).startOfDay()});
+        Document(QStringLiteral("ZR-2"), 1, QDate(2024, 3, 11), QDate(2024, 3, 20), 0, 99, Seed::OtherSupplier);
+        Line(QStringLiteral("ZR-2"), 3, 1, 10);
+    }
+    // Clicks the page's tab as the user does.
+    static void ShowPage(QTabWidget *pages, const QString &caption)
+    {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == caption) {
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                TestProgram::ProcessEvents();
+            }
+        ASSERT_EQ(pages->tabText(pages->currentIndex()), caption);
+    }
+    static double Sum(platform::TdxTreeList *grid, const QString &caption, const QString &kindCaption = {},
+                      const QString &kind = {})
+    {
+        double sum = 0;
+        for (int i = 0; i < grid->count(); ++i)
+            if (kind.isEmpty() || TestProgram::Cell(grid, i, kindCaption) == kind)
+                sum += TestProgram::Cell(grid, i, caption).toDouble();
+        return sum;
+    }
+    static int RowOf(platform::TdxTreeList *grid, const QString &caption, const QString &text)
+    {
+        for (int i = 0; i < grid->count(); ++i)
+            if (TestProgram::Cell(grid, i, caption) == text)
+                return i;
+        return -1;
     }
     TRentalSingleForm *Open()
     {
@@ -239,35 +316,251 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
               0);
 }
 
-// The settlement of a period lists each project and lessor; "生成租赁费用凭证" opens finance's voucher filled with
-// the period, the fee kind, the project, the lessor and the charged rent, and the saved voucher is stored.
+// The settlement of a period lists each project and lessor; "生成租赁费用凭证" (the settlement page's tool bar) opens
+// finance's voucher filled with the period, the fee kind, the project, the lessor and the charged rent, and the saved
+// voucher is stored; a row without a lessor asks finance for nothing.
 TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
 {
     TestProgram &p = app();
-    LeaseIn(QStringLiteral("ZR-1"), QDate(2024, 3, 1).startOfDay(), 0, 4, 2.5); // 31 days of March
+    LeaseIn(QStringLiteral("ZR-1"), QDate(2024, 3, 1).startOfDay(), 0, 4, 2.5);                  // 31 days of March
+    Document(QStringLiteral("ZR-0"), 1, QDate(2024, 3, 1), QDate(2024, 3, 10), 0, 0, QString()); // no lessor
+    Line(QStringLiteral("ZR-0"), 1, 3, 10);
     EXPECT_EQ(p.MainCommand(QStringLiteral("租赁结算信息")), CommandState::Enabled);
     auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
     ASSERT_NE(f, nullptr);
+    ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
+    // before a settlement is shown there is no row to ask for
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 0);
     f->dtpBeginDate->setDate(QDate(2024, 3, 1));
     f->dtpEndDate->setDate(QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
-    ASSERT_EQ(f->SettlementGrid()->count(), 1);
-    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("项目名称")), Seed::ProName);
-    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("往来单位")), Seed::Supplier);
-    EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), 0, QStringLiteral("本次租赁费用")), QStringLiteral("310.00"));
-    QString recNo;
+    ASSERT_EQ(f->SettlementGrid()->count(), 2);
+    struct Case {
+        QString lessor;
+        const char *charged;
+        bool voucher;
+    };
+    const Case cases[] = {{Seed::Supplier, "310.00", true}, {QString(), "30.00", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lessor.toStdString());
+        const int row = RowOf(f->SettlementGrid(), QStringLiteral("往来单位"), c.lessor);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(ClickRow(p, f->SettlementGrid(), row));
+        EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), row, QStringLiteral("项目名称")), Seed::ProName);
+        EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), row, QStringLiteral("本次租赁费用")),
+                  QString::fromLatin1(c.charged));
+        const int before = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt();
+        QString recNo;
+        if (c.voucher)
+            p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
+                recNo = v.edtRecNo->text();
+                EXPECT_EQ(v.edtFeeKind->text(), QStringLiteral("租赁费凭证"));
+                EXPECT_EQ(v.edtProName->text(), Seed::ProName);
+                EXPECT_EQ(v.edtName->text(), QStringLiteral("2024-03-01~2024-03-31"));
+                EXPECT_EQ(v.edtAmount->text(), QString::fromLatin1(c.charged));
+                v.btnSave->click();
+            });
+        ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), before + (c.voucher ? 1 : 0));
+        if (!c.voucher)
+            continue;
+        ASSERT_FALSE(recNo.isEmpty());
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toString(), c.lessor);
+        EXPECT_EQ(
+            QString::number(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toDouble(),
+                            'f', 2),
+            QString::fromLatin1(c.charged));
+    }
+}
+
+// The window's pages agree: the summary row of a project and lessor is the sum of its documents below (the returns'
+// rent, repairs and compensations, every document's fees and deposit) and of its materials' quantities; the
+// settlement row of the period is the sum of its lines below (the lease-in's part not given back, the return's own
+// days, the stop taken back), and the pop-up menu asks for its voucher. The bar's project and lessor narrow the
+// summary.
+TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
+{
+    TestProgram &p = app();
+    SeedMarch();
+    auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
+    ASSERT_NE(f, nullptr);
+    platform::TdxTreeList *sum = f->tlSumList;
+    ASSERT_EQ(sum->count(), 2); // filled on opening, every date
+    const int row = RowOf(sum, QStringLiteral("往来单位"), Seed::Supplier);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(ClickRow(p, sum, row));
+    const auto cell = [&](platform::TdxTreeList *g, int r, const char *caption) {
+        return TestProgram::Cell(g, r, QString::fromUtf8(caption));
+    };
+    // hand-worked: fees 50 + 20, the return's 20 days × 4 × 2, repair 1 × 5, compensation 1 × 30
+    const QStringList expected{QStringLiteral("1220.00"), QStringLiteral("70.00"),  QStringLiteral("5.00"),
+                               QStringLiteral("30.00"),   QStringLiteral("160.00"), QStringLiteral("265.00"),
+                               QStringLiteral("1000.00")};
+    const QStringList captions{QStringLiteral("租赁预计费用"), QStringLiteral("其他费用"),     QStringLiteral("维修"),
+                               QStringLiteral("赔偿"),         QStringLiteral("实际租赁费用"), QStringLiteral("总费用"),
+                               QStringLiteral("押金")};
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(TestProgram::Cell(sum, row, captions[i]), expected[i]) << captions[i].toStdString();
+    EXPECT_EQ(cell(sum, row, "项目名称"), Seed::ProName);
+    EXPECT_TRUE(cell(sum, row, "已付").isEmpty());
+
+    // the documents page adds up to the row
+    platform::TdxTreeList *docs = f->tlRecList;
+    ASSERT_EQ(docs->count(), 2);
+    const QString kind = QStringLiteral("单据类型"), returns = QStringLiteral("材料租入归还单");
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    EXPECT_EQ(money(Sum(docs, QStringLiteral("其他费用"))), cell(sum, row, "其他费用"));
+    EXPECT_EQ(money(Sum(docs, QStringLiteral("押金"))), cell(sum, row, "押金"));
+    EXPECT_EQ(money(Sum(docs, QStringLiteral("租赁费用"), kind, returns)), cell(sum, row, "实际租赁费用"));
+    EXPECT_EQ(money(Sum(docs, QStringLiteral("维修费用"), kind, returns)), cell(sum, row, "维修"));
+    EXPECT_EQ(money(Sum(docs, QStringLiteral("赔偿费用"), kind, returns)), cell(sum, row, "赔偿"));
+    const int leaseIn = RowOf(docs, QStringLiteral("单号"), QStringLiteral("ZR-1"));
+    ASSERT_GE(leaseIn, 0);
+    EXPECT_EQ(cell(docs, leaseIn, "单据类型"), QStringLiteral("材料租入单"));
+    EXPECT_EQ(cell(docs, leaseIn, "租入日期"), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(cell(docs, leaseIn, "归还日期"), QStringLiteral("2024-04-30"));
+    EXPECT_EQ(cell(docs, leaseIn, "计算方式"), lease::CalcKindName(0));
+    // the materials page: what the documents' lines leased, gave back, repaired and compensated
+    platform::TdxTreeList *mats = f->tlResDetail;
+    ASSERT_EQ(mats->count(), 1);
+    EXPECT_EQ(cell(mats, 0, "材料编号"), Seed::Rebar);
+    EXPECT_DOUBLE_EQ(mats->item(0)->number(TestProgram::Column(mats, QStringLiteral("租赁数量"))), 10);
+    EXPECT_DOUBLE_EQ(mats->item(0)->number(TestProgram::Column(mats, QStringLiteral("归还数量"))), 4);
+    EXPECT_EQ(cell(mats, 0, "维修数量"), QStringLiteral("1.000"));
+    EXPECT_EQ(cell(mats, 0, "赔偿数量"), QStringLiteral("1.000"));
+
+    // the bar's lessor narrows the summary; its project picked by the button shows the project's number
+    p.AnswerPicker(Seed::OtherSupplier);
+    f->btnUnt->click();
+    EXPECT_EQ(f->edtUnt->text(), Seed::OtherSupplier);
+    p.AnswerProjectPicker(Seed::ProName);
+    f->btnProName->click();
+    EXPECT_EQ(f->edtProName->text(), Seed::ProNo);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    ASSERT_EQ(sum->count(), 1);
+    EXPECT_EQ(cell(sum, 0, "租赁预计费用"), QStringLiteral("99.00"));
+    EXPECT_EQ(f->tlRecList->count(), 1);
+
+    // the settlement of March: the 5 not given back pay 31 days, the 5 given back their own 20 days, the stop
+    // takes back 2 units × 5 days; the fees dated in March, the return's repair and compensation
+    ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
+    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
+    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    platform::TdxTreeList *settled = f->tlSettlement;
+    ASSERT_EQ(settled->count(), 2); // the bar's project and lessor do not narrow the settlement
+    const int srow = RowOf(settled, QStringLiteral("往来单位"), Seed::Supplier);
+    ASSERT_GE(srow, 0);
+    ASSERT_TRUE(ClickRow(p, settled, srow));
+    EXPECT_EQ(cell(settled, srow, "本次租赁费用"), QStringLiteral("490.00")); // 310 + 200 − 20
+    EXPECT_EQ(cell(settled, srow, "其他费用"), QStringLiteral("70.00"));
+    EXPECT_EQ(cell(settled, srow, "总费用"), QStringLiteral("595.00"));
+    ShowPage(f->pgcDetail, QStringLiteral("租赁明细"));
+    platform::TdxTreeList *lines = f->tlLeaseDetail;
+    ASSERT_EQ(lines->count(), 3);
+    struct LineCase {
+        const char *kind;
+        const char *qty;
+        const char *days;
+        const char *amount;
+    };
+    const LineCase lineCases[] = {
+        {"租入单", "5", "31", "310.00"}, {"租入归还单", "5", "20", "200.00"}, {"报停", "", "10", "-20.00"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lineCases[i].kind);
+        EXPECT_EQ(cell(lines, i, "类型"), QString::fromUtf8(lineCases[i].kind));
+        EXPECT_EQ(cell(lines, i, "数量"), QString::fromLatin1(lineCases[i].qty));
+        EXPECT_EQ(cell(lines, i, "日租天数"), QString::fromLatin1(lineCases[i].days));
+        EXPECT_EQ(cell(lines, i, "日租金额"), QString::fromLatin1(lineCases[i].amount));
+    }
+    EXPECT_EQ(money(Sum(lines, QStringLiteral("日租金额"))), cell(settled, srow, "本次租赁费用"));
+    EXPECT_EQ(money(Sum(lines, QStringLiteral("合计金额")) + cell(settled, srow, "其他费用").toDouble()),
+              cell(settled, srow, "总费用"));
+    EXPECT_FALSE(lines->band(1)->isVisible()); // nothing rented by the month
+
+    // the pop-up menu's command asks finance for the row's voucher
+    QString amount;
     p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
-        recNo = v.edtRecNo->text();
-        EXPECT_EQ(v.edtFeeKind->text(), QStringLiteral("租赁费凭证"));
-        EXPECT_EQ(v.edtProName->text(), Seed::ProName);
-        EXPECT_EQ(v.edtName->text(), QStringLiteral("2024-03-01~2024-03-31"));
-        EXPECT_EQ(v.edtAmount->text(), QStringLiteral("310.00"));
+        amount = v.edtAmount->text();
         v.btnSave->click();
     });
-    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
-    ASSERT_FALSE(recNo.isEmpty());
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toString(), Seed::Supplier);
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {recNo}).toDouble(), 310);
+    ASSERT_TRUE(ChooseMenuItem(OpenRowPopup(p, settled, srow), QStringLiteral("生成租赁费用凭证")));
+    EXPECT_EQ(amount, QStringLiteral("490.00"));
+}
+
+// "导入租赁数据" fills a bill from the lease settlement of its period for its lessor, so the bill comes to the
+// settlement's charged rent; a second bill charging that lessor for a day of the period is refused in the system's
+// words; "查找单据" narrows the list to the bills holding the text.
+TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
+{
+    TestProgram &p = app();
+    SeedMarch();
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    const auto import = [&](const QString &lessor, const QDate &from, const QDate &to) {
+        ASSERT_TRUE(p.Click(f, QStringLiteral("新增单据")));
+        p.AnswerPicker(lessor);
+        f->btnSupplier->click();
+        f->dtpBeginDate->setDate(from);
+        f->dtpEndDate->setDate(to);
+        ASSERT_TRUE(p.Click(f, QStringLiteral("导入租赁数据")));
+    };
+    import(Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(f->LineGrid()->count(), 3);
+    struct Expect {
+        const char *leaseNo;
+        double qty, days, price;
+    };
+    // the 5 not given back for March's 31 days, the 5 given back for their own 20, the stop's 2 units × 5 days
+    const Expect expected[] = {{"ZR-1", 5, 31, 2}, {"ZG-1", 5, 20, 2}, {"ZR-1", -10, 1, 2}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        platform::TdxTreeListNode *n = f->LineGrid()->item(i);
+        EXPECT_EQ(n->text(TRentalSingleForm::lcLeaseNo), QString::fromLatin1(expected[i].leaseNo));
+        EXPECT_EQ(n->text(TRentalSingleForm::lcResNo), Seed::Rebar);
+        EXPECT_DOUBLE_EQ(n->number(TRentalSingleForm::lcQty), expected[i].qty);
+        EXPECT_DOUBLE_EQ(n->number(TRentalSingleForm::lcDays), expected[i].days);
+        EXPECT_DOUBLE_EQ(n->number(TRentalSingleForm::lcPrice), expected[i].price);
+    }
+    ASSERT_TRUE(Save(f));
+    const QString march = f->edtRecNo->text();
+    const lease::TSettlementPeriod period{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    const double charged =
+        lease::TLeaseSettlement::ComputeOne(p.Db(), period, Seed::ProNo, p.SupplierId(Seed::Supplier), Seed::Supplier)
+            .Charged();
+    EXPECT_DOUBLE_EQ(charged, 490);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {march}).toDouble(),
+                     charged);
+
+    // a period sharing March 15 to 31 with it: refused, the bill kept in editing
+    import(Seed::Supplier, QDate(2024, 3, 15), QDate(2024, 4, 15));
+    ASSERT_GT(f->LineGrid()->count(), 0);
+    EXPECT_FALSE(Save(f));
+    EXPECT_TRUE(p.Messages().HasText(lease::rental_text::Billed.arg(march)));
+    EXPECT_EQ(f->EditStatus(), shell::esAdd);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
+    // another lessor's March is its own bill
+    import(Seed::OtherSupplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle")).toInt(), 2);
+
+    struct Find {
+        QString text;
+        int rows;
+    };
+    const Find finds[] = {{Seed::OtherSupplier, 1}, {march.right(5), 1}, {QStringLiteral("无此单据"), 0}, {{}, 2}};
+    for (const Find &c : finds) {
+        SCOPED_TRACE(c.text.toStdString());
+        TestProgram::TypeInto(f->edtRecInfo, c.text);
+        ASSERT_TRUE(p.Click(f, QStringLiteral("查找单据")));
+        EXPECT_EQ(f->BillList()->count(), c.rows);
+        if (c.rows == 1) {
+            EXPECT_EQ(f->edtRecNo->text(), f->BillList()->item(0)->text(1));
+        } else if (c.rows == 0) {
+            EXPECT_TRUE(f->edtRecNo->text().isEmpty());
+        }
+    }
 }
 
 // The tool borrow ledger of a project with its enabled sub-projects (a disabled one and what lies below it left out):
@@ -321,21 +614,51 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     const auto cell = [&](platform::TdxTreeList *g, int row, const char *caption) {
         return TestProgram::Cell(g, row, QString::fromUtf8(caption));
     };
-    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("17"));     // 10 + 5 + 2, not the disabled branch
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("17.00"));  // 10 + 5 + 2, not the disabled branch
     EXPECT_EQ(cell(f->tlRecDetail, 0, "借用金额"), QStringLiteral("600.00")); // 15 × 40, the 2 without stock at 0
-    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("4"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用单价(平均价)"), QStringLiteral("35.29")); // 600 / 17
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("4.00"));
     EXPECT_EQ(cell(f->tlRecDetail, 0, "归还金额"), QStringLiteral("160.00"));
+    // the bands over the value columns, and the amounts' sums in the footer
+    QStringList bands;
+    for (int b = 0; b < f->tlRecDetail->bandCount(); ++b)
+        bands << f->tlRecDetail->band(b)->caption();
+    EXPECT_EQ(bands, QStringList({QStringLiteral("材料信息"), QStringLiteral("借用"), QStringLiteral("归还")}));
+    const auto footer = [](platform::TdxTreeList *g, const char *caption) {
+        const int column = TestProgram::Column(g, QString::fromUtf8(caption));
+        bool exists = false;
+        QString text;
+        g->OnIsExistFooterCell(g, column, exists);
+        if (exists)
+            g->OnGetFooterCellText(g, column, text);
+        return text;
+    };
+    EXPECT_EQ(footer(f->tlRecDetail, "借用金额"), QStringLiteral("600"));
+    EXPECT_EQ(footer(f->tlRecDetail, "归还金额"), QStringLiteral("160"));
+    EXPECT_TRUE(footer(f->tlRecDetail, "借用数量").isEmpty());
     ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
     EXPECT_EQ(f->tlRecList->count(), 4);
+    EXPECT_EQ(footer(f->tlRecList, "金额"), QStringLiteral("760")); // 10 × 40 + 5 × 40 + 4 × 40, and 0
     // the date box and the borrower narrow both grids alike
     f->chkTime->setChecked(true);
     f->dtpBeginDate->setDate(QDate(2024, 3, 1));
     f->dtpEndDate->setDate(QDate(2024, 3, 31));
-    TestProgram::TypeInto(f->edtLLR, QStringLiteral("张三"));
+    // the borrower button offers the borrowers the tool lines name
+    QStringList offered;
+    p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &c) {
+        for (int i = 0; i < c.tlValueList->count(); ++i)
+            offered << c.tlValueList->item(i)->text();
+        c.tlValueList->setCurrentRow(int(offered.indexOf(QStringLiteral("张三"))));
+        c.btnOK->click();
+    });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("btnLLR")));
+    EXPECT_EQ(offered.size(), 2) << offered.join('|').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("张三")) && offered.contains(QStringLiteral("李四")));
+    EXPECT_EQ(f->edtLLR->text(), QStringLiteral("张三"));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(f->tlRecDetail->count(), 1);
-    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("12"));
-    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("0"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "借用数量"), QStringLiteral("12.00"));
+    EXPECT_EQ(cell(f->tlRecDetail, 0, "归还数量"), QStringLiteral("0.00"));
     EXPECT_EQ(cell(f->tlRecDetail, 0, "归还单价(平均价)"), QStringLiteral("0.00"));
     ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
     EXPECT_EQ(f->tlRecList->count(), 2);
