@@ -272,12 +272,14 @@ protected:
             p.OpenTabWidget(tab);
         QWidget *form = p.TabForm(tab);
         auto *doc = qobject_cast<document::TDocModuleForm *>(form);
-        if (doc && doc->EditStatus() != shell::esNone)
+        // a form of its own (not on the document core) that edits: put into editing by its "新增单据" all the same
+        auto *editing = qobject_cast<shell::TModuleForm *>(form);
+        if (editing && editing->EditStatus() != shell::esNone)
             p.Click(form, QStringLiteral("取消单据"));
         if (doc && row.state == FormState::OnDocument) {
             EXPECT_TRUE(ShowDocument(p, form, documents.value(tab)));
         }
-        if (doc && (row.state == FormState::Editing || row.state == FormState::Picked))
+        if (editing && (row.state == FormState::Editing || (doc && row.state == FormState::Picked)))
             p.Click(form, QStringLiteral("新增单据"));
         if (doc && row.state == FormState::Picked) {
             for (const WalkModule &m : WalkModules())
@@ -339,7 +341,7 @@ protected:
 
     void Leave(QWidget *form)
     {
-        auto *doc = qobject_cast<document::TDocModuleForm *>(form);
+        auto *doc = qobject_cast<shell::TModuleForm *>(form);
         if (doc && doc->EditStatus() != shell::esNone)
             app().Click(form, QStringLiteral("取消单据"));
     }
