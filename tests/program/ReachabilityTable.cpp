@@ -335,6 +335,8 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料租费单", "btnExcel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "材料租费单", "新增单据", "新增单据", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料租费单", "查找单据", "查找单据", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料租费单", "修改单据", "修改单据", "", N::Hidden, "", S::OnDocument},
+        {R::FormCommand, "材料租费单", "打印", "打印", "", N::Hidden, nullptr, S::OnDocument},
         {R::FormCommand, "材料租费单", "查询", "查询", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租费单", "btnSupplier", "供应商", "", N::Hidden, nullptr, S::Editing},
         {R::FormCommand, "材料租费单", "btnHandled", "经办人", "", N::Hidden, nullptr, S::Editing},

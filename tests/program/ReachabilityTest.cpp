@@ -8,6 +8,7 @@
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
 #include "finance/FinanceForms.h"
+#include "lease/RentalSingleMan.h"
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -15,8 +16,10 @@
 #include "reports/summary/ReportSummaryForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
+#include "shell/ShellNumbers.h"
 #include "shell/WorkspaceModule.h"
 #include "support/PeerSite.h"
 
@@ -339,6 +342,29 @@ protected:
         return tab == QStringLiteral("甲供材单据查询") ? QStringLiteral("甲供材入库") : QString();
     }
 
+    // A rent bill of one line stored by its manager; its number.
+    static QString StoreRentBill(TestProgram &p)
+    {
+        auto *man = qobject_cast<lease::TRentalSingleMan *>(p.Workspace().Manager(shell::TManagerId::RentalSingle));
+        if (!man)
+            return {};
+        lease::TRentalBill bill;
+        bill.recNo = man->NewRecNo();
+        bill.supplier = TestProgram::Seed::Supplier;
+        bill.handled = TestProgram::Seed::Employee;
+        bill.beginDate = QDate::currentDate().addMonths(-1);
+        bill.endDate = QDate::currentDate();
+        lease::TRentalLine line;
+        line.leaseNo = QStringLiteral("ZR-1");
+        line.resNo = TestProgram::Seed::Rebar;
+        line.name = QStringLiteral("钢筋");
+        line.qty = 1;
+        line.days = 1;
+        line.price = 1;
+        std::vector<lease::TRentalLine> lines{line};
+        return man->Save(bill, lines, true) == lease::TRentalSingleMan::TSaveResult::Saved ? bill.recNo : QString();
+    }
+
     void Leave(QWidget *form)
     {
         auto *doc = qobject_cast<shell::TModuleForm *>(form);
@@ -384,6 +410,14 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
         ASSERT_FALSE(number.isEmpty()) << m->tab;
         documents.insert(Text(m->tab), number);
     }
+    // a form of its own whose commands need a stored document shows the first it lists when its tab opens
+    for (const ReachRow &row : rows)
+        if (row.how == Reach::FormCommand && row.state == FormState::OnDocument &&
+            Text(row.place) == QStringLiteral("材料租费单") && !documents.contains(Text(row.place))) {
+            const QString number = StoreRentBill(p);
+            ASSERT_FALSE(number.isEmpty());
+            documents.insert(Text(row.place), number);
+        }
 
     for (const ReachRow &row : rows) {
         SCOPED_TRACE(RowName(row).toStdString());
