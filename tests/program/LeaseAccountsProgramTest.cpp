@@ -532,6 +532,12 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
     EXPECT_DOUBLE_EQ(charged, 490);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {march}).toDouble(),
                      charged);
+    // the imported bill on paper, read back
+    const PrintedPages printed = p.Print(f, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed);
+    for (const QString &part : {march, QStringLiteral("ZR-1"), QStringLiteral("ZG-1"),
+                                QStringLiteral("20240301-20240331"), QStringLiteral("490.00")})
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString();
 
     // a period sharing March 15 to 31 with it: refused, the bill kept in editing
     import(Seed::Supplier, QDate(2024, 3, 15), QDate(2024, 4, 15));
