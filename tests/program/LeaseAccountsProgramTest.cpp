@@ -17,6 +17,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "support/GridPaint.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
@@ -645,6 +646,12 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
     EXPECT_EQ(f->tlRecList->count(), 4);
     EXPECT_EQ(footer(f->tlRecList, "金额"), QStringLiteral("760")); // 10 × 40 + 5 × 40 + 4 × 40, and 0
+    // every second row on the list colour
+    platform::TdxTreeListView *lower = p.ViewOf(f->tlRecList);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_TRUE(LooksLike(CellFill(*lower, f->tlRecList->item(1), 1), platform::OddRowColor()));
+    EXPECT_TRUE(LooksLike(CellFill(*lower, f->tlRecList->item(3), 1), platform::OddRowColor()));
+    EXPECT_FALSE(LooksLike(CellFill(*lower, f->tlRecList->item(2), 1), platform::OddRowColor()));
     // the date box and the borrower narrow both grids alike
     f->chkTime->setChecked(true);
     f->dtpBeginDate->setDate(QDate(2024, 3, 1));
