@@ -262,7 +262,9 @@ private:
         sql += LeaseInFilter(QStringLiteral("H"), params);
         if (!m_byLine)
             sql += QStringLiteral(" AND") + ReturnOfLine(params);
-        sql += QStringLiteral(" ORDER BY H.LEASEDATE, H.RECNO, D.SEQ, D.ID");
+        // by line: as the lease-ins were dated, for the reader
+        sql += m_byLine ? QStringLiteral(" ORDER BY H.LEASEDATE, H.RECNO, D.SEQ, D.ID")
+                        : QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
