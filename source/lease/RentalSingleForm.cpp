@@ -527,6 +527,10 @@ void TRentalSingleForm::ImportSettledLines()
         HintBox(rental_text::NoSupplier);
         return;
     }
+    if (dtpEndDate->date() < dtpBeginDate->date()) {
+        HintBox(rental_text::PeriodReversed);
+        return;
+    }
     const std::vector<TRentalLine> lines =
         Man()->SettledLines(dtpBeginDate->date(), dtpEndDate->date(), m_supplierId, edtSupplier->text().trimmed());
     // the lines they replace: stored ones are deleted at the save

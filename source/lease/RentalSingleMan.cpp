@@ -298,6 +298,8 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
         return Refuse(rental_text::NoSupplier), TSaveResult::Refused;
     if (!bill.beginDate.isValid() || !bill.endDate.isValid())
         return Refuse(rental_text::NoDate), TSaveResult::Refused;
+    if (bill.endDate < bill.beginDate)
+        return Refuse(rental_text::PeriodReversed), TSaveResult::Refused;
     if (lines.empty())
         return Refuse(rental_text::NoLines), TSaveResult::Refused;
     for (int i = 0; i < int(lines.size()); ++i)

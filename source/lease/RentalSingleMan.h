@@ -156,6 +156,7 @@ inline const QString NoNumber = QStringLiteral("单据编号有误，请取消�
 inline const QString NoHandler = QStringLiteral("请输入经办人！");
 inline const QString NoSupplier = QStringLiteral("请选择供应商！");
 inline const QString NoDate = QStringLiteral("请选择入库时间! ");
+inline const QString PeriodReversed = QStringLiteral("结束日期不能早于起始日期！");
 inline const QString NoLines = QStringLiteral("单据明细中没有材料，不予以保存！");
 inline const QString IncompleteLines = QStringLiteral("单据明细中材料编号、材料名称不能为空！");
 inline const QString ZeroLines = QStringLiteral("单据明细中存在数量或者单价为0的材料，是否继续？");

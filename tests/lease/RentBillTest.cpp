@@ -93,12 +93,15 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         QString lessor;
         const char *from, *to;
         bool saved;
+        QString refusal = {}; // empty: the stored bill named
     };
     const Case cases[] = {
         {"the same period", Seed::Supplier, "2024-03-01", "2024-03-31", false},
         {"a period ending on its first day", Seed::Supplier, "2024-02-01", "2024-03-01", false},
         {"a period starting on its last day", Seed::Supplier, "2024-03-31", "2024-04-30", false},
         {"a period inside it", Seed::Supplier, "2024-03-10", "2024-03-12", false},
+        {"a period ending before it starts", Seed::Supplier, "2024-03-31", "2024-03-01", false,
+         rental_text::PeriodReversed},
         {"the month before", Seed::Supplier, "2024-02-01", "2024-02-29", true},
         {"another lessor, the same period", Seed::OtherSupplier, "2024-03-01", "2024-03-31", true},
     };
@@ -109,7 +112,7 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         EXPECT_EQ(result, c.saved ? R::Saved : R::Refused);
         EXPECT_EQ(Bills(), before + (c.saved ? 1 : 0));
         if (!c.saved) {
-            EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(march.recNo));
+            EXPECT_EQ(Man().LastError(), c.refusal.isEmpty() ? rental_text::Billed.arg(march.recNo) : c.refusal);
         }
     }
     // the stored bill altered keeps its own period
