@@ -28,7 +28,9 @@
 #   tab-sale-edit.png  材料销售单 while a sale is typed    tab-salesreturn-edit.png 材料销售退货单 likewise
 #   tab-salebooks.png  销售往来对账查询 (财务管理 → 对账查询 → 销售对账)
 #   tab-leasein-edit.png, tab-leaseinback-edit.png, tab-leaseout-edit.png, tab-leaseoutback-edit.png  the lease
-#                      documents (应用管理 → 周转材料) while one is typed; dlg-leasepicker.png the lease document picker
+#                      documents (应用管理 → 周转材料) while one is typed, and tab-leasestop-edit.png,
+#                      tab-leasefee-edit.png, tab-depreciation-edit.png, tab-borrow-edit.png, tab-toolreturn-edit.png
+#                      the lease group documents likewise; dlg-leasepicker.png the lease document picker
 #                      (材料租入归还 → 新增单据 → 导入租入单) over a demo lease-in
 #   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
@@ -489,7 +491,8 @@ shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系�
 shoot tab-sale-edit.png "tab:材料销售单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salesreturn-edit.png "tab:材料销售退货单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salebooks.png "tab:销售往来对账查询" "澄翊建设施工材料管理系统" 4
-for pair in leasein:材料租入 leaseinback:材料租入归还 leaseout:材料租出 leaseoutback:材料租出归还; do
+for pair in leasein:材料租入 leaseinback:材料租入归还 leaseout:材料租出 leaseoutback:材料租出归还 \
+            leasestop:材料租赁报停 leasefee:材料租赁其他费用 depreciation:材料折旧单 borrow:工具借用单 toolreturn:工具归还单; do
   shoot "tab-${pair%%:*}-edit.png" "tab:${pair#*:}>新增单据" "澄翊建设施工材料管理系统" 5
 done
 seedlease

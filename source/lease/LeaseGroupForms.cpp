@@ -11,6 +11,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "stock/out/StockListCommand.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
@@ -71,6 +72,10 @@ TLeaseGroupForm::TLeaseGroupForm(TDocModule module, QWidget *parent) : TLeaseFor
     BuildForm();
     if (IsModule(kLeaseOtherFee))
         BuildFeePage(true);
+    // the other fees and a return take no material from the docked browser: its panel stays hidden, 材料指引
+    // shows the material library instead
+    if (IsModule(kLeaseOtherFee) || IsModule(kToolReturn))
+        PickerPanel()->hide();
     setWindowTitle(DocModuleRow(module).ModuleCaption());
     // the header panel and the document list under the module's own titles
     const TGroupFormTexts &t = TextsOf(module);
@@ -134,6 +139,8 @@ QList<TDocCommand> TLeaseGroupForm::Commands() const
     }
     if (IsModule(kToolReturn))
         AddImportCommands(commands, {{"importborrow", "加载借用材料", "", P::LineToolbar, S::Edit}});
+    if (IsModule(kToolBorrow))
+        out::AddStockListCommand(commands);
     return commands;
 }
 
@@ -368,6 +375,8 @@ bool TLeaseGroupForm::RunCommand(const QString &id)
         ImportLines(false);
     else if (id == QLatin1String("importfee"))
         ImportLines(true);
+    else if (out::IsStockListCommand(id))
+        out::ShowStockList(man);
     else if (id == QLatin1String("addfee"))
         man->Fees().AddRow();
     else if (id == QLatin1String("delfee"))

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/MaterialTypes.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "lease/LeaseMan.h"
@@ -434,21 +435,31 @@ void TLeaseGroupMan::PickedMaterialsAdded(const QList<materials::TResRec> &mater
         WriteLog(materials.last().Name + QStringLiteral(":修改材料"));
 }
 
+QString TLeaseGroupMan::PickedLineDepot(const QString &picked) const
+{
+    // a picked line without a depot of its own is in the document's default depot: the project's, also in a
+    // document altered without a new one started before
+    if (!picked.trimmed().isEmpty())
+        return picked.trimmed();
+    if (!DefaultDepot().isEmpty())
+        return DefaultDepot();
+    return Project() ? Project()->LibNo.trimmed() : QString();
+}
+
 void TLeaseGroupMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
 {
     const TLeaseGroupColumns &c = LeaseGroupColumns();
-    const QString libNo = m.LibNo.trimmed();
+    const QString libNo = PickedLineDepot(m.LibNo);
     if (Is(kDepreciation)) {
         // the source batch with its depot and price, from the pane the material was picked on
-        SetLineCell(node, c.LibNo, libNo.isEmpty() ? DefaultDepot() : libNo);
+        SetLineCell(node, c.LibNo, libNo);
         SetLineCell(node, c.Qty, m.Quantity);
         SetLineCell(node, c.OrgBatchNo, m.BatchNo.trimmed());
         SetLineCell(node, c.Price, m.PanePrice != 0 ? m.PanePrice : m.Price);
         RecalcLine(node);
         return;
     }
-    // a line without a depot of its own is in the project's depot
-    SetLineCell(node, c.LibNo, libNo.isEmpty() ? DefaultDepot() : libNo);
+    SetLineCell(node, c.LibNo, libNo);
     SetLineCell(node, c.Qty, m.Quantity);
     if (IsTool()) {
         // who took the tools and when is typed on the line
@@ -712,6 +723,12 @@ TDocResult TLeaseGroupMan::CheckSaveRules(TIoObject *header, const TDocAnswers &
     if (header->Value(QStringLiteral("HANDLED")).toString().trimmed().isEmpty())
         return TDocResult::Refuse(QStringLiteral("请输入经 办 人"));
     const TLeaseGroupColumns &c = LeaseGroupColumns();
+    // a stop counts from its first day: without one the settlement could not count it at all; an end not given is
+    // an open stop (stored empty), which runs to the end of whatever period is settled
+    if (Is(kLeaseStop))
+        return SelectLineRows(
+            g, [&](TdxTreeListNode *n) { return !CellDate(n, c.BeginDate).isValid(); },
+            QStringLiteral("请输入报停开始日期！"));
     if (Is(kLeaseOtherFee)) {
         const auto rounded = [&](TdxTreeListNode *n, int col) {
             return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(n, col));

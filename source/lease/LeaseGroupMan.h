@@ -142,6 +142,7 @@ protected:
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
 private:
+    QString PickedLineDepot(const QString &picked) const;
     // A return's lines against what the project's borrows still have out (inside the save with lock: the project's
     // tool documents held first).
     // A stop's lines name lease-ins of the project (inside the save: each named lease-in held until it ends, so that

@@ -659,7 +659,8 @@ TDocResult CheckTakenBatches(TDocModuleMan &man, int batchColumn,
             QStringLiteral("选中的材料没有批次编号"));
         !r.IsDone())
         return r;
-    // what a stored line took already of its batch stays taken: only what it adds must be there
+    // what the stored document took already of a batch stays taken: only what the altered document takes beyond it
+    // must be there, whichever lines take it (a line removed and another added on its batch, lines moved)
     QHash<QString, TDocLineState> stored;
     if (man.EditStatus() == shell::esAlter) {
         const QString docNo = man.FocusedDocNo();
@@ -682,15 +683,13 @@ TDocResult CheckTakenBatches(TDocModuleMan &man, int batchColumn,
         return resId.toUpper() + QLatin1Char('\x1f') + libNo + QLatin1Char('\x1f') + batchNo;
     };
     QHash<QString, double> need;
+    for (const TDocLineState &s : std::as_const(stored))
+        need[key(s.ResID.trimmed(), s.LibNo.trimmed(), s.BatchNo.trimmed())] -= s.Quantity;
     QMap<QString, QStringList> keys; // key -> resId, libNo, batchNo
     for (int i = 0; i < g->count(); ++i) {
         TdxTreeListNode *n = g->item(i);
         const QString k = key(Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, batchColumn));
-        double q = quantityOf(n);
-        const auto it = stored.constFind(Cell(n, c.LineID).toUpper());
-        if (it != stored.constEnd() && key(it->ResID, it->LibNo, it->BatchNo) == k)
-            q -= it->Quantity;
-        need[k] += q;
+        need[k] += quantityOf(n);
         keys.insert(k, {Cell(n, c.ResID), Cell(n, c.LibNo), Cell(n, batchColumn)});
     }
     QSet<QString> shortKeys;

@@ -145,10 +145,12 @@ const TWindowPrint kWindowPrints[] = {
     {{129}, "材料明细汇总查询",
      "项目名称;单据类型;起始时间;终止时间;材料名称;材料类别;施工部位",
      "明细ID;ResID;序号;所属单据;材料编号;材料名称;规格;单位;材料类别;数量;单价;金额;品牌;供应商;仓库号;使用部位"},
-    // the borrowing document of the leasing module (its form is not built yet): the names its print is to send
+    // the tool borrow (工具借用单): its line grid is the lease group documents' one, the columns the borrow does not
+    // use hidden (tools move at no price: the papers print none)
     {{201, 202}, "材料借用单",
-     "单号;原始单号;单据名称;经办人;日期;工程编号;工程名称;审批信息",
-     "序号;ResID;材料编号;材料名称;规格;单位;材料类别;品牌;数量;单价;金额;备注;DetailID"},
+     "单号;原始单号;单据名称;经办人;日期;操作员;工程编号;工程名称;审批信息",
+     "序号;ResID;材料编号;材料名称;规格;单位;仓库号;数量;单价;折旧系数;维修单价;赔偿单价;金额;租赁单号;类型;报停开始;"
+     "报停结束;报停天数;取消报停;经手人;日期;备注;DetailID;State;批次编号;原始批次编号"},
     {{1271}, "入库汇总",
      "工程名称;供应商;经办人;起始日期;结束日期;单据类型",
      "材料信息ResID;材料信息序号;材料信息材料编号;材料信息名称;材料信息规格;材料信息单位;材料信息类别;材料信息品牌;入库入库数量;"
@@ -375,9 +377,10 @@ QList<TPrintSource> BuildSources()
     order.templateKey = QStringLiteral("采购定单");
     order.masterName = QStringLiteral("采购定单");
     order.detailName = QStringLiteral("采购定单明细");
-    order.master = QStringList{QStringLiteral("ID")} +
-                   Names("采购单号;原始单号;采购单名称;编制日期;到货日期;备注;经办人;工程编号;工程名称;审批信息;制单员") +
-                   WorkspacePrintVariables();
+    order.master =
+        QStringList{QStringLiteral("ID")} +
+        Names("采购单号;原始单号;采购单名称;编制日期;到货日期;备注;经办人;工程编号;工程名称;审批信息;制单员") +
+        WorkspacePrintVariables();
     order.detail = PurchaseOrderDetailFields();
     sources << order;
     for (int kind : {1, 2, 3, 4, 7})
@@ -425,8 +428,9 @@ QList<TPrintSource> BuildSources()
          Names("ID;供应商ID;供应商;BQ应付金额;BQ已付金额;BQ未付金额;应付金额;已付金额;未付金额"),
          Names("ID;序号;供应商ID;供应商;日期;单据编号;单据名称;应付金额;已付金额;未付金额;经办人;备注;类型")},
         {"供应商往来对账二", "报表汇总 供应商往来帐(二)", "条件", "供应商", conditions,
-         Names("ID;序号;工程名称;供应商ID;供应商;本次入库金额;累计入库金额;本次付款金额;累计已付金额;冲抵金额;累计预付款;"
-               "未付金额")},
+         Names(
+             "ID;序号;工程名称;供应商ID;供应商;本次入库金额;累计入库金额;本次付款金额;累计已付金额;冲抵金额;累计预付款;"
+             "未付金额")},
         {"材料付款统计月报表", "报表汇总 材料付款统计月报表", "条件", "数据", conditions, payTotal},
         {"付款统计表", "报表汇总 付款统计表", "条件", "数据", conditions, payTotal},
         {"材料资金计划付款申报表", "报表汇总 材料资金计划付款申报表", "条件", "数据", conditions, payTotal1},

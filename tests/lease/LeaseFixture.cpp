@@ -253,6 +253,9 @@ platform::TdxTreeListNode *LeaseFixture::GroupRow(TLeaseGroupMan &man, const QSt
     } else {
         n->setValue(c.BatchNo, batch);
     }
+    // a stop begins the day its line is entered, as a picked line does
+    if (man.Is(document::kLeaseStop))
+        n->setValue(c.BeginDate, QDate::currentDate());
     return n;
 }
 

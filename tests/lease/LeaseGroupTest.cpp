@@ -327,6 +327,12 @@ TEST_P(LeaseGroup, DepreciationMovesLinesIntoANewBatchAtTheReducedPrice)
                 }).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, kB2), 14);
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Cement, batch), 6);
+    // the alteration moved the difference once each way, not the stored line out and the altered one in
+    EXPECT_EQ(Texts(QStringLiteral("SELECT QUANTITY, PRICE FROM tbStockRunAccount WHERE RECNO=? AND RESID=? ORDER BY "
+                                   "QUANTITY"),
+                    {no, MaterialId(Seed::Cement)}),
+              (QStringList{QStringLiteral("-4|9.99"), QStringLiteral("-2|9.99"), QStringLiteral("2|8.757"),
+                           QStringLiteral("4|8.757")}));
     const QString later =
         app()
             .Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=? AND RESID=?"),
@@ -440,6 +446,45 @@ TEST_P(LeaseGroup, ToolsLeaveTheirBatchesAndComeBackNoMoreThanIsOut)
     ASSERT_TRUE(DeleteIn(Group(document::kToolBorrow), borrow, {}).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 5);
     EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Cement, kB2), 2);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// An altered borrow asks its batch only for what the document takes beyond what it took when stored, whichever of
+// its lines takes it: 5 of a batch of 6 borrowed, raising the line to 8 is refused, the line removed and another of
+// 6 added on the same batch is not (the 5 come back), and lowering is never refused for stock.
+TEST_P(LeaseGroup, AnAlteredBorrowAsksItsBatchForWhatTheDocumentTakesBeyondItsStoredLines)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 6, 50});
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) { Row(m, Seed::Rebar, Seed::Depot, 5, kB1); }, &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    ASSERT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 1);
+    struct Case {
+        const char *what;
+        std::function<void(TLeaseGroupMan &, platform::TdxTreeList &)> edit;
+        const char *refusal; // "" when saved
+        double batchAfter;
+    };
+    const Case cases[] = {
+        {"raised 5 -> 8", [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().Qty, 8); },
+         "选中的材料对应批次库存不足", 1},
+        {"removed, and 6 added on its batch",
+         [&](TLeaseGroupMan &m, platform::TdxTreeList &g) {
+             g.setFocusedNode(g.item(0));
+             g.item(0)->setSelected(true);
+             m.DeleteLines();
+             Row(m, Seed::Rebar, Seed::Depot, 6, kB1);
+         },
+         "", 0},
+        {"lowered 6 -> 2 with the batch empty",
+         [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().Qty, 2); }, "", 4}};
+    for (const Case &c : cases) {
+        r = Change(document::kToolBorrow, borrow, c.edit);
+        EXPECT_EQ(r.text, QString::fromUtf8(c.refusal)) << c.what;
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), c.batchAfter) << c.what;
+    }
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

@@ -14,8 +14,10 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "support/ProgramFixtureExtras.h"
 #include "toolkit/SmallDialogs.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,20 @@ protected:
         return form->DocNo();
     }
     double Value(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+    // 库存列表: the material double-clicked in the project's stock list; false when the list did not show it.
+    bool FromStockList(lease::TLeaseGroupForm *form, const QString &resNo)
+    {
+        TestProgram &p = app();
+        bool listed = false;
+        p.AnswerNext<QDialog>([&](QDialog &dlg) {
+            auto *view = dlg.findChild<platform::TdxTreeListView *>(QStringLiteral("tlStock"));
+            const int row = view ? testenv::RowWithText(view->grid(), QStringLiteral("编号"), resNo) : -1;
+            listed = dlg.windowTitle() == QStringLiteral("库存列表") && row >= 0 &&
+                     testenv::ClickRow(p, view->grid(), row, true);
+            dlg.reject();
+        });
+        return p.Click(form, QStringLiteral("库存列表")) && listed;
+    }
 };
 
 // Tools: 3 t of the received rebar borrowed out of its batch (at price 0), printed on both papers; then given back
@@ -83,13 +99,20 @@ TEST_P(LeaseGroupProgram, ToolsBorrowedPrintedAndGivenBack)
     EXPECT_TRUE(p.LedgerConsistent());
     ASSERT_TRUE(ShowDocument(p, borrow, borrowNo));
     ASSERT_TRUE(Approve(p, borrow));
-    for (const auto &[command, paper] : {std::pair{"打印A4", "借用单.xml"}, std::pair{"打印三联", "借用单-三联.xml"}}) {
+    // the papers carry the borrow's own columns (its depot, quantity, borrower and day), no price: tools move at none
+    for (const auto &[command, paper, code] :
+         {std::tuple{"打印A4", "借用单.xml", 201}, std::tuple{"打印三联", "借用单-三联.xml", 202}}) {
         const testenv::PrintedPages printed = p.Print(borrow, QString::fromUtf8(command));
         ASSERT_TRUE(printed.printed) << command;
         EXPECT_TRUE(printed.templateFile.endsWith(QString::fromUtf8(paper))) << printed.templateFile.toStdString();
-        for (const QString &t : {borrowNo, QStringLiteral("螺纹钢"), Seed::ProName})
+        for (const QString &t : {borrowNo, QStringLiteral("螺纹钢"), Seed::ProName, QStringLiteral("仓库号"),
+                                 QStringLiteral("经手人"), Seed::Depot})
             EXPECT_TRUE(Packed(printed.text).contains(Packed(t)))
                 << t.toStdString() << " missing in " << printed.text.toStdString();
+        for (const QString &t : {QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("品牌")})
+            EXPECT_FALSE(printed.text.contains(t)) << t.toStdString() << " in " << printed.text.toStdString();
+        // what the borrow sends is what the print table declares for its papers
+        testenv::ExpectPrintSentAsDeclared(p, code);
     }
 
     auto *back = Started<lease::TMatBackForm>(QStringLiteral("工具归还单"));
@@ -114,6 +137,61 @@ TEST_P(LeaseGroupProgram, ToolsBorrowedPrintedAndGivenBack)
     ASSERT_FALSE(backNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 9);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A borrow's "库存列表": the project's stock, a double-click a new line on the project's depot without a batch (the
+// save asks for it), the batch then chosen in the browser's batch pane. Altered later, a material picked in the
+// browser lands on the project's depot as well.
+TEST_P(LeaseGroupProgram, ABorrowTakesItsLinesFromTheStockListOnTheProjectsDepot)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
+    auto *borrow = Started<lease::TMatBorrowForm>(QStringLiteral("工具借用单"));
+    ASSERT_NE(borrow, nullptr);
+    ASSERT_TRUE(FromStockList(borrow, Seed::Rebar)) << p.DialogsSeen().join('|').toStdString();
+    platform::TdxTreeList *lines = borrow->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(lines->item(0)->text(1), p.MaterialId(Seed::Rebar));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("仓库号")), Seed::Depot);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("批次编号")), QString());
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("3")));
+    p.Messages().Clear();
+    p.Click(borrow, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("选中的材料没有批次编号")))
+        << p.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(borrow->EditStatus(), shell::esAdd);
+    // the line clicked: the browser shows its material's batches, the newest chosen
+    ASSERT_TRUE(testenv::ClickRow(p, lines, 0));
+    ASSERT_TRUE(p.PickInPane(borrow, materials::TResPaneKind::BatchStock));
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_FALSE(TestProgram::Cell(lines, 0, QStringLiteral("批次编号")).isEmpty());
+    const QString no = Saved(borrow);
+    ASSERT_FALSE(no.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A stored borrow altered in a tab where no document was started yet: a material picked in the browser lands on the
+// project's depot, as in a new document.
+TEST_P(LeaseGroupProgram, AMaterialPickedIntoAnAlteredBorrowIsOnTheProjectsDepot)
+{
+    TestProgram &p = app();
+    auto *borrow = p.OpenTab<lease::TMatBorrowForm>(QStringLiteral("工具借用单"));
+    ASSERT_NE(borrow, nullptr);
+    const QString no = Seed::ProPrefix + QStringLiteral("JY20240301001");
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbMatBorrow (ID, RECNO, ORGRECNO, PRONO, KIND, HANDLED, "
+                                              "AUDITSTATUS) VALUES (?, ?, ?, ?, 1, ?, 0)"),
+                               {QStringLiteral("BORROWHEADER0001"), no, no, Seed::ProNo, QStringLiteral("张三")}));
+    ASSERT_TRUE(p.Click(borrow, QStringLiteral("刷新")));
+    ASSERT_TRUE(ShowDocument(p, borrow, no));
+    ASSERT_TRUE(p.Click(borrow, QStringLiteral("修改单据")));
+    ASSERT_TRUE(p.Click(borrow, QStringLiteral("增加行")));
+    ASSERT_TRUE(p.Pick(borrow, Seed::Cement));
+    platform::TdxTreeList *lines = borrow->LineGrid();
+    const int cement = testenv::RowWithText(lines, QStringLiteral("材料名称"), QStringLiteral("水泥"));
+    ASSERT_GE(cement, 0);
+    EXPECT_EQ(TestProgram::Cell(lines, cement, QStringLiteral("仓库号")), Seed::Depot);
 }
 
 // "经手人" of a borrow's line offers the handlers of the stored tool lines; the one chosen goes into the line alone
@@ -189,20 +267,41 @@ TEST_P(LeaseGroupProgram, StopAndOtherFeesFromTabToApproval)
     auto *stop = Started<lease::TLeaseStopForm>(QStringLiteral("材料租赁报停"));
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("ZLBT")));
-    ASSERT_TRUE(p.Pick(stop, Seed::Rebar));
+    // the material typed on the line (a picked one begins today): a stop without its first day is refused; the day
+    // then given, the end left open
     platform::TdxTreeList *lines = stop->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("材料编号"), Seed::Rebar));
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2")));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("报停开始")), QString());
+    p.Messages().Clear();
+    p.Click(stop, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请输入报停开始日期！")))
+        << p.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(stop->EditStatus(), shell::esAdd);
+    // the day chosen in the cell's date editor, as the editor commits it
+    {
+        QAbstractItemModel *model = p.ViewOf(lines)->treeView()->model();
+        const int begin = TestProgram::Column(lines, QStringLiteral("报停开始"));
+        ASSERT_TRUE(model->setData(model->index(0, begin), QDate(2024, 3, 1), Qt::EditRole));
+    }
     const QString stopNo = Saved(stop);
     ASSERT_FALSE(stopNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(app().Value(QStringLiteral("SELECT STOPSTATE FROM tbLeaseStopDetail WHERE RECNO=?"), {stopNo}).toInt(),
-              0);
+    const QList<QVariantList> open = app().Rows(
+        QStringLiteral("SELECT STOPSTATE, BEGINDATE, ENDDATE, DAYS FROM tbLeaseStopDetail WHERE RECNO=?"), {stopNo});
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0][0].toInt(), 0);
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(open[0][1]).date(), QDate(2024, 3, 1));
+    EXPECT_TRUE(open[0][2].isNull()) << open[0][2].toString().toStdString();
+    EXPECT_EQ(open[0][3].toInt(), 0);
     ASSERT_TRUE(ShowDocument(p, stop, stopNo));
     EXPECT_TRUE(Approve(p, stop));
 
+    // the other fees have no docked browser: the material comes through 材料指引
     auto *fees = Started<lease::TLeaseOtherFeeForm>(QStringLiteral("材料租赁其他费用"));
     ASSERT_NE(fees, nullptr);
-    ASSERT_TRUE(p.Pick(fees, Seed::Rebar));
+    ASSERT_TRUE(PickThroughGuide(p, fees, Seed::Rebar));
     lines = fees->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2.5")));
     // a line without a price is refused
     p.Messages().Clear();
@@ -279,13 +378,14 @@ TEST_P(LeaseGroupProgram, EachTabsTitlesBrowserAndRights)
     struct Case {
         const char *tab, *header, *list, *rights;
         materials::TReceiptKind kind;
+        bool browserShown; // the docked browser below the lines
     };
     using K = materials::TReceiptKind;
-    const Case cases[] = {{"材料租赁报停", "租赁报停单", "租赁报停单据列表", "ZLBT", K::None},
-                          {"材料租赁其他费用", "租赁其他费用单据", "租赁其他费用单据列表", "ZLFY", K::None},
-                          {"材料折旧单", "折旧单据信息", "折旧单据列表", "ZJ", K::Issue},
-                          {"工具借用单", "材料借用单", "材料借用单据列表", "JY", K::Issue},
-                          {"工具归还单", "材料归还单", "材料归还单据列表", "JYGH", K::None}};
+    const Case cases[] = {{"材料租赁报停", "租赁报停单", "租赁报停单据列表", "ZLBT", K::None, true},
+                          {"材料租赁其他费用", "租赁其他费用单据", "租赁其他费用单据列表", "ZLFY", K::None, false},
+                          {"材料折旧单", "折旧单据信息", "折旧单据列表", "ZJ", K::Issue, true},
+                          {"工具借用单", "材料借用单", "材料借用单据列表", "JY", K::Issue, true},
+                          {"工具归还单", "材料归还单", "材料归还单据列表", "JYGH", K::None, false}};
     for (const Case &c : cases) {
         auto *form = p.OpenTab<lease::TLeaseGroupForm>(QString::fromUtf8(c.tab));
         ASSERT_NE(form, nullptr) << c.tab;
@@ -299,6 +399,7 @@ TEST_P(LeaseGroupProgram, EachTabsTitlesBrowserAndRights)
         if (materials::TResInfoForm *browser = p.Browser(form)) {
             EXPECT_EQ(browser->ReceiptKind(), c.kind) << c.tab;
         }
+        EXPECT_EQ(form->PickerPanel()->isVisible(), c.browserShown) << c.tab;
         ASSERT_NE(form->Rights(), nullptr) << c.tab;
         const QString codes = form->Rights()->AllCodes();
         for (int n = 1; n <= 9; ++n)

@@ -24,6 +24,7 @@
 #include "shell/DocumentMan.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/SmallDialogs.h"
@@ -118,19 +119,7 @@ protected:
     QString LastMessage() const { return app().Messages().Last().text(); }
 
     // The names the window handed its print are those the table of print names declares for the code.
-    void ExpectSentAsDeclared(int code)
-    {
-        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
-        ASSERT_NE(data, nullptr);
-        bool declared = false;
-        for (const reports::TPrintSource &s : reports::PrintSources())
-            if (s.code == code) {
-                declared = true;
-                EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
-                EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
-            }
-        EXPECT_TRUE(declared) << code;
-    }
+    void ExpectSentAsDeclared(int code) { testenv::ExpectPrintSentAsDeclared(app(), code); }
 
     // A print of the form's command; with SENVARA_PRINT_SHOTS=<folder> its pages are kept there as pictures.
     PrintedPages Print(TJXManForm *form, const char *command)

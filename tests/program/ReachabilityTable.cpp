@@ -355,6 +355,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "工具借用归还往来账", "btnExportExcel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "工具借用归还往来账", "TBXItem1", "导出Excel", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "工具归还单", "加载借用材料", "加载借用材料", "", N::Hidden, "TLeaseListForm", S::Editing},
+        // the borrow takes lines from the project's stock list; the other fees and the return dock no browser, their
+        // materials come through the library window
+        {R::FormCommand, "工具借用单", "库存列表", "库存列表", "", N::Hidden, "QDialog", S::Editing},
+        {R::FormCommand, "材料租赁其他费用", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        {R::FormCommand, "工具归还单", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         {R::FormCommand, "材料租入", "addfee", "增加行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租入", "delfee", "删除行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租入归还", "addfee", "增加行", "", N::Hidden, "", S::Editing},

@@ -1,5 +1,6 @@
 #include "StockWalk.h"
 
+#include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "document/DocModuleForm.h"
 #include "document/GroupModules.h"
@@ -12,6 +13,8 @@
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "sales/SaleForms.h"
+#include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -19,6 +22,7 @@
 #include "stock/out/OutLibForm.h"
 #include "stock/transfer/AllocationMatForm.h"
 #include "stock/transfer/LossMatForm.h"
+#include "support/ProgramFixtureExtras.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -289,21 +293,22 @@ const QList<WalkModule> &WalkModules()
          "",
          {},
          ImportedLeaseLines("导入租出单", lease::TLeaseListForm::pgLeaseOut)},
-        // the lease group documents: the handler comes filled; a stop and the other fees take the picked material
-        // (the fees with a repair price), a depreciation and a borrow take the batch from the batch pane, a tool
-        // return loads the lines of the stored borrow
+        // the lease group documents: the handler comes filled; a stop takes the picked material and the other fees
+        // theirs through 材料指引 (with a repair price), a depreciation and a borrow take the batch from the batch
+        // pane, a tool return loads the lines of the stored borrow (the fees and the return dock no browser)
         {"材料租赁报停", kLeaseStop, "TLeaseStopForm", kSupply, none, NoHeader, "数量", -1, true, ""},
         {"材料租赁其他费用",
          kLeaseOtherFee,
          "TLeaseOtherFeeForm",
-         kSupply,
+         -1,
          none,
          NoHeader,
          "数量",
          -1,
          true,
          "",
-         {{"维修单价", "12"}}},
+         {{"维修单价", "12"}},
+         [](TestProgram &p, QWidget *form) { return PickThroughGuide(p, form, Seed::Rebar); }},
         {"材料折旧单",
          kDepreciation,
          "TDepreciationForm",
@@ -320,7 +325,7 @@ const QList<WalkModule> &WalkModules()
         {"工具归还单",
          kToolReturn,
          "TMatBackForm",
-         kSupply,
+         -1,
          [](TestProgram &p) {
              ReceivedRebar(p, M::StockIn);
              EXPECT_FALSE(EnterDocument(p, Walk(kToolBorrow), Seed::Rebar, QStringLiteral("3")).isEmpty());
@@ -443,6 +448,20 @@ bool ShowDocument(TestProgram &p, QWidget *form, const QString &number)
 {
     auto *f = qobject_cast<document::TDocModuleForm *>(form);
     return f && TestProgram::ClickRow(p.ViewOf(f->DocumentGrid()), number);
+}
+
+bool PickThroughGuide(TestProgram &p, QWidget *form, const QString &resNo)
+{
+    if (!p.Click(form, QStringLiteral("材料指引")))
+        return false;
+    auto *library =
+        qobject_cast<materials::TMatManForm *>(p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatManForm));
+    if (!library || !library->isVisible())
+        return false;
+    const bool picked = testenv::ClickRow(
+        p, library->tlResource, testenv::RowWithText(library->tlResource, QStringLiteral("编号"), resNo), true);
+    library->close();
+    return picked;
 }
 
 double BatchStock(TestProgram &p, const QString &proNo, const QString &resNo)

@@ -75,6 +75,10 @@ bool ShowDocument(testenv::TestProgram &p, QWidget *form, const QString &number)
 // receiver in the employee picker.
 QString ClerkRights(testenv::TestProgram &p);
 
+// 材料指引 of a document form: the material of that number double-clicked in the library window it shows, the
+// window closed; false when the window or the material was not there.
+bool PickThroughGuide(testenv::TestProgram &p, QWidget *form, const QString &resNo);
+
 // The quantity of a material in the batches of a project (every depot).
 double BatchStock(testenv::TestProgram &p, const QString &proNo, const QString &resNo);
 

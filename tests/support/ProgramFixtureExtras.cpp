@@ -11,6 +11,8 @@
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/MainForm.h"
@@ -65,6 +67,20 @@ bool RowPoint(TestProgram &app, platform::TdxTreeList *grid, int row, QWidget *&
 }
 
 } // namespace
+
+void ExpectPrintSentAsDeclared(TestProgram &app, int code)
+{
+    auto *data = dynamic_cast<senvara::reports::TRptDataForm *>(app.Builder().ReportPrinter());
+    ASSERT_NE(data, nullptr);
+    bool declared = false;
+    for (const senvara::reports::TPrintSource &s : senvara::reports::PrintSources())
+        if (s.code == code) {
+            declared = true;
+            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
+            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
+        }
+    EXPECT_TRUE(declared) << code;
+}
 
 int RowWithText(platform::TdxTreeList *grid, const QString &columnCaption, const QString &text)
 {

@@ -10,6 +10,8 @@ class QMenu;
 
 namespace testenv {
 
+// The names the last window print handed its template are those the table of print names declares for the code.
+void ExpectPrintSentAsDeclared(TestProgram &app, int code);
 // The row of the grid whose column of that caption shows text (-1 when none).
 int RowWithText(senvara::platform::TdxTreeList *grid, const QString &columnCaption, const QString &text);
 // Clicks (twice: double-clicks) the row's first shown cell in its view; false when the row is not on screen.
