@@ -5,9 +5,10 @@
 // same columns (no column fitting, no dataset).
 //   build/bench/stockinfo/bench_stockinfo --benchmark_counters_tabular=true --benchmark_repetitions=5
 // Targets: every query within 2x of its yardstick (counter ratio); the journals read on a worker thread compare wall
-// times. BM_JournalStreamed: the whole journal of 400,000 rows as its window shows it, the first screen within 0.3 s
-// and every row within 1.5x of the bare forward-only read of the same statement, the rows kept in at most twice their
-// own size; BM_JournalSort: sorting it by a column within 0.5 s.
+// times. BM_JournalStreamed: the whole journal of 400,000 rows as its window shows it (journal:0; one depot's,
+// journal:1, and the checked projects', journal:2, beside it), the first screen within 0.3 s and every row within 1.5x
+// of the bare forward-only read of the same statement, the rows kept in at most twice their own size; BM_JournalSort:
+// sorting it by a column within 0.5 s.
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"
@@ -572,9 +573,9 @@ void BM_ProjectJournal(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectJournal)->Unit(benchmark::kMillisecond)->Apply(benchsupport::OnceWhenShort);
 
-void BM_CheckedProjectJournal(benchmark::State &state)
+// Every fourth project of the tree checked (the first one focused); their numbers.
+QStringList CheckProjects(BenchSite &s)
 {
-    BenchSite &s = Site();
     s.man->FillProjectTree();
     QStringList checked;
     for (int i = 1; i < s.tree.count(); i += 4) {
@@ -582,6 +583,13 @@ void BM_CheckedProjectJournal(benchmark::State &state)
         checked << s.tree.item(i)->text(lcNumber);
     }
     s.tree.setFocusedNode(s.tree.item(0));
+    return checked;
+}
+
+void BM_CheckedProjectJournal(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    const QStringList checked = CheckProjects(s);
     benchsupport::RunSideBySide(
         state, [&] { s.man->QueryCheckedProjectJournal(); },
         [&] {
@@ -604,12 +612,39 @@ BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2
 // memory_ratio; raw_cached_ms and ratio_cached: the bare read on a connection given the page cache the worker's
 // connection has (the yardstick itself keeps the default cache).
 
-// The manager's statement of the whole depot journal, as it sends it.
-const QString kWholeJournal =
-    QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,A.QUANTITY,A.PRICE,A.OPUSER,A.LIBNO,A.REMARK,C.NAME AS PRONAME,"
-                   "B.RESNO,B.NAME,B.SPEC,B.UNT FROM TBSTOCKRUNACCOUNT A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
-                   "LEFT JOIN TBPROJECTINFO C ON (A.PRONO=C.PRONO AND (C.DISABLE<>1 OR C.DISABLE IS NULL)) WHERE 1=1 "
-                   "ORDER BY A.OPDATE, A.RECNO, A.ROWID");
+// The manager's statement of a journal, as it sends it.
+QString JournalStatement(const QString &table, const QString &where)
+{
+    return QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,A.QUANTITY,A.PRICE,A.OPUSER,A.LIBNO,A.REMARK,C.NAME AS "
+                          "PRONAME,B.RESNO,B.NAME,B.SPEC,B.UNT FROM ") +
+           table +
+           QStringLiteral(" A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) LEFT JOIN TBPROJECTINFO C ON (A.PRONO=C.PRONO "
+                          "AND (C.DISABLE<>1 OR C.DISABLE IS NULL)) WHERE 1=1") +
+           where + QStringLiteral(" ORDER BY A.OPDATE, A.RECNO, A.ROWID");
+}
+
+// The journals streamed (the benchmark's argument): every depot's, one depot's, the checked projects'; the query as
+// the window runs it and the statement it sends.
+struct TStreamedJournal {
+    std::function<void()> query;
+    QString sql;
+    QVariantList params;
+};
+TStreamedJournal StreamedJournal(BenchSite &s, int which)
+{
+    if (which == 1)
+        return {[&s] { s.man->QueryDepotJournal(QStringLiteral("0002"), {}); },
+                JournalStatement(QStringLiteral("TBSTOCKRUNACCOUNT"), QStringLiteral(" AND A.LIBNO=?")),
+                {QStringLiteral("0002")}};
+    if (which == 2) {
+        const QStringList checked = CheckProjects(s);
+        return {[&s] { s.man->QueryCheckedProjectJournal(); },
+                JournalStatement(QStringLiteral("TBPROSTOCKRUNACCOUNT"),
+                                 QStringLiteral(" AND A.PRONO IN (") + Marks(checked.size()) + QLatin1Char(')')),
+                Texts(checked)};
+    }
+    return {[&s] { s.man->QueryAllDepotJournal(); }, JournalStatement(QStringLiteral("TBSTOCKRUNACCOUNT"), {}), {}};
+}
 
 double ProcessCpuSeconds()
 {
@@ -619,10 +654,10 @@ double ProcessCpuSeconds()
 }
 
 // The bare read: every value of every row taken; the rows' own size in bytes.
-qint64 BareRead(QSqlDatabase &db, const QString &sql, int &rows)
+qint64 BareRead(QSqlDatabase &db, const QString &sql, const QVariantList &params, int &rows)
 {
     qint64 bytes = 0;
-    rows = benchsupport::RawRows(db, sql, {}, [&bytes](const QSqlQuery &q) {
+    rows = benchsupport::RawRows(db, sql, params, [&bytes](const QSqlQuery &q) {
         for (int c = 0; c < 13; ++c) {
             const QVariant v = q.value(c);
             if (v.typeId() == QMetaType::QString)
@@ -652,6 +687,7 @@ void BM_JournalStreamed(benchmark::State &state)
 {
     BenchSite &s = Site();
     TShownJournal shown(s);
+    const TStreamedJournal journal = StreamedJournal(s, int(state.range(0)));
     double first = 0, ours = 0, raw = 0, oursCpu = 0, rawCpu = 0;
     qint64 own = 0;
     size_t kept = 0;
@@ -660,7 +696,7 @@ void BM_JournalStreamed(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = ProcessCpuSeconds();
-        s.man->QueryAllDepotJournal();
+        journal.query();
         first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         platform::WaitForRows(&shown.grid);
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -668,7 +704,7 @@ void BM_JournalStreamed(benchmark::State &state)
         kept = shown.grid.rowsMemoryBytes();
         const auto bareStart = std::chrono::steady_clock::now();
         const double bareCpu = ProcessCpuSeconds();
-        own = BareRead(s.raw, kWholeJournal, rows);
+        own = BareRead(s.raw, journal.sql, journal.params, rows);
         raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
         rawCpu += ProcessCpuSeconds() - bareCpu;
         // the bare read again on a connection with the page cache our worker's connection has
@@ -680,7 +716,7 @@ void BM_JournalStreamed(benchmark::State &state)
             if (!cached.open() || !QSqlQuery(cached).exec(QStringLiteral("PRAGMA cache_size = -131072")))
                 state.SkipWithError("cannot open the cached yardstick's connection");
             int cachedRows = 0;
-            BareRead(cached, kWholeJournal, cachedRows);
+            BareRead(cached, journal.sql, journal.params, cachedRows);
             rawCached += std::chrono::duration<double>(std::chrono::steady_clock::now() - cachedStart).count();
             cached.close();
         }
@@ -703,7 +739,14 @@ void BM_JournalStreamed(benchmark::State &state)
     state.counters["memory_ratio"] = own > 0 ? double(kept) / double(own) : 0;
     s.man->SetJournalGrid(&s.journal);
 }
-BENCHMARK(BM_JournalStreamed)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_JournalStreamed)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"journal"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // Sorting the whole journal by a column as a click on its header does (the program's comparison): 数量 (numbers),
 // 材料名称 (texts of many materials), 日期 (days), 操作类别 (a few kinds). Target: 0.5 s.

@@ -5,6 +5,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportFunctions.h"
+#include "toolkit/GridStream.h"
 
 #include <QSet>
 
@@ -197,8 +198,9 @@ bool TRptTreeListReceipt::PrepareFromGrid(const QString &header, TdxTreeList *gr
     HiddenDetailFields.clear();
     if (BatchHandler)
         return PrepareBatch(header, grid);
-    // a list still being read is printed whole (its "停止" ends it sooner)
-    if (grid && !WaitForRows(grid))
+    // a list still being read is printed whole (its "停止" ends it sooner; a list that misses rows only if the user
+    // says so)
+    if (grid && !toolkit::WaitForWholeRows(grid, QStringLiteral("打印")))
         return false;
     if (!header.trimmed().isEmpty())
         FillMasterFromHeader(header);

@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/XlsxWriter.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 #include "util/Variants.h"
 
 #include <QApplication>
@@ -339,8 +340,9 @@ QString TExportToExcel::AddStagingField(const QString &caption, int type)
 bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
 {
     Reset();
-    // a list still being read is exported whole (its "停止" ends it sooner)
-    if (!Grid || !WaitForRows(Grid))
+    // a list still being read is exported whole (its "停止" ends it sooner; a list that misses rows only if the user
+    // says so)
+    if (!Grid || !WaitForWholeRows(Grid, QStringLiteral("导出")))
         return false;
     GetExportTitle(Grid, m_title);
 
@@ -433,7 +435,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
 bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Value, int Column)
 {
     Reset();
-    if (!Grid || !WaitForRows(Grid))
+    if (!Grid || !WaitForWholeRows(Grid, QStringLiteral("导出")))
         return false;
     GetExportTitle(Grid, m_title);
     struct Src {

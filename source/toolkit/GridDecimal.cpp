@@ -1,8 +1,10 @@
 #include "toolkit/GridDecimal.h"
 
+#include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "util/Variants.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace senvara::platform;
@@ -17,6 +19,9 @@ TDecimalProvider &provider()
     static TDecimalProvider p;
     return p;
 }
+
+// Set on a grid whose rows the grid tools round: the rows its store is filled with later are rounded too.
+constexpr char kRoundsStoreRows[] = "roundsStoreRows";
 
 // Stored places raised by one; out of range (above 30 or negative) they become 3.
 int raisedPlaces(int places)
@@ -205,11 +210,49 @@ void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec)
     RecalcAllRowAmounts(grid);
 }
 
+void RoundStoreRows(TdxTreeList *grid, qsizetype record, qsizetype count)
+{
+    TdxRowStore *store = grid ? grid->rowStore() : nullptr;
+    if (!store)
+        return;
+    const qsizetype end = std::min(record + count, store->rowCount());
+    for (int i = 0; i < std::min(grid->columnCount(), store->columnCount()); ++i) {
+        const TdxTreeListColumn *c = grid->column(i);
+        if (!c->isCurrency())
+            continue;
+        const int places = c->decimalPlaces() - 1;
+        for (qsizetype r = record; r < end; ++r) {
+            QStringView text;
+            if (!store->hasValue(r, i) || (store->textView(r, i, text) && text.trimmed().isEmpty()))
+                continue; // a blank cell stays blank
+            double value = 0;
+            if (!store->number(r, i, value))
+                value = 0; // a text that is no number, as a node's cell reads it
+            store->setNumber(r, i, RoundValue(places, value));
+        }
+    }
+}
+
+void RoundFilledStoreRows(TdxTreeList *grid, qsizetype record, qsizetype count)
+{
+    if (grid && grid->property(kRoundsStoreRows).toBool())
+        RoundStoreRows(grid, record, count);
+}
+
 void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec)
 {
     if (!grid || !rec)
         return;
     SetCurrencyPlaces(grid, *rec, true);
+    // the rows of a long list still coming are rounded as they come (RoundFilledStoreRows), the first screen's as
+    // they are
+    grid->setProperty(kRoundsStoreRows, true);
+    if (TdxRowStore *store = grid->rowStore()) {
+        // where they are kept: no node per row
+        RoundStoreRows(grid, 0, store->rowCount());
+        grid->rowsRewritten();
+        return;
+    }
     for (int i = 0; i < grid->count(); ++i)
         RoundRowValues(grid->item(i));
 }

@@ -59,7 +59,13 @@ void RecalcAllRowAmounts(platform::TdxTreeList *grid);
 void RoundRowValues(platform::TdxTreeListNode *node);
 // The document managers' way: places of their document kind, then every row's amount recomputed.
 void ApplyDecimalPlaces(platform::TdxTreeList *grid, const TDecimalRec *rec);
-// The grid tools' way: places of a window with display formats, then every row rounded.
+// The same for count rows of a grid's row store from record on, where they are kept (no node per row).
+void RoundStoreRows(platform::TdxTreeList *grid, qsizetype record, qsizetype count);
+// Rows just filled into a grid's store (appended, or written over): rounded as above when the grid tools round the
+// grid's rows (ApplyGridDecimalSettings), so the rows of a long list read later are rounded as its first screen was.
+void RoundFilledStoreRows(platform::TdxTreeList *grid, qsizetype record, qsizetype count);
+// The grid tools' way: places of a window with display formats, then every row rounded; the rows of a long list
+// are rounded in its store, and those still coming as they come.
 void ApplyGridDecimalSettings(platform::TdxTreeList *grid, const TDecimalRec *rec);
 
 } // namespace senvara::toolkit

@@ -5,8 +5,10 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridDecimal.h"
 #include "util/SqlErrorLog.h"
 
+#include <QLocale>
 #include <QObject>
 #include <algorithm>
 #include <atomic>
@@ -20,6 +22,14 @@ namespace {
 
 // How often a caller that waits for every row looks at the read.
 constexpr int kWaitMs = 50;
+
+// The module's fill of rows of the grid's store, then what the grid does to every row it holds.
+void FillRows(TdxTreeList &grid, const TStoreRowFill &fill, const db::TRowBatch &batch, qsizetype from, qsizetype count,
+              qsizetype record)
+{
+    fill(batch, from, count, *grid.rowStore(), record);
+    RoundFilledStoreRows(&grid, record, count);
+}
 
 // The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread.
 class TGridRowFeed : public QObject, public TdxTreeList::TRowFeed {
@@ -49,7 +59,7 @@ public:
             if (rows == 0)
                 continue;
             if (statement == db::TBackgroundRead::FirstScreen) {
-                m_fill(batch, 0, rows, *m_store, m_store->appendRows(rows));
+                FillRows(m_grid, m_fill, batch, 0, rows, m_store->appendRows(rows));
                 m_firstShown += rows;
                 appended = true;
                 continue;
@@ -57,11 +67,11 @@ public:
             // the whole statement's first rows over the first screen's: the list is the whole statement's
             const qsizetype over = std::clamp<qsizetype>(m_firstShown - m_wholeSeen, 0, rows);
             if (over > 0) {
-                m_fill(batch, 0, over, *m_store, m_wholeSeen);
+                FillRows(m_grid, m_fill, batch, 0, over, m_wholeSeen);
                 rewritten = true;
             }
             if (rows > over) {
-                m_fill(batch, over, rows - over, *m_store, m_store->appendRows(rows - over));
+                FillRows(m_grid, m_fill, batch, over, rows - over, m_store->appendRows(rows - over));
                 appended = true;
             }
             m_wholeSeen += rows;
@@ -82,7 +92,8 @@ public:
             util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read.Sql());
         const bool reportLater = !m_waiting;
         const QString error = m_error;
-        m_grid.endRows(m_read.Stopped()); // this feed goes once control is back in the event loop
+        // stopped or failed: the list says it is not whole; this feed goes once control is back in the event loop
+        m_grid.endRows(m_read.Stopped());
         if (reportLater && !error.isEmpty())
             platform::ErrorBox(QStringLiteral("数据库操作失败：") + error);
     }
@@ -126,6 +137,18 @@ private:
 
 } // namespace
 
+bool WaitForWholeRows(TdxTreeList *grid, const QString &what)
+{
+    if (!platform::WaitForRows(grid))
+        return false;
+    if (!grid->rowsStopped())
+        return true;
+    const QString rows = QLocale::c().toString(grid->rowsRead());
+    return platform::AskBox(QStringLiteral("列表没有读完（已停止），只有已读取的 %1 行，合计也只是这些行的。\n"
+                                           "仍要%2这 %1 行吗？")
+                                .arg(rows, what)) == platform::mrYes;
+}
+
 void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan, const TStoreRowFill &fill)
 {
     TdxRowStore *store = grid.beginRows();
@@ -136,7 +159,7 @@ void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPla
         db::TRowBatch batch;
         while (rows->Next(batch))
             if (batch.Rows() > 0)
-                fill(batch, 0, batch.Rows(), *store, store->appendRows(batch.Rows()));
+                FillRows(grid, fill, batch, 0, batch.Rows(), store->appendRows(batch.Rows()));
         grid.rowsAppended();
         store->squeeze();
         return;

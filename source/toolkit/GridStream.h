@@ -15,6 +15,7 @@
 // one that fails later ends the list where it was and says so in the error box.
 #include "DB/Engine/BackgroundRead.h"
 
+#include <QString>
 #include <functional>
 
 namespace senvara::platform {
@@ -33,5 +34,10 @@ using TStoreRowFill = std::function<void(const db::TRowBatch &batch, qsizetype f
 // call returns (the rows the call waits for are in then).
 void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan,
                         const TStoreRowFill &fill);
+
+// Waits (the event loop running) for the rest of a list still coming, for work over every row of it (what: "导出",
+// "打印"). A list that ended before its last row (its "停止", a read that failed) is used only when the user says so:
+// its rows and totals are not the list's. False when the grid went away or the user declined.
+bool WaitForWholeRows(platform::TdxTreeList *grid, const QString &what);
 
 } // namespace senvara::toolkit

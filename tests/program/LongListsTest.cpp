@@ -5,7 +5,8 @@
 //    by date and document, put into nodes);
 //  - the stock list: its print and export from the store equal to those of the same rows as nodes;
 //  - a journal longer than its first screen comes whole and in order (rows of one day and document in the order they
-//    were written), no row twice and none missing, and its "停止" keeps what was shown.
+//    were written), no row twice and none missing, and its "停止" keeps what was shown and says the list is not whole
+//    (the bar, the totals, an export that asks first).
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "platform/core/MessagePresenter.h"
@@ -24,10 +25,13 @@
 #include "toolkit/GridSetup.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 using namespace senvara;
 using platform::TdxTreeList;
@@ -56,13 +60,14 @@ protected:
         m.RecNo = recNo;
         ASSERT_TRUE(db::RunInTransaction(app().Db(), [&] { return ledger::PostMovement(app().Db(), *k, m); }));
     }
-    // Movements of several kinds, materials and depots over some days, each at a time of its own.
-    void PostSeveral()
+    // Movements of several kinds, materials and depots over some days, each at a time of its own (150: more of the
+    // depot's than its journal's first screen holds, so that the rows read after it and written over it count too).
+    void PostSeveral(int movements)
     {
         const QString kinds[] = {QStringLiteral("入库"), QStringLiteral("领料"), QStringLiteral("返料"),
                                  QStringLiteral("调拨出库")};
         const QString materials[] = {Seed::Rebar, Seed::RoundBar, Seed::Cement};
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < movements; ++i)
             Post(kinds[i % 4], i % 5 == 0 ? Seed::OtherDepot : Seed::Depot, materials[i % 3], 10 + i * 1.25,
                  i % 2 ? 4000.5 : 452.125, QStringLiteral("DJ%1").arg(i % 7, 3, 10, QLatin1Char('0')),
                  QDateTime(QDate(2026, 3, 1 + i % 9), QTime(8, 0).addSecs(60 * i)));
@@ -153,23 +158,24 @@ protected:
                 ASSERT_EQ(a.Table().Value(f), b.Table().Value(f)) << a.Headers().value(f).toStdString();
     }
 
-    // The workbook a grid's popup "导出Excel" writes, every cell as text.
-    QList<QStringList> ExportedByPopup(TdxTreeList *grid, const QString &file)
+    // The grid's popup "导出Excel" (what a right click on the grid offers) chosen, to the file.
+    void ExportByPopup(TdxTreeList *grid, const QString &file)
     {
-        QList<QStringList> cells;
-        QMenu *menu = grid->contextPopup(QPoint(5, 5)); // what a right click on the grid offers
-        EXPECT_NE(menu, nullptr);
-        if (!menu)
-            return cells;
+        QMenu *menu = grid->contextPopup(QPoint(5, 5));
+        ASSERT_NE(menu, nullptr);
         QAction *exportItem = nullptr;
         for (QAction *a : menu->actions())
             if (a->text() == QStringLiteral("导出Excel"))
                 exportItem = a;
-        EXPECT_NE(exportItem, nullptr);
-        if (!exportItem)
-            return cells;
+        ASSERT_NE(exportItem, nullptr);
         app().Messages().QueueFile(file);
         exportItem->trigger();
+    }
+    // The workbook a grid's popup "导出Excel" writes, every cell as text.
+    QList<QStringList> ExportedByPopup(TdxTreeList *grid, const QString &file)
+    {
+        QList<QStringList> cells;
+        ExportByPopup(grid, file);
         platform::sheet::Workbook book;
         QString error;
         EXPECT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
@@ -188,7 +194,7 @@ protected:
 
 TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
 {
-    PostSeveral();
+    PostSeveral(150);
     QTemporaryDir dir;
     // every right; the rights that withhold the journal's price and amount
     for (const QString &withheld : {QString(), QStringLiteral("3707;3708;")}) {
@@ -200,7 +206,8 @@ TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
         TdxTreeList *shown = form->tlRunAccount;
         ASSERT_TRUE(shown->hasRowStore());
         ASSERT_TRUE(platform::WaitForRows(shown));
-        ASSERT_GT(shown->count(), 10);
+        ASSERT_GT(shown->count(), 100); // more than the first screen
+        EXPECT_FALSE(shown->rowsStopped());
         // the journal before, in a grid of the same window, columns withheld as the rights withhold them
         TdxTreeList before(form);
         before.setObjectName(QStringLiteral("tlRunAccountBefore"));
@@ -217,14 +224,14 @@ TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
         // the workbooks the grid's popup writes
         const auto fromStore = ExportedByPopup(shown, dir.filePath(QStringLiteral("a%1.xlsx").arg(withheld.size())));
         const auto fromNodes = ExportedByPopup(&before, dir.filePath(QStringLiteral("b%1.xlsx").arg(withheld.size())));
-        EXPECT_GT(fromStore.size(), 10);
+        EXPECT_GT(fromStore.size(), 100);
         EXPECT_EQ(fromStore, fromNodes);
     }
 }
 
 TEST_P(LongLists, TheStockListPrintsAndExportsFromItsStoreAsFromNodes)
 {
-    PostSeveral();
+    PostSeveral(24);
     QTemporaryDir dir;
     for (const QString &withheld : {QString(), QStringLiteral("3703;3704;")}) {
         SCOPED_TRACE(withheld.toStdString());
@@ -299,21 +306,65 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
     ASSERT_TRUE(journal->rowNumber(0, stockinfo::jcQuantity, top));
     EXPECT_EQ(top, kLines);
     EXPECT_EQ(journal->rowValue(0, stockinfo::jcNo), QVariant(1));
-    // "停止" while the rest comes: what was shown stays, and no more
+    // "停止" while the rest comes: what was shown stays, and no more. Many more lines of the same document after them
+    // (more than the reader takes ahead of the window), so the journal is still coming when the user stops it.
+    constexpr int kMore = 60000;
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+    ASSERT_TRUE(db.ExecSQL(
+        QStringLiteral(
+            "INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
+            "SELECT 'MORE' || CAST(N AS VARCHAR(12)),R.RECNO,R.RECKIND,R.RESID,N+%1,R.PRICE,R.LIBNO,R.PRONO,R.REMARK,"
+            "R.OPUSER,R.OPDATE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, "
+            "DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM tbStockRunAccount WHERE RECNO='RK-LONG' AND QUANTITY=1) "
+            "R WHERE N < %2 ORDER BY N")
+            .arg(kLines + 1)
+            .arg(kMore)));
     form->btnRunSearch->click();
     platform::TdxTreeListView *view = app().ViewOf(journal);
     ASSERT_NE(view, nullptr);
-    if (journal->isStreaming()) {
-        view->stopButton()->click();
-        ASSERT_TRUE(platform::WaitForRows(journal));
-        EXPECT_LE(journal->count(), kLines);
-        for (int i = 0; i < journal->count(); ++i) {
-            double qty = 0;
-            ASSERT_TRUE(journal->rowNumber(i, stockinfo::jcQuantity, qty));
-            ASSERT_EQ(qty, 1 + i) << i;
-        }
+    ASSERT_TRUE(journal->isStreaming());
+    view->stopButton()->click();
+    ASSERT_TRUE(platform::WaitForRows(journal));
+    ASSERT_TRUE(journal->rowsStopped());
+    const int kept = journal->count();
+    EXPECT_GE(kept, 100);
+    EXPECT_LT(kept, kLines + kMore);
+    // the journal's first rows, each once (in the order the header asked for)
+    std::vector<double> quantities;
+    for (int i = 0; i < kept; ++i) {
+        double qty = 0;
+        ASSERT_TRUE(journal->rowNumber(i, stockinfo::jcQuantity, qty));
+        quantities.push_back(qty);
     }
-    EXPECT_GE(journal->count(), 100);
+    std::sort(quantities.begin(), quantities.end());
+    for (int i = 0; i < kept; ++i)
+        ASSERT_EQ(quantities[size_t(i)], 1 + i) << i;
+    // the list says it is not whole: the bar stays, and the totals are marked
+    EXPECT_TRUE(view->streamBar()->isVisible());
+    EXPECT_FALSE(view->stopButton()->isVisible());
+    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    EXPECT_TRUE(journal->footerText(stockinfo::jcQuantity).endsWith(QStringLiteral("（未读完）")))
+        << journal->footerText(stockinfo::jcQuantity).toStdString();
+    // its export asks first: declined, nothing is written; agreed, the rows shown are
+    QTemporaryDir dir;
+    const QString declined = dir.filePath(QStringLiteral("declined.xlsx"));
+    app().Messages().Clear();
+    app().Messages().QueueButton(platform::mrNo);
+    ExportByPopup(journal, declined);
+    EXPECT_TRUE(app().Messages().HasText(QStringLiteral("仍要导出这 %1 行吗").arg(kept)));
+    EXPECT_FALSE(QFileInfo::exists(declined));
+    app().Messages().QueueButton(platform::mrYes);
+    const auto cells = ExportedByPopup(journal, dir.filePath(QStringLiteral("agreed.xlsx")));
+    EXPECT_EQ(cells.size(), kept + 3); // the title, the header, the rows, the totals
+    // read again whole: no mark
+    form->btnRunSearch->click();
+    ASSERT_TRUE(platform::WaitForRows(journal));
+    EXPECT_FALSE(journal->rowsStopped());
+    EXPECT_EQ(journal->count(), kLines + kMore);
+    EXPECT_FALSE(view->streamBar()->isVisible());
+    EXPECT_FALSE(journal->footerText(stockinfo::jcQuantity).contains(QStringLiteral("未读完")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LongLists, testenv::AllBackends(), testenv::BackendName);

@@ -1,16 +1,18 @@
 // A long list read into its grid's row store by a worker's read, on both backends: every row once and in order
 // (the first screen first, the rest after it), the list ending as the whole statement gives it, a grid without a view
 // whole when the call returns, a statement the database refuses failing the call in its words, a stop keeping what
-// was read, and a database in memory read on the program's connection.
+// was read, every row rounded to the window's places, and a database in memory read on the program's connection.
 #include "toolkit/GridStream.h"
 
 #include "DB/Engine/BackgroundRead.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "support/TestEnv.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -141,6 +143,43 @@ TEST_P(GridStreamTest, TheListEndsAsTheWholeStatementGivesIt)
     }
 }
 
+// A list shown with the places of its window's decimal setting: every row is rounded as the first screen's are, those
+// read after it and those written over it included; the setting changed on the whole list rounds the rows where they
+// are kept, without a node per row.
+TEST_P(GridStreamTest, EveryRowIsRoundedAsTheFirstScreensAre)
+{
+    platform::TdxTreeListView view(&grid);
+    view.show();
+    const auto fillFractions = [](const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &store,
+                                  qsizetype record) {
+        Fill(batch, from, count, store, record);
+        for (qsizetype i = 0; i < count; ++i)
+            store.setNumber(record + i, 2, batch.Value(from + i, 2).toDouble() + 0.123456);
+    };
+    toolkit::TDecimalRec places;
+    places.Qty = 2;
+    toolkit::ApplyGridDecimalSettings(&grid, &places); // the window's grid tools, before its first list
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        toolkit::StreamRowsIntoGrid(grid, op, Plan(), fillFractions);
+        if (pass == 1)
+            toolkit::ApplyGridDecimalSettings(&grid, &places); // as the window does once the first screen is in
+        ASSERT_TRUE(platform::WaitForRows(&grid));
+        ASSERT_EQ(grid.count(), kLines);
+        for (int i = 0; i < kLines; ++i)
+            ASSERT_EQ(grid.rowValue(i, 2), QVariant(toolkit::RoundValue(2, i + 0.12))) << i;
+        EXPECT_DOUBLE_EQ(grid.column(2)->summaryValue(), double(kLines) * (kLines - 1) / 2 + 12.0 * kLines / 100);
+    }
+    // the user's right-click setting on the whole list
+    const size_t bytes = grid.rowsMemoryBytes();
+    places.Qty = 1;
+    toolkit::ApplyGridDecimalSettings(&grid, &places);
+    ASSERT_TRUE(grid.hasRowStore());
+    EXPECT_LT(grid.rowsMemoryBytes(), bytes + kLines * sizeof(void *)); // no node per row
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(grid.rowValue(i, 2), QVariant(toolkit::RoundValue(1, i + 0.1))) << i;
+}
+
 TEST_P(GridStreamTest, AStatementTheDatabaseRefusesFailsTheCallInItsWords)
 {
     db::TReadPlan plan = Plan();
@@ -173,6 +212,35 @@ TEST(GridStream, ADatabaseInMemoryIsReadOnTheProgramsConnection)
                                    qsizetype record) { store.setTexts(record, 0, &batch.Value(from, 0), count, 1); });
     ASSERT_EQ(grid.count(), 2);
     EXPECT_EQ(grid.rowText(1, 0), QStringLiteral("y"));
+}
+
+// An export or a print of a list that ended before its last row goes on only when the user says so; one of a whole
+// list asks nothing.
+TEST(GridStream, AListThatEndedShortIsExportedOnlyWhenTheUserSaysSo)
+{
+    platform::TScriptedPresenterScope messages;
+    TdxTreeList grid;
+    grid.addColumn(QStringLiteral("A"));
+    TdxRowStore *store = grid.beginRows();
+    for (int i = 0; i < 3; ++i)
+        store->setText(store->appendRow(), 0, QStringLiteral("x"));
+    grid.rowsAppended();
+    EXPECT_TRUE(toolkit::WaitForWholeRows(&grid, QStringLiteral("导出")));
+    EXPECT_TRUE(messages->Messages().isEmpty());
+    // the same rows, the read having stopped before the list's last row
+    struct TStoppedFeed : TdxTreeList::TRowFeed {
+        void stop() override {}
+    };
+    grid.streamRows(std::make_unique<TStoppedFeed>());
+    grid.endRows(true);
+    for (const auto &[answer, goesOn] : {std::pair{platform::mrNo, false}, std::pair{platform::mrYes, true}}) {
+        messages->Clear();
+        messages->QueueButton(answer);
+        EXPECT_EQ(toolkit::WaitForWholeRows(&grid, QStringLiteral("打印")), goesOn);
+        ASSERT_EQ(messages->Messages().size(), 1);
+        EXPECT_TRUE(messages->Last().text().contains(QStringLiteral("仍要打印这 3 行吗")))
+            << messages->Last().text().toStdString();
+    }
 }
 
 } // namespace

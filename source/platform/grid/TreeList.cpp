@@ -686,7 +686,10 @@ void TdxTreeList::clearNodes()
     m_dragNodes.clear();
     contentChanged();
     m_pendingEdits.clear();
+    // the bar under a stream, or under a list that ended before its last row, goes with the rows
+    const bool streamShown = isStreaming() || m_rowsStopped;
     dropStore();
+    m_rowsStopped = false;
     for (TdxTreeListNode *n : m_roots)
         delete n;
     m_roots.clear();
@@ -697,6 +700,8 @@ void TdxTreeList::clearNodes()
     if (notify)
         m_model->endResetModel();
     Q_EMIT footerChanged();
+    if (streamShown)
+        Q_EMIT streamChanged();
     if (hadSelection)
         Q_EMIT selectionChanged();
     if (oldFocus) {
@@ -1066,6 +1071,9 @@ QString TdxTreeList::footerText(int column)
     }
     if (OnGetFooterCellText)
         OnGetFooterCellText(this, column, text);
+    // a total of the rows read before the list ended short is no total of the list
+    if (m_rowsStopped && !text.isEmpty())
+        text += QStringLiteral("（未读完）");
     return text;
 }
 

@@ -435,6 +435,8 @@ void TdxTreeList::endRows(bool stopped)
         m_sortPending = false;
         sort();
     }
+    if (stopped)
+        Q_EMIT footerChanged(); // its totals are marked as those of the rows read
     Q_EMIT streamChanged();
 }
 

@@ -768,9 +768,14 @@ void TdxTreeListView::showStream()
     if (!m_grid)
         return;
     const bool streaming = m_grid->isStreaming();
+    const QString rows = QLocale::c().toString(m_grid->rowsRead());
     if (streaming)
-        m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(QLocale::c().toString(m_grid->rowsRead())));
-    m_streamBar->setVisible(streaming);
+        m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(rows));
+    else if (m_grid->rowsStopped())
+        // a list that ended before its last row (stopped, or its read failed) says so for as long as it is shown
+        m_streamText->setText(QStringLiteral("已停止：显示 %1 行（未读完）").arg(rows));
+    m_streamStop->setVisible(streaming);
+    m_streamBar->setVisible(streaming || m_grid->rowsStopped());
 }
 QHeaderView *TdxTreeListView::header() const
 {

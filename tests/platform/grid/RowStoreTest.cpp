@@ -314,10 +314,12 @@ TEST(RowStoreGrid, AFilterHidesRowsFromEverythingTheGridShows)
     EXPECT_EQ(t.rows.count(), t.nodes.count());
 }
 
-// Rows coming a batch at a time from a timer, as a read on another thread hands them over.
+// Rows coming a batch at a time from a timer, as a read on another thread hands them over; with fails, the feed ends
+// the list short after its last batch, as a read the database breaks off does.
 class TimedFeed : public TdxTreeList::TRowFeed {
 public:
-    TimedFeed(TdxTreeList &grid, int batches, int rowsPerBatch) : m_grid(grid), m_left(batches)
+    TimedFeed(TdxTreeList &grid, int batches, int rowsPerBatch, bool fails = false)
+        : m_grid(grid), m_left(batches), m_fails(fails)
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this, rowsPerBatch] {
             TdxRowStore *store = m_grid.rowStore();
@@ -327,8 +329,10 @@ public:
                 store->setNumber(r, 1, 1);
             }
             m_grid.rowsAppended();
-            if (--m_left == 0)
-                finish(false);
+            if (--m_left == 0) {
+                m_timer.stop();
+                m_grid.endRows(m_fails);
+            }
         });
         m_timer.start(1);
     }
@@ -345,6 +349,7 @@ private:
     }
     TdxTreeList &m_grid;
     int m_left;
+    bool m_fails;
     QTimer m_timer;
 };
 
@@ -399,6 +404,45 @@ TEST(RowStoreGrid, StreamedRowsShowAsTheyComeAndStopOnTheUsersWord)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(grid.count(), 0);
+}
+
+// A list that ended before its last row (the user's "停止", a read that failed) says so for as long as it is shown:
+// the bar stays with what it shows and its totals are marked. A list read whole, or emptied, says nothing of the kind.
+TEST(RowStoreGrid, AListThatEndedBeforeItsLastRowSaysSo)
+{
+    TdxTreeListView view;
+    TdxTreeList &grid = *view.grid();
+    grid.addColumn(QStringLiteral("名称"));
+    grid.addColumn(QStringLiteral("数量"), TdxColumnKind::Currency)->setSummary(true);
+    view.resize(400, 300);
+    view.show();
+    for (const bool byTheUser : {true, false}) {
+        SCOPED_TRACE(byTheUser);
+        grid.beginRows();
+        grid.streamRows(std::make_unique<TimedFeed>(grid, byTheUser ? 1000 : 3, 10, !byTheUser));
+        while (grid.count() < 30)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (byTheUser)
+            view.stopButton()->click();
+        ASSERT_TRUE(WaitForRows(&grid));
+        ASSERT_TRUE(grid.rowsStopped());
+        const int kept = grid.count();
+        EXPECT_TRUE(view.streamBar()->isVisible());
+        EXPECT_FALSE(view.stopButton()->isVisible());
+        EXPECT_EQ(view.streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+        EXPECT_EQ(grid.footerText(1), QStringLiteral("%1.00（未读完）").arg(kept));
+    }
+    // emptied: nothing is missing any more
+    grid.clearNodes();
+    EXPECT_FALSE(grid.rowsStopped());
+    EXPECT_FALSE(view.streamBar()->isVisible());
+    // a list read whole: no mark
+    grid.beginRows();
+    grid.streamRows(std::make_unique<TimedFeed>(grid, 3, 10));
+    ASSERT_TRUE(WaitForRows(&grid));
+    EXPECT_FALSE(grid.rowsStopped());
+    EXPECT_FALSE(view.streamBar()->isVisible());
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("30.00"));
 }
 
 } // namespace
