@@ -149,7 +149,8 @@ TEST_P(Issues, APriceAdjustmentChangesTheIssuesItRewritesForAnOpenCopy)
     ASSERT_EQ(Form()->EditStatus(), shell::esAlter);
     Row(0)->setValue(Cols().Qty, 2);
 
-    // meanwhile the stock-in's price is adjusted
+    // meanwhile the stock-in's price is adjusted (by a holder of the right)
+    env.SetRights(kClerkRights + QStringLiteral("2595;"));
     stockin::TMatStorageForm *inForm = env.InForm(TDocModule::StockIn);
     inForm->ReloadModule();
     platform::TdxTreeList *list = inForm->DocumentGrid();
