@@ -131,6 +131,7 @@ protected:
     void CheckBeforeAudit(db::TIoObject *header) override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
     QString NothingToUnauditText() const override { return QStringLiteral("原始单据，不需要反审核"); }
+    QString AuditFailedText() const override { return QStringLiteral("审批回写异常，请重新操作!"); }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
     // a quantity typed on a transfer-out line that the project's batches cannot give
     QString BatchShortageText() const override;

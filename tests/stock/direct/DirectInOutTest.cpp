@@ -9,6 +9,7 @@
 #include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInModule.h"
 #include "stock/out/IssueModule.h"
+#include "support/FailingWrites.h"
 #include "support/LedgerCheck.h"
 #include "support/StockReplay.h"
 
@@ -234,6 +235,42 @@ TEST_P(DirectInOut, ThePairsDocumentsRefuseEveryChangeOfTheirOwn)
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")), journal);
     EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// An approval whose state the database refuses to store is rolled back and told in the words of the document's
+// kind: direct in-out, transfer and loss documents.
+TEST_P(DirectInOut, AnApprovalTheDatabaseRefusesIsTold)
+{
+    env->Opening(QStringLiteral("P1"), L1, M1, QStringLiteral("B1"), 10, 4);
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}});
+    const QString out = env->NewTransfer(QStringLiteral("P2"), L2, {{M1, L1, QStringLiteral("B1"), 2, 4}});
+    const QString loss = env->NewLoss({{M1, L1, QStringLiteral("B1"), 1, 4}});
+    ASSERT_FALSE(out.isEmpty() || loss.isEmpty());
+    struct Case {
+        document::TDocModuleMan *man;
+        const char *table, *key;
+        QString docNo;
+        const char *text;
+    };
+    const QList<Case> cases = {
+        {man, "tbDirectInOut", "INOUTNO", no, "审核失败！"},
+        {&env->Out(), "tbAllocation", "ALLOCATIONNO", out, "审批回写异常，请重新操作!"},
+        {&env->Loss(), "tbLoss", "RECNO", loss, "修改库存失败"},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        testenv::RefuseWrites(env->Db(), table, QString::fromLatin1(c.key), c.docNo, testenv::RefusedWrite::Update);
+        env->Messages().Clear();
+        EXPECT_FALSE(env->Audit(*c.man, c.docNo)) << c.table;
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.text)))
+            << c.table << ": " << env->Messages().Texts().join('|').toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM ") + table + QStringLiteral(" WHERE ") +
+                            QString::fromLatin1(c.key) + QStringLiteral("=?"),
+                        {c.docNo}),
+                  0)
+            << c.table;
+    }
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
