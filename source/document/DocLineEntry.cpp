@@ -399,6 +399,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     const int places = LineColumnPlaces(grid, c.Amount);
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
     const bool averagesPrice = m_row.LineEntry(ImportAveragesPrice);
+    const bool materialPrice = m_row.LineEntry(ImportPriceFromMaterial);
     materials::TMaterialPicker *picker = m_man.Picker();
     // a row left empty (the one a new document starts with) takes the first imported line
     TdxTreeListNode *blank = nullptr;
@@ -419,9 +420,9 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         if (r.Name.trimmed().isEmpty())
             continue;
         // a blank cell is 0; a cell that is no number leaves its row out (never imported as 0)
-        bool okQ = r.Quantity.trimmed().isEmpty(), okP = r.Price.trimmed().isEmpty();
+        bool okQ = r.Quantity.trimmed().isEmpty(), okP = materialPrice || r.Price.trimmed().isEmpty();
         const double q = okQ ? 0 : r.Quantity.trimmed().toDouble(&okQ);
-        const double p = okP ? 0 : r.Price.trimmed().toDouble(&okP);
+        double p = okP ? 0 : r.Price.trimmed().toDouble(&okP);
         if (!okQ || !okP) {
             notNumbers << QStringLiteral("%1 %2：“%3”的“%4”不是数字")
                               .arg(r.ResNo.trimmed(), r.Name.trimmed(),
@@ -465,6 +466,8 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             picker->FindResRec(r.ResNo.trimmed(), r.Name.trimmed(), r.Spec.trimmed(), r.Unit.trimmed(), found) &&
             !found.ID.isEmpty()) {
             m_man.FillLineFromResRec(n, found);
+            if (materialPrice)
+                p = found.Price;
         } else {
             SetLineCell(n, c.ResID, QStringLiteral("-1"));
             SetLineCell(n, c.ResType, r.ResType);

@@ -464,6 +464,8 @@ protected:
     // The log text of a deletion and the hint that an un-audit of a document never sent needs nothing.
     virtual QString DeleteLogText() const { return QStringLiteral("删除单据"); }
     virtual QString NothingToUnauditText() const { return QStringLiteral("原始单据不需要返审核!"); }
+    // What approval says when its state cannot be stored (the database refused a write, the commit failed).
+    virtual QString AuditFailedText() const { return QStringLiteral("修改库存失败"); }
     // The remark of the journal rows a save posts for one change entry (none by default).
     virtual QString ChangeRemark(const TDocChange &change) const { return {}; }
     // Writes a picked material's price and the like into a new row.

@@ -139,6 +139,7 @@ bool TDocModuleMan::AuditDocument()
     rec.RecID = header->ID;
     rec.DocNo = DocNoOf(header);
     rec.ProjectNo = header->Value(QStringLiteral("PRONO")).toString();
+    rec.FailedText = AuditFailedText();
     const int before = AuditStatusOf(header);
     bool stale = false;
     rec.OnConfirm = [this, header, before, &stale](const TRecAuditRec &outcome) {
@@ -151,7 +152,7 @@ bool TDocModuleMan::AuditDocument()
         }
         header->SetValue(kAuditStatus, status);
         if (!AuditStatusSaved(header))
-            return false;
+            RaiseError(AuditFailedText());
         if (!outcome.NextUser.isEmpty()) {
             shell::TStepInfo step;
             step.RecID = header->ID;

@@ -85,6 +85,9 @@ enum TDocLineEntryFlag : unsigned {
     // A repeated Excel key adds its quantity and changes nothing else on the line (requisitions: no price, and the
     // remark stays the clerk's).
     ImportKeepsRemark = 1u << 9,
+    // The Excel import leaves the sheet's 材料单价 aside: a new line takes the price of the material the library
+    // finds for it (0 when none is found), as a picked material does.
+    ImportPriceFromMaterial = 1u << 10,
 };
 
 struct TDocModuleRow {

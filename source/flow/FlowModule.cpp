@@ -6,6 +6,7 @@
 #include "flow/FlowTables.h"
 #include "flow/ReceiptAuditForm.h"
 #include "flow/SMSMan.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
@@ -65,8 +66,14 @@ bool TReceiptAuditModule::RunAuditDialog(toolkit::TRecAuditRec &rec)
     TReceiptAuditForm *dialog = Dialog();
     if (!dialog->LoadAudit(rec)) {
         // Nothing to ask: approved at once (the flags are set); the caller's writes still run in a transaction.
-        return !rec.OnConfirm || !Workspace().DbOp() ||
-               WriteInTransaction(*Workspace().DbOp(), [&rec] { return rec.OnConfirm(rec); });
+        bool failed = false;
+        if (!rec.OnConfirm || !Workspace().DbOp() ||
+            WriteInTransaction(
+                *Workspace().DbOp(), [&rec] { return rec.OnConfirm(rec); }, &failed))
+            return true;
+        if (failed)
+            platform::HintBox(rec.FailedText);
+        return false;
     }
     dialog->SetStoreHook(rec.OnConfirm);
     const bool confirmed = platform::RunModal(*dialog) == QDialog::Accepted;

@@ -5,6 +5,7 @@
 #include "platform/core/UiGuard.h"
 
 #include <QDate>
+#include <QScopeGuard>
 
 namespace senvara::flow {
 
@@ -22,17 +23,27 @@ TSMSMsgContent::TSMSMsgContent(TIoTable *owner) : TIoObject(owner)
     SendDate = ReqDate;
 }
 
-bool WriteInTransaction(TIntfDbOp &db, const std::function<bool()> &write)
+bool WriteInTransaction(TIntfDbOp &db, const std::function<bool()> &write, bool *failed)
 {
+    bool dbFailed = false;
+    auto report = qScopeGuard([&] {
+        if (failed)
+            *failed = dbFailed;
+    });
     try {
         db.BeginTrans();
-        if (write())
-            return db.CommitTrans();
+        if (write()) {
+            dbFailed = !db.CommitTrans();
+            if (dbFailed && db.InTransaction())
+                db.RollbackTrans();
+            return !dbFailed;
+        }
         db.RollbackTrans();
     } catch (const platform::EAbort &) {
         if (db.InTransaction())
             db.RollbackTrans();
     } catch (const std::exception &e) {
+        dbFailed = true;
         if (db.InTransaction())
             db.RollbackTrans();
         else

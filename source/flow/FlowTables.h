@@ -82,9 +82,10 @@ public:
 };
 
 // Runs write in one transaction of the database operation: true when it reported success and the commit went
-// through. A false result or an exception rolls everything back and tells the user ("保存数据失败！", or the
-// error of a commit that failed); the silent abort rolls back as well.
-bool WriteInTransaction(db::TIntfDbOp &db, const std::function<bool()> &write);
+// through. A false result, an exception or the silent abort roll everything back; failed (when given) tells
+// whether the database failed (an exception other than the silent abort, or a commit that did not go through)
+// rather than write refusing. A transaction that could not begin shows its error.
+bool WriteInTransaction(db::TIntfDbOp &db, const std::function<bool()> &write, bool *failed = nullptr);
 
 // Creates the approval and notification tables (and their missing columns) on the database operation, once per
 // operation: tbReceiptAuditInfo, tbReceiptAuditRule, tbMessageHint, tbMessageRule, tbSMSMsgContent.

@@ -222,7 +222,11 @@ void TReceiptAuditForm::btnOKClick()
     case TAuditSession::TConfirm::NotACandidate:
         HintBox(QStringLiteral("下一步审核人必须是列表中的人员，请重新选择！"));
         return;
-    case TAuditSession::TConfirm::Failed: return;
+    case TAuditSession::TConfirm::Failed:
+        // a refusal of the caller explains itself; a write the database refused is told here
+        if (m_session->WriteFailed())
+            HintBox(m_session->Request().FailedText);
+        return;
     case TAuditSession::TConfirm::Stored: break;
     }
     btnSendMsgClick();

@@ -343,7 +343,8 @@ TAuditSession::TConfirm TAuditSession::Confirm(const QString &opinion, const QSt
     m_rec.InProgress = true;
     m_rec.NextUser = next.ID;
 
-    const bool ok = WriteInTransaction(*m_man.DbOp(), [&] { return m_record->Save() && (!hook || hook(m_rec)); });
+    const bool ok = WriteInTransaction(
+        *m_man.DbOp(), [&] { return m_record->Save() && (!hook || hook(m_rec)); }, &m_writeFailed);
     if (!ok) {
         // Back to what the database holds: the next try starts from the stored state again.
         const QString nextRole = m_nextRole;

@@ -128,6 +128,9 @@ public:
     TApprover NextApprover() const { return m_next; }
     // The request with the outcome filled in (Completed, Returned, InFlow, NextUser).
     const toolkit::TRecAuditRec &Request() const { return m_rec; }
+    // Whether the last Confirm that gave Failed failed in the database (a write refused, the commit failed) rather
+    // than by the caller's refusal.
+    bool WriteFailed() const { return m_writeFailed; }
 
     // True when the history reaches the rule's length, the acting role is the last step's role and the record's
     // opinion is "同意".
@@ -142,6 +145,7 @@ private:
 
     TReceiptAuditMan &m_man;
     toolkit::TRecAuditRec m_rec;
+    bool m_writeFailed = false;
     QString m_userId;
     QString m_actingRole;
     QString m_nextRole;

@@ -4,6 +4,8 @@
 #include "basedata/organisation/ItemInfoMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DocumentMan.h"
@@ -181,16 +183,28 @@ bool TDocumentMan::SubmitForAudit(TRecAuditRec &rec)
         rec.Returned = false;
         rec.InProgress = false;
         if (rec.OnConfirm && m_dbOp) {
+            // the caller's refusal (a false) explains itself; a write the database refused, or a commit that
+            // did not go through, is told here
+            bool failed = false;
             try {
                 m_dbOp->BeginTrans();
-                confirmed = rec.OnConfirm(rec) && m_dbOp->CommitTrans();
+                confirmed = rec.OnConfirm(rec);
+                failed = confirmed && !m_dbOp->CommitTrans();
+                confirmed = confirmed && !failed;
                 if (!confirmed && m_dbOp->InTransaction())
                     m_dbOp->RollbackTrans();
+            } catch (const platform::EAbort &) {
+                if (m_dbOp->InTransaction())
+                    m_dbOp->RollbackTrans();
+                confirmed = false;
             } catch (...) {
                 if (m_dbOp->InTransaction())
                     m_dbOp->RollbackTrans();
                 confirmed = false;
+                failed = true;
             }
+            if (failed)
+                HintBox(rec.FailedText);
         }
     }
     if (!confirmed) {

@@ -86,6 +86,9 @@ struct TRecAuditRec {
     // approval rule: in a transaction of its own). False (or an exception) undoes the step as well; the dialog
     // then stays open.
     std::function<bool(const TRecAuditRec &outcome)> OnConfirm;
+    // What the user is told when a confirmed step cannot be stored (the database refused a write of it, or the
+    // commit failed): everything is rolled back. A false from OnConfirm is the caller's refusal and says nothing.
+    QString FailedText = QStringLiteral("审批回写异常，请重新操作!");
 };
 
 // Writes the operation-log entry of an approval step (TBSYSLOG; the table and its columns are made on first

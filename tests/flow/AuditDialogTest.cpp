@@ -96,6 +96,13 @@ TEST_P(AuditDialog, ClosesWithOkOnlyAfterTheStepIsStored)
     EXPECT_EQ(env->Count(QStringLiteral("tbReceiptAuditInfo")), 0);
     EXPECT_TRUE(env->messages->HasText(QStringLiteral("保存数据失败！")));
 
+    // A write the database refuses: the dialog stays open and says so in the request's words.
+    form.SetStoreHook([](const TRecAuditRec &) -> bool { throw EDatabaseError(QStringLiteral("refused")); });
+    form.btnOK->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(env->Count(QStringLiteral("tbReceiptAuditInfo")), 0);
+    EXPECT_EQ(env->messages->Last().text(), QStringLiteral("审批回写异常，请重新操作!"));
+
     form.SetStoreHook([&](const TRecAuditRec &outcome) {
         statusWritten = outcome.InProgress && !outcome.Complete;
         return true;

@@ -29,7 +29,11 @@ inline QString RowLockClause(const TIntfDbOp &db, TRowLock lock)
 // On PostgreSQL a transaction-scoped advisory lock on the kind and a hash of the key; SQLite's write lock, taken
 // when the transaction begins, already keeps every other writer out. Outside a transaction (a read that writes
 // nothing after it) nothing is locked. Raises EDatabaseError when the lock cannot be taken.
-enum class TTransactionLock : int { UpstreamQuantities = 0x55505354, RentBills = 0x52454e54 };
+enum class TTransactionLock : int {
+    UpstreamQuantities = 0x55505354,
+    RentBills = 0x52454e54,
+    ReturnedQuantities = 0x52455452
+};
 void LockForTransaction(TIntfDbOp &db, TTransactionLock kind, const QString &key);
 
 } // namespace senvara::db

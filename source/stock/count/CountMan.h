@@ -52,6 +52,7 @@ protected:
     void AfterSave(db::TIoObject *header) override;
     QString DeleteLogText() const override { return QStringLiteral("删除盘点单"); }
     QString NothingToUnauditText() const override { return QStringLiteral("原始状态不需要反审核！"); }
+    QString AuditFailedText() const override { return QStringLiteral("审批回写异常，请重新操作!"); }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
 private:

@@ -71,6 +71,7 @@ protected:
     void CheckBeforeAudit(db::TIoObject *header) override;
     // Un-audit is not limited by the state: a document still 待审 is reset with its pair all the same.
     QString NothingToUnauditText() const override { return {}; }
+    QString AuditFailedText() const override { return QStringLiteral("审核失败！"); }
     bool AuditStatusSaved(db::TIoObject *header) override;
 
 private:

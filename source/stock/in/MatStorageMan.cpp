@@ -645,6 +645,10 @@ QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &li
         if (TableThere(db, QStringLiteral("TBDIRECTINOUTDETAIL")))
             rewrite(QStringLiteral("tbDirectInOutDetail"), QStringLiteral("PRICE"),
                     QStringLiteral("INOUTNO=? AND RESID=? AND LIBNO=?"), {n, line.ResID, line.LIBNO});
+        // the pair's batch is its own: it takes the price its stock-in line has now, as the pair's posting gave it
+        if (TableThere(db, QStringLiteral("TBBATCHSTOCK")))
+            rewrite(QStringLiteral("TBBATCHSTOCK"), QStringLiteral("PRICE"),
+                    QStringLiteral("RESID=? AND BATCHNO=? AND LIBNO=?"), {line.ResID, line.BatchNo, line.LIBNO});
     }
     // the batches this one became through transfers, each visited once
     if (!TableThere(db, QStringLiteral("TBALLOCATIONDETAIL")) || !TableThere(db, QStringLiteral("TBALLOCATION")))
@@ -688,6 +692,11 @@ bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
     const QString paidText = QStringLiteral("此单已参与付款，不允许调价！");
     if (IsPaid(h->InLibNo)) {
         HintBox(paidText);
+        return false;
+    }
+    // the command is the holder's of its right alone, whichever way it is reached
+    if (!HoldsRight(QStringLiteral("2595"))) {
+        HintBox(QStringLiteral("您没有此操作的权限！"));
         return false;
     }
     bool ok = false;

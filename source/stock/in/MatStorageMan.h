@@ -79,8 +79,9 @@ public:
 
     // ---- the batch price adjustment (调价) of the focused line ----
     // Replaces the price of the line's batch in every table that carries it, following the batch through
-    // transfers (each batch visited once). Refused ("此单已参与付款，不允许调价！") for a paid document. True when
-    // committed.
+    // transfers (each batch visited once); a stock-in of a direct in-out pair changes its pair's lines and its own
+    // batch. Refused ("此单已参与付款，不允许调价！") for a paid document and ("您没有此操作的权限！") without the
+    // right "2595"; an approved document may be adjusted. True when committed.
     bool AdjustBatchPrice(const QString &priceText);
     // The statements the adjustment runs for a line (tests read them).
     QList<db::TSqlStatement> BatchPriceStatements(const TInLibDetail &line, double price);

@@ -1,6 +1,7 @@
 #include "stock/out/CollarMatMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/MessageBoxes.h"
@@ -231,26 +232,37 @@ TDocResult TCollarMatMan::CheckReturnLines(const TDocAnswers &answers)
     }
     if (over)
         return TDocResult::Refuse(QStringLiteral("材料的返库数量不能大于领料数量!"));
+    return CheckAgainstIssues(&answers);
+}
+
+TDocResult TCollarMatMan::CheckAgainstIssues(const TDocAnswers *answers)
+{
+    TdxTreeList *grid = DetailGrid();
+    const TOutLineColumns &c = OutColumns();
     QList<TdxTreeListNode *> rows;
     QVector<TSplitLine> lines = ReadGridLines(grid, c, {}, rows);
     QStringList materials;
     for (const TSplitLine &l : lines)
         materials << l.ResID;
     const bool byPrice = !IsPartyA();
+    // an altered return does not count against itself
     const QString ownDocNo = EditStatus() == shell::esAlter ? FocusedDocNo() : QString();
     QVector<TIssuedBatch> issued;
-    if (!ReadIssuedBatches(*db, ProjectNo(), ownDocNo, materials, byPrice, issued))
+    if (!ReadIssuedBatches(*DbOp(), ProjectNo(), ownDocNo, materials, byPrice, issued))
         return TDocResult::Refuse(QStringLiteral("领料数量查询失败，不能保存！"));
     const TReturnCheck check = out::CheckReturnLines(lines, issued, byPrice);
     ApplyGridLines(grid, c, lines, rows);
     if (check.NeverIssued)
         return TDocResult::Refuse(QStringLiteral("标记为蓝色的材料，本工程没有领料记录，不允许返料！"));
     if (check.Marked) {
-        if (!answers.Answered(ReturnSplitQuestion()))
+        // inside the save's transaction nothing is split any more: what another clerk returned meanwhile refuses
+        if (!answers)
+            return TDocResult::Refuse(QStringLiteral("返料数量超出领料数量!"));
+        if (!answers->Answered(ReturnSplitQuestion()))
             return TDocResult::Ask(
                 ReturnSplitQuestion(),
                 QStringLiteral("标记为红色的材料,返料数量超出领料数量,\r\n是 自动分解批次\r\n否 手动调整"));
-        if (!answers.Yes(ReturnSplitQuestion()))
+        if (!answers->Yes(ReturnSplitQuestion()))
             return TDocResult::Refuse();
         const bool placed = SplitReturnLines(lines, issued, byPrice);
         ApplyGridLines(grid, c, lines, rows);
@@ -264,6 +276,19 @@ TDocResult TCollarMatMan::CheckReturnLines(const TDocAnswers &answers)
         return TDocResult::Refuse(QStringLiteral("标记为红色的材料，返料单价不等于领料单价!"));
     }
     return TDocResult::Ok();
+}
+
+TDocResult TCollarMatMan::CheckInSave(TIoObject *, const TDocAnswers &)
+{
+    TdxTreeList *grid = DetailGrid();
+    TIntfDbOp *db = DbOp();
+    if (IsIssue() || !grid || !db || grid->count() == 0)
+        return TDocResult::Ok();
+    // Returns of one project are saved one at a time from here on, and the lines are held against what the
+    // project's issues and its other returns hold as committed now: another clerk's return saved since the check
+    // before the transaction counts.
+    LockForTransaction(*db, TTransactionLock::ReturnedQuantities, ProjectNo());
+    return CheckAgainstIssues(nullptr);
 }
 
 double TCollarMatMan::GetReturnableQuantity(const QString &proNo, const QString &resId) const

@@ -83,6 +83,10 @@ protected:
     // An issue of a direct in-out pair is changed through its direct in-out document only.
     document::TDocResult CheckAlter(db::TIoObject *header) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // Returns, inside the save's transaction: the lines again against the issues and the other returns as stored
+    // now (the project's returns wait for each other here), refused in the words of the check before it; the lines
+    // are marked, nothing is split.
+    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // An issue whose direct in-out document exists is deleted with it only.
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // Issues: a pair's issue is approved through its direct in-out document; otherwise the document must leave no
@@ -101,6 +105,10 @@ protected:
 
 private:
     void MarkLines(const QStringList &lineIds);
+    // A return's lines against what the project's issues issued and its other returns took back: marked, and
+    // with answers the lines over it are split on the user's Yes; without (inside the save's transaction) they
+    // are refused.
+    document::TDocResult CheckAgainstIssues(const document::TDocAnswers *answers);
 };
 
 } // namespace senvara::out

@@ -1,16 +1,17 @@
 #include "stock/transfer/AllocationMatMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocStockGuard.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "ledger/LedgerTables.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"
@@ -668,14 +669,24 @@ TDocResult TAllocationMatMan::CheckDelete(TIoObject *record, const TDocAnswers &
 
 TSqlFilter TAllocationMatMan::StateCondition(int status, const TIoObject *header) const
 {
+    // The other document of the pair in the state it must have. On the server its row is read as committed and
+    // held until the transaction ends: approving the in-document and taking back the out-document's approval wait
+    // for each other, and the second one sees what the first one wrote.
+    const QString lock = DbOp() ? RowLockClause(*DbOp(), TRowLock::Exclusive) : QString();
+    const auto pairIs = [&lock](int otherKind, const char *state) -> QString {
+        const QString other = QStringLiteral("O.RECKIND=%1 AND O.RELATIONNO=tbAllocation.ALLOCATIONNO").arg(otherKind);
+        const QString held = lock.isEmpty() ? QString(QStringLiteral("tbAllocation O WHERE ") + other)
+                                            : QString(QStringLiteral("(SELECT AUDITSTATUS FROM tbAllocation O WHERE ") +
+                                                      other + lock + QStringLiteral(") O WHERE 1=1"));
+        return QStringLiteral("EXISTS (SELECT 1 FROM ") + held + QStringLiteral(" AND COALESCE(O.AUDITSTATUS,0)") +
+               QString::fromLatin1(state) + QLatin1Char(')');
+    };
     if (!IsOutManager() && status == 2)
-        return {QStringLiteral("COALESCE(RECEIVECONFIRM,0)=1"), {}};
+        return {QStringLiteral("COALESCE(RECEIVECONFIRM,0)=1 AND ") + pairIs(1, "=2"), {}};
     if (!IsOutManager() && status == -1)
         return {QStringLiteral("COALESCE(RECEIVECONFIRM,0)=?"), {header->Value(QStringLiteral("RECEIVECONFIRM"))}};
     if (IsOutManager() && status == 0)
-        return {QStringLiteral("NOT EXISTS (SELECT 1 FROM tbAllocation I WHERE I.RECKIND=2 AND "
-                               "I.RELATIONNO=tbAllocation.ALLOCATIONNO AND COALESCE(I.AUDITSTATUS,0)<>0)"),
-                {}};
+        return {QStringLiteral("NOT ") + pairIs(2, "<>0"), {}};
     return {};
 }
 

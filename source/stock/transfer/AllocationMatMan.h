@@ -122,13 +122,16 @@ protected:
     // refused pair goes together (the refusal's return taken back), a pending one goes when the user said so.
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
-    // Approval of an in-document only while it is received; deletion of an in-document only while its receipt
-    // is the one shown; un-audit of an out-document only while its in-document is not approved.
+    // Approval of an in-document only while it is received and its out-document approved; deletion of an
+    // in-document only while its receipt is the one shown; un-audit of an out-document only while its in-document
+    // is not sent for approval.
     toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
     // The out-document's lines always stand taken; an in-document's only while it is booked.
     bool PostsStock(const db::TIoObject *header) const override;
     void CheckBeforeAudit(db::TIoObject *header) override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
+    QString NothingToUnauditText() const override { return QStringLiteral("原始单据，不需要反审核"); }
+    QString AuditFailedText() const override { return QStringLiteral("审批回写异常，请重新操作!"); }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
     // a quantity typed on a transfer-out line that the project's batches cannot give
     QString BatchShortageText() const override;

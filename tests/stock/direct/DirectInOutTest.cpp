@@ -6,8 +6,10 @@
 #include "stock/direct/DirectInOutMan.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/direct/DirectModule.h"
+#include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInModule.h"
 #include "stock/out/IssueModule.h"
+#include "support/FailingWrites.h"
 #include "support/LedgerCheck.h"
 #include "support/StockReplay.h"
 
@@ -233,6 +235,76 @@ TEST_P(DirectInOut, ThePairsDocumentsRefuseEveryChangeOfTheirOwn)
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")), journal);
     EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// An approval whose state the database refuses to store is rolled back and told in the words of the document's
+// kind: direct in-out, transfer and loss documents.
+TEST_P(DirectInOut, AnApprovalTheDatabaseRefusesIsTold)
+{
+    env->Opening(QStringLiteral("P1"), L1, M1, QStringLiteral("B1"), 10, 4);
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}});
+    const QString out = env->NewTransfer(QStringLiteral("P2"), L2, {{M1, L1, QStringLiteral("B1"), 2, 4}});
+    const QString loss = env->NewLoss({{M1, L1, QStringLiteral("B1"), 1, 4}});
+    ASSERT_FALSE(out.isEmpty() || loss.isEmpty());
+    struct Case {
+        document::TDocModuleMan *man;
+        const char *table, *key;
+        QString docNo;
+        const char *text;
+    };
+    const QList<Case> cases = {
+        {man, "tbDirectInOut", "INOUTNO", no, "审核失败！"},
+        {&env->Out(), "tbAllocation", "ALLOCATIONNO", out, "审批回写异常，请重新操作!"},
+        {&env->Loss(), "tbLoss", "RECNO", loss, "修改库存失败"},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        testenv::RefuseWrites(env->Db(), table, QString::fromLatin1(c.key), c.docNo, testenv::RefusedWrite::Update);
+        env->Messages().Clear();
+        EXPECT_FALSE(env->Audit(*c.man, c.docNo)) << c.table;
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.text)))
+            << c.table << ": " << env->Messages().Texts().join('|').toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM ") + table + QStringLiteral(" WHERE ") +
+                            QString::fromLatin1(c.key) + QStringLiteral("=?"),
+                        {c.docNo}),
+                  0)
+            << c.table;
+    }
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// 调价 on the pair's stock-in (approved, as prices may be adjusted after approval) is the holder's of its right alone;
+// it changes the pair's issue and direct in-out lines and the pair's batch, so the ledger still agrees.
+TEST_P(DirectInOut, ThePairsStockInPriceIsAdjustedWithItsBatch)
+{
+    auto *in = qobject_cast<stockin::TMatStorageMan *>(env->Workspace().Manager(shell::TManagerId::MatStorage));
+    ASSERT_TRUE(in);
+    env->Bind(*in);
+    env->Bind(*man);
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}});
+    ASSERT_TRUE(env->Audit(*man, no));
+    const QString inNo = no + QStringLiteral("_IN");
+    const auto price = [&](const char *sql, const QString &key) {
+        return env->Value(QString::fromLatin1(sql), {key}).toDouble();
+    };
+    const auto adjust = [&](const QString &text) {
+        if (!env->Focus(*in, inNo) || in->DetailGrid()->count() == 0)
+            return false;
+        in->DetailGrid()->setFocusedNode(in->DetailGrid()->item(0));
+        return in->AdjustBatchPrice(text);
+    };
+    EXPECT_FALSE(adjust(QStringLiteral("4"))) << "the clerk lacks the right";
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("您没有此操作的权限！")));
+    EXPECT_DOUBLE_EQ(price("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?", inNo), 2.5);
+
+    env->SetRights(QStringLiteral("2595;"));
+    ASSERT_TRUE(adjust(QStringLiteral("4")));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("修改成功")));
+    EXPECT_DOUBLE_EQ(price("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?", inNo), 4);
+    EXPECT_DOUBLE_EQ(price("SELECT PRICE FROM tbOutLibDetail WHERE OUTLIBNO=?", no + QStringLiteral("_OUT")), 4);
+    EXPECT_DOUBLE_EQ(price("SELECT PRICE FROM tbDirectInOutDetail WHERE INOUTNO=?", no), 4);
+    EXPECT_DOUBLE_EQ(price("SELECT MAX(PRICE) FROM tbBatchStock WHERE RESID=?", M1), 4);
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 

@@ -448,6 +448,7 @@ TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
     Show(number);
     lines.setFocusedNode(Row(0));
     TScriptedPresenterScope presenter;
+    SetRights(QStringLiteral("2595;")); // the right of 调价
     ASSERT_TRUE(man->AdjustBatchPrice(QStringLiteral("3.5")));
     EXPECT_TRUE(presenter->HasText(QStringLiteral("修改成功")));
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toDouble(),

@@ -1,18 +1,20 @@
-// Clients issuing from one batch at the same moment on the server. Every client is a program of its own: this
-// test program started again once per client (its own process, its own connection, logged in and on the
-// project like a clerk), each with an issue of 8 from a batch of 10 ready, all saving at one signal. The
-// batch check and the postings share the save's transaction, so whatever the timing one issue is stored, the
-// batch and the project keep 2, and every other client is refused with the shortage (or, when it saw the
-// stock gone before its save began, asked to split) and stored nothing.
+// Clients issuing from one batch, or returning what one issue gave, at the same moment on the server. Every client is
+// a program of its own: this test program started again once per client (its own process, its own connection,
+// logged in and on the project like a clerk), each with its document ready, all saving at one signal.
+// Issues: each takes 8 from a batch of 10. The batch check and the postings share the save's transaction, so
+// whatever the timing one issue is stored, the batch and the project keep 2, and every other client is refused with
+// the shortage (or, when it saw the stock gone before its save began, asked to split) and stored nothing.
+// Returns: each brings back 8 of an issue of 10. The limit is checked again inside the save's transaction, so one
+// return is stored and every other client is refused (or asked to split) and stored nothing.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "ledger/LedgerModule.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/ShellTestSupport.h"
-#include "ledger/LedgerModule.h"
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/IssueModule.h"
 #include "stock/out/OutLibTable.h"
@@ -39,9 +41,10 @@ const char kConn[] = "SENVARA_RACE_CONNECTION";
 const char kBatch[] = "SENVARA_RACE_BATCH";
 const char kDir[] = "SENVARA_RACE_DIR";
 const char kClient[] = "SENVARA_RACE_CLIENT";
+const char kReturn[] = "SENVARA_RACE_RETURN"; // "1": the client saves a return to store instead of an issue
 
-// One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens
-// the project, fills an issue of 8 from the batch, says it is ready and saves when the signal file appears;
+// One client: started by the races below (nothing to do otherwise). It logs in on the shared database, opens
+// the project, fills an issue (or a return) of 8 on the batch, says it is ready and saves when the signal file appears;
 // its outcome goes to its result file: "saved", or the refusal's message, or "asked" for the split question.
 TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
 {
@@ -49,6 +52,7 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
     const QString dir = qEnvironmentVariable(kDir);
     const QString client = qEnvironmentVariable(kClient);
     const QString batch = qEnvironmentVariable(kBatch);
+    const bool returning = qEnvironmentVariable(kReturn) == QLatin1String("1");
     ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
     const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
     testenv::TempAppDir appDir;
@@ -72,10 +76,11 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
     ASSERT_TRUE(projects->Open());
     auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
     ASSERT_TRUE(project && ws->OpenProject(TOpenRequester::ProjectList, project));
-    auto *man = qobject_cast<out::TCollarMatMan *>(ws->Manager(TManagerId::CollarMat));
+    auto *man =
+        qobject_cast<out::TCollarMatMan *>(ws->Manager(returning ? TManagerId::ReturnMat : TManagerId::CollarMat));
     ASSERT_TRUE(man);
     platform::TdxTreeList list, lines;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 18; ++i) {
         list.addColumn(QStringLiteral("c%1").arg(i));
         lines.addColumn(QStringLiteral("c%1").arg(i));
     }
@@ -101,6 +106,8 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
     line->setValue(c.BatchNo, batch);
     line->setValue(c.Qty, 8);
     line->setValue(c.Price, 5);
+    if (returning)
+        line->setValue(c.Issued, 10);
 
     testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
     ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
@@ -143,6 +150,35 @@ TEST_P(IssueRace, ClientsIssuingFromOneBatchAtOnce)
                                          {kM})
                              .toDouble(),
                          2.0 * (round + 1));
+        EXPECT_LEDGER_CONSISTENT(env.Db());
+    }
+}
+
+// Two clerks returning 8 each of an issue of 10 (rounds on a batch of their own): one return is stored.
+TEST(ReturnRace, TwoClientsReturningOneIssueAtOnce)
+{
+    IssueEnv env(testenv::Backend::PostgreSQL);
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready());
+    for (int round = 0; round < 3; ++round) {
+        const QString batch = QStringLiteral("BACK%1").arg(round);
+        env.Receive(kM, QStringLiteral("01"), batch, 10);
+        ASSERT_FALSE(env.Document(document::TDocModule::Issue, {{kM, "01", batch, 10, 5}}).isEmpty());
+        const int returnsBefore = env.Count(QStringLiteral("tbOutLib"), QStringLiteral("KIND=2"));
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QString::fromLatin1(kConn), env.db.connectionString());
+        e.insert(QString::fromLatin1(kBatch), batch);
+        e.insert(QString::fromLatin1(kReturn), QStringLiteral("1"));
+        const QStringList outcomes =
+            testenv::RunClientRace(QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), 2, e);
+        ASSERT_EQ(outcomes.size(), 2);
+        EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
+        for (const QString &o : outcomes)
+            EXPECT_TRUE(o == QLatin1String("saved") || o == QLatin1String("asked") ||
+                        o == QStringLiteral("返料数量超出领料数量!"))
+                << o.toStdString();
+        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("KIND=2")), returnsBefore + 1);
+        EXPECT_DOUBLE_EQ(env.Batch(kM, batch), 8) << "round " << round;
         EXPECT_LEDGER_CONSISTENT(env.Db());
     }
 }

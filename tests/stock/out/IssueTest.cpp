@@ -149,7 +149,8 @@ TEST_P(Issues, APriceAdjustmentChangesTheIssuesItRewritesForAnOpenCopy)
     ASSERT_EQ(Form()->EditStatus(), shell::esAlter);
     Row(0)->setValue(Cols().Qty, 2);
 
-    // meanwhile the stock-in's price is adjusted
+    // meanwhile the stock-in's price is adjusted (by a holder of the right)
+    env.SetRights(kClerkRights + QStringLiteral("2595;"));
     stockin::TMatStorageForm *inForm = env.InForm(TDocModule::StockIn);
     inForm->ReloadModule();
     platform::TdxTreeList *list = inForm->DocumentGrid();
@@ -323,6 +324,34 @@ TEST_P(Issues, OwnerSuppliedDocumentsAreListedApartAndStoreEveryField)
     EXPECT_EQ(Form(TDocModule::PartyAIssue)->mmoRemark->text(), QStringLiteral("甲方提供"));
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 7);
     EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+// An Excel sheet's lines on the issue family: the sheet's 材料单价 is not read, not even to be refused (a new line
+// takes the price of the material the library finds for it, none for a material it does not know); a quantity that
+// is no number leaves its row out.
+TEST_P(Issues, ExcelLinesLeaveTheSheetsPriceAside)
+{
+    const QList<document::TDocImportRow> rows = {
+        {"X7", "水泥", "P.O42.5", "吨", "", "", "01", "3", "400", ""},
+        {"X9", "砂", "", "方", "", "", "01", "2", "五十", ""},
+        {"X8", "石子", "", "方", "", "", "01", "x", "50", ""},
+    };
+    for (TDocModule m :
+         {TDocModule::Issue, TDocModule::ReturnToStore, TDocModule::PartyAIssue, TDocModule::PartyAReturnToStore}) {
+        const char *name = document::DocModuleRow(m).key;
+        env.NewDocument(m);
+        Messages().Clear();
+        EXPECT_EQ(Man(m)->MergeImportedRows(rows), 2) << name;
+        ASSERT_EQ(Form(m)->LineGrid()->count(), 2) << name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_DOUBLE_EQ(Row(i, m)->number(Cols(m).Qty), 3 - i) << name;
+            EXPECT_DOUBLE_EQ(Row(i, m)->number(Cols(m).Price), 0) << name;
+            EXPECT_DOUBLE_EQ(Row(i, m)->number(Cols(m).Amount), 0) << name;
+        }
+        EXPECT_TRUE(Messages().HasText(QStringLiteral("以下材料没有导入：\nX8 石子：“材料数量”的“x”不是数字")))
+            << name << ": " << Messages().Texts().join('|').toStdString();
+        Form(m)->Run(QStringLiteral("cancel"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Issues, testenv::AllBackends(), testenv::BackendName);

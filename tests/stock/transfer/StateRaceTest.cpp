@@ -6,6 +6,7 @@
 #include "TransferFixture.h"
 #include "stock/transfer/TransferPair.h"
 #include "support/LedgerCheck.h"
+#include "support/OtherClerk.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,16 @@ protected:
         QString error;
         ASSERT_EQ(AnswerReceipt(other, InId(inNo), true, QStringLiteral("乙"), &error), TAnswerResult::Done)
             << error.toStdString();
+    }
+    // a transfer of 4 to P2 whose out-document is approved and whose in-document P2 received and shows
+    void ApprovedAndReceived(QString &out, QString &in)
+    {
+        out = env->NewTransfer(P2, L3, {{M1, L1, B1, 4, 4}});
+        in = env->InOf(out);
+        ASSERT_TRUE(env->Audit(env->Out(), out));
+        env->Open(P2);
+        ASSERT_TRUE(env->Answer(in, TReceiveAnswer::Accept));
+        ASSERT_TRUE(env->Focus(env->In(), in));
     }
     int Receipt(const QString &no)
     {
@@ -104,12 +115,8 @@ TEST_P(TransferStateRace, DeletingAnInDocumentDecidesOnTheStoredReceipt)
 // column alone and only while the stored document is received: refused, and B's cleared receipt stays.
 TEST_P(TransferStateRace, ApprovalNeedsTheStoredReceiptAndWritesTheStateAlone)
 {
-    const QString out = env->NewTransfer(P2, L3, {{M1, L1, B1, 4, 4}});
-    const QString in = env->InOf(out);
-    ASSERT_TRUE(env->Audit(env->Out(), out));
-    env->Open(P2);
-    ASSERT_TRUE(env->Answer(in, TReceiveAnswer::Accept));
-    ASSERT_TRUE(env->Focus(env->In(), in));
+    QString out, in;
+    ASSERT_NO_FATAL_FAILURE(ApprovedAndReceived(out, in));
     ASSERT_EQ(Receipt(in), 1);
     ASSERT_TRUE(other.ExecSQL(QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0 WHERE ALLOCATIONNO=?"), {in}));
     env->Messages().Clear();
@@ -118,6 +125,29 @@ TEST_P(TransferStateRace, ApprovalNeedsTheStoredReceiptAndWritesTheStateAlone)
         << env->Messages().Texts().join('|').toStdString();
     EXPECT_EQ(Receipt(in), 0);
     EXPECT_EQ(env->Value(QStringLiteral("SELECT AUDITSTATUS FROM tbAllocation WHERE ALLOCATIONNO=?"), {in}).toInt(), 0);
+}
+
+// Client A approves the received in-document while client B takes back the approval of its out-document (B's
+// transaction still open when A's approval begins). A's approval waits for B and then finds the out-document no
+// longer approved: refused, the in-document stays unapproved.
+TEST_P(TransferStateRace, ApprovingTheInDocumentWhileTheOutDocumentIsTakenBack)
+{
+    if (GetParam() == Backend::SQLite)
+        GTEST_SKIP() << "one writer at a time: the two clients meet on the server only";
+    QString out, in;
+    ASSERT_NO_FATAL_FAILURE(ApprovedAndReceived(out, in));
+    testenv::OtherClerk clerkB;
+    ASSERT_TRUE(clerkB.Start(env->Database().connectionString(), [&](db::TIntfDbOp &b) {
+        return b.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET AUDITSTATUS=0 WHERE ALLOCATIONNO=?"), {out}) == 1;
+    }));
+    env->Messages().Clear();
+    EXPECT_FALSE(env->In().AuditDocument());
+    clerkB.Join();
+    EXPECT_TRUE(env->Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
+        << env->Messages().Texts().join('|').toStdString();
+    const QString state = QStringLiteral("SELECT AUDITSTATUS FROM tbAllocation WHERE ALLOCATIONNO=?");
+    EXPECT_EQ(env->Value(state, {in}).toInt(), 0);
+    EXPECT_EQ(env->Value(state, {out}).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransferStateRace, testenv::AllBackends(), testenv::BackendName);

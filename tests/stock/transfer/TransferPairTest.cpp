@@ -246,6 +246,8 @@ TEST_P(TransferPair, ApprovalFollowsThePairAndMovesNoStock)
 {
     const QString out = env->NewTransfer(P2, L3, {{M1, L1, B1, 10, 4}});
     const QString in = env->InOf(out);
+    EXPECT_FALSE(env->Unaudit(env->Out(), out));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("原始单据，不需要反审核")));
     env->Open(P2);
     env->Messages().Clear();
     EXPECT_FALSE(env->Audit(env->In(), in));
