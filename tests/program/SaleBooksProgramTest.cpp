@@ -368,10 +368,11 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
 
-// A database kept from before lines carried their purchase price: sales and a return stored with ORGPRICE 0. The
-// program's start gives each the price of the batch it names (the row in the line's depot before another depot's);
-// a line without a batch, or one that has its price, keeps what it has. From then on the ledger reads the cost from
-// the lines: a batch revalued later changes nothing.
+// A database kept from before return lines carried their purchase price: a return stored with ORGPRICE 0. The
+// program's start gives it the price of the batch it names (the row in the line's depot before another depot's);
+// a sale line keeps what its save stored (0 included), and so does a line whose batch its project never held, or
+// one that has its price. From then on the ledger reads the cost from the lines: a batch revalued later changes
+// nothing.
 class SaleBooksOldLines : public SaleBooksProgram {
 protected:
     struct OldLine {
@@ -385,9 +386,9 @@ protected:
     static QList<OldLine> OldLines()
     {
         return {
-            {"XS-OLD", 1, Seed::Rebar, 10, 50, 0, "PC-OLD", 36},  {"XS-OLD", 1, Seed::Cement, 5, 30, 0, "", 0},
+            {"XS-OLD", 1, Seed::Rebar, 10, 50, 0, "PC-OLD", 0},   {"XS-OLD", 1, Seed::Cement, 5, 30, 0, "", 0},
             {"XS-OLD", 1, Seed::Rebar, 3, 55, 41, "PC-OLD", 41},  {"XS-OLD2", 1, Seed::Rebar, 1, 60, 0, "PC-NONE", 0},
-            {"XSTH-OLD", 2, Seed::Rebar, 2, 50, 0, "PC-OLD", 36},
+            {"XSTH-OLD", 2, Seed::Rebar, 2, 50, 0, "PC-OLD", 36}, {"XSTH-OLD2", 2, Seed::Rebar, 1, 50, 0, "PC-NONE", 0},
         };
     }
 
@@ -432,6 +433,8 @@ protected:
             ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
                                                   "QUANTITY,ORGQTY) VALUES (?,?,'PC-NONE',?,?,55,1,1)"),
                                    {db::NewObjectID(), Seed::OtherProNo, Seed::Depot, p.MaterialId(Seed::Rebar)}));
+            // kept from before the repair: the tables' upgrade has not marked it done
+            ASSERT_TRUE(op.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sales::kPurchasePricesStoredIndex));
         };
         return options;
     }
@@ -443,8 +446,9 @@ TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLin
     // what the start stored, line by line
     QList<double> stored;
     for (const QVariantList &r :
-         p.Rows(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO IN (?,?,?) ORDER BY SEQ"),
-                {QStringLiteral("XS-OLD"), QStringLiteral("XS-OLD2"), QStringLiteral("XSTH-OLD")}))
+         p.Rows(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO IN (?,?,?,?) ORDER BY SEQ"),
+                {QStringLiteral("XS-OLD"), QStringLiteral("XS-OLD2"), QStringLiteral("XSTH-OLD"),
+                 QStringLiteral("XSTH-OLD2")}))
         stored << r[0].toDouble();
     QList<double> expected;
     double cost = 0;
@@ -453,7 +457,7 @@ TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLin
         cost += (l.kind == 1 ? 1 : -1) * l.quantity * l.stored;
     }
     EXPECT_EQ(stored, expected);
-    ASSERT_DOUBLE_EQ(cost, 10 * 36 + 3 * 41 - 2 * 36);
+    ASSERT_DOUBLE_EQ(cost, 3 * 41 - 2 * 36);
 
     TSaleBooksForm *form = Open();
     ASSERT_NE(form, nullptr);
