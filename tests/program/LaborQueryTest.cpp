@@ -210,6 +210,9 @@ TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
     fee.RecNo = QStringLiteral("QTF-EH20260101001");
     fee.ProNo = Seed::OtherProNo;
     fee.FeeName = QStringLiteral("运输费");
+    fee.Kind = QStringLiteral("运费");
+    fee.Payee = QStringLiteral("顺达物流");
+    fee.Handled = Seed::Employee;
     fee.Total = 50;
     ASSERT_TRUE(StoreOtherFee(app().Db(), fee, nullptr).Ok);
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
