@@ -311,13 +311,13 @@ TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)
         ExpectShowsDocument(app(), QString::fromUtf8(tab), Number(kind, 2));
     }
     // the stock-in half of a direct in-out document: No opens the stock-in, Yes the direct in-out document
+    ASSERT_TRUE(StoreDirectInOut(app(), QStringLiteral("ZJ-001"), Seed::ProNo));
     const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));
     TInvoiceTypeForm *form = Show(inLib);
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(inLib), QStringLiteral("ZJ-001_IN")));
     EXPECT_TRUE(app().MessageTexts().contains(ask));
-    ASSERT_NE(app().TabForm(QStringLiteral("直进直出")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-001"));
 }
 
 // The print submenu of a kind and both of its items follow the user's right, in either window, each time its tab
