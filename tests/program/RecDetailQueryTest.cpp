@@ -278,6 +278,35 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-001"));
 }
 
+// Sorted by a column header, the grid opens the document of the row double-clicked, wherever the sort put it.
+TEST_P(RecDetailQueryTest, ASortedGridOpensTheDocumentOfTheRowClicked)
+{
+    auto *form = OpenWithProject();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const struct Case {
+        int column;
+        const char *docNo, *tab;
+    } cases[] = {
+        {rcQty, "LL-001", "领料出库"},
+        {rcTotal, "RK-001", "材料入库"},
+        {rcQty, "RK-001", "材料入库"}, // the same column again: the other way round
+        {rcResNo, "LL-001", "领料出库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        form = OpenForm<TRecDetailQueryForm>(kTab);
+        ASSERT_NE(form, nullptr);
+        const QStringList before = Numbers(form);
+        ASSERT_TRUE(ClickHeader(form->View(), c.column));
+        EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
+        EXPECT_EQ(Numbers(form).size(), before.size());
+        app().Messages().Clear();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
+        ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
+    }
+}
+
 // 打印: the grid print on its template, the conditions in its head and every line with the sums, with what the
 // table of print names declares.
 TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
