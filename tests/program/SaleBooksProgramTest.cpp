@@ -6,6 +6,7 @@
 // sale in the sale module and a sales return in the sales-return module, each focused on the document.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
+#include "QueryFixture.h"
 #include "document/DocModuleForm.h"
 #include "finance/SaleBooksForm.h"
 #include "ledger/LedgerTables.h"
@@ -165,6 +166,20 @@ protected:
         EXPECT_NE(form, nullptr) << "the tab holds no sales ledger";
         return form;
     }
+    // The seeded sales, the ledger opened and queried for the seeded buyer (nullptr and a failure when it did not
+    // give the one buyer's row).
+    TSaleBooksForm *QueriedForBuyer()
+    {
+        SeedSales();
+        TSaleBooksForm *form = Open();
+        if (!form)
+            return nullptr;
+        app().AnswerPicker(Seed::Buyer);
+        EXPECT_TRUE(app().Click(form, QStringLiteral("btnBuyer")));
+        EXPECT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_EQ(form->tlSaleSum->count(), 1);
+        return form->tlSaleSum->count() == 1 ? form : nullptr;
+    }
 
     // The grid's rows as the figures shown, keyed as Expected.
     static QMap<QString, Figures> Shown(TSaleBooksForm &form, bool perProject)
@@ -260,14 +275,9 @@ TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
 
 TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModules)
 {
-    SeedSales();
     TestProgram &p = app();
-    TSaleBooksForm *form = Open();
+    TSaleBooksForm *form = QueriedForBuyer();
     ASSERT_NE(form, nullptr);
-    p.AnswerPicker(Seed::Buyer);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("btnBuyer")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
-    ASSERT_EQ(form->tlSaleSum->count(), 1);
 
     // the focused buyer's documents, a sale and a return told apart
     QStringList docs;
@@ -364,6 +374,40 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
     EXPECT_FALSE(saleTab.isEmpty());
     EXPECT_FALSE(returnTab.isEmpty());
     EXPECT_NE(saleTab, returnTab);
+}
+
+// Sorted by a column header (either way), the document list's 查看单据明细 shows the lines of the document clicked,
+// wherever the sort put it.
+TEST_P(SaleBooksProgram, ASortedDocumentListShowsTheLinesOfTheDocumentClicked)
+{
+    TestProgram &p = app();
+    TSaleBooksForm *form = QueriedForBuyer();
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *docs = form->tlSaleRecList;
+    const struct Case {
+        const char *column, *docNo;
+        double total; // of its lines, worked out from the seed
+    } cases[] = {
+        {"金额", "XS-2", 240},
+        {"金额", "XSTH-1", 90}, // the other way round
+        {"单据编号", "XS-3", 165},
+        {"时间", "XS-1", 650},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+        const int column = TestProgram::Column(docs, QString::fromUtf8(c.column));
+        ASSERT_TRUE(testenv::ClickHeader(docs->view(), column));
+        EXPECT_EQ(docs->sortedColumn(), column);
+        ASSERT_TRUE(TestProgram::ClickRow(docs->view(), QString::fromUtf8(c.docNo)));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查看单据明细")));
+        double total = 0;
+        for (const TBooksMaterialRow &m : form->Materials()) {
+            EXPECT_EQ(m.DocNo, QString::fromUtf8(c.docNo));
+            total += m.Total;
+        }
+        EXPECT_DOUBLE_EQ(total, c.total);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
