@@ -8,6 +8,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace senvara::db;
 using senvara::platform::HintBox;
@@ -93,6 +94,36 @@ QString Money(double value)
     return QString::number(value, 'f', 2);
 }
 
+// The first rule the fee's own values break, in the words and order of the fee dialog; empty when none.
+QString MissingValue(const TOtherFee &fee)
+{
+    if (fee.RecNo.trimmed().isEmpty())
+        return QStringLiteral("请输入费用编号！");
+    if (fee.ProNo.trimmed().isEmpty())
+        return QStringLiteral("请选择所属工程！");
+    if (fee.Kind.trimmed().isEmpty())
+        return QStringLiteral("请选择或输入费用类型！");
+    if (fee.Payee.trimmed().isEmpty())
+        return QStringLiteral("请填写收款方！");
+    if (fee.Handled.trimmed().isEmpty())
+        return QStringLiteral("请填写经办人！");
+    if (!std::isfinite(fee.Total))
+        return QStringLiteral("请输入金额！");
+    return {};
+}
+
+// Whether the project is stored and not deleted, its row held until the transaction ends.
+bool ProjectInUse(TIntfDbOp &db, const QString &proNo)
+{
+    std::unique_ptr<TDataSet> ds = Query(
+        db, QStringLiteral("SELECT DISABLE FROM tbProjectInfo WHERE PRONO=?") + RowLockClause(db, TRowLock::KeyShare),
+        {proNo.trimmed()});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->Value(0).toInt() != 1)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &search)
@@ -170,6 +201,14 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened)
     TOtherFeeTable(&db).EnsureSchema();
     double payable = 0;
     const bool ran = RunInTransaction(db, [&] {
+        result.Refusal = MissingValue(fee);
+        if (!result.Refusal.isEmpty())
+            return true;
+        // a fee stays on the project it was saved for even when that project was deleted since
+        if ((isNew || opened->ProNo.trimmed() != fee.ProNo.trimmed()) && !ProjectInUse(db, fee.ProNo)) {
+            result.Refusal = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
+            return true;
+        }
         if (!isNew) {
             const TStoredFee stored = LockStoredFee(db, fee.ID);
             if (!stored.Found) {

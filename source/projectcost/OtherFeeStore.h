@@ -53,8 +53,12 @@ struct TFeeWrite {
 
 // Saves the fee in one transaction: a new one (opened null) with PAYABLE 0, or the changes to opened, the stored fee
 // as the clerk was shown it, without touching PAYABLE (finance's column), which is then read back into fee.Payable.
-// Refused: a number another fee holds ("费用编号重复！"), an amount below what payment lines paid, a new number for
-// a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by another clerk since opened was read
+// Refused: a value the fee dialog asks for missing (its words: "请输入费用编号！", "请选择所属工程！",
+// "请选择或输入费用类型！", "请填写收款方！", "请填写经办人！", an amount that is no number "请输入金额！"), a
+// project that is not stored or was deleted, for a new fee or one moved to it
+// ("所选工程不存在或已删除，请重新选择工程！"), a number another fee holds ("费用编号重复！"), an amount below what
+// payment lines paid, a new number for a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by
+// another clerk since opened was read
 // ("该费用已被他人修改，请刷新后查看！").
 TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened);
 // Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them, or when

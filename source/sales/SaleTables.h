@@ -105,15 +105,18 @@ public:
     const QMetaObject *RecordClass() const override { return &TSaleDetail::staticMetaObject; }
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
     // Widens REMARK (500), BRAND, LIBNO and BATCHNO (50) of an older server table, and stores the purchase price
-    // older lines lack (StoreMissingPurchasePrices).
+    // older return lines lack (StoreMissingPurchasePrices), once per database: the index
+    // kPurchasePricesStoredIndex, made when the repair went through, marks it done.
     void UpgradeSchema() override;
 };
 
-// Lines stored without a purchase price (ORGPRICE 0 or NULL: sales and returns written before their batch's price
-// was kept on the line) get the price of the batch they name in their project's stock (the batch row in the line's
-// depot first), so what the goods cost is read from the line alone from then on. A line whose batch the project
-// does not hold keeps its price. Runs once per database operation, with the table's schema; false when the update
-// failed.
+inline const QString kPurchasePricesStoredIndex = QStringLiteral("IX_TBSALEDETAIL_RESBATCH");
+
+// Return lines stored without a purchase price (ORGPRICE 0 or NULL: returns written before a return kept its
+// batch's price on the line) get the price of the batch they name in their project's stock (the batch row in the
+// line's depot first), so what the goods cost is read from the line alone from then on. A sale line keeps what its
+// save stored (0 for goods taken from a batch valued 0), and so does a line whose batch the project does not hold.
+// False when the update failed.
 bool StoreMissingPurchasePrices(db::TIntfDbOp &db);
 
 class TSaleFeeTable : public db::TAdoDataTable {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace senvara::platform;
 
@@ -102,6 +103,14 @@ void TCostForm::StartOnOpenProject(std::function<void()> search)
     m_startSearch = std::move(search);
 }
 
+void TCostForm::changeEvent(QEvent *event)
+{
+    TModuleForm::changeEvent(event);
+    // docked into a new tab page (or taken out of a closed one): the next show is an opening of the tab
+    if (event->type() == QEvent::ParentChange)
+        m_opening = true;
+}
+
 void TCostForm::showEvent(QShowEvent *event)
 {
     TModuleForm::showEvent(event);
@@ -111,6 +120,9 @@ void TCostForm::showEvent(QShowEvent *event)
 
 void TCostForm::ReloadModule()
 {
+    // a tab shown again after another one keeps what the user typed
+    if (!std::exchange(m_opening, false))
+        return;
     if (!m_startSearch || !m_project->Number().isEmpty() || !Workspace())
         return;
     const organisation::TProjectInfo *project = Workspace()->CurrentProject();

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QEvent;
 class QDateEdit;
 class QFrame;
 class QGridLayout;
@@ -80,8 +81,9 @@ public:
 
     // Keeps the engine and binds the form's grid to it (BindGrid).
     void SetManager(shell::TWorkspaceManager *manager) override;
-    // A window that starts on the open project (StartOnOpenProject), each time it is shown with no project picked
-    // here and a project open in the workspace: that project, searched at once. Other windows open as they were.
+    // A window that starts on the open project (StartOnOpenProject), each time its tab is opened (the form docked
+    // into a new page) with no project picked here and a project open in the workspace: that project, searched at
+    // once. Shown again after another tab, or a window of another kind, it is as the user left it.
     void ReloadModule() override;
     // The engine (none before the workspace bound the form).
     TCostAnalysisMan *CostMan() const;
@@ -93,6 +95,7 @@ public:
     QCheckBox *ckbDate = nullptr;      // the period on, where the form has such a box
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // Makes this a window that starts on the open project, searched by search (the form's "查询").
     void StartOnOpenProject(std::function<void()> search);
@@ -112,6 +115,7 @@ protected:
 
 private:
     std::function<void()> m_startSearch;
+    bool m_opening = true; // the next show opens the tab
 };
 
 } // namespace senvara::settlement

@@ -30,8 +30,10 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace testenv {
 namespace {
@@ -315,6 +317,28 @@ TEST_P(CostAnalysisProgramTest, TheDifferencesStandInTheMaterialsBandAndTheOpeni
     // the cells under their captions: the rebar's stock-in and its reconciliation difference where they were
     EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
     EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("材料编号")), Seed::Rebar);
+
+    // scrolled to the far right, the material's number and name are still in sight at the left edge
+    QTreeView *rows = form->View()->treeView();
+    QScrollBar *sideways = rows->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    TestProgram::ProcessEvents();
+    if (const QString folder = qEnvironmentVariable("SENVARA_GRID_SHOTS"); !folder.isEmpty())
+        form->grab().save(folder + QStringLiteral("/cost-fixed-band.png"));
+    auto *fixed = rows->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->isVisible());
+    for (const int column : {int(cmResNo), int(cmName)}) {
+        SCOPED_TRACE(column);
+        const QModelIndex cell = rows->model()->index(0, column);
+        EXPECT_LT(rows->visualRect(cell).right(), 0); // the main view's own cell went out to the left
+        const QRect seen = fixed->visualRect(cell);
+        EXPECT_TRUE(fixed->viewport()->rect().contains(seen.center()));
+        EXPECT_TRUE(rows->viewport()->rect().contains(
+            rows->viewport()->mapFromGlobal(fixed->viewport()->mapToGlobal(seen.center()))));
+        EXPECT_EQ(cell.data().toString(), grid->item(0)->text(column));
+    }
 }
 
 TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures)

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testenv {
 namespace {
@@ -309,6 +310,43 @@ TEST_P(CostCategoriesProgram, OpensOnTheOpenProjectAndSearches)
     EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "预算金额"), QStringLiteral("999.000"));
     EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "采购计划金额"), QStringLiteral("999.000"));
     EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "入库金额"), QStringLiteral("1000.000"));
+}
+
+// Both cost tabs that start on the open project do so when they are opened: the user's text typed over the project
+// afterwards stays when another tab is shown and this one again (by its tab or by its main-window command), and no
+// search runs behind the user's back (the grid, emptied here, stays empty).
+TEST_P(CostCategoriesProgram, WhatTheUserTypedOverTheProjectStaysWhenTheTabIsShownAgain)
+{
+    const struct Case {
+        QString tab, other;
+        std::function<TdxTreeList *(TCostForm *)> grid;
+        bool byTab; // back by a click on its tab, else by its main-window command
+    } cases[] = {
+        {kTab, kDetailTab, [](TCostForm *f) { return qobject_cast<TCostAnalysisMatTypeForm *>(f)->tlMatType; }, true},
+        {kDetailTab, kTab, [](TCostForm *f) { return qobject_cast<TCostAnalysisMatDetailForm *>(f)->tlMatInfo; },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab.toStdString());
+        ASSERT_TRUE(app().OpenTabWidget(c.tab));
+        auto *form = qobject_cast<TCostForm *>(app().TabForm(c.tab));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+        TdxTreeList *grid = c.grid(form);
+        EXPECT_GT(grid->count(), 0); // searched when opened
+        TestProgram::TypeInto(form->edtProName, QStringLiteral("二号"));
+        grid->clearNodes();
+
+        ASSERT_TRUE(app().OpenTabWidget(c.other));
+        if (c.byTab)
+            ASSERT_TRUE(ShowTab(app(), c.tab));
+        else
+            ASSERT_TRUE(app().OpenTabWidget(c.tab));
+        ASSERT_EQ(app().TabForm(c.tab), form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->edtProName->text(), QStringLiteral("二号"));
+        EXPECT_EQ(grid->count(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CostCategoriesProgram, testenv::AllBackends(), testenv::BackendName);

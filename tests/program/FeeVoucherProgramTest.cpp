@@ -3,6 +3,7 @@
 // another module's request for a voucher; closing the form while editing; a project receipt entered, approved
 // and summed.
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -182,6 +184,52 @@ TEST_P(FeeVoucherProgram, APaidVoucherShowsWhatWasPaidAndIsNotDeleted)
     ASSERT_TRUE(p.Click(list, QStringLiteral("修改")));
     EXPECT_DOUBLE_EQ(Stored("AMOUNT", recNo).toDouble(), 500);
     EXPECT_DOUBLE_EQ(Stored("PAIDAMOUNT", recNo).toDouble(), 320);
+}
+
+// Sorted by a column header (either way), the voucher list's 修改 opens the voucher clicked and 删除 deletes that one
+// and no other, wherever the sort put it.
+TEST_P(FeeVoucherProgram, ASortedListActsOnTheVoucherClicked)
+{
+    TestProgram &p = app();
+    TProofRecListForm *list = OpenVouchers();
+    ASSERT_NE(list, nullptr);
+    QMap<QString, QString> numberOf; // amount -> voucher number
+    for (const char *typed : {"500", "100", "300"}) {
+        const QString amount = QString::fromLatin1(typed);
+        p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
+            numberOf.insert(amount, f.edtRecNo->text());
+            FillVoucher(f, amount);
+            f.btnSave->click();
+        });
+        ASSERT_TRUE(p.Click(list, QStringLiteral("新增")));
+    }
+    ASSERT_TRUE(p.Click(list, QStringLiteral("查询")));
+    ASSERT_EQ(list->tlProof->count(), 3);
+    const struct Case {
+        int column;
+        const char *amount;
+    } cases[] = {{pcAmount, "100"}, {pcAmount, "500"}, {pcRecNo, "300"}, {pcUnpaid, "500"}};
+    for (const Case &c : cases) {
+        const QString recNo = numberOf.value(QString::fromLatin1(c.amount));
+        SCOPED_TRACE(recNo.toStdString());
+        ASSERT_TRUE(testenv::ClickHeader(list->ProofView(), c.column));
+        EXPECT_EQ(list->tlProof->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::ClickRow(list->ProofView(), recNo));
+        QString shown;
+        p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
+            shown = f.edtRecNo->text();
+            f.reject();
+        });
+        ASSERT_TRUE(p.Click(list, QStringLiteral("修改")));
+        EXPECT_EQ(shown, recNo);
+    }
+    ASSERT_TRUE(testenv::ClickHeader(list->ProofView(), pcAmount));
+    const QString gone = numberOf.value(QStringLiteral("300"));
+    ASSERT_TRUE(TestProgram::ClickRow(list->ProofView(), gone));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(list, QStringLiteral("删除")));
+    for (const QString &recNo : numberOf)
+        EXPECT_EQ(Stored("AMOUNT", recNo).isValid(), recNo != gone) << recNo.toStdString();
 }
 
 TEST_P(FeeVoucherProgram, AVoucherIsPickedAndPaidInThePaymentEditor)

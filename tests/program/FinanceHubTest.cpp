@@ -3,6 +3,7 @@
 // holding "17009" brings the payment list along, a located payment is focused in it, and "付款单" reaches the payment
 // editor through the payment manager. The list and the editor here are stand-ins registered under the real title
 // and kind, so the hub's part is seen on its own.
+#include "QueryFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
@@ -11,7 +12,9 @@
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
+#include "shell/ModuleInterfaces.h"
 #include "shell/ShellNumbers.h"
+#include "shell/WorkspaceModule.h"
 #include "support/ProgramFixture.h"
 
 #include <QPointer>
@@ -108,14 +111,8 @@ protected:
     }
     void CloseTab(const QString &title)
     {
-        shell::TDocForm *host = app().Builder().TabHost();
-        ASSERT_NE(host, nullptr);
-        QTabWidget *pages = host->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == title)
-                pages->setCurrentIndex(i);
-        ASSERT_EQ(host->GetActiveTitle(), title);
-        ASSERT_TRUE(host->CloseActivePage());
+        ASSERT_TRUE(testenv::ShowTab(app(), title));
+        ASSERT_TRUE(app().Builder().TabHost()->CloseActivePage());
         TestProgram::ProcessEvents();
     }
 };
@@ -174,18 +171,21 @@ TEST_P(FinanceHub, NewPaymentOpensThePaymentEditorToAdd)
     ASSERT_EQ(Seen().editorCalls.size(), 1);
     EXPECT_EQ(Seen().editorCalls[0].mode, 1);
     EXPECT_FALSE(Seen().editorCalls[0].withRecord);
-    // the stock-in module reaches the payment manager through the hub
-    auto *man = qobject_cast<TPayRecMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::PayRec));
+    // the stock-in module reaches the hub's one payment manager through its workspace, on the program's database
+    // and for the user logged in; and the invoice manager likewise
+    shell::TWorkspaceManager *stockIn = p.Workspace().Manager(shell::TManagerId::MatStorage);
+    ASSERT_NE(stockIn, nullptr);
+    shell::TIntfFinanceHub *hub = p.Builder().FinanceHub();
+    ASSERT_NE(hub, nullptr);
+    auto *man = qobject_cast<TPayRecMan *>(hub->GetManager(shell::TFinanceManagerKind::PayRec));
     ASSERT_NE(man, nullptr);
-    // the hub's one manager, on the program's database and for the user logged in
-    EXPECT_EQ(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::PayRec), man);
+    EXPECT_EQ(stockIn->Workspace().GetFinanceManager(shell::TFinanceManagerKind::PayRec), man);
     EXPECT_EQ(&man->DbOp(), &p.Db());
     EXPECT_EQ(man->UserName(), p.Workspace().LoggedInUser()->SysUserName);
-    // and the invoice manager likewise
-    auto *invoices =
-        qobject_cast<finance::TInvoiceMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice));
+    auto *invoices = qobject_cast<finance::TInvoiceMan *>(hub->GetManager(shell::TFinanceManagerKind::Invoice));
     ASSERT_NE(invoices, nullptr);
-    EXPECT_EQ(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice), invoices);
+    EXPECT_NE(static_cast<QObject *>(invoices), static_cast<QObject *>(man));
+    EXPECT_EQ(stockIn->Workspace().GetFinanceManager(shell::TFinanceManagerKind::Invoice), invoices);
     EXPECT_EQ(&invoices->DbOp(), &p.Db());
 }
 

@@ -311,13 +311,41 @@ TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)
         ExpectShowsDocument(app(), QString::fromUtf8(tab), Number(kind, 2));
     }
     // the stock-in half of a direct in-out document: No opens the stock-in, Yes the direct in-out document
+    ASSERT_TRUE(StoreDirectInOut(app(), QStringLiteral("ZJ-001"), Seed::ProNo));
     const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));
     TInvoiceTypeForm *form = Show(inLib);
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(inLib), QStringLiteral("ZJ-001_IN")));
     EXPECT_TRUE(app().MessageTexts().contains(ask));
-    ASSERT_NE(app().TabForm(QStringLiteral("直进直出")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-001"));
+}
+
+// Sorted by its number column (either way), a kind's list opens the document of the row double-clicked, wherever
+// the sort put it.
+TEST_P(InvoiceTypeTest, ASortedListOpensTheDocumentOfTheRowClicked)
+{
+    const struct Case {
+        const char *kindName;
+        bool partyA;
+        const char *tab;
+        int clicks, serial;
+    } cases[] = {
+        {"材料入库单", false, "材料入库", 1, 1},
+        {"材料入库单", false, "材料入库", 2, 2},
+        {"领料出库单", false, "领料出库", 2, 1},
+        {"甲供材出库", true, "甲供材出库", 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kindName) + " " + std::to_string(c.clicks));
+        const TInvoiceKind &kind = *FindInvoiceKind(c.partyA, QString::fromUtf8(c.kindName));
+        TInvoiceTypeForm *form = Show(kind);
+        ASSERT_NE(form, nullptr);
+        for (int i = 0; i < c.clicks; ++i)
+            ASSERT_TRUE(ClickHeader(form->ListView(kind), kind.numberColumn));
+        EXPECT_EQ(form->ListGrid(kind)->sortedColumn(), kind.numberColumn);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(kind), Number(kind, c.serial)));
+        ExpectShowsDocument(app(), QString::fromUtf8(c.tab), Number(kind, c.serial));
+    }
 }
 
 // The print submenu of a kind and both of its items follow the user's right, in either window, each time its tab

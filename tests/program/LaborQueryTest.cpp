@@ -4,6 +4,7 @@
 #include "DB/Engine/IoTable.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsListForm.h"
 #include "projectcost/LaborCostsSearchForm.h"
 #include "projectcost/LaborCostsTables.h"
@@ -88,6 +89,20 @@ protected:
         for (int r = 0; r < grid->count(); ++r)
             names << TestProgram::Cell(grid, r, QStringLiteral("施工项名称"));
         return names;
+    }
+
+    // The names finance's labour picker offers.
+    QStringList Offered()
+    {
+        QStringList offered;
+        app().AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
+            for (int r = 0; r < picker.tlLaborList->count(); ++r)
+                offered << TestProgram::Cell(picker.tlLaborList, r, QStringLiteral("条目名称"));
+            picker.btnClose->click();
+        });
+        QObject payManager;
+        app().Builder().ShowLaborCostsList([](QObject *, QObject *) {}, &payManager);
+        return offered;
     }
 
     QString firstId;
@@ -210,6 +225,9 @@ TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
     fee.RecNo = QStringLiteral("QTF-EH20260101001");
     fee.ProNo = Seed::OtherProNo;
     fee.FeeName = QStringLiteral("运输费");
+    fee.Kind = QStringLiteral("运费");
+    fee.Payee = QStringLiteral("顺达物流");
+    fee.Handled = Seed::Employee;
     fee.Total = 50;
     ASSERT_TRUE(StoreOtherFee(app().Db(), fee, nullptr).Ok);
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
@@ -229,14 +247,7 @@ TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
         EXPECT_EQ(Names(form->tlLaborList).contains(QStringLiteral("土方回填")), seesAll);
         EXPECT_EQ(form->tlLaborList->count(), seesAll ? 4 : 3);
 
-        QStringList offered;
-        app().AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
-            for (int r = 0; r < picker.tlLaborList->count(); ++r)
-                offered << TestProgram::Cell(picker.tlLaborList, r, QStringLiteral("条目名称"));
-            picker.btnClose->click();
-        });
-        QObject payManager;
-        app().Builder().ShowLaborCostsList([](QObject *, QObject *) {}, &payManager);
+        const QStringList offered = Offered();
         EXPECT_EQ(offered.contains(QStringLiteral("土方回填")), seesAll) << offered.join('|').toStdString();
         EXPECT_EQ(offered.size(), seesAll ? 4 : 3);
 
@@ -244,6 +255,44 @@ TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
         ASSERT_NE(fees, nullptr);
         ASSERT_TRUE(app().Click(fees, QStringLiteral("刷新")));
         EXPECT_EQ(fees->tlOtherFee->count(), seesAll ? 1 : 0);
+    }
+}
+
+// 二号楼 below 一号楼, which the user may not see: the project list offers 二号楼, and once it is open 人工成本管理
+// lists its item; finance's labour picker offers its item without 一号楼's, and every item with "1695".
+TEST_P(LaborQueryTest, AVisibleProjectBelowAHiddenOneKeepsItsItems)
+{
+    StoreItems();
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET PARENTID=(SELECT ID FROM tbProjectInfo WHERE "
+                                          "PRONO=?) WHERE PRONO=?"),
+                           {Seed::ProNo, Seed::OtherProNo}));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                           {QStringLiteral("别人;"), Seed::ProNo}));
+    QStringList every = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    every.removeAll(QStringLiteral("1695"));
+    const QString without = every.join(QLatin1Char(';')) + QLatin1Char(';');
+    const QStringList child{QStringLiteral("土方回填")};
+
+    for (const bool seesAll : {false, true}) {
+        SCOPED_TRACE(seesAll ? "with 1695" : "without 1695");
+        app().SetRights(seesAll ? without + QStringLiteral("1695;") : without);
+        ASSERT_TRUE(app().OpenProject(Seed::OtherProName));
+        ASSERT_TRUE(app().RunMain(QStringLiteral("人工成本管理")));
+        auto *items = qobject_cast<TLaborCostsForm *>(app().TabForm(QStringLiteral("人工成本管理")));
+        ASSERT_NE(items, nullptr);
+        QStringList listed;
+        for (int r = 0; r < items->tlLaborList->count(); ++r)
+            listed << TestProgram::Cell(items->tlLaborList, r, QStringLiteral("条目名称"));
+        EXPECT_EQ(listed, child);
+
+        QStringList offered = Offered();
+        offered.sort();
+        QStringList expected = child;
+        if (seesAll)
+            expected << QStringLiteral("基础100%砌筑") << QStringLiteral("土方开挖") << QStringLiteral("屋面防水");
+        expected.sort();
+        EXPECT_EQ(offered, expected);
     }
 }
 

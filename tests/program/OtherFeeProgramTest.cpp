@@ -294,10 +294,12 @@ TEST_P(OtherFeeProgramTest, FinancePicksUnpaidFeesFromAReadOnlyList)
 {
     TOtherFeeForm *tab = OpenFees();
     ASSERT_TRUE(tab);
-    StoreFee("QTF-YH20260101001", 100, 40);                       // 60 unpaid
-    StoreFee("QTF-YH20260101002", 100, 100);                      // paid
-    StoreFee("QTF-EH20260101001", 30, 0, Seed::OtherProNo);       // another project's
-    StoreFee("QTF-XX20260101001", 30, 0, QStringLiteral("GONE")); // a vanished project's
+    StoreFee("QTF-YH20260101001", 100, 40);                 // 60 unpaid
+    StoreFee("QTF-YH20260101002", 100, 100);                // paid
+    StoreFee("QTF-EH20260101001", 30, 0, Seed::OtherProNo); // another project's
+    // a vanished project's
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PRONO='GONE' WHERE ID=?"),
+                                   {StoreFee("QTF-XX20260101001", 30)}));
 
     QStringList picked;
     QObject payment;

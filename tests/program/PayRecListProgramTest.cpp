@@ -4,6 +4,7 @@
 // 103 read back from their PDF: number, supplier and amounts, on our own templates.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
@@ -155,6 +156,16 @@ protected:
         return -1e9;
     }
     bool Focus(TPayRecForm *form, const QString &no) { return TestProgram::ClickRow(form->PayRecView(), no); }
+    // The next editor of that class that comes puts the number it shows into shown; the user closes it.
+    void ReadEditor(const QString &editor, QString &shown)
+    {
+        shown.clear();
+        app().QueueDialog(editor, [&shown](QDialog &dlg) {
+            if (auto *f = qobject_cast<TPayRecEditor *>(&dlg))
+                shown = f->edtRecNo->text();
+            dlg.reject();
+        });
+    }
     double PaidMoney(const QString &no)
     {
         return app().Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {no}).toDouble();
@@ -358,14 +369,7 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     ASSERT_NE(form, nullptr);
     // the editor that came, with the number it shows; the user closes it
     QString shown;
-    const auto read = [&](const QString &editor) {
-        shown.clear();
-        app().QueueDialog(editor, [&shown](QDialog &dlg) {
-            if (auto *f = qobject_cast<TPayRecEditor *>(&dlg))
-                shown = f->edtRecNo->text();
-            dlg.reject();
-        });
-    };
+    const auto read = [&](const QString &editor) { ReadEditor(editor, shown); };
     ASSERT_TRUE(Focus(form, s.second));
     read(QStringLiteral("TPayForm"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查看单据")));
@@ -382,6 +386,42 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), no));
         EXPECT_EQ(shown, no) << app().DialogsSeen().join('|').toStdString();
     }
+}
+
+// Sorted by a column header (either way), the list's commands act on the focused document wherever the sort put
+// it: 查看单据 opens that one in its editor, 删除单据 deletes that one and no other.
+TEST_P(PayRecList, ASortedListActsOnTheFocusedDocument)
+{
+    const Payments s = MakePayments(app());
+    TPayRecForm *form = OpenList();
+    ASSERT_NE(form, nullptr);
+    const struct Case {
+        int column;
+        QString no, editor;
+    } cases[] = {
+        {plcNo, s.second, QStringLiteral("TPayForm")},
+        {plcNo, s.receipt, QStringLiteral("TReceiveForm")}, // the other way round
+        {plcTotal, s.first, QStringLiteral("TPayForm")},
+        {plcLeft, s.advance, QStringLiteral("TPayAdvancesForm")},
+    };
+    QString shown;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no.toStdString());
+        ASSERT_TRUE(testenv::ClickHeader(form->PayRecView(), c.column));
+        EXPECT_EQ(form->tlPayRec->sortedColumn(), c.column);
+        ASSERT_TRUE(Focus(form, c.no));
+        ReadEditor(c.editor, shown);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查看单据")));
+        EXPECT_EQ(shown, c.no) << app().DialogsSeen().join('|').toStdString();
+    }
+    const QStringList before = Numbers(form);
+    ASSERT_TRUE(testenv::ClickHeader(form->PayRecView(), plcDate));
+    ASSERT_TRUE(Focus(form, s.second));
+    app().Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除单据")));
+    QStringList left = before;
+    left.removeAll(s.second);
+    EXPECT_EQ(Numbers(form), left);
 }
 
 // A double-click on a line of the focused payment opens the stock-in it pays in the stock-in tab.

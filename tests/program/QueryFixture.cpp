@@ -1,14 +1,19 @@
 #include "QueryFixture.h"
 
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "document/DocModuleForm.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "stock/direct/DirectInOutTable.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <cmath>
@@ -54,6 +59,37 @@ void ExpectShowsDocument(TestProgram &app, const QString &tab, const QString &do
     ASSERT_NE(module, nullptr) << "no document module in the tab " << tab.toStdString();
     EXPECT_TRUE(module->isVisible()) << tab.toStdString();
     EXPECT_EQ(module->DocNo().trimmed(), docNo) << tab.toStdString();
+}
+
+bool ShowTab(TestProgram &app, const QString &title)
+{
+    senvara::shell::TDocForm *host = app.Builder().TabHost();
+    if (!host)
+        return false;
+    QTabWidget *pages = host->PageControl();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == title)
+            pages->setCurrentIndex(i);
+    TestProgram::ProcessEvents();
+    return host->GetActiveTitle() == title;
+}
+
+bool StoreDirectInOut(TestProgram &app, const QString &docNo, const QString &proNo)
+{
+    senvara::db::TIoTable::Create<senvara::direct::TDirectInOutTable>(&app.Db())->EnsureSchema();
+    const QDateTime made(QDate(2026, 3, 11), QTime(9, 0));
+    int day = 0;
+    for (const QString &no : {docNo, QStringLiteral("ZJ-999")}) {
+        const QVariant when = senvara::db::TIntfDbOp::DateTimeParam(made.addDays(day++));
+        if (!app.Db().ExecSQL(QStringLiteral("INSERT INTO tbDirectInOut (ID,PRONO,INOUTNO,RECNAME,INLIBNO,OUTLIBNO,"
+                                             "EDITDATE,INLIBDATE,OUTLIBDATE,LASTDATE,MARK,AUDITSTATUS) VALUES "
+                                             "(?,?,?,?,?,?,?,?,?,?,0,0)"),
+                              {senvara::db::NewObjectID(), proNo, no, QStringLiteral("直进直出单"),
+                               QString(no + QStringLiteral("_IN")), QString(no + QStringLiteral("_OUT")), when, when,
+                               when, when}))
+            return false;
+    }
+    return true;
 }
 
 QString Shown(double value, bool blankZero)

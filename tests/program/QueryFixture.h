@@ -10,7 +10,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace testenv {
 
@@ -42,6 +42,12 @@ bool ClickHeader(senvara::platform::TdxTreeListView *view, int column);
 // The tab of that title is shown and its document module shows the document of that number (a double click that
 // opened the tab but not the document fails here).
 void ExpectShowsDocument(TestProgram &app, const QString &tab, const QString &docNo);
+// Shows the open tab of that title as a click on its tab does; false when it is not open.
+bool ShowTab(TestProgram &app, const QString &title);
+// Stores the header of the direct in-out document docNo of the project (the one whose stock-in half is docNo + "_IN")
+// and, a day later, another one of the project ("ZJ-999"): a module that opens on its newest document shows the wrong
+// one. False when a write failed.
+bool StoreDirectInOut(TestProgram &app, const QString &docNo, const QString &proNo);
 // A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
 QString Shown(double value, bool blankZero = false);
 

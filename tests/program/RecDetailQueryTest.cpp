@@ -256,6 +256,7 @@ TEST_P(RecDetailQueryTest, TheBatchColumnIsShownToTheHoldersOfItsRightOnly)
 
 TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
 {
+    ASSERT_TRUE(StoreDirectInOut(app(), QStringLiteral("ZJ-001"), Seed::ProNo));
     auto *form = OpenWithProject();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
@@ -274,8 +275,36 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     form = OpenForm<TRecDetailQueryForm>(kTab);
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("ZJ-001_IN")));
-    ASSERT_NE(app().TabForm(QStringLiteral("直进直出")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-001"));
+}
+
+// Sorted by a column header, the grid opens the document of the row double-clicked, wherever the sort put it.
+TEST_P(RecDetailQueryTest, ASortedGridOpensTheDocumentOfTheRowClicked)
+{
+    auto *form = OpenWithProject();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const struct Case {
+        int column;
+        const char *docNo, *tab;
+    } cases[] = {
+        {rcQty, "LL-001", "领料出库"},
+        {rcTotal, "RK-001", "材料入库"},
+        {rcQty, "RK-001", "材料入库"}, // the same column again: the other way round
+        {rcResNo, "LL-001", "领料出库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        form = OpenForm<TRecDetailQueryForm>(kTab);
+        ASSERT_NE(form, nullptr);
+        const QStringList before = Numbers(form);
+        ASSERT_TRUE(ClickHeader(form->View(), c.column));
+        EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
+        EXPECT_EQ(Numbers(form).size(), before.size());
+        app().Messages().Clear();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
+        ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
+    }
 }
 
 // 打印: the grid print on its template, the conditions in its head and every line with the sums, with what the
@@ -289,7 +318,8 @@ TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
     ASSERT_TRUE(printed.printed);
     if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
         QFile::copy(printed.pdf, QDir(folder).filePath(QStringLiteral("单据明细查询.pdf")));
-    EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("单据明细查询.xml"))) << printed.templateFile.toStdString();
+    EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("单据明细查询.xml")))
+        << printed.templateFile.toStdString();
     for (const QString &s : {Seed::ProName, QStringLiteral("RK-001"), QStringLiteral("ZJ-001_IN"),
                              QStringLiteral("LL-001"), QStringLiteral("螺纹钢"), QStringLiteral("领料出库"),
                              QStringLiteral("58,250.00"), QStringLiteral("华东建材有限公司")})

@@ -88,8 +88,8 @@ bool StoreDocuments(TestProgram &app)
                           d.in ? QStringLiteral("华东建材有限公司") : QStringLiteral("王五")}))
             return false;
         QString columns = QStringLiteral("ID,%1,RESID,QUANTITY,PRICE,LIBNO,BRAND").arg(key);
-        QVariantList values{db::NewObjectID(),    d.number, app.MaterialId(d.resNo), d.qty, d.price, Seed::Depot,
-                            QStringLiteral("沙钢")};
+        QVariantList values{db::NewObjectID(), d.number,    app.MaterialId(d.resNo), d.qty,
+                            d.price,           Seed::Depot, QStringLiteral("沙钢")};
         if (!d.in) {
             columns += QStringLiteral(",LOCATION");
             values << d.place;
@@ -273,18 +273,17 @@ TEST_P(ResDetailSumTest, ADoubleClickOpensTheDocumentAndThePrintShowsTheLines)
         QFile::copy(printed.pdf, QDir(folder).filePath(QStringLiteral("材料明细汇总查询.pdf")));
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("材料明细汇总查询.xml")))
         << printed.templateFile.toStdString();
-    for (const QString &s : {Seed::ProName, QStringLiteral("材料入库单"), QStringLiteral("RK-001"),
-                             QStringLiteral("RK-002"), QStringLiteral("螺纹钢"), QStringLiteral("40,010.00"),
-                             QStringLiteral("华东建材有限公司")})
+    for (const QString &s :
+         {Seed::ProName, QStringLiteral("材料入库单"), QStringLiteral("RK-001"), QStringLiteral("RK-002"),
+          QStringLiteral("螺纹钢"), QStringLiteral("40,010.00"), QStringLiteral("华东建材有限公司")})
         EXPECT_TRUE(printed.text.contains(s)) << s.toStdString() << "\n" << printed.text.toStdString();
     for (const QString &s : {QStringLiteral("JG-001"), QStringLiteral("RK-009"), app().MaterialId(Seed::Rebar)})
         EXPECT_FALSE(printed.text.contains(s)) << s.toStdString();
     auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
     ASSERT_NE(data, nullptr);
     const QList<reports::TPrintSource> sources = reports::PrintSources();
-    const auto declared = std::find_if(sources.begin(), sources.end(), [](const reports::TPrintSource &s) {
-        return s.code == kResDetailSumPrintCode;
-    });
+    const auto declared = std::find_if(sources.begin(), sources.end(),
+                                       [](const reports::TPrintSource &s) { return s.code == kResDetailSumPrintCode; });
     ASSERT_NE(declared, sources.end());
     EXPECT_EQ(data->RecQuery().FieldNames(), declared->master);
     EXPECT_EQ(data->RecDetailQuery().FieldNames(), declared->detail);
@@ -304,6 +303,27 @@ TEST_P(ResDetailSumTest, ADoubleClickOpensTheDocumentAndThePrintShowsTheLines)
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("RK-001")));
     ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("RK-001"));
+}
+
+// Sorted by a column header, the lines open the document of the row double-clicked, wherever the sort put it.
+TEST_P(ResDetailSumTest, ASortedGridOpensTheDocumentOfTheRowClicked)
+{
+    auto *form = Open(QStringLiteral("材料入库单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const struct Case {
+        int column;
+        const char *docNo;
+    } cases[] = {{dsQty, "RK-002"}, {dsQty, "RK-001"}, {dsTotal, "RK-001"}, {dsResNo, "RK-002"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        form = OpenForm<TResDetailSumForm>(kTab);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(ClickHeader(form->View(), c.column));
+        EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
+        ExpectShowsDocument(app(), QStringLiteral("材料入库"), QString::fromUtf8(c.docNo));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResDetailSumTest, AllBackends(), BackendName);

@@ -6,6 +6,7 @@
 // sale in the sale module and a sales return in the sales-return module, each focused on the document.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
+#include "QueryFixture.h"
 #include "document/DocModuleForm.h"
 #include "finance/SaleBooksForm.h"
 #include "ledger/LedgerTables.h"
@@ -165,6 +166,20 @@ protected:
         EXPECT_NE(form, nullptr) << "the tab holds no sales ledger";
         return form;
     }
+    // The seeded sales, the ledger opened and queried for the seeded buyer (nullptr and a failure when it did not
+    // give the one buyer's row).
+    TSaleBooksForm *QueriedForBuyer()
+    {
+        SeedSales();
+        TSaleBooksForm *form = Open();
+        if (!form)
+            return nullptr;
+        app().AnswerPicker(Seed::Buyer);
+        EXPECT_TRUE(app().Click(form, QStringLiteral("btnBuyer")));
+        EXPECT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_EQ(form->tlSaleSum->count(), 1);
+        return form->tlSaleSum->count() == 1 ? form : nullptr;
+    }
 
     // The grid's rows as the figures shown, keyed as Expected.
     static QMap<QString, Figures> Shown(TSaleBooksForm &form, bool perProject)
@@ -260,14 +275,9 @@ TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
 
 TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModules)
 {
-    SeedSales();
     TestProgram &p = app();
-    TSaleBooksForm *form = Open();
+    TSaleBooksForm *form = QueriedForBuyer();
     ASSERT_NE(form, nullptr);
-    p.AnswerPicker(Seed::Buyer);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("btnBuyer")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
-    ASSERT_EQ(form->tlSaleSum->count(), 1);
 
     // the focused buyer's documents, a sale and a return told apart
     QStringList docs;
@@ -366,12 +376,47 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
     EXPECT_NE(saleTab, returnTab);
 }
 
+// Sorted by a column header (either way), the document list's 查看单据明细 shows the lines of the document clicked,
+// wherever the sort put it.
+TEST_P(SaleBooksProgram, ASortedDocumentListShowsTheLinesOfTheDocumentClicked)
+{
+    TestProgram &p = app();
+    TSaleBooksForm *form = QueriedForBuyer();
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *docs = form->tlSaleRecList;
+    const struct Case {
+        const char *column, *docNo;
+        double total; // of its lines, worked out from the seed
+    } cases[] = {
+        {"金额", "XS-2", 240},
+        {"金额", "XSTH-1", 90}, // the other way round
+        {"单据编号", "XS-3", 165},
+        {"时间", "XS-1", 650},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+        const int column = TestProgram::Column(docs, QString::fromUtf8(c.column));
+        ASSERT_TRUE(testenv::ClickHeader(docs->view(), column));
+        EXPECT_EQ(docs->sortedColumn(), column);
+        ASSERT_TRUE(TestProgram::ClickRow(docs->view(), QString::fromUtf8(c.docNo)));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查看单据明细")));
+        double total = 0;
+        for (const TBooksMaterialRow &m : form->Materials()) {
+            EXPECT_EQ(m.DocNo, QString::fromUtf8(c.docNo));
+            total += m.Total;
+        }
+        EXPECT_DOUBLE_EQ(total, c.total);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
 
-// A database kept from before lines carried their purchase price: sales and a return stored with ORGPRICE 0. The
-// program's start gives each the price of the batch it names (the row in the line's depot before another depot's);
-// a line without a batch, or one that has its price, keeps what it has. From then on the ledger reads the cost from
-// the lines: a batch revalued later changes nothing.
+// A database kept from before return lines carried their purchase price: a return stored with ORGPRICE 0. The
+// program's start gives it the price of the batch it names (the row in the line's depot before another depot's);
+// a sale line keeps what its save stored (0 included), and so does a line whose batch its project never held, or
+// one that has its price. From then on the ledger reads the cost from the lines: a batch revalued later changes
+// nothing.
 class SaleBooksOldLines : public SaleBooksProgram {
 protected:
     struct OldLine {
@@ -385,9 +430,9 @@ protected:
     static QList<OldLine> OldLines()
     {
         return {
-            {"XS-OLD", 1, Seed::Rebar, 10, 50, 0, "PC-OLD", 36},  {"XS-OLD", 1, Seed::Cement, 5, 30, 0, "", 0},
+            {"XS-OLD", 1, Seed::Rebar, 10, 50, 0, "PC-OLD", 0},   {"XS-OLD", 1, Seed::Cement, 5, 30, 0, "", 0},
             {"XS-OLD", 1, Seed::Rebar, 3, 55, 41, "PC-OLD", 41},  {"XS-OLD2", 1, Seed::Rebar, 1, 60, 0, "PC-NONE", 0},
-            {"XSTH-OLD", 2, Seed::Rebar, 2, 50, 0, "PC-OLD", 36},
+            {"XSTH-OLD", 2, Seed::Rebar, 2, 50, 0, "PC-OLD", 36}, {"XSTH-OLD2", 2, Seed::Rebar, 1, 50, 0, "PC-NONE", 0},
         };
     }
 
@@ -432,6 +477,8 @@ protected:
             ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
                                                   "QUANTITY,ORGQTY) VALUES (?,?,'PC-NONE',?,?,55,1,1)"),
                                    {db::NewObjectID(), Seed::OtherProNo, Seed::Depot, p.MaterialId(Seed::Rebar)}));
+            // kept from before the repair: the tables' upgrade has not marked it done
+            ASSERT_TRUE(op.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sales::kPurchasePricesStoredIndex));
         };
         return options;
     }
@@ -443,8 +490,9 @@ TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLin
     // what the start stored, line by line
     QList<double> stored;
     for (const QVariantList &r :
-         p.Rows(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO IN (?,?,?) ORDER BY SEQ"),
-                {QStringLiteral("XS-OLD"), QStringLiteral("XS-OLD2"), QStringLiteral("XSTH-OLD")}))
+         p.Rows(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO IN (?,?,?,?) ORDER BY SEQ"),
+                {QStringLiteral("XS-OLD"), QStringLiteral("XS-OLD2"), QStringLiteral("XSTH-OLD"),
+                 QStringLiteral("XSTH-OLD2")}))
         stored << r[0].toDouble();
     QList<double> expected;
     double cost = 0;
@@ -453,7 +501,7 @@ TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLin
         cost += (l.kind == 1 ? 1 : -1) * l.quantity * l.stored;
     }
     EXPECT_EQ(stored, expected);
-    ASSERT_DOUBLE_EQ(cost, 10 * 36 + 3 * 41 - 2 * 36);
+    ASSERT_DOUBLE_EQ(cost, 3 * 41 - 2 * 36);
 
     TSaleBooksForm *form = Open();
     ASSERT_NE(form, nullptr);

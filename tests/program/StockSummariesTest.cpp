@@ -193,6 +193,7 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     Shot(form, kInTab);
 
     // the material page again; a double click on the generated stock-in asks, Yes opens the direct in-out document
+    ASSERT_TRUE(StoreDirectInOut(app(), QStringLiteral("ZJ-101"), Seed::ProNo));
     form->InLibPgc->setCurrentIndex(0);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Cement));
@@ -201,8 +202,7 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("ZJ-101_IN")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("是否定位到直进直出单？")));
-    ASSERT_NE(app().TabForm(QStringLiteral("直进直出")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-101"));
     // a return never asks and opens in its module
     form = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));

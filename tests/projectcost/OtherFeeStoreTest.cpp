@@ -16,6 +16,8 @@
 #include "support/TestEnv.h"
 
 #include <QThread>
+#include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -46,6 +48,28 @@ TEST(OtherFeeAmount, TextIsReadWithAFlagAndKeptToTwoDecimals)
     }
 }
 
+// The projects P1 and P2.
+void StoreProjects(db::TIntfDbOp &op)
+{
+    ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(QStringLiteral("1=0")));
+    for (const char *no : {"P1", "P2"})
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, NAME) VALUES (?,?,?)"),
+                               {QString(QStringLiteral("ID") + QLatin1String(no)), QString::fromLatin1(no),
+                                QString(QStringLiteral("工程") + QLatin1String(no))}));
+}
+
+// Every value the dialog asks for into the fee.
+void Fill(TOtherFee &fee, const QString &recNo, const QString &proNo, double total, const QString &name = "运输费")
+{
+    fee.RecNo = recNo;
+    fee.ProNo = proNo;
+    fee.FeeName = name;
+    fee.Kind = QStringLiteral("运费");
+    fee.Payee = QStringLiteral("顺达物流");
+    fee.Handled = QStringLiteral("张三");
+    fee.Total = total;
+}
+
 class OtherFeeStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
@@ -53,11 +77,7 @@ protected:
         SENVARA_REQUIRE_DB(database);
         QString error;
         ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(QStringLiteral("1=0")));
-        for (const char *no : {"P1", "P2"})
-            ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, NAME) VALUES (?,?,?)"),
-                                   {QString(QStringLiteral("ID") + QLatin1String(no)), QString::fromLatin1(no),
-                                    QString(QStringLiteral("工程") + QLatin1String(no))}));
+        StoreProjects(op);
     }
 
     // A fee stored through the rules (made on the given day).
@@ -65,13 +85,7 @@ protected:
                   const char *name = "运输费")
     {
         TOtherFee fee;
-        fee.RecNo = QString::fromUtf8(recNo);
-        fee.ProNo = QString::fromUtf8(proNo);
-        fee.FeeName = QString::fromUtf8(name);
-        fee.Kind = QStringLiteral("运费");
-        fee.Payee = QStringLiteral("顺达物流");
-        fee.Handled = QStringLiteral("张三");
-        fee.Total = total;
+        Fill(fee, QString::fromUtf8(recNo), QString::fromUtf8(proNo), total, QString::fromUtf8(name));
         fee.EditDate = day.startOfDay();
         const TFeeWrite written = StoreOtherFee(op, fee, nullptr);
         EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
@@ -241,15 +255,75 @@ TEST_P(OtherFeeStoreTest, APaidFeeIsNotDeletedAndADeletionIsAllOrNone)
     EXPECT_FALSE(Stored(QStringLiteral("ID"), free1).isValid());
 }
 
+// The dialog's rules hold for every caller of the save, in the dialog's words and order, inside the save's
+// transaction: a fee lacking a value, or of a project not stored or deleted, is not written; a fee already on a
+// project deleted since stays changeable, but no fee is moved to such a project.
+TEST_P(OtherFeeStoreTest, AFeeTheDialogWouldRefuseIsRefusedInTheSameWords)
+{
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, NAME, DISABLE) VALUES "
+                                          "('IDP3','P3','工程P3',1)")));
+    const QString lost = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
+    const struct Case {
+        const char *name;
+        std::function<void(TOtherFee &)> change;
+        QString refusal;
+    } cases[] = {
+        {"blank number", [](TOtherFee &f) { f.RecNo = QStringLiteral("  "); }, QStringLiteral("请输入费用编号！")},
+        {"number before project",
+         [](TOtherFee &f) {
+             f.RecNo.clear();
+             f.ProNo.clear();
+         },
+         QStringLiteral("请输入费用编号！")},
+        {"no project", [](TOtherFee &f) { f.ProNo = QStringLiteral(" "); }, QStringLiteral("请选择所属工程！")},
+        {"no kind", [](TOtherFee &f) { f.Kind.clear(); }, QStringLiteral("请选择或输入费用类型！")},
+        {"no payee", [](TOtherFee &f) { f.Payee = QStringLiteral(" "); }, QStringLiteral("请填写收款方！")},
+        {"no handler", [](TOtherFee &f) { f.Handled.clear(); }, QStringLiteral("请填写经办人！")},
+        {"no amount", [](TOtherFee &f) { f.Total = std::nan(""); }, QStringLiteral("请输入金额！")},
+        {"endless amount", [](TOtherFee &f) { f.Total = INFINITY; }, QStringLiteral("请输入金额！")},
+        {"project never stored", [](TOtherFee &f) { f.ProNo = QStringLiteral("NOPE"); }, lost},
+        {"project deleted", [](TOtherFee &f) { f.ProNo = QStringLiteral("P3"); }, lost},
+    };
+    const QString kept = Store("QTF-K1", "P1", 100);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TOtherFee fee;
+        Fill(fee, QStringLiteral("QTF-N1"), QStringLiteral("P2"), 80);
+        c.change(fee);
+        const TFeeWrite written = StoreOtherFee(op, fee, nullptr);
+        EXPECT_FALSE(written.Ok);
+        EXPECT_EQ(written.Refusal, c.refusal);
+        EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
+        // the same change to a stored fee leaves it as it was
+        std::unique_ptr<TOtherFee> shown = Listed(kept);
+        ASSERT_TRUE(shown);
+        TOtherFee changed;
+        changed.CopyFrom(*shown);
+        c.change(changed);
+        EXPECT_EQ(StoreOtherFee(op, changed, shown.get()).Refusal, c.refusal);
+        EXPECT_EQ(Stored(QStringLiteral("PRONO"), kept).toString().trimmed(), QStringLiteral("P1"));
+        EXPECT_FALSE(op.InTransaction());
+    }
+
+    // its project deleted since, the fee is still changed on it
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=1 WHERE PRONO='P1'")));
+    TOtherFee shown;
+    Fill(shown, QStringLiteral("QTF-K1"), QStringLiteral("P1"), 100);
+    shown.ID = kept;
+    TOtherFee changed;
+    changed.CopyFrom(shown);
+    changed.Total = 90;
+    const TFeeWrite written = StoreOtherFee(op, changed, &shown);
+    EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
+    EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), kept).toDouble(), 90);
+}
+
 TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
 {
     TOtherFeeTable(&op).EnsureSchema();
     testenv::RefuseWrites(op, QStringLiteral("tbOtherFee"), QStringLiteral("FEENAME"), QStringLiteral("坏费用"));
     TOtherFee fee;
-    fee.RecNo = QStringLiteral("QTF-A20260101001");
-    fee.ProNo = QStringLiteral("P1");
-    fee.FeeName = QStringLiteral("坏费用");
-    fee.Total = 5;
+    Fill(fee, QStringLiteral("QTF-A20260101001"), QStringLiteral("P1"), 5, QStringLiteral("坏费用"));
     const TFeeWrite written = StoreOtherFee(op, fee, nullptr);
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
@@ -264,7 +338,9 @@ TEST_P(OtherFeeStoreTest, TheListShowsFeesOfExistingProjectsNewestFirst)
     const QString paid = Store("QTF-A1", "P1", 100, today.addDays(-3), "运输费");
     Store("QTF-A2", "P1", 100, today.addDays(-2), "吊装费");
     const QString half = Store("QTF-B1", "P2", 100, today.addDays(-1), "运输费100%");
-    Store("QTF-X1", "GONE", 100, today, "运输费"); // its project no longer exists
+    // its project no longer exists
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PRONO='GONE' WHERE ID=?"),
+                           {Store("QTF-X1", "P1", 100, today, "运输费")}));
     FinancePays(paid, 100);
     FinancePays(half, 40);
 
@@ -318,10 +394,9 @@ TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
     ASSERT_TRUE(op.ConnectTo(database.connectionString()));
     platform::TScriptedPresenterScope messages;
     projectcosttest::MakePayRecDetail(op);
+    StoreProjects(op);
     TOtherFee fee;
-    fee.RecNo = QStringLiteral("QTF-A20260101001");
-    fee.ProNo = QStringLiteral("P1");
-    fee.Total = 100;
+    Fill(fee, QStringLiteral("QTF-A20260101001"), QStringLiteral("P1"), 100);
     ASSERT_TRUE(StoreOtherFee(op, fee, nullptr).Ok);
 
     for (const bool deleting : {false, true}) {

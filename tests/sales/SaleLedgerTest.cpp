@@ -2,11 +2,13 @@
 // prices, its goods partly brought back into the depot they left and partly into another. The buyer's sale, return,
 // cost and profit, and each document's amount and lines, equal what is worked out here from the receipts' prices
 // and the lines as saved (sold less returned less the cost of each share at its batch's purchase price).
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "SaleFixture.h"
 #include "finance/SaleBooksForm.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "sales/SaleTables.h"
 
 #include <QMap>
 #include <QTabWidget>
@@ -41,6 +43,19 @@ protected:
                              discount.isNull() ? 1.0 : discount.toDouble()};
         }
         return out;
+    }
+
+    // The ledger of the main window, queried over every buyer.
+    finance::TSaleBooksForm *Queried()
+    {
+        TestProgram &p = app();
+        EXPECT_TRUE(p.RunMain(QStringLiteral("销售对账")));
+        auto *form = qobject_cast<finance::TSaleBooksForm *>(p.TabForm(QStringLiteral("销售往来对账查询")));
+        EXPECT_NE(form, nullptr);
+        if (form) {
+            EXPECT_TRUE(p.Click(form, QStringLiteral("查询")));
+        }
+        return form;
     }
 };
 
@@ -91,10 +106,8 @@ TEST_P(SaleLedger, ProfitOfDocumentsSavedByTheManagersIsSaleLessReturnLessTheBat
     ASSERT_DOUBLE_EQ(returnCost, 1 * bought.value(sold[0].batch) + 2 * bought.value(sold[1].batch));
 
     TestProgram &p = app();
-    ASSERT_TRUE(p.RunMain(QStringLiteral("销售对账")));
-    auto *form = qobject_cast<finance::TSaleBooksForm *>(p.TabForm(QStringLiteral("销售往来对账查询")));
+    finance::TSaleBooksForm *form = Queried();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_EQ(form->Rows().size(), 1);
     const finance::TSaleLedgerRow &row = form->Rows().first();
     EXPECT_EQ(row.BuyerID.trimmed(), BuyerId());
@@ -132,6 +145,38 @@ TEST_P(SaleLedger, ProfitOfDocumentsSavedByTheManagersIsSaleLessReturnLessTheBat
         }
         EXPECT_NEAR(lines, it.value(), 1e-6);
     }
+}
+
+// Goods sold from a batch valued 0 and brought back cost 0. The batch valued later, the next start of the program
+// (a new connection checking the tables) leaves both lines' cost as their saves stored it.
+TEST_P(SaleLedger, LinesOfABatchValuedZeroKeepTheirCostOverTheNextStart)
+{
+    Receive({Seed::Rebar, Seed::Depot, QStringLiteral("B0"), 5, 0});
+    const QString sale = New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, QStringLiteral("B0"), 3, 4500}});
+    ASSERT_FALSE(sale.isEmpty()) << app().MessageTexts().join('|').toStdString();
+    const QString ret = New(TDocModule::SalesReturn, {{Seed::Rebar, Seed::Depot, QStringLiteral("B0"), 1, 4500}});
+    ASSERT_FALSE(ret.isEmpty()) << app().MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbBatchStock SET PRICE=? WHERE BATCHNO=?"),
+                                   {3000, QStringLiteral("B0")}));
+
+    for (int start = 0; start < 2; ++start) {
+        db::TInstAdoOp next;
+        ASSERT_TRUE(next.ConnectTo(app().Database().connectionString()));
+        sales::EnsureSaleTables(next);
+    }
+    for (const QString &doc : {sale, ret})
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT SUM(QUANTITY*COALESCE(ORGPRICE,0)) FROM tbSaleDetail WHERE "
+                                            "RECNO=?"),
+                             {doc})
+                      .toDouble(),
+                  0)
+            << doc.toStdString();
+    finance::TSaleBooksForm *form = Queried();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Rows().size(), 1);
+    EXPECT_NEAR(form->Rows().first().SaleTotal, 3 * 4500, 1e-6);
+    EXPECT_NEAR(form->Rows().first().Cost(), 0, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleLedger, testenv::AllBackends(), testenv::BackendName);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +100,24 @@ QLineEdit *typedLine(QWidget *editor)
     if (auto *s = qobject_cast<QDoubleSpinBox *>(editor))
         return s->findChild<QLineEdit *>();
     return qobject_cast<QLineEdit *>(editor);
+}
+
+// A left click (or double click) on a grid's rows, told to the grid's hook.
+void TellClick(TdxTreeList *grid, const QMouseEvent *e, bool twice)
+{
+    const std::function<void(TdxTreeList *)> &hook = twice ? grid->OnDblClick : grid->OnClick;
+    if (e->button() == Qt::LeftButton && hook)
+        GuardUi([&] { hook(grid); });
+}
+
+// The grid's context menu at a point of the main view's rows.
+void PopUpGridMenu(TdxTreeList *grid, const QPoint &viewportPos, QContextMenuEvent *e)
+{
+    QMenu *menu = nullptr;
+    GuardUi([&] { menu = grid->contextPopup(viewportPos); });
+    if (menu && !menu->isEmpty())
+        menu->popup(e->globalPos());
+    e->accept();
 }
 
 } // namespace
@@ -562,15 +581,13 @@ void TdxTreeViewImpl::mouseReleaseEvent(QMouseEvent *e)
     }
     m_pressNode = nullptr;
     QTreeView::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton && m_grid->OnClick)
-        GuardUi([&] { m_grid->OnClick(m_grid); });
+    TellClick(m_grid, e, false);
 }
 
 void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e)
 {
     QTreeView::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton && m_grid->OnDblClick)
-        GuardUi([&] { m_grid->OnDblClick(m_grid); });
+    TellClick(m_grid, e, true);
 }
 
 void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
@@ -599,11 +616,7 @@ void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
 
 void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
 {
-    QMenu *menu = nullptr;
-    GuardUi([&] { menu = m_grid->contextPopup(e->pos()); });
-    if (menu && !menu->isEmpty())
-        menu->popup(e->globalPos());
-    e->accept();
+    PopUpGridMenu(m_grid, e->pos(), e);
 }
 
 bool TdxTreeViewImpl::isOpenEditor(QWidget *editor) const
@@ -692,30 +705,175 @@ void TdxFooterBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     const int offset = tree->viewport()->mapTo(m_owner, QPoint(0, 0)).x() - mapTo(m_owner, QPoint(0, 0)).x();
-    for (int v = 0; v < hdr->count(); ++v) {
-        const int logical = hdr->logicalIndex(v);
-        if (hdr->isSectionHidden(logical))
-            continue;
-        const QRect cell(offset + hdr->sectionViewportPosition(logical), 1, hdr->sectionSize(logical), height() - 2);
-        if (cell.right() < 0 || cell.left() > width())
-            continue;
-        bool shown = false;
-        QString text;
-        GuardUi([&] {
-            shown = grid->isFooterCellShown(logical);
-            if (shown)
-                text = grid->footerText(logical);
-        });
-        if (!shown)
-            continue;
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(cell.adjusted(1, 0, -2, -1));
-        p.setPen(palette().color(QPalette::ButtonText));
-        TdxTreeListColumn *c = grid->column(logical);
-        const Qt::Alignment a = c ? (c->alignment() & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
-        p.drawText(cell.adjusted(kFooterTextMargins / 2, 0, -(kFooterTextMargins - kFooterTextMargins / 2), 0),
-                   int(a | Qt::AlignVCenter), text);
+    // the cells of the scrolling columns, then those of the fixed columns at the left edge, as the rows show them
+    const int pinned = m_owner->m_tree->m_fixed ? m_owner->m_tree->m_fixed->pinnedWidth() : 0;
+    for (const bool atEdge : {false, true}) {
+        if (atEdge && pinned <= 0)
+            break;
+        if (pinned > 0) {
+            const QRect area =
+                atEdge ? QRect(offset, 0, pinned, height()) : QRect(offset + pinned, 0, width(), height());
+            p.setClipRect(area);
+            p.fillRect(area, palette().color(QPalette::Button));
+        }
+        for (int v = 0; v < hdr->count(); ++v) {
+            const int logical = hdr->logicalIndex(v);
+            if (hdr->isSectionHidden(logical) || (atEdge && hdr->sectionPosition(logical) >= pinned))
+                continue;
+            const int x = atEdge ? hdr->sectionPosition(logical) : hdr->sectionViewportPosition(logical);
+            const QRect cell(offset + x, 1, hdr->sectionSize(logical), height() - 2);
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            bool shown = false;
+            QString text;
+            GuardUi([&] {
+                shown = grid->isFooterCellShown(logical);
+                if (shown)
+                    text = grid->footerText(logical);
+            });
+            if (!shown)
+                continue;
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(cell.adjusted(1, 0, -2, -1));
+            p.setPen(palette().color(QPalette::ButtonText));
+            TdxTreeListColumn *c = grid->column(logical);
+            const Qt::Alignment a = c ? (c->alignment() & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
+            p.drawText(cell.adjusted(kFooterTextMargins / 2, 0, -(kFooterTextMargins - kFooterTextMargins / 2), 0),
+                       int(a | Qt::AlignVCenter), text);
+        }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fixed columns
+
+TdxFixedColumnsView::TdxFixedColumnsView(TdxTreeViewImpl *main) : QTreeView(main), m_main(main), m_grid(main->m_grid)
+{
+    setObjectName(QStringLiteral("tvFixedColumns"));
+    setHeader(new TdxBandHeader(m_grid, this));
+    setModel(main->model());
+    setSelectionModel(main->selectionModel());
+    // painted as the main view paints (a delegate of its own: a delegate's editors belong to one view)
+    setItemDelegate(new TdxCellDelegate(m_grid, main));
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setExpandsOnDoubleClick(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(main->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, main->verticalScrollBar(), &QScrollBar::setValue);
+    connect(main, &QTreeView::expanded, this, [this](const QModelIndex &i) { setExpanded(i, true); });
+    connect(main, &QTreeView::collapsed, this, [this](const QModelIndex &i) { setExpanded(i, false); });
+    connect(main->header(), &QHeaderView::sectionResized, this, [this] { sync(); });
+    connect(main->header(), &QHeaderView::sectionMoved, this, [this] { sync(); });
+    main->installEventFilter(this);
+    hide();
+}
+
+void TdxFixedColumnsView::sync()
+{
+    // moving the main view's columns below calls back here
+    if (m_syncing)
+        return;
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    QHeaderView *mine = header();
+    QHeaderView *theirs = m_main->header();
+    if (mine->count() != theirs->count()) {
+        hide();
+        return;
+    }
+    // the fixed bands' columns first in the main view, in the order they had
+    QList<int> fixed;
+    for (int v = 0; v < theirs->count(); ++v) {
+        const int logical = theirs->logicalIndex(v);
+        const TdxTreeListColumn *c = m_grid->column(logical);
+        const TdxTreeListBand *b = c ? c->band() : nullptr;
+        if (b && b->isFixed() && !theirs->isSectionHidden(logical))
+            fixed << logical;
+    }
+    m_width = 0;
+    for (int i = 0; i < fixed.size(); ++i) {
+        if (theirs->visualIndex(fixed[i]) != i)
+            theirs->moveSection(theirs->visualIndex(fixed[i]), i);
+        m_width += theirs->sectionSize(fixed[i]);
+    }
+    if (fixed.isEmpty()) {
+        hide();
+        return;
+    }
+    for (int v = 0; v < theirs->count(); ++v) {
+        const int logical = theirs->logicalIndex(v);
+        if (mine->visualIndex(logical) != v)
+            mine->moveSection(mine->visualIndex(logical), v);
+        mine->setSectionHidden(logical, !fixed.contains(logical));
+        if (mine->sectionSize(logical) != theirs->sectionSize(logical))
+            mine->resizeSection(logical, theirs->sectionSize(logical));
+    }
+    mine->setSortIndicatorShown(theirs->isSortIndicatorShown());
+    mine->setSortIndicator(theirs->sortIndicatorSection(), theirs->sortIndicatorOrder());
+    mine->setVisible(!theirs->isHidden());
+    setRootIsDecorated(m_main->rootIsDecorated());
+    setIndentation(m_main->indentation());
+    if (m_grid->hasChildRows())
+        copyExpansion({});
+    place();
+    show();
+    raise();
+}
+
+void TdxFixedColumnsView::copyExpansion(const QModelIndex &parent)
+{
+    QAbstractItemModel *m = model();
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        if (!m->hasChildren(i))
+            continue;
+        setExpanded(i, m_main->isExpanded(i));
+        copyExpansion(i);
+    }
+}
+
+void TdxFixedColumnsView::place()
+{
+    if (m_width <= 0)
+        return;
+    const int frame = m_main->frameWidth();
+    const QRect rows = m_main->viewport()->geometry();
+    const int headerHeight = m_main->header()->isHidden() ? 0 : m_main->header()->height();
+    header()->setFixedHeight(headerHeight);
+    setGeometry(frame, rows.top() - headerHeight, std::min(m_width, rows.width() / 2), rows.height() + headerHeight);
+    verticalScrollBar()->setValue(m_main->verticalScrollBar()->value());
+    if (QWidget *footer = m_main->m_owner->footer())
+        footer->update();
+}
+
+bool TdxFixedColumnsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_main && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        place();
+    return QTreeView::eventFilter(watched, event);
+}
+
+void TdxFixedColumnsView::mouseReleaseEvent(QMouseEvent *e)
+{
+    QTreeView::mouseReleaseEvent(e);
+    TellClick(m_grid, e, false);
+}
+
+void TdxFixedColumnsView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QTreeView::mouseDoubleClickEvent(e);
+    TellClick(m_grid, e, true);
+}
+
+void TdxFixedColumnsView::contextMenuEvent(QContextMenuEvent *e)
+{
+    PopUpGridMenu(m_grid, m_main->viewport()->mapFromGlobal(e->globalPos()), e);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -741,7 +899,10 @@ TdxTreeListView::~TdxTreeListView()
         if (m_grid->m_view == this)
             m_grid->m_view = nullptr;
     }
-    // the inner view goes first, so nothing paints or edits through a half-destroyed grid
+    // the inner view goes first, so nothing paints or edits through a half-destroyed grid (the fixed columns,
+    // which watch it, before it)
+    delete m_tree->m_fixed;
+    m_tree->m_fixed = nullptr;
     delete m_tree;
     m_tree = nullptr;
 }
@@ -819,6 +980,7 @@ void TdxTreeListView::init()
     lay->addWidget(m_footer);
     m_tree->setModel(m_grid->itemModel());
     m_tree->header()->setSectionsClickable(true); // the tree view resets this when it takes the model
+    m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
     setFocusProxy(m_tree);
 
     QAbstractItemModel *model = m_grid->itemModel();
@@ -894,10 +1056,11 @@ void TdxTreeListView::init()
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeCurrentFromView(); });
 
     QHeaderView *hdr = m_tree->header();
-    connect(hdr, &QHeaderView::sectionClicked, this, [this](int logical) {
-        GuardUi([&] { m_grid->headerClicked(logical); });
-        syncColumns();
-    });
+    for (QHeaderView *captions : {hdr, m_tree->m_fixed->header()})
+        connect(captions, &QHeaderView::sectionClicked, this, [this](int logical) {
+            GuardUi([&] { m_grid->headerClicked(logical); });
+            syncColumns();
+        });
     connect(hdr, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (m_syncing)
             return;
@@ -944,6 +1107,8 @@ void TdxTreeListView::syncColumns()
     m_tree->viewport()->update();
     hdr->viewport()->update();
     m_footer->update();
+    if (m_tree->m_fixed)
+        m_tree->m_fixed->sync();
 }
 
 void TdxTreeListView::scheduleFit(bool rowsAdded)

@@ -44,6 +44,8 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
+class TdxFixedColumnsView;
+
 class TdxTreeViewImpl : public QTreeView {
     Q_OBJECT
 public:
@@ -79,6 +81,9 @@ protected:
 private:
     bool isOpenEditor(QWidget *editor) const;
     friend class TdxTreeListView;
+    friend class TdxFixedColumnsView;
+    friend class TdxFooterBar;
+    TdxFixedColumnsView *m_fixed = nullptr;
     TdxTreeList *m_grid;
     TdxTreeListView *m_owner;
     TdxCellDelegate *m_delegate;
@@ -87,6 +92,37 @@ private:
     bool m_dragging = false;
     bool m_pendingQueued = false;
     int m_editorHooks = 0;
+};
+
+// The columns of the fixed bands, laid over the left edge of the main view (its child "tvFixedColumns"): the same
+// model, selection and cell painting, its rows scrolled with the main view's, never scrolled sideways, so those
+// columns stay in sight while the main view scrolls to the right. A fixed band's columns come first in the main
+// view. Shown only while a visible column belongs to a fixed band; a click, a double click and the context menu
+// act as on the main view, a click on a caption sorts as there. Cells are edited in the main view.
+class TdxFixedColumnsView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TdxFixedColumnsView(TdxTreeViewImpl *main);
+    // Columns, their order and widths, the header, the expanded rows and the place over the main view.
+    void sync();
+    // The place over the main view alone: as wide as the fixed columns, at most half the rows' width (the rest of a
+    // wider fixed band scrolls with the other columns).
+    void place();
+    // The width it covers at the left edge of the rows (0 while hidden).
+    int pinnedWidth() const { return isHidden() ? 0 : width(); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void copyExpansion(const QModelIndex &parent);
+    TdxTreeViewImpl *m_main;
+    TdxTreeList *m_grid;
+    int m_width = 0; // of the fixed columns; 0 when there are none
+    bool m_syncing = false;
 };
 
 class TdxFooterBar : public QWidget {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -367,4 +368,84 @@ TEST(TreeListView, NumericCellsTakeNumbersOnlyAndSelectTheirValueOnEntry)
     EXPECT_EQ(editor->text(), "126");
     f.view.postEditor();
     EXPECT_EQ(n->number(1), 126);
+}
+
+// A fixed band's columns stay in sight while the grid scrolls sideways: the fixed columns' view over the main one
+// shows them in their order with the main view's rows (scrolled down with it), a click there focuses that row and
+// a click on a caption there sorts; the main view's own cells of those columns have gone out to the left. Without a
+// fixed band nothing lies over the main view.
+TEST(TreeListView, AFixedBandStaysInSightWhileTheGridScrollsSideways)
+{
+    TdxTreeListView view;
+    TdxTreeList *grid = view.grid();
+    grid->addBand(QStringLiteral("材料基本信息"));
+    grid->addBand(QStringLiteral("数量"));
+    grid->addColumn(QStringLiteral("编号"))->setWidth(80);
+    grid->addColumn(QStringLiteral("名称"))->setWidth(90);
+    for (int c = 0; c < 10; ++c) {
+        TdxTreeListColumn *qty = grid->addColumn(QStringLiteral("数量%1").arg(c), TdxColumnKind::Currency);
+        qty->setWidth(110);
+        qty->setBandIndex(1);
+    }
+    grid->setShowBands(true);
+    for (int r = 0; r < 60; ++r) {
+        TdxTreeListNode *n = grid->add();
+        n->setValue(0, QStringLiteral("M%1").arg(59 - r, 2, 10, QLatin1Char('0')));
+        n->setValue(1, QStringLiteral("材料%1").arg(r));
+        for (int c = 2; c < grid->columnCount(); ++c)
+            n->setValue(c, double(r * c));
+    }
+    view.resize(520, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    QTreeView *main = view.treeView();
+    auto *fixed = main->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_FALSE(fixed->isVisible());
+
+    grid->band(0)->setFixed(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fixed->isVisible());
+    QScrollBar *sideways = main->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    main->verticalScrollBar()->setValue(20);
+    QCoreApplication::processEvents();
+    if (const QString folder = qEnvironmentVariable("SENVARA_GRID_SHOTS"); !folder.isEmpty())
+        view.grab().save(folder + QStringLiteral("/fixed-band.png"));
+
+    const QAbstractItemModel *model = main->model();
+    const QModelIndex top = main->indexAt(QPoint(main->viewport()->width() - 5, 2));
+    ASSERT_TRUE(top.isValid());
+    EXPECT_GT(top.row(), 0); // scrolled down
+    int right = 0;
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const QModelIndex cell = model->index(top.row(), c);
+        EXPECT_LT(main->visualRect(cell).right(), 0); // the main view's own cell went out to the left
+        const QRect shown = fixed->visualRect(cell);
+        ASSERT_TRUE(fixed->viewport()->rect().contains(shown.center()));
+        const QPoint inMain = main->viewport()->mapFromGlobal(fixed->viewport()->mapToGlobal(shown.center()));
+        EXPECT_TRUE(main->viewport()->rect().contains(inMain));
+        EXPECT_GE(inMain.x(), right);
+        right = inMain.x();
+        EXPECT_FALSE(fixed->header()->isSectionHidden(c));
+    }
+    for (int c = 2; c < grid->columnCount(); ++c)
+        EXPECT_TRUE(fixed->header()->isSectionHidden(c)) << c;
+    EXPECT_EQ(fixed->header()->height(), main->header()->height());
+
+    // a click on a fixed cell focuses its row; a click on a fixed caption sorts
+    const QModelIndex second = model->index(top.row() + 1, 1);
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, fixed->visualRect(second).center());
+    EXPECT_EQ(grid->focusedNode(), grid->item(top.row() + 1));
+    QHeaderView *captions = fixed->header();
+    const int x = captions->sectionViewportPosition(0) + captions->sectionSize(0) / 2;
+    QTest::mouseClick(captions->viewport(), Qt::LeftButton, {}, QPoint(x, captions->height() - 4));
+    EXPECT_EQ(grid->item(0)->text(0), QStringLiteral("M00"));
+    EXPECT_EQ(grid->sortedColumn(), 0);
+
+    grid->band(0)->setFixed(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fixed->isVisible());
 }
