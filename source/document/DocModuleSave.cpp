@@ -164,12 +164,16 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
     settle();
     if (check == ledger::TBatchCheck::Covered)
         return TDocResult::Ok();
-    if (!answers.Answered(question::kSplitBatches))
-        return TDocResult::Ask(
-            question::kSplitBatches,
-            QStringLiteral("网格中标记为红色的材料,当前批次库存数量不足,\r\n是 自动分解批次\r\n否 手动调整"));
-    if (!answers.Yes(question::kSplitBatches))
-        return TDocResult::Refuse();
+    // lines that name no batch (typed without one, imported) are not short of their batch: while the project's
+    // batches cover them they take theirs from the split without a question
+    if (check != ledger::TBatchCheck::Unbatched) {
+        if (!answers.Answered(question::kSplitBatches))
+            return TDocResult::Ask(
+                question::kSplitBatches,
+                QStringLiteral("网格中标记为红色的材料,当前批次库存数量不足,\r\n是 自动分解批次\r\n否 手动调整"));
+        if (!answers.Yes(question::kSplitBatches))
+            return TDocResult::Refuse();
+    }
     const ledger::TBatchCheck split = ledger::CheckBatches(*DbOp(), request, true);
     settle();
     NumberRows(c.Seq, grid);

@@ -207,10 +207,16 @@ TDocResult TQuickGenerator::RunAnswering(const std::function<TDocResult()> &work
         });
         if (r.kind != TDocResult::Kind::Question)
             return r.IsDone() ? r : (inner.IsDone() ? r : inner);
-        if (m_answers.Answered(r.id))
-            return TDocResult::Refuse(r.text);
-        const bool yes = hooks.Ask ? hooks.Ask(r.text) : false;
-        m_answers.Set(r.id, yes);
+        // a question the user said No to refuses this group and every later one it comes up in, each with the
+        // question as its reason in the run's report (the document core's No is a silent refusal)
+        const QString reason = failure && !failure->isEmpty() ? *failure : r.text;
+        if (m_declined.contains(r.id) || m_answers.Answered(r.id))
+            return TDocResult::Refuse(reason);
+        if (!(hooks.Ask && hooks.Ask(r.text))) {
+            m_declined.insert(r.id);
+            return TDocResult::Refuse(reason);
+        }
+        m_answers.Set(r.id, true);
         if (failure)
             failure->clear();
     }
@@ -379,12 +385,14 @@ TDocResult TQuickGenerator::WriteGroup(const QList<Plan> &plans, QString *failur
             if (rows.isEmpty())
                 rows = seqs;
             m_blamed = rows;
-            if (r.kind == TDocResult::Kind::Question)
+            if (r.kind == TDocResult::Kind::Question) {
+                *failure = Failure(rows, doc, r.text + QStringLiteral("（本次操作已回答“否”，未生成）"));
                 return TDocResult{r.kind, r.id,
                                   QStringLiteral("生成%1（日期%2，原始单号%3）：\r\n")
                                           .arg(doc, DateText(date), last->OrgRecNo.trimmed()) +
                                       r.text,
                                   r.destructive};
+            }
             *failure = Failure(rows, doc, r.text);
             return TDocResult{r.kind, r.id, *failure, r.destructive};
         }

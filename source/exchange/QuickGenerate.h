@@ -10,7 +10,9 @@
 // booked under a document of the other direction. One transaction per group: its documents, the numbers and the
 // batch they took and the rows' marks (已生成单据, the numbers) are committed together or not at all, and a
 // refusal names the rows whose lines the module refused. A question a module asks is put to the user once per
-// run and its answer holds for the rest of the run; the batch splits of lines that name no batch (issues and
+// run and its answer holds for the rest of the run (never a question per document): after Yes the documents go
+// on, after No every group the question comes up in is refused with the question as its reason in the run's
+// report; the batch splits of lines that name no batch (issues and
 // returns) are agreed to beforehand, since a sheet's rows never name one. Between groups the run reports its
 // progress and may be cancelled: what was committed stays, whole.
 //
@@ -21,6 +23,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,7 +106,8 @@ private:
     TQuickDocDriver &Driver(document::TDocModule module);
     QList<Plan> PlanGroup(const QList<TQuickDataDetail *> &group) const;
     // Runs work in a transaction until no question is left: a question rolls it back, is put to the user (once
-    // per run) and the work runs again with the answer.
+    // per run) and the work runs again after Yes; after No (now or earlier in the run) the group is refused with
+    // the question as its reason.
     document::TDocResult RunAnswering(const std::function<document::TDocResult()> &work, const TQuickRunHooks &hooks,
                                       QString *failure);
     document::TDocResult WriteGroup(const QList<Plan> &plans, QString *failure);
@@ -119,7 +123,8 @@ private:
     std::unique_ptr<organisation::TProjectInfo> m_project;
     QString m_error;
     std::vector<std::pair<document::TDocModule, std::unique_ptr<TQuickDocDriver>>> m_drivers;
-    document::TDocAnswers m_answers;
+    document::TDocAnswers m_answers; // the questions the user said Yes to in this run
+    QSet<QString> m_declined;        // and No to
     QList<int> m_blamed;
 };
 

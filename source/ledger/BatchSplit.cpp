@@ -171,6 +171,33 @@ public:
         return m_short.isEmpty();
     }
 
+    // Whether the short rows are short only because they name no batch and what the project's batches of their
+    // materials hold (less what the covered rows take) covers them: the split then gives them their batches.
+    bool OnlyUnbatched() const
+    {
+        QHash<QString, double> need;
+        for (TdxTreeListNode *row : m_short) {
+            if (!row->text(m_c.BatchNo).isEmpty())
+                return false;
+            need[row->text(m_c.ResID)] += Need(row).value_or(0);
+        }
+        QHash<QString, double> left;
+        for (const TBatchRow &b : m_batches)
+            if (b.Quantity > 0)
+                left[b.ResID] += b.Quantity;
+        for (auto it = need.cbegin(); it != need.cend(); ++it)
+            if (Round(it.value() - left.value(it.key())) > 0)
+                return false;
+        return true;
+    }
+
+    // The short rows' marks taken off again.
+    void Unmark()
+    {
+        for (TdxTreeListNode *row : m_short)
+            row->setText(m_c.State, QStringLiteral("0"));
+    }
+
     // Split pass: true when every short row was covered.
     bool Split()
     {
@@ -324,8 +351,13 @@ TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split
     grid->refresh();
     if (covered)
         return TBatchCheck::Covered;
-    if (!split)
-        return TBatchCheck::Short;
+    if (!split) {
+        if (!splitter.OnlyUnbatched())
+            return TBatchCheck::Short;
+        splitter.Unmark();
+        grid->refresh();
+        return TBatchCheck::Unbatched;
+    }
     const bool all = splitter.Split();
     grid->refresh();
     return all ? TBatchCheck::Split : TBatchCheck::SplitShort;

@@ -88,6 +88,7 @@ struct TSplitRequest {
 enum class TBatchCheck {
     Covered,   // every row's need is covered by its own batch
     Short,     // rows are short: marked "1" (red), nothing else changed
+    Unbatched, // rows name no batch, and the project's batches cover them: nothing marked, nothing changed
     Split,     // short rows were split over other batches and every need is covered now
     SplitShort // split, but a need no batch covers stays in a red row ("标记为红色的材料库存不够")
 };

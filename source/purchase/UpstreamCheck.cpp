@@ -95,6 +95,21 @@ QString MaterialsTable(const TIntfDbOp &db)
     return QStringLiteral("SELECT value AS RESID FROM json_each(?)");
 }
 
+// Whether the project keeps any document of the kind: a project that keeps none has no upstream of that kind to
+// exceed (a site that buys without budgets or plans), and a check that only asks is not put to it.
+bool ProjectKeepsUpstream(TIntfDbOp &db, TUpstreamKind kind, const QString &proNo)
+{
+    const TDocTables up = UpstreamTables(kind);
+    if (!TableThere(db, up.header))
+        return false;
+    // the table name is a constant of this unit; the project is bound
+    std::unique_ptr<TDataSet> ds = db.OpenQuery(
+        QStringLiteral("SELECT 1 FROM %1 WHERE PRONO=? LIMIT 1").arg(QString::fromLatin1(up.header)), {proNo});
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
+    return !ds->IsEmpty();
+}
+
 } // namespace
 
 // ---- the callers -------------------------------------------------------------------------------------------------
@@ -290,6 +305,9 @@ TDocResult CheckUpstreamLines(TIntfDbOp &db, const TUpstreamCaller &caller, cons
         const bool price = !run.priceRight.isEmpty() && holds(run.priceRight);
         if (!quantity && !price)
             continue;
+        const bool refuses = holds(run.refuseRight);
+        if (!refuses && !ProjectKeepsUpstream(db, run.upstream, document.proNo))
+            continue;
         // Two clients saving in one project at once would each read what the project's documents held before
         // either saved and both pass: the check holds the project until its save's transaction ends, so the
         // second one reads what the first one stored.
@@ -307,7 +325,6 @@ TDocResult CheckUpstreamLines(TIntfDbOp &db, const TUpstreamCaller &caller, cons
             it->sameKindQty = sameKind.value(it.key());
         const TUpstreamMarks found = MarkUpstreamLines(document.lines, figures, run.upstream, quantity, price);
         marks = found.marks;
-        const bool refuses = holds(run.refuseRight);
         const QString kind = KindKey(run.upstream);
         if (found.quantityFinding) {
             if (refuses)

@@ -121,10 +121,12 @@ struct TUpstreamDocument {
 };
 
 // Every run of the caller in order. A run whose quantity and price rights are not held is skipped and leaves
-// the marks as they are; a run that runs clears every mark first. marks (one per line) receive the marks as they
-// stand when the check ends. Findings refuse with the run's text for a holder of the refuse right, otherwise
-// they ask (TDocAnswers, keys "upstream-quantity-<kind>" and "upstream-price-<kind>"); No refuses silently. After
-// Yes to the quantity question of a run that tests prices, only the price marks stay.
+// the marks as they are, and so is a run that would only ask when the project keeps no document of its upstream
+// kind (nothing to exceed: a site that buys without plans is not asked about plans on every save); a run that runs
+// clears every mark first. marks (one per line) receive the marks as they stand when the check ends. Findings refuse
+// with the run's text for a holder of the refuse right, otherwise they ask (TDocAnswers, keys
+// "upstream-quantity-<kind>" and "upstream-price-<kind>"); No refuses silently. After Yes to the quantity question of a
+// run that tests prices, only the price marks stay.
 document::TDocResult CheckUpstreamLines(db::TIntfDbOp &db, const TUpstreamCaller &caller,
                                         const TUpstreamDocument &document,
                                         const std::function<bool(const QString &)> &holds,

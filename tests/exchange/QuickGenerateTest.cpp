@@ -138,6 +138,49 @@ TEST_P(QuickGenerate, AModulesQuestionIsPutOnceAndItsAnswerHoldsForTheRun)
     EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 
+// The administrator holds the stock-in's checks that ask (the rows above are asked nothing: the project keeps no
+// budget, requisition, plan or contract). Once the project keeps a purchase plan of 10 of rebar, two stock-ins of
+// 12 each go past it: the plan's question is put once for the run, not per document; No refuses both groups, each
+// with the question as its reason in the run's report, and Yes generates both.
+TEST_P(QuickGenerate, AnUpstreamQuestionIsPutOnceAndNoIsTheReasonOfEachRefusedGroup)
+{
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbPurChasePlan (ID, PRONO, PLANNO, PLANNAME, LASTDATE, AUDITSTATUS) "
+                       "VALUES (?,?,?,?,?,0)"),
+        {QStringLiteral("PLAN-ID-1"), Seed::ProNo, QStringLiteral("YHCG-1"), QStringLiteral("钢筋计划"),
+         QDateTime(QDate(2024, 3, 1), QTime(0, 0))}));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbPurchasePlanDetail (ID, PLANNO, RESID, QUANTITY, "
+                                                  "PRICE, SEQ) VALUES (?,?,?,?,?,1)"),
+                                   {QStringLiteral("PLAN-LINE-1"), QStringLiteral("YHCG-1"),
+                                    app().MaterialId(Seed::Rebar), 10, 4000}));
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 12, 4000, "R"},
+                              {"2024-03-06", "P002", Seed::Rebar, 12, 4000, "R"},
+                          })
+                    .IsDone());
+    const QString question = QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
+    TQuickRunResult r = Generate(false);
+    ASSERT_EQ(asked().size(), 1) << asked().join('|').toStdString();
+    EXPECT_TRUE(asked().value(0).contains(question)) << asked().value(0).toStdString();
+    EXPECT_EQ(r.Done, 0);
+    ASSERT_EQ(r.Failures.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString &said = r.Failures.at(i).Message;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("第%1行（").arg(i + 1))) << said.toStdString();
+        EXPECT_TRUE(said.contains(question)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("已回答“否”"))) << said.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+
+    asked().clear();
+    r = Generate(true);
+    EXPECT_EQ(asked().size(), 1) << asked().join('|').toStdString();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 24);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
 TEST_P(QuickGenerate, ACancelledRunLeavesWholeGroupsOnly)
 {
     ASSERT_TRUE(SaveSheet({

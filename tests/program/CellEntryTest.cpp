@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeView>
 
 using namespace senvara;
 using namespace programtest;
@@ -99,6 +100,48 @@ TEST_P(CellEntry, ANumberTypedOverTheLinesNumberReplacesIt)
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料编号")), Seed::RoundBar)
         << p.MessageTexts().join('|').toStdString();
 }
+
+// Tab and Enter leave a typed cell for the next one, whose editor is open: typing 20, Tab, 3900 (Enter) gives a
+// quantity of 20 and a price of 3900, in the grid of every document that takes a price.
+class LineCellWalk : public CellEntry {};
+
+TEST_P(LineCellWalk, TabAndEnterMoveOnToTheNextCell)
+{
+    TestProgram &p = app();
+    const WalkModule &walk = Walk(std::get<1>(GetParam()));
+    const QString quantityColumn = QString::fromUtf8(walk.quantityColumn);
+    const QString priceColumn =
+        walk.module == TDocModule::PurchasePlan ? QStringLiteral("计划单价") : QStringLiteral("单价");
+    TDocModuleForm *form = StartWithRebar(p, walk);
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *lines = form->LineGrid();
+    const struct {
+        int key;
+        const char *quantity, *price;
+    } cases[] = {{Qt::Key_Tab, "20", "3900"}, {Qt::Key_Return, "30", "3950"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_Tab ? "Tab" : "Enter");
+        ASSERT_TRUE(p.TypeCell(lines, 0, quantityColumn, QString::fromLatin1(c.quantity), c.key));
+        // the keys go on to the cell the key moved to: its editor when it opened one, else the grid
+        platform::TdxTreeListView *view = p.ViewOf(lines);
+        EXPECT_EQ(view->treeView()->currentIndex().column(), TestProgram::Column(lines, priceColumn));
+        const auto keys = [view]() -> QWidget * {
+            return view->activeEditor() ? view->activeEditor() : static_cast<QWidget *>(view->treeView());
+        };
+        for (const QChar ch : QString::fromLatin1(c.price))
+            TestProgram::TypeText(keys(), QString(ch));
+        QTest::keyClick(keys(), Qt::Key(c.key));
+        TestProgram::ProcessEvents();
+        EXPECT_EQ(TestProgram::Cell(lines, 0, quantityColumn).toDouble(), QString::fromLatin1(c.quantity).toDouble());
+        EXPECT_EQ(TestProgram::Cell(lines, 0, priceColumn).toDouble(), QString::fromLatin1(c.price).toDouble());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, LineCellWalk,
+                         ::testing::Combine(testenv::AllBackends(),
+                                            ::testing::Values(TDocModule::StockIn, TDocModule::PurchasePlan,
+                                                              TDocModule::ReturnToSupplier)),
+                         CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Modules, CellEntry,
                          ::testing::Combine(testenv::AllBackends(),

@@ -1,7 +1,9 @@
 // Spreadsheets in and out through the windows a clerk uses: 材料管理's import and export, a document's line import.
+#include "StockWalk.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/organisation/EmployeeManForm.h"
 #include "basedata/organisation/SuppliersManForm.h"
+#include "document/DocModuleMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@
 #include <QTreeView>
 
 using namespace senvara;
+using namespace programtest;
 using testenv::ProgramFixture;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
@@ -504,6 +508,50 @@ TEST_P(ImportExport, TheMaterialListExportsPricesAsShownWithoutATotalOfThem)
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(xml.contains("<v>0.07</v>"));
     EXPECT_FALSE(xml.contains("0.07000000000000001"));
+}
+
+// 领料出库 of lines imported from a sheet, none naming a batch, in a project whose batches hold 300 of rebar (two
+// batches) and 100 of round bar: nothing is painted red and nothing asked ("当前批次库存数量不足" is about a batch a
+// line names); the save gives every line its batch (the rebar's split over both) and stores them.
+TEST_P(ImportExport, ImportedIssueLinesWithoutABatchTakeTheirsWhenTheStockCoversThem)
+{
+    TestProgram &p = app();
+    const WalkModule &in = Walk(TDocModule::StockIn);
+    ASSERT_FALSE(EnterDocument(p, in, Seed::Rebar, QStringLiteral("150"), QStringLiteral("4000")).isEmpty());
+    ASSERT_FALSE(EnterDocument(p, in, Seed::Rebar, QStringLiteral("150"), QStringLiteral("4100")).isEmpty());
+    ASSERT_FALSE(EnterDocument(p, in, Seed::RoundBar, QStringLiteral("100"), QStringLiteral("3900")).isEmpty());
+    out::TOutLibForm *form = NewIssue(p);
+    ASSERT_NE(form, nullptr);
+    QTemporaryDir dir;
+    const QString file =
+        testenv::WriteLineSheet(dir.filePath(QStringLiteral("明细.xlsx")),
+                                {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"),
+                                  QStringLiteral("吨"), QString(), QString(), Seed::Depot, 200.0, 4000.0, QString()},
+                                 {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"),
+                                  QStringLiteral("吨"), QString(), QString(), Seed::Depot, 50.0, 3900.0, QString()}});
+    ASSERT_TRUE(ImportLines(p, form, file));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 2);
+    const document::TDocLineColumns &columns = form->DocManager()->LineColumns();
+    for (int i = 0; i < lines->count(); ++i)
+        ASSERT_TRUE(lines->item(i)->text(columns.BatchNo).isEmpty()) << "an imported line names no batch: " << i;
+    p.AnswerPicker(Seed::Employee);
+    form->btnMatStaff->click();
+    form->edtSite->setText(QStringLiteral("三层楼板"));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    for (int i = 0; i < lines->count(); ++i)
+        EXPECT_NE(lines->item(i)->text(columns.State), QStringLiteral("1")) << i;
+    const QList<QVariantList> stored = p.Rows(QStringLiteral("SELECT COUNT(*), SUM(QUANTITY), "
+                                                             "SUM(CASE WHEN BATCHNO IS NULL OR BATCHNO='' THEN 1 "
+                                                             "ELSE 0 END) FROM tbOutLibDetail"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toInt(), 3);
+    EXPECT_DOUBLE_EQ(stored[0][1].toDouble(), 250);
+    EXPECT_EQ(stored[0][2].toInt(), 0);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);

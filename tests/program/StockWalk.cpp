@@ -345,6 +345,9 @@ QString ClerkRights(TestProgram &p)
 {
     QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
     codes.removeAll(QStringLiteral("279-1"));
+    // the stock-in's checks against budgets, requisitions, plans and contracts are given by the tests of them
+    for (const char *check : {"258-1", "258-2", "258-3", "258-4", "258-5", "258-7", "258-8"})
+        codes.removeAll(QString::fromLatin1(check));
     return codes.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

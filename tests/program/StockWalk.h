@@ -71,8 +71,8 @@ bool Approve(testenv::TestProgram &p, QWidget *form);
 // Focuses the document of that number in the form's list.
 bool ShowDocument(testenv::TestProgram &p, QWidget *form, const QString &number);
 
-// Every right but the receiver's fingerprint check of issues ("279-1"): the clerk of the walks picks the
-// receiver in the employee picker.
+// Every right but the receiver's fingerprint check of issues ("279-1") and the stock-in's upstream checks
+// ("258-1" … "258-8"): the clerk of the walks picks the receiver in the employee picker and saves without them.
 QString ClerkRights(testenv::TestProgram &p);
 
 // 材料指引 of a document form: the material of that number double-clicked in the library window it shows, the

@@ -4,11 +4,14 @@
 // cement line "2" (red), the typed lines kept and nothing stored; without it the same text asks, No keeps the edit
 // and Yes stores the document. A purchase plan over its budget likewise.
 #include "StockWalk.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/ImportPlanResFrm.h"
+#include "shell/AppBuilder.h"
 #include "shell/WorkspaceModule.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -201,6 +204,84 @@ TEST_P(UpstreamInProgram, PurchasePlanOverItsBudget)
     ExpectOutcome(form, said, text, QStringLiteral("Flag"), QStringLiteral("计划数量"),
                   QStringLiteral("tbPurChasePlan"));
 }
+
+// A new site: the administrator set at the first start holds the checks that only ask, and none that lock out
+// (refusing, approved documents only, the fingerprint reader, hidden prices). A check is put only against the
+// kinds of document the project keeps: before the project has a purchase plan a stock-in is saved without a
+// question; once it has one, a stock-in past it asks about the plan alone (the project keeps no budget,
+// requisition or contract), No keeps the edit and Yes stores it.
+class UpstreamOnANewSite : public testenv::ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.firstStart = true;
+        return options;
+    }
+};
+
+TEST_P(UpstreamOnANewSite, OnlyTheKindsTheProjectKeepsAreAskedAbout)
+{
+    TestProgram &p = app();
+    ASSERT_NE(p.Builder().User(), nullptr);
+    const QString held = p.Builder().User()->Permission;
+    const struct {
+        const char *code;
+        bool held;
+    } rights[] = {{"258-1", true},  {"258-2", true},  {"258-3", true}, {"258-4", true},
+                  {"258-5", true},  {"258-7", true},  {"258-8", true}, {"258-6", false},
+                  {"258-9", false}, {"279-1", false}, {"259", false},  {"2591", false}};
+    for (const auto &r : rights)
+        EXPECT_EQ(organisation::IsRightHeld(held, QString::fromLatin1(r.code)), r.held) << r.code;
+
+    const auto stockIn = [&p](const QString &quantity) {
+        document::TDocModuleForm *in = StartedDocument(p, Walk(TDocModule::StockIn));
+        if (in && p.Pick(in, Seed::Rebar)) {
+            EXPECT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), quantity));
+            EXPECT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
+        }
+        return in;
+    };
+    const auto save = [&p](QWidget *form) {
+        const int before = p.Messages().Messages().size();
+        p.Click(form, QStringLiteral("保存单据"));
+        return p.MessageTexts().mid(before);
+    };
+    const auto stored = [&p] {
+        return p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
+    };
+
+    // no upstream document yet: nothing to exceed, nothing asked
+    document::TDocModuleForm *first = stockIn(QStringLiteral("12"));
+    ASSERT_NE(first, nullptr);
+    QStringList said = save(first);
+    EXPECT_EQ(said, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(stored(), 1);
+
+    document::TDocModuleForm *plan = StartedDocument(p, Walk(TDocModule::PurchasePlan));
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(p.Pick(plan, Seed::Rebar));
+    ASSERT_TRUE(p.TypeCell(plan->LineGrid(), 0, QStringLiteral("计划数量"), QStringLiteral("10")));
+    ASSERT_TRUE(p.TypeCell(plan->LineGrid(), 0, QStringLiteral("计划单价"), QStringLiteral("3980"), Qt::Key_Tab));
+    ASSERT_TRUE(save(plan).contains(QStringLiteral("保存成功！")));
+
+    // 12 stored and 1 more is past the plan's 10: the plan's question and no other
+    document::TDocModuleForm *second = stockIn(QStringLiteral("1"));
+    ASSERT_NE(second, nullptr);
+    const QString overPlan = QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
+    p.Messages().QueueButton(platform::mrNo);
+    said = save(second);
+    EXPECT_EQ(said, QStringList{overPlan});
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(TestProgram::Cell(second->LineGrid(), 0, QStringLiteral("State")), QStringLiteral("1"));
+
+    p.Messages().QueueButton(platform::mrYes);
+    said = save(second);
+    EXPECT_EQ(said, (QStringList{overPlan, QStringLiteral("保存成功！")}));
+    EXPECT_EQ(stored(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UpstreamOnANewSite, testenv::AllBackends(), testenv::BackendName);
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, UpstreamCase>> &info)
 {

@@ -30,9 +30,15 @@ QString Top()
     return TopCategoryID();
 }
 
+// By Seq; materials of one Seq (a category's materials from several entries, the whole library's firsts of every
+// category) by their numbers, so that a list never comes in the order the records happen to be read.
 void SortBySeq(QList<TResource *> &list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const TResource *a, const TResource *b) { return a->Seq < b->Seq; });
+    std::stable_sort(list.begin(), list.end(), [](const TResource *a, const TResource *b) {
+        if (a->Seq != b->Seq)
+            return a->Seq < b->Seq;
+        return a->ResNo < b->ResNo;
+    });
 }
 
 } // namespace

@@ -297,9 +297,11 @@ const QHash<QString, QString> &RestrictingRightCodes()
              "359",    "368",    "369",    "3703",   "3704",  "3705",  "3706",      "3707",     "3708",
              "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"},
             "限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）");
-        // Checks of a save against budgets, requisitions, plans and contracts.
-        add({"227-1", "237-1", "237-2", "237-3", "247-1", "247-2", "247-3", "258-1", "258-2", "258-3", "258-4",
-             "258-5", "258-7", "258-8", "318-3", "318-4", "318-5", "318-6", "318-7", "318-8", "318-9"},
+        // Checks of a save against budgets, requisitions, plans and contracts. The stock-in's own checks only ask
+        // before saving (the clerk may go on), so they lock nobody out and a new site's administrator holds them;
+        // refusing (258-6) and counting approved documents only (258-9) stay restricting.
+        add({"227-1", "237-1", "237-2", "237-3", "247-1", "247-2", "247-3", "318-3", "318-4", "318-5", "318-6", "318-7",
+             "318-8", "318-9"},
             "限制：勾选后保存时做此项检查");
         add({"227-2", "237-4", "247-4", "258-6", "318-2"}, "限制：勾选后检查不通过即不能保存");
         add({"193-11", "217-2", "227-3", "237-5", "247-5", "258-9", "268-1", "279-2", "307-1", "318-1", "327-1",

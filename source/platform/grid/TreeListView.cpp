@@ -614,6 +614,39 @@ void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
     QTreeView::keyPressEvent(e);
 }
 
+QModelIndex TdxTreeViewImpl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !current.isValid())
+        return QTreeView::moveCursor(action, modifiers);
+    const int step = action == MoveNext ? 1 : -1;
+    QHeaderView *hdr = header();
+    const int count = hdr->count();
+    QModelIndex row = current;
+    int visual = hdr->visualIndex(current.column()) + step;
+    // at most every cell once: a grid with nothing to edit keeps its cell
+    for (int seen = 0; row.isValid() && seen <= count * (model()->rowCount(row.parent()) + 1); ++seen) {
+        if (visual < 0 || visual >= count) {
+            row = step > 0 ? indexBelow(row) : indexAbove(row);
+            visual = step > 0 ? 0 : count - 1;
+            continue;
+        }
+        const int logical = hdr->logicalIndex(visual);
+        visual += step;
+        if (hdr->isSectionHidden(logical))
+            continue;
+        TdxTreeListColumn *col = m_grid->column(logical);
+        if (!col || col->kind() == TdxColumnKind::Check)
+            continue;
+        const QModelIndex cell = row.siblingAtColumn(logical);
+        bool allow = false;
+        GuardUi([&] { allow = m_grid->canEdit(m_grid->nodeFromIndex(cell), logical); });
+        if (allow)
+            return cell;
+    }
+    return {};
+}
+
 void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
 {
     PopUpGridMenu(m_grid, e->pos(), e);

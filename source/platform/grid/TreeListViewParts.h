@@ -77,6 +77,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget *editor) override;
+    // Tab and Backtab walk the cells, not the rows: the next (previous) shown cell the grid lets be edited, on
+    // into the next (previous) row at a row's end; none when there is none (the focus then leaves the grid).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     bool isOpenEditor(QWidget *editor) const;

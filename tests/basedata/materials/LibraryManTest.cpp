@@ -209,6 +209,29 @@ TEST_P(LibraryTest, TreeListsFollowTheSwitchesAndTheSearchSpansTheLibrary)
     EXPECT_TRUE(hub.logs.contains(QStringLiteral("上移索引|钢材、水泥")));
 }
 
+// Materials of one Seq (entered one by one after a deletion, imported, the first of every category in the whole
+// library) are listed by their numbers, never in the order their records happen to be read.
+TEST_P(LibraryTest, MaterialsOfOneSeqAreListedByNumber)
+{
+    TResIndex *steel = Category(QStringLiteral("0001"), QStringLiteral("钢材"));
+    TResIndex *cement = Category(QStringLiteral("0002"), QStringLiteral("水泥"));
+    const struct {
+        TResIndex *category;
+        const char *resNo;
+        int seq;
+    } materials[] = {{steel, "S3", 1}, {cement, "C2", 1}, {steel, "S1", 1}, {steel, "S9", 0},
+                     {cement, "C1", 1}, {steel, "S2", 1}, {steel, "S0", 2}};
+    for (const auto &m : materials)
+        Material(m.category, QString::fromLatin1(m.resNo), QStringLiteral("材料"), m.seq);
+    ASSERT_TRUE(man.ReloadResourceTable());
+    ASSERT_TRUE(man.LoadIndexTree());
+    man.SetFilter(true);
+    tree.setFocusedNode(man.IndexNode(steel->ID));
+    EXPECT_EQ(Listed(), (QStringList{"S9", "S1", "S2", "S3", "S0"}));
+    man.SetFilter(false);
+    EXPECT_EQ(Listed(), (QStringList{"S9", "C1", "C2", "S1", "S2", "S3", "S0"}));
+}
+
 // A category's list shows the materials whose records say they are its own, top-level ones, by Seq, also among
 // rows another program wrote with empty cells (the record read from the row decides) and below another material;
 // a category with sub-categories lists theirs after its own.

@@ -203,6 +203,9 @@ TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRightThatGives)
         {"278", false},       // the 隐藏单价
         {"279-1", false},     // 验证领料人: the receiver would need a fingerprint reader
         {"258-6", false},     // 强制控制
+        {"258-9", false},     // 审核控制: approved documents only
+        {"258-4", true},      // 超采购计划数量检查: asks before saving
+        {"258-8", true},      // 超采购合同单价检查: asks before saving
         {"2594", false},      // paid documents locked
         {"3703", false},      // the stock list's 单价 hidden
         {"MatReg257", false}, // the registration's 隐藏金额

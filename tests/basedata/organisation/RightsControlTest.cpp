@@ -218,9 +218,12 @@ TEST(RestrictingRights, EveryRightLeavesOutWhatTakesSomethingAway)
             }
         EXPECT_TRUE(found) << c.code;
     }
-    // Each code once; the position texts' restricting codes (price hiding, checks, locks) left out too.
-    EXPECT_EQ(GrantableRightsCodes({&issue}, {QStringLiteral("100;259;2591;258-1;2594;CW-03;3703;37104;3701-1;101;")}),
-              QStringLiteral("270;271;275;X-8;X-7;X-6;100;101;"));
+    // Each code once; the position texts' restricting codes (price hiding, refusing checks, locks) left out too;
+    // a stock-in check that only asks (258-1) is kept, one that refuses (258-6) or counts approved documents only
+    // (258-9) is not.
+    EXPECT_EQ(GrantableRightsCodes(
+                  {&issue}, {QStringLiteral("100;259;2591;258-1;258-6;258-9;2594;CW-03;3703;37104;3701-1;101;")}),
+              QStringLiteral("270;271;275;X-8;X-7;X-6;100;258-1;101;"));
     EXPECT_EQ(WithoutCodes(QStringLiteral("1;2; 3;2;4"), {QStringLiteral("4")}), QStringLiteral("1;2;3;"));
 }
 

@@ -84,6 +84,44 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheSaveGoesOn)
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO=?"), {Form()->DocNo()}), 0);
 }
 
+// Lines that name no batch (an imported sheet's) are not short of a batch: while the project's batches cover them
+// the save gives them theirs without a question and draws none red; more than the batches hold is still asked
+// about, and Yes leaves the rest red.
+TEST_P(Issues, LinesWithoutABatchTakeTheirsWithoutAQuestionWhileTheStockCoversThem)
+{
+    env.Receive(kM, "01", "B1", 5, 1);
+    env.Receive(kM, "01", "B2", 5, 2);
+    env.Receive(kN, "01", "B3", 5, 3);
+    const struct {
+        const char *what;
+        double m, n; // the lines of M and N
+        bool saved;
+    } cases[] = {{"covered", 7, 4, true}, {"more than the batches hold", 5, 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.NewDocument(TDocModule::Issue);
+        env.AddLine(TDocModule::Issue, kM, "01", "", c.m);
+        env.AddLine(TDocModule::Issue, kN, "01", "", c.n);
+        Messages().Clear();
+        Messages().QueueButton(platform::mrYes);
+        EXPECT_EQ(env.Save(TDocModule::Issue), c.saved) << Messages().Texts().join('|').toStdString();
+        EXPECT_EQ(Messages().HasText(QStringLiteral("自动分解批次")), !c.saved);
+        Messages().Clear();
+        bool red = false;
+        for (int i = 0; i < Form()->LineGrid()->count(); ++i)
+            red = red || Row(i)->text(Cols().State) == QLatin1String("1");
+        EXPECT_EQ(red, !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(Form()->LineGrid()->count(), 3); // M's line split over its two batches
+            for (int i = 0; i < Form()->LineGrid()->count(); ++i)
+                EXPECT_FALSE(Row(i)->text(Cols().BatchNo).isEmpty()) << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1") + env.Batch(kM, "B2"), 3);
+    EXPECT_DOUBLE_EQ(env.Batch(kN, "B3"), 1);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
 TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
 {
     env.Receive(kM, "01", "B1", 5, 1);
