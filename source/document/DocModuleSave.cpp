@@ -288,6 +288,10 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         RecalcAmounts();
         if (!OnExchange(0, header))
             return TDocResult::Refuse();
+        for (const TRequiredHeaderField &field : RequiredHeaderFields())
+            for (const QString &column : field.columns)
+                if (header->Value(column).toString().trimmed().isEmpty())
+                    return TDocResult::Refuse(field.message);
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
         // 5. the transaction
