@@ -548,7 +548,8 @@ private:
     void PostChanges(const db::TIoObject *header, const QList<TDocChange> &changes);
     TDocResult RunDelete(db::TIoObject *header, const TDocAnswers &answers);
     void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
-    void MoveListRowToTop(db::TIoObject *header);
+    // The saved document's row in the list: where its date puts it in a list by date, first otherwise.
+    void PlaceSavedListRow(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     // False (the tables left closed, to be read at the next save) when the database cannot be reached.
     bool ResyncTablesAfterFailure();
