@@ -408,6 +408,9 @@ const QList<ReachRow> &ModuleCommandRows()
         // 建立对应关系 opens the substitution window "材料替换关系建立"
         {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
          S::Editing},
+        // the documents ticked in the list printed together on the three-part report (BatchPrintTest prints them)
+        {R::FormCommand, "材料预算计划", "批量打印", "批量打印", "215-1", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "申请采购", "批量打印", "批量打印", "225-1", N::Hidden, nullptr, S::Browse},
         // the labour costs of the open project on the page 其他管理 (LaborCostsTest runs each command)
         {R::MainButton, "其他管理", "btnLaborCosts2", "人工成本管理", "1401", N::Hidden, "TLaborCostsForm", S::Browse},
         {R::FormCommand, "人工成本管理", "btnAddLabor", "新增", "", N::Hidden, "TLaborCostsDlgForm", S::Browse},
