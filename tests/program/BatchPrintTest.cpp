@@ -1,6 +1,8 @@
 // 批量打印 of the budget plan and the requisition: the documents ticked in the list's last column print together on
 // the module's three-part report, each with its own lines; with nothing ticked nothing prints and the clerk is told;
 // the command and its tick column are there only for the holders of the module's right.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
@@ -56,10 +58,11 @@ TEST_P(BatchPrint, PrintsTheTickedDocumentsTogether)
 
     // the first and the third ticked: both on one print, each number and its lines, the second not
     for (int i = 0; i < list->count(); ++i) {
-        const QString number = list->item(i)->recordAs<db::TIoObject>()->Value(
-            document::DocModuleRow(module).DocNoColumn()).toString();
-        if (number == first || number == third)
+        const QString number =
+            list->item(i)->recordAs<db::TIoObject>()->Value(document::DocModuleRow(module).DocNoColumn()).toString();
+        if (number == first || number == third) {
             ASSERT_TRUE(Tick(form, i)) << number.toStdString();
+        }
     }
     const PrintedPages printed = p.Print(form, QStringLiteral("批量打印"));
     ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();

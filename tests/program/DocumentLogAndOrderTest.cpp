@@ -107,8 +107,8 @@ TEST_P(ListOrder, FollowsTheModulesOrderColumn)
     ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
     const QString today = EnterDocument(p, m, Seed::Rebar, QStringLiteral("4"));
     ASSERT_FALSE(today.isEmpty());
-    EXPECT_EQ(listed(), row.listedByDate ? QStringList{earlierSaved, laterSaved, today}
-                                         : QStringList{today, laterSaved, earlierSaved});
+    const QStringList byDate{earlierSaved, laterSaved, today}, bySave{today, laterSaved, earlierSaved};
+    EXPECT_EQ(listed(), row.listedByDate ? byDate : bySave);
 }
 
 INSTANTIATE_TEST_SUITE_P(

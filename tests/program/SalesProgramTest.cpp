@@ -7,12 +7,14 @@
 #include "QueryFixture.h"
 #include "StockWalk.h"
 #include "basedata/materials/ResInfoForm.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleMatMan.h"
+#include "shell/AppBuilder.h"
 
 #include <QFile>
 #include <QLineEdit>
