@@ -395,9 +395,10 @@ TEST_P(SalesProgram, FeesPrintOnlyForAClerkWhoSeesTheAmounts)
     const QString saleNo = SellRebar(sale);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbSaleFee (RECNO, SEQ, FEENAME, QUANTITY, PRICE, TOTAL, "
-                                              "MARK) VALUES (?, 1, '运费', 1, 365.5, 365.5, 0)"),
-                               {saleNo}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbSaleFee (ID, RECNO, SEQ, FEENAME, QUANTITY, PRICE, "
+                                      "TOTAL, MARK) VALUES ('FEE0000000000001', ?, 1, '运费', 1, 365.5, 365.5, 0)"),
+                       {saleNo}));
     const QString seeing = p.Builder().User()->Permission;
     const struct {
         QString rights;
