@@ -127,6 +127,12 @@ protected:
 
 } // namespace
 
+const TDocCommand &BatchPrintCommand()
+{
+    static const TDocCommand command{"batchprint", "批量打印", "", TDocCommandPlace::Header, TDocCommandState::Browse};
+    return command;
+}
+
 const QList<TDocCommand> &AttachmentCommands()
 {
     using P = TDocCommandPlace;
@@ -282,6 +288,15 @@ void TDocModuleForm::BuildForm()
     m_docGrid->setObjectName(QStringLiteral("tlRecList"));
     BuildListColumns(m_docGrid);
     m_docGrid->setOption(aoEditing, false); // the list shows the documents: a click focuses one, never edits it
+    for (const TDocCommand &c : FormCommands())
+        if (QLatin1String(c.id) == QLatin1String(BatchPrintCommand().id)) {
+            // the tick of 批量打印 last, the one cell of the list a click changes
+            for (int col = 0; col < m_docGrid->columnCount(); ++col)
+                m_docGrid->column(col)->setReadOnly(true);
+            m_docGrid->addColumn(QStringLiteral("打印"), TdxColumnKind::Check);
+            m_batchColumn = m_docGrid->columnCount() - 1;
+            m_docGrid->setOption(aoEditing, true);
+        }
     m_docGrid->setShowFooter(true);
     m_docGrid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == 1; };
     m_docGrid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
@@ -535,6 +550,9 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         m_man->SetEditStatus(status);
     if (!editing && m_man && m_man->CurrentUser())
         m_rights->ApplyRights(m_man->UserRights(), true);
+    if (m_batchColumn >= 0)
+        if (QAction *batch = Command(QString::fromLatin1(BatchPrintCommand().id)))
+            m_docGrid->column(m_batchColumn)->setVisible(batch->isVisible());
     ShowPickerPrices();
     EnableHeader(editing);
 }
@@ -638,6 +656,8 @@ bool TDocModuleForm::Run(const QString &id)
             PrintDocument(DocModuleRow(m_module).printA4, PrintNeedsApproval());
         } else if (id == QLatin1String("print3")) {
             PrintDocument(DocModuleRow(m_module).print3, false);
+        } else if (id == QLatin1String(BatchPrintCommand().id)) {
+            PrintTickedDocuments();
         } else if (id == QLatin1String("search")) {
             m_man->SearchDocuments();
         } else if (id == QLatin1String("refresh")) {
@@ -1050,6 +1070,38 @@ void TDocModuleForm::PrintDocument(int code, bool needsApproval)
     }
     m_man->PrintReport(code, TDocModuleMan::PrintVariables(PrintVariables()));
     m_man->WriteLog(texts.log);
+}
+
+void TDocModuleForm::PrintTickedDocuments()
+{
+    const int code = DocModuleRow(m_module).print3;
+    if (!m_man || m_batchColumn < 0 || !Workspace())
+        return;
+    if (m_status != shell::esNone) {
+        HintBox(PrintTexts(code).editing);
+        return;
+    }
+    QList<TdxTreeListNode *> ticked;
+    for (int i = 0; i < m_docGrid->count(); ++i)
+        if (m_docGrid->item(i)->value(m_batchColumn).toBool())
+            ticked << m_docGrid->item(i);
+    if (ticked.isEmpty()) {
+        HintBox(QStringLiteral("请在单据列表中勾选要打印的单据！"));
+        return;
+    }
+    // the report's header fields by name, the document's number first
+    QList<QPair<QString, QString>> names = PrintVariables();
+    for (auto &name : names)
+        name.second.clear();
+    Workspace()->PrintBatchReport(code, TDocModuleMan::PrintVariables(names), false, m_lineGrid,
+                                  [&](const shell::TBatchAddData &add) {
+                                      for (TdxTreeListNode *node : ticked) {
+                                          if (m_docGrid->focusedNode() != node)
+                                              ShowListRow(node);
+                                          add(TDocModuleMan::PrintVariables(PrintVariables()), m_lineGrid);
+                                      }
+                                  });
+    m_man->WriteLog(PrintTexts(code).log);
 }
 
 QString TDocModuleForm::DocumentMaker() const

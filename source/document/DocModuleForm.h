@@ -84,6 +84,9 @@ const QList<TDocCommand> &StandardDocCommands();
 const QList<TDocCommand> &AttachmentCommands();
 const QList<TDocCommand> &MaintenanceCommands();
 const QList<TDocCommand> &ReconcileMarkCommands();
+// "批量打印": the documents ticked in the list's last column (the form adds it with the command, shown while the
+// command is) printed together on the module's three-part report, one after another, each with its lines.
+const TDocCommand &BatchPrintCommand();
 // The imports of lines from the project's stored documents (the workspace's import-lines picker), put before
 // 导入Excel; each id is "import" followed by the picker's kind ("import2": purchase plans), and the command works
 // while a document is edited.
@@ -127,6 +130,9 @@ public:
 
     // ---- parts the module and tests reach ----
     platform::TdxTreeList *DocumentGrid() const { return m_docGrid; }
+    platform::TdxTreeListView *DocumentView() const { return m_docView; }
+    // The list's tick column of 批量打印; -1 when the module has no batch print.
+    int BatchPrintColumn() const { return m_batchColumn; }
     platform::TdxTreeList *LineGrid() const { return m_lineGrid; }
     QWidget *HeaderPanel() const { return m_header; }
     QTabWidget *Pages() const { return m_pages; }
@@ -225,6 +231,8 @@ protected:
     void FindDocument();
     void FilterDocuments();
     void PrintDocument(int code, bool needsApproval);
+    // 批量打印 of the ticked documents (BatchPrintCommand).
+    void PrintTickedDocuments();
     // The shown document as stored, printed by kind (the workspace's document print of its number).
     void PrintStoredDocument(shell::TDataReport kind);
     // Who made the focused document (its OPUSER), for the prints' 制单员.
@@ -247,6 +255,7 @@ protected:
     platform::TdxTreeList *m_docGrid = nullptr;
     platform::TdxTreeList *m_lineGrid = nullptr;
     platform::TdxTreeListView *m_docView = nullptr;
+    int m_batchColumn = -1;
     platform::TdxTreeListView *m_lineView = nullptr;
     QWidget *m_header = nullptr;
     QTabWidget *m_pages = nullptr;

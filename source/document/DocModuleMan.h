@@ -13,7 +13,8 @@
 //   1. the guards of the stored document (an altered document: CheckAlter);
 //   2. the line checks (the module's own, CheckOwnLines; LineRules: the cells, then the master data,
 //      DocLineChecks.h) and the duplicate lines;
-//   3. the header from the form (OnExchange), then the module's rules (CheckSaveRules);
+//   3. the header from the form (OnExchange), the header fields it needs (RequiredHeaderFields), then the
+//      module's rules (CheckSaveRules);
 //   4. an outgoing document's batch check: short lines are marked red and split over the project's batches
 //      when the user says so (question::kSplitBatches), and the save goes on with the split lines (checked
 //      again by step 2);
@@ -424,6 +425,14 @@ protected:
     // The checks of a module whose lines the core's cell checks do not fit (LineRules().cells false: counted and
     // registered quantities), first among the line checks of a save (questions allowed; a Yes may remove lines).
     virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
+    // A header field a save needs: its columns (each one filled) and the refusal when one is empty.
+    struct TRequiredHeaderField {
+        QStringList columns;
+        QString message;
+    };
+    // The header fields the module's save needs, held after the header exchange and before CheckSaveRules: the
+    // first one missing refuses the save in its words, whoever saves (the form, an import, a bulk entry).
+    virtual QList<TRequiredHeaderField> RequiredHeaderFields() const { return {}; }
     // The module's rules of a save, after the line checks and the header exchange (questions allowed).
     virtual TDocResult CheckSaveRules(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
     // The module's rules that hold the document against what the project's other stored documents hold (the
@@ -541,7 +550,8 @@ private:
     void PostChanges(const db::TIoObject *header, const QList<TDocChange> &changes);
     TDocResult RunDelete(db::TIoObject *header, const TDocAnswers &answers);
     void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
-    void MoveListRowToTop(db::TIoObject *header);
+    // The saved document's row in the list: where its date puts it in a list by date, first otherwise.
+    void PlaceSavedListRow(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     // False (the tables left closed, to be read at the next save) when the database cannot be reached.
     bool ResyncTablesAfterFailure();

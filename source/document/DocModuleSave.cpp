@@ -292,6 +292,10 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         RecalcAmounts();
         if (!OnExchange(0, header))
             return TDocResult::Refuse();
+        for (const TRequiredHeaderField &field : RequiredHeaderFields())
+            for (const QString &column : field.columns)
+                if (header->Value(column).toString().trimmed().isEmpty())
+                    return TDocResult::Refuse(field.message);
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
         // 5. the transaction
@@ -305,7 +309,7 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         }
         keepStamp.dismiss();
         m_removedLines.clear();
-        MoveListRowToTop(header);
+        PlaceSavedListRow(header);
         AfterSave(header);
         return r;
     } catch (const EAbort &) {
@@ -518,19 +522,31 @@ TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const
     return nullptr;
 }
 
-void TDocModuleMan::MoveListRowToTop(TIoObject *header)
+void TDocModuleMan::PlaceSavedListRow(TIoObject *header)
 {
     if (!m_docGrid)
         return;
     m_loading = true;
     TdxTreeListNode *node = NodeOfHeader(header);
-    // a list ordered by the documents' dates keeps an altered document where it is; a new one comes first
-    if (node && !m_row->listedByDate) {
+    if (node)
         m_docGrid->deleteNode(node);
-        node = nullptr;
-    }
-    if (!node)
+    if (m_row->listedByDate) {
+        // a list ordered by the documents' dates (the newest first, then by number) takes the document at its place
+        const QString dateColumn = m_row->DateColumn();
+        const QDateTime date = header->Value(dateColumn).toDateTime();
+        const QString docNo = DocNoOf(header);
+        int at = 0;
+        for (; at < m_docGrid->count(); ++at) {
+            const auto *listed = m_docGrid->item(at)->recordAs<TIoObject>();
+            const QDateTime listedDate = listed ? listed->Value(dateColumn).toDateTime() : QDateTime();
+            if (listed && (listedDate < date || (listedDate == date && DocNoOf(listed) > docNo)))
+                break;
+        }
+        node = m_docGrid->insert(at);
+    } else {
+        // the last saved first
         node = m_docGrid->addFirst();
+    }
     node->setRecord(header);
     FillListRow(node, header);
     m_docGrid->setFocusedNode(node);

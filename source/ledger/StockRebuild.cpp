@@ -4,15 +4,18 @@
 #include "DB/Engine/RecNo.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "shell/DocumentMan.h"
-#include "ledger/LedgerTables.h"
-#include "ledger/MovementKinds.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
+#include <QUuid>
+#include <algorithm>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -143,6 +146,140 @@ QStringList UnbatchedStockIns(TIntfDbOp &db)
     return docs;
 }
 
+void Exec(TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    if (!db.ExecSQL(sql, params))
+        throw EDatabaseError(QStringLiteral("写入批次失败！"), sql);
+}
+
+// The issues and the returns to store booked on the default batch of a material and depot whose stock-ins were
+// given batches (docs) follow them there, in the order of the documents' dates: an issue takes from the oldest of
+// those batches that still holds stock (a line larger than what is left is split, the rest a copy of the line that
+// the next batches take), a return goes back into the batch the last issue took from. What the batches cannot
+// cover stays on the default batch.
+void MoveUnbatchedIssues(TIntfDbOp &db, const QStringList &docs)
+{
+    if (docs.isEmpty() || !db.TableExists(QStringLiteral("tbOutLib")) ||
+        !db.TableExists(QStringLiteral("tbOutLibDetail")))
+        return;
+    constexpr double kNothing = 1e-9;
+    struct TBatch {
+        QString no;
+        double left = 0;
+    };
+    const auto key = [](TDataSet &ds) -> QString {
+        return ds.Value(QStringLiteral("PRONO")).toString().trimmed() + QLatin1Char('|') +
+               ds.Value(QStringLiteral("LIBNO")).toString().trimmed() + QLatin1Char('|') +
+               ds.Value(QStringLiteral("RESID")).toString().trimmed();
+    };
+    // by project, depot and material, the oldest stock-in first
+    QHash<QString, QList<TBatch>> batches;
+    QVariantList params;
+    QStringList marks;
+    for (const QString &doc : docs) {
+        params << doc;
+        marks << QStringLiteral("?");
+    }
+    auto in =
+        db.OpenQuery(QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.BATCHNO, H.INLIBNO, SUM(D.QUANTITY) AS Q "
+                                    "FROM tbInLib H, tbInLibDetail D WHERE D.INLIBNO=H.INLIBNO AND H.INLIBNO IN (") +
+                         marks.join(QLatin1Char(',')) +
+                         QStringLiteral(") GROUP BY H.PRONO, D.LIBNO, D.RESID, D.BATCHNO, H.INLIBNO "
+                                        "ORDER BY H.INLIBNO"),
+                     params);
+    if (!in)
+        throw EDatabaseError(QStringLiteral("读取入库批次失败！"));
+    for (in->First(); !in->Eof(); in->Next())
+        batches[key(*in)].append(
+            {in->Value(QStringLiteral("BATCHNO")).toString(), in->Value(QStringLiteral("Q")).toDouble()});
+    in.reset();
+    // the rest of a split line: a copy of it with its own id, quantity and batch
+    QStringList columns, copied;
+    {
+        auto shape = db.OpenQuery(QStringLiteral("SELECT * FROM tbOutLibDetail WHERE 1=0"));
+        if (!shape)
+            throw EDatabaseError(QStringLiteral("读取领料明细失败！"));
+        for (const TFieldDef &f : shape->FieldDefs()) {
+            const QString c = f.Name.toUpper();
+            columns << c;
+            copied << (c == QLatin1String("ID") || c == QLatin1String("QUANTITY") || c == QLatin1String("BATCHNO")
+                           ? QStringLiteral("?")
+                           : c);
+        }
+    }
+    auto lines = db.OpenQuery(QStringLiteral("SELECT D.ID, H.PRONO, H.KIND, D.LIBNO, D.RESID, D.QUANTITY FROM "
+                                             "tbOutLib H, tbOutLibDetail D WHERE D.OUTLIBNO=H.OUTLIBNO AND ") +
+                                  Unbatched(QStringLiteral("D.BATCHNO")) +
+                                  QStringLiteral(" ORDER BY H.OUTLIBDATE, H.OUTLIBNO, D.SEQ, D.ID"),
+                              {DefaultBatchNo()});
+    if (!lines)
+        throw EDatabaseError(QStringLiteral("读取领料明细失败！"));
+    const QString copy = QStringLiteral("INSERT INTO tbOutLibDetail (") + columns.join(QLatin1Char(',')) +
+                         QStringLiteral(") SELECT ") + copied.join(QLatin1Char(',')) +
+                         QStringLiteral(" FROM tbOutLibDetail WHERE ID=?");
+    const auto copyOf = [&](const QString &from, const QString &id, double qty) {
+        QVariantList p;
+        for (const QString &c : columns)
+            if (c == QLatin1String("ID"))
+                p << id;
+            else if (c == QLatin1String("QUANTITY"))
+                p << qty;
+            else if (c == QLatin1String("BATCHNO"))
+                p << DefaultBatchNo();
+        Exec(db, copy, p << from);
+    };
+    const QString setBatch = QStringLiteral("UPDATE tbOutLibDetail SET BATCHNO=?, QUANTITY=? WHERE ID=?");
+    // read whole before any line is written
+    struct TOutLine {
+        QString key, id;
+        double qty = 0;
+        bool isReturn = false;
+    };
+    QList<TOutLine> outLines;
+    for (lines->First(); !lines->Eof(); lines->Next())
+        outLines.append({key(*lines), lines->Value(QStringLiteral("ID")).toString(),
+                         lines->Value(QStringLiteral("QUANTITY")).toDouble(),
+                         lines->Value(QStringLiteral("KIND")).toInt() == 2});
+    lines.reset();
+    QHash<QString, QString> lastTaken;
+    for (const TOutLine &line : outLines) {
+        const QString &k = line.key;
+        auto found = batches.find(k);
+        if (found == batches.end())
+            continue;
+        QString id = line.id;
+        double qty = line.qty;
+        if (line.isReturn) {
+            const QString batch = lastTaken.value(k);
+            if (batch.isEmpty())
+                continue;
+            for (TBatch &b : found.value())
+                if (b.no == batch)
+                    b.left += qty;
+            Exec(db, setBatch, {batch, qty, id});
+            continue;
+        }
+        for (TBatch &b : found.value()) {
+            if (qty <= kNothing)
+                break;
+            if (b.left <= kNothing)
+                continue;
+            const double part = std::min(qty, b.left);
+            if (part < qty - kNothing) {
+                const QString rest = QUuid::createUuid().toString(QUuid::Id128).left(16).toUpper();
+                copyOf(id, rest, qty - part);
+                Exec(db, setBatch, {b.no, part, id});
+                id = rest;
+            } else {
+                Exec(db, setBatch, {b.no, qty, id});
+            }
+            b.left -= part;
+            qty -= part;
+            lastTaken[k] = b.no;
+        }
+    }
+}
+
 } // namespace
 
 int ConvertUnbatchedStockIns(TIntfDbOp &db, const TProgressCallback &progress, QString *error)
@@ -173,6 +310,7 @@ int ConvertUnbatchedStockIns(TIntfDbOp &db, const TProgressCallback &progress, Q
                        {batchNo, doc, DefaultBatchNo()});
             ++converted;
         }
+        MoveUnbatchedIssues(db, docs);
         // Every batch, journal and stock row follows the documents again.
         ReplayLedger(db, QString(), progress);
     });

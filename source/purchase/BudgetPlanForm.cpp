@@ -102,7 +102,8 @@ void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("214"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
     rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
     rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
-    rights.AddRight(QStringLiteral("215-1"), QStringLiteral("批量打印"), nullptr, showHide);
+    rights.AddRight(QStringLiteral("215-1"), QStringLiteral("批量打印"), Command(QStringLiteral("batchprint")),
+                    showHide);
     // shown to the holders of the approval rights
     rights.AddRight(QStringLiteral("216"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
     rights.AddRight(QStringLiteral("2161"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);

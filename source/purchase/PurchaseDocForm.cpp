@@ -150,9 +150,15 @@ QList<document::TDocCommand> TPurchaseDocForm::Commands() const
     using S = document::TDocCommandState;
     // a document is entered anew (no 复制新增) and shows its lines as entered (no merged view)
     QList<document::TDocCommand> commands;
-    for (const document::TDocCommand &c : document::StandardDocCommands())
+    // the budget plan and the requisition print the ticked documents together as well
+    const bool batchPrint =
+        m_module == document::TDocModule::BudgetPlan || m_module == document::TDocModule::PurchaseRequisition;
+    for (const document::TDocCommand &c : document::StandardDocCommands()) {
         if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
             commands << c;
+        if (batchPrint && QLatin1String(c.id) == QLatin1String("print3"))
+            commands << document::BatchPrintCommand();
+    }
     // the lines of the documents before this one in the purchase chain, copied through the import-lines picker
     switch (m_module) {
     case document::TDocModule::PurchaseRequisition:

@@ -98,7 +98,8 @@ void TPurchaseRequisitionForm::RegisterRights(organisation::TRightsControlList &
     rights.AddRight(QStringLiteral("224"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
     rights.AddRight(QStringLiteral("225"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
     rights.AddRight(QStringLiteral("225"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
-    rights.AddRight(QStringLiteral("225-1"), QStringLiteral("批量打印"), nullptr, showHide);
+    rights.AddRight(QStringLiteral("225-1"), QStringLiteral("批量打印"), Command(QStringLiteral("batchprint")),
+                    showHide);
     // shown to the holders of the approval rights
     rights.AddRight(QStringLiteral("226"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
     rights.AddRight(QStringLiteral("2261"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);

@@ -84,7 +84,8 @@ QStringList WithheldColumnCaptions(const TdxTreeList *grid)
 
 bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions)
 {
-    static const QString kPrice = QStringLiteral("单价"), kAmount = QStringLiteral("金额");
+    static const QString kPrice = QStringLiteral("单价"), kAmount = QStringLiteral("金额"),
+                         kFees = QStringLiteral("运杂费");
     const QString name = field.trimmed();
     if (name.isEmpty())
         return false;
@@ -94,7 +95,8 @@ bool IsWithheldPrintField(const QString &field, const QStringList &withheldCapti
         if (caption.contains(kPrice) && name.contains(kPrice))
             return true;
         if (caption.contains(kAmount)) {
-            if (name.contains(kAmount))
+            // the freight and sundry fees are an amount of the document
+            if (name.contains(kAmount) || name.contains(kFees))
                 return true;
             bool digit = false;
             const int box = name.toInt(&digit);

@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Modules, AddedMaterialLog,
 class ListOrder : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
 
 // Two documents, the first entered dated later than the second: a module listed by its document date shows the
-// first on top after 刷新 though the second was saved last, and keeps an altered one in its place; the stock-in
-// keeps the last saved on top.
+// first on top after 刷新 though the second was saved last, keeps an altered one in its place and takes a new one
+// at the place of its date; the stock-in keeps the last saved on top.
 TEST_P(ListOrder, FollowsTheModulesOrderColumn)
 {
     TestProgram &p = app();
@@ -99,6 +99,16 @@ TEST_P(ListOrder, FollowsTheModulesOrderColumn)
     const QStringList after = row.listedByDate ? expected : QStringList{lower, expected.first()};
     EXPECT_EQ(listed(), after);
     EXPECT_EQ(form->DocManager()->FocusedDocNo(), lower);
+
+    // both listed documents dated after today: a new document of today is listed below them where the list goes
+    // by date, first where it goes by the last save
+    ASSERT_TRUE(p.Db().ExecSQL(update, {QDate::currentDate().addDays(40).startOfDay(), early, earlierSaved}));
+    ASSERT_TRUE(p.Db().ExecSQL(update, {QDate::currentDate().addDays(30).startOfDay(), late, laterSaved}));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
+    const QString today = EnterDocument(p, m, Seed::Rebar, QStringLiteral("4"));
+    ASSERT_FALSE(today.isEmpty());
+    const QStringList byDate{earlierSaved, laterSaved, today}, bySave{today, laterSaved, earlierSaved};
+    EXPECT_EQ(listed(), row.listedByDate ? byDate : bySave);
 }
 
 INSTANTIATE_TEST_SUITE_P(

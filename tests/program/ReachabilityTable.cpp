@@ -432,6 +432,9 @@ const QList<ReachRow> &ModuleCommandRows()
         // 建立对应关系 opens the substitution window "材料替换关系建立"
         {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
          S::Editing},
+        // the documents ticked in the list printed together on the three-part report (BatchPrintTest prints them)
+        {R::FormCommand, "材料预算计划", "批量打印", "批量打印", "215-1", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "申请采购", "批量打印", "批量打印", "225-1", N::Hidden, nullptr, S::Browse},
         // the labour costs of the open project on the page 其他管理 (LaborCostsTest runs each command)
         {R::MainButton, "其他管理", "btnLaborCosts2", "人工成本管理", "1401", N::Hidden, "TLaborCostsForm", S::Browse},
         {R::FormCommand, "人工成本管理", "btnAddLabor", "新增", "", N::Hidden, "TLaborCostsDlgForm", S::Browse},
@@ -971,9 +974,10 @@ const QList<ReachRow> &WindowRows()
 }
 
 // What stays out of the program, and why (no page, button, tab or command of the main window reaches it):
-// - "期初库存" (the form that posts opening stock rows straight into the ledger): no menu item, button or tab title
-//   opens it; the main window's "期初登记" opens the opening stock registration ("材料期初登记"), which stores
-//   its documents and is in the table.
+// - "期初库存" (TInitStockForm, the opening stock entry: the registration form over its own documents,
+//   tbInitStock, whose rows post as "材料登记"): the workspace builds it, but by design no menu item,
+//   button or tab title opens it; the main window's menu item "期初库存" and its button "期初登记" open the opening
+//   stock registration ("材料期初登记") instead, which is in the table.
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 // Reached, but not by the walk (on a second page of a query window, or in a dialog), and run by their own tests:
 // - "全部采购明细" of 采购计划汇总: its 查询 and 导出Excel (ProcurementQueriesTest).

@@ -7,12 +7,14 @@
 #include "QueryFixture.h"
 #include "StockWalk.h"
 #include "basedata/materials/ResInfoForm.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleMatMan.h"
+#include "shell/AppBuilder.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -54,6 +56,18 @@ protected:
             EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
                 .isEmpty());
         ASSERT_TRUE(Approve(app(), app().TabForm(QStringLiteral("材料入库"))));
+    }
+
+    // The rebar received, then 4 t of it sold at 4400 in the sale tab (sale: its form); the sale's number, "" when
+    // the sale was not saved.
+    QString SellRebar(sales::TMatSaleForm *&sale)
+    {
+        ReceiveRebar();
+        sale = app().OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+        if (HasFatalFailure() || !sale)
+            return {};
+        return Enter(sale, QStringLiteral("钢材外售"), QStringLiteral("4"),
+                     {{QStringLiteral("单价"), QStringLiteral("4400")}});
     }
 
     // 新增单据 in the form, the seeded buyer picked, the document named, the material picked and its quantity typed
@@ -128,14 +142,9 @@ protected:
 TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
 {
     TestProgram &p = app();
-    ReceiveRebar();
+    sales::TMatSaleForm *sale = nullptr;
+    const QString saleNo = SellRebar(sale);
     ASSERT_FALSE(HasFatalFailure());
-
-    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
-    ASSERT_NE(sale, nullptr);
-    // 4 t at 4400
-    const QString saleNo = Enter(sale, QStringLiteral("钢材外售"), QStringLiteral("4"),
-                                 {{QStringLiteral("单价"), QStringLiteral("4400")}});
     ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(saleNo.startsWith(Seed::ProPrefix + QStringLiteral("XS"))) << saleNo.toStdString();
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 6);
@@ -375,6 +384,37 @@ TEST_P(SalesProgram, AReturnPickedIsPricedAndBatchedAsItWasSold)
                      8800);
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 2);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// The sale's fees are an amount of the document: the three-part paper prints them for a clerk who sees the amounts
+// and leaves them blank for one whose rights hide the amounts ("192-13").
+TEST_P(SalesProgram, FeesPrintOnlyForAClerkWhoSeesTheAmounts)
+{
+    TestProgram &p = app();
+    sales::TMatSaleForm *sale = nullptr;
+    const QString saleNo = SellRebar(sale);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbSaleFee (ID, RECNO, SEQ, FEENAME, QUANTITY, PRICE, "
+                                      "TOTAL, MARK) VALUES ('FEE0000000000001', ?, 1, '运费', 1, 365.5, 365.5, 0)"),
+                       {saleNo}));
+    const QString seeing = p.Builder().User()->Permission;
+    const struct {
+        QString rights;
+        bool shown;
+    } cases[] = {{seeing, true}, {seeing + QStringLiteral("192-13;"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights.toStdString());
+        p.SetRights(c.rights);
+        const PrintedPages printed = p.Print(sale, QStringLiteral("打印三联"));
+        ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+        const QString text = Packed(printed.text);
+        EXPECT_TRUE(text.contains(QStringLiteral("运杂费："))) << printed.text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("运杂费：365.50")), c.shown) << printed.text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("365.50")), c.shown) << printed.text.toStdString();
+        EXPECT_TRUE(text.contains(saleNo));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesProgram, testenv::AllBackends(), testenv::BackendName);

@@ -153,7 +153,7 @@ TEST(GridPrintTest, WithheldCaptionsNameTheirFields)
         {"1", "金额", true},     {"9", "金额", true},         {"10", "金额", false},      {"额定功率", "金额", false},
         {"单价", "金额", false}, {"单价", "单价", true},      {"计划单价", "单价", true}, {"金额", "单价", false},
         {"9", "单价", false},    {"综合评价", "单价", false}, {"平均价", "平均价", true}, {"数量", "单价;金额", false},
-        {"金额", "", false},
+        {"金额", "", false},     {"运杂费", "金额", true},    {"运杂费", "单价", false},
     };
     for (const auto &c : cases) {
         const QStringList captions = QString::fromUtf8(c.captions).split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -350,18 +350,13 @@ void TDirectInOutForm::PickSite(bool intoFocusedLine)
 
 bool TDirectInOutForm::CheckDocument()
 {
-    const struct {
-        QLineEdit *edit;
-        const char *message;
-    } required[] = {{edtRecNo, "单据编号有误，请取消此单据重新增加！"},    {edtHandled, "请选经办人! "},
-                    {edtInLibNo, "入库单号有误，请取消此单据重新增加！"},  {edtSupplier, "请选择供应商！"},
-                    {edtOutLibNo, "领料单号有误，请取消此单据重新增加！"}, {edtMatStaff, "请选择领料人！"}};
-    for (const auto &r : required)
-        if (r.edit->text().trimmed().isEmpty() || (r.edit == edtSupplier && m_supplierId.trimmed().isEmpty())) {
-            HintBox(QString::fromUtf8(r.message));
+    // the pair's numbers the form shows; the header's other fields and the lines are the manager's save
+    for (const auto &[edit, message] : {std::pair{edtInLibNo, "入库单号有误，请取消此单据重新增加！"},
+                                        std::pair{edtOutLibNo, "领料单号有误，请取消此单据重新增加！"}})
+        if (edit->text().trimmed().isEmpty()) {
+            HintBox(QString::fromUtf8(message));
             return false;
         }
-    // the lines' rules are the manager's save
     return DocManager() != nullptr;
 }
 

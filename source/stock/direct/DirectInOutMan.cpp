@@ -130,6 +130,14 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
+QList<TDocModuleMan::TRequiredHeaderField> TDirectInOutMan::RequiredHeaderFields() const
+{
+    return {{{QStringLiteral("INOUTNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+            {{QStringLiteral("HANDLED")}, QStringLiteral("请选经办人! ")},
+            {{QStringLiteral("SUPPLIERNAME"), QStringLiteral("SUPPLIERID")}, QStringLiteral("请选择供应商！")},
+            {{QStringLiteral("MATSTAFF")}, QStringLiteral("请选择领料人！")}};
+}
+
 TDocResult TDirectInOutMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
 {
     return CheckZeroPrices(QString(), QStringLiteral("zeroprice"), answers);

@@ -507,30 +507,6 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
     return true;
 }
 
-bool TMatStorageForm::CheckDocument()
-{
-    // the header's fields; the lines' rules are the manager's save
-    if (edtRecNo->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
-        return false;
-    }
-    const TStockInVariant *variant = StockInVariant(m_module);
-    // the twins are saved without a handler
-    if (!variant && edtHandled->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请输入经办人！"));
-        return false;
-    }
-    if (edtSupplier->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择供应商！"));
-        return false;
-    }
-    if (!dtpInDate->date().isValid()) {
-        HintBox(variant ? QString::fromUtf8(variant->dateHint) : QStringLiteral("请选择入库时间! "));
-        return false;
-    }
-    return true;
-}
-
 bool TMatStorageForm::PrintNeedsApproval() const
 {
     return m_module == TDocModule::StockIn && DocManager() && DocManager()->HoldsRight(QStringLiteral("258-9"));

@@ -76,7 +76,6 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
-    bool CheckDocument() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;

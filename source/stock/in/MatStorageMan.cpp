@@ -14,6 +14,7 @@
 #include "shell/ShellHub.h"
 #include "stock/in/InLibListFrm.h"
 #include "stock/in/InLibTable.h"
+#include "stock/in/StockInVariants.h"
 #include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
@@ -409,6 +410,20 @@ TDocResult TMatStorageMan::CheckAlter(TIoObject *record)
     if (h && !h->DirectInOutNo.trimmed().isEmpty())
         return TDocResult::Refuse(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));
     return TDocModuleMan::CheckAlter(record);
+}
+
+QList<TDocModuleMan::TRequiredHeaderField> TMatStorageMan::RequiredHeaderFields() const
+{
+    const TStockInVariant *variant = StockInVariant(Module().module);
+    QList<TRequiredHeaderField> fields = {
+        {{QStringLiteral("INLIBNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")}};
+    // the twins are saved without a handler
+    if (!variant)
+        fields.append({{QStringLiteral("HANDLED")}, QStringLiteral("请输入经办人！")});
+    fields.append({{QStringLiteral("SUPPLIERSNAME")}, QStringLiteral("请选择供应商！")});
+    fields.append({{QStringLiteral("INLIBDATE")},
+                   variant ? QString::fromUtf8(variant->dateHint) : QStringLiteral("请选择入库时间! ")});
+    return fields;
 }
 
 TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &answers)

@@ -101,6 +101,8 @@ protected:
     void DeleteExtras(const QString &docNo) override;
     // A stock-in of a direct in-out pair is changed through its direct in-out document only.
     document::TDocResult CheckAlter(db::TIoObject *header) override;
+    // The number, the supplier, the date and (the bought stock-in) the handler.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     // Stock-in: a line without price ("259-1" refuses, otherwise the question); return: the supplier's batches.
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A generated stock-in whose direct in-out document exists is refused (the core asks about a paid one).

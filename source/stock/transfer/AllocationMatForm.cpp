@@ -414,6 +414,20 @@ void TAllocationMatForm::ToggleConfirmed(TdxTreeListNode *node)
     });
 }
 
+void TAllocationMatForm::CheckBeforeAlter()
+{
+    TAllocationMatMan *man = TransferManager();
+    if (man && !man->IsOutManager() && man->AlterGuard().id == TAllocationMatMan::kReceivedAlter) {
+        // Yes takes the receipt back (and its booking); a second 修改单据 goes on
+        if (AskBox(TAllocationMatMan::ReceivedAlterQuestion()) == mrYes) {
+            man->ClearConfirmation();
+            ShowAuditState();
+        }
+        Abort();
+    }
+    TDocModuleForm::CheckBeforeAlter();
+}
+
 bool TAllocationMatForm::RunCommand(const QString &id)
 {
     TAllocationMatMan *man = TransferManager();

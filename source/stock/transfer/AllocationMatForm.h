@@ -66,6 +66,8 @@ protected:
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
     void ShowAuditState() override;
+    // A received in-document: the question whether to take the receipt back, and the command stops.
+    void CheckBeforeAlter() override;
 
 private:
     void UseProjectKind();

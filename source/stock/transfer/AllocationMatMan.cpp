@@ -289,8 +289,18 @@ TDocResult TAllocationMatMan::CheckAlter(TIoObject *record)
             return TDocResult::Refuse(QStringLiteral("调入方已拒绝接收，本单据不能再修改！"));
     } else if (!FindOutSide(h->AllocationNo).no.isEmpty()) {
         return TDocResult::Refuse(QStringLiteral("不允许单独修改调入单，请回调出单修改！"));
+    } else if (h->Received()) {
+        TDocResult r = TDocResult::Refuse(ReceivedAlterQuestion());
+        r.id = kReceivedAlter;
+        return r;
     }
     return TDocResult::Ok();
+}
+
+TDocResult TAllocationMatMan::AlterGuard()
+{
+    TIoObject *h = FocusedHeader();
+    return h ? CheckAlter(h) : TDocResult::Refuse();
 }
 
 TDocResult TAllocationMatMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
@@ -495,13 +505,18 @@ bool TAllocationMatMan::ConfirmReceipt()
         HintBox(error);
     else
         WriteLog(accept ? QStringLiteral("调拨入库：确认接收") : QStringLiteral("调拨入库：拒绝接收"), inNo);
+    ReloadKeepingFocus(inNo);
+    return result == TAnswerResult::Done;
+}
+
+void TAllocationMatMan::ReloadKeepingFocus(const QString &docNo)
+{
     LoadDocuments();
-    // the list was read again: the answered document keeps the focus
+    // the list was read again: the document keeps the focus
     if (TdxTreeList *list = DocumentGrid())
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text(allNo) == inNo)
+            if (list->item(i)->text(allNo) == docNo)
                 list->setFocusedNode(list->item(i));
-    return result == TAnswerResult::Done;
 }
 
 bool TAllocationMatMan::ClearConfirmation()
@@ -513,7 +528,8 @@ bool TAllocationMatMan::ClearConfirmation()
     HeaderTable()->Reopen();
     LineTable()->Reopen();
     HeaderTable()->ReloadRecord(in);
-    LoadDocuments();
+    const QString inNo = in->AllocationNo;
+    ReloadKeepingFocus(inNo);
     if (ok)
         HintBox(QStringLiteral("完成！"));
     return ok;
@@ -544,8 +560,10 @@ TDocResult TAllocationMatMan::ClearReceipt(const TDocAnswers &answers)
                                {TIntfDbOp::DateTimeParam(GetServerDateTime(&db, true)), in->ID}) != 1)
                 StopCommand(TDocResult::Refuse(QStringLiteral("调入单已被修改，请刷新后查看！")));
             const TBatchStockSnapshot before = TBatchStockSnapshot::Read(db, in->ProNo, QuantityPlaces());
-            PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, QStringLiteral("取消确认")},
-                      ReadStoredLines(db, Module(), in->AllocationNo), true);
+            // a document without its out-document's number stands booked whether received or not
+            if (!in->RelationNo.trimmed().isEmpty())
+                PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, QStringLiteral("取消确认")},
+                          ReadStoredLines(db, Module(), in->AllocationNo), true);
             if (!out.id.isEmpty())
                 Exec(db, QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0 WHERE ID=?"), {out.id});
             if (const TDocResult r = CheckBatchesTakenBelowZero(before, in->ProNo, answers, false); !r.IsDone())

@@ -97,6 +97,12 @@ public:
     // batches are in use later ("调入单中的材料已在使用中,是否取消确认？"), or when the clearing leaves a batch below
     // 0, the user is asked first.
     bool ClearConfirmation();
+    // A received in-document that no out-document names is not altered: CheckAlter refuses it with this question
+    // (its id kReceivedAlter), which the form asks on 修改单据; Yes takes the receipt back (ClearConfirmation).
+    static QString ReceivedAlterQuestion() { return QStringLiteral("已经确认接收，不允许修改，是否取消“确认接收”"); }
+    static inline const QString kReceivedAlter = QStringLiteral("received-alter");
+    // The guards of altering the focused document, as a result.
+    document::TDocResult AlterGuard();
     document::TDocResult ClearReceipt(const document::TDocAnswers &answers);
 
     // Maintenance ("同步生成调入单"): pending in-documents that no out-document names are removed and every
@@ -106,6 +112,8 @@ public:
     static QString RebuildRight() { return QStringLiteral("290-1"); }
 
 protected:
+    // The list read again, the document of that number focused (and shown) as before.
+    void ReloadKeepingFocus(const QString &docNo);
     // The pair's rules of altering a document (besides the core's guards).
     document::TDocResult CheckAlter(db::TIoObject *header) override;
     // The header's receiving project and depot (out-documents).

@@ -46,11 +46,12 @@ protected:
         ASSERT_NE(man, nullptr);
         env->Bind(*man);
     }
-    QString NewDoc(const QList<Line> &lines)
+    // A new document of these lines, its header filled (then changed by change, when given).
+    QString NewDoc(const QList<Line> &lines, const std::function<void(db::TIoObject *)> &change = {})
     {
         return env->SaveNew(
             *man,
-            [](db::TIoObject *record) {
+            [&](db::TIoObject *record) {
                 auto *h = qobject_cast<TDirectInOut *>(record);
                 h->RecName = QStringLiteral("钢筋直进直出");
                 h->InLibDate = QDate(2026, 12, 8).startOfDay();
@@ -60,6 +61,8 @@ protected:
                 h->MatStaff = QStringLiteral("张三");
                 h->Department = QStringLiteral("钢筋班");
                 h->Handled = QStringLiteral("测试员");
+                if (change)
+                    change(record);
             },
             lines);
     }
@@ -374,6 +377,31 @@ TEST_P(DirectInOut, ReplayKeepsTheLedger)
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 120 : 60));
     EXPECT_GT(replay.Committed("direct.change"), 0);
     EXPECT_GT(replay.Committed("direct.delete"), 0);
+}
+
+// The header's fields are rules of the save, whoever saves: without its handler, its supplier (a name typed
+// without one chosen from the suppliers is none) or its receiver the document is refused in the form's words,
+// and neither it nor its pair is stored.
+TEST_P(DirectInOut, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
+{
+    const struct {
+        const char *column;
+        const char *said;
+    } cases[] = {{"HANDLED", "请选经办人! "},
+                 {"SUPPLIERNAME", "请选择供应商！"},
+                 {"SUPPLIERID", "请选择供应商！"},
+                 {"MATSTAFF", "请选择领料人！"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}}, [&](db::TIoObject *record) {
+            record->SetValue(QString::fromLatin1(c.column), QString());
+        });
+        EXPECT_TRUE(no.isEmpty());
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.said)));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut")), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO<>''")), 0);
+    }
+    EXPECT_FALSE(NewDoc({{M1, L1, QString(), 10, 2.5}}).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectInOut, testenv::AllBackends(), testenv::BackendName);

@@ -585,6 +585,35 @@ TEST_P(StockInTest, ThePaymentPickerListsWhatIsStillOwedAcrossProjects)
     EXPECT_EQ(listed, (QStringList{QStringLiteral("IN-002"), QStringLiteral("IN-003")}));
 }
 
+// The header's fields are rules of the save, whoever saves: a stock-in without its handler, its supplier or its
+// date is refused in the form's words and nothing is stored.
+TEST_P(StockInTest, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
+{
+    const struct {
+        const char *column;
+        const char *said;
+    } cases[] = {{"HANDLED", "请输入经办人！"}, {"SUPPLIERSNAME", "请选择供应商！"}, {"INLIBDATE", "请选择入库时间! "}};
+    const auto exchange = man->OnExchange;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        man->OnExchange = [&](int direction, db::TIoObject *record) {
+            const bool ok = exchange(direction, record);
+            if (direction == 0)
+                record->SetValue(QString::fromLatin1(c.column), QVariant());
+            return ok;
+        };
+        const QString number = NewDocument({{"R1", "D1", 10, 2}});
+        EXPECT_FALSE(Save(esAdd));
+        EXPECT_EQ(presenterScope.presenter().Last().text(), QString::fromUtf8(c.said));
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
+        EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 0);
+        man->SetEditStatus(esNone);
+    }
+    man->OnExchange = exchange;
+    NewDocument({{"R1", "D1", 10, 2}});
+    EXPECT_TRUE(Save(esAdd)) << man->LastSaveError().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockInTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

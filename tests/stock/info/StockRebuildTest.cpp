@@ -6,10 +6,13 @@
 #include "StockInfoFixture.h"
 #include "support/FailingWrites.h"
 
+#include <QScopeGuard>
+
 using namespace senvara::db;
 using namespace senvara::ledger;
 using namespace senvara::platform;
 using namespace stockinfotest;
+using senvara::shell::TStockDirection;
 using testenv::Backend;
 
 namespace {
@@ -213,6 +216,105 @@ TEST_P(StockInConversionTest, GuardedByRightQuestionAndGivesEachDocumentOneNewBa
     EXPECT_FALSE(ConvertInLibToBatchStock(*ws, {}));
     EXPECT_TRUE(anyMessage->HasText(QStringLiteral("没有需要转化的入库明细")));
     EXPECT_EQ(Batches("RK101"), first);
+}
+
+// Issues and returns to store booked on the default batch before the conversion follow the stock-ins' new batches
+// in the order of their dates: an issue takes from the oldest stock-in first and is split where it takes from two,
+// a return goes back where the last issue took from. The default batch is left at 0, not below.
+TEST_P(StockInConversionTest, IssuesOnTheDefaultBatchFollowTheNewBatches)
+{
+    const QString real = Db()->Dialect().ColumnType(ckFloat, 0);
+    ASSERT_TRUE(
+        Db()->ExecSQL(QStringLiteral("CREATE TABLE tbOutLib (ID VARCHAR(16), OUTLIBNO VARCHAR(50), KIND INTEGER, "
+                                     "PRONO VARCHAR(50), OPUSER VARCHAR(20), OUTLIBDATE ") +
+                      Db()->Dialect().ColumnType(ckDateTime, 0) + QLatin1Char(')')));
+    ASSERT_TRUE(Db()->ExecSQL(QStringLiteral("CREATE TABLE tbOutLibDetail (ID VARCHAR(16), OUTLIBNO VARCHAR(50), RESID "
+                                             "VARCHAR(16), LIBNO VARCHAR(50), BATCHNO VARCHAR(50), SEQ INTEGER, "
+                                             "REMARK VARCHAR(50), QUANTITY ") +
+                              real + QStringLiteral(", PRICE ") + real + QLatin1Char(')')));
+    const struct {
+        const char *name;
+        int kind;
+        TStockDirection direction;
+    } kinds[] = {{"测试领料", 1, TStockDirection::Subtract}, {"测试返料", 2, TStockDirection::Add}};
+    for (const auto &k : kinds) {
+        TMovementKind kind;
+        kind.Name = QString::fromUtf8(k.name);
+        kind.Order = k.kind == 1 ? kind_order::Issue : kind_order::Issue + 1;
+        kind.Direction = k.direction;
+        kind.Tables = {QStringLiteral("tbOutLib"), QStringLiteral("tbOutLibDetail")};
+        kind.Reader = [k](const TSqlDialect &) -> QString {
+            return QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.BATCHNO, D.QUANTITY, D.PRICE, H.OUTLIBDATE AS "
+                                  "OPDATE, H.OUTLIBNO AS RECNO, '%1' AS RECKIND, H.OPUSER, '' AS REMARK FROM "
+                                  "tbOutLib H, tbOutLibDetail D WHERE H.OUTLIBNO=D.OUTLIBNO AND H.KIND=%2")
+                .arg(QString::fromUtf8(k.name))
+                .arg(k.kind);
+        };
+        RegisterMovementKind(kind);
+    }
+    const auto unregister = qScopeGuard([&] {
+        for (const auto &k : kinds)
+            UnregisterMovementKind(QString::fromUtf8(k.name));
+    });
+    // an issue or a return of one line on the default batch, posted as its module would post it
+    const auto outLine = [&](const char *recNo, int kind, int day, const QString &resId, double qty) {
+        const QString no = QString::fromLatin1(recNo);
+        const QDateTime date = QDate(2026, 3, day).startOfDay();
+        return RunInTransaction(*Db(), [&] {
+            senvara::shell::TResRunAccountInfo info;
+            info.ProNo = QStringLiteral("P1");
+            info.BatchNo = QStringLiteral("10000000000");
+            info.RecNo = no;
+            info.RecKind = QString::fromUtf8(kinds[kind - 1].name);
+            info.Price = 2;
+            info.Quantity = qty;
+            info.OpDate = date;
+            const auto dir = kinds[kind - 1].direction;
+            return Db()->ExecSQL(QStringLiteral("INSERT INTO tbOutLib VALUES (?,?,?,'P1','张三',?)"),
+                                 {no, no, kind, TIntfDbOp::DateTimeParam(date)}) &&
+                   Db()->ExecSQL(QStringLiteral("INSERT INTO tbOutLibDetail VALUES (?,?,?,'0001','',1,'备注',?,2)"),
+                                 {QString(no + QStringLiteral("1")), no, resId, qty}) &&
+                   ws->UpdateDepotStock(*Db(), info, QStringLiteral("0001"), resId, dir) &&
+                   ws->UpdateProjectStock(*Db(), info, QStringLiteral("0001"), QStringLiteral("P1"), resId, dir);
+        });
+    };
+    ASSERT_TRUE(outLine("CK1", 1, 11, m2, 6)); // RK101 received 4 of it, RK102 5
+    ASSERT_TRUE(outLine("CK2", 1, 12, m1, 3)); // RK101 received 3 + 1
+    ASSERT_TRUE(outLine("FL1", 2, 13, m1, 1));
+    ASSERT_LEDGER_CONSISTENT(*Db());
+
+    builder.User()->Permission = QStringLiteral("CS-01;");
+    anyMessage->QueueButton(mrYes);
+    ASSERT_TRUE(ConvertInLibToBatchStock(*ws, {}));
+    const QString b101 = Batches("RK101")[0], b102 = Batches("RK102")[0];
+    const auto outLines = [&](const char *recNo) {
+        QStringList found;
+        auto ds = Db()->OpenQuery(QStringLiteral("SELECT BATCHNO, QUANTITY, REMARK FROM tbOutLibDetail WHERE "
+                                                 "OUTLIBNO=? ORDER BY BATCHNO"),
+                                  {QString::fromLatin1(recNo)});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            found << ds->Value(QStringLiteral("BATCHNO")).toString() + QLatin1Char(' ') +
+                         QString::number(ds->Value(QStringLiteral("QUANTITY")).toDouble()) + QLatin1Char(' ') +
+                         ds->Value(QStringLiteral("REMARK")).toString();
+        return found;
+    };
+    QStringList split{b101 + QStringLiteral(" 4 备注"), b102 + QStringLiteral(" 2 备注")};
+    split.sort();
+    EXPECT_EQ(outLines("CK1"), split);
+    EXPECT_EQ(outLines("CK2"), QStringList{b101 + QStringLiteral(" 3 备注")});
+    EXPECT_EQ(outLines("FL1"), QStringList{b101 + QStringLiteral(" 1 备注")});
+    const auto batch = [&](const QString &batchNo, const QString &resId) {
+        return Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM TBBATCHSTOCK WHERE PRONO='P1' AND "
+                                    "LIBNO='0001' AND BATCHNO=? AND RESID=?"),
+                     {batchNo, resId});
+    };
+    EXPECT_DOUBLE_EQ(batch(QStringLiteral("10000000000"), m1), 0);
+    EXPECT_DOUBLE_EQ(batch(QStringLiteral("10000000000"), m2), 0);
+    EXPECT_DOUBLE_EQ(batch(b101, m1), 4 - 3 + 1);
+    EXPECT_DOUBLE_EQ(batch(b101, m2), 0);
+    EXPECT_DOUBLE_EQ(batch(b102, m2), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBBATCHSTOCK WHERE QUANTITY<0")), 0);
+    EXPECT_LEDGER_CONSISTENT(*Db());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockRebuildTest, testenv::AllBackends(), testenv::BackendName);

@@ -143,6 +143,54 @@ TEST(TransferForms, TheFormsDriveTheirManagers)
     EXPECT_LEDGER_CONSISTENT(env.Db());
 }
 
+// 修改单据 on a received in-document that no out-document names asks whether to take the receipt back: No leaves
+// it as it is, Yes takes it back (the booked stock with it) and enables 确认接收; either way the command stops, and
+// the next 修改单据 goes on.
+TEST(TransferForms, AlteringAReceivedInDocumentAsksToTakeTheReceiptBack)
+{
+    TransferEnv env(testenv::Backend::SQLite);
+    SENVARA_REQUIRE_DB(env.Database());
+    ASSERT_TRUE(env.ready()) << env.error().toStdString();
+    env.Opening(QStringLiteral("P1"), QStringLiteral("L1"), M1, B1, 30, 4);
+    const QString outNo =
+        env.NewTransfer(QStringLiteral("P2"), QStringLiteral("L3"), {{M1, QStringLiteral("L1"), B1, 12, 4}});
+    const QString inNo = env.InOf(outNo);
+    env.Open(QStringLiteral("P2"));
+    ASSERT_TRUE(env.Answer(inNo, TReceiveAnswer::Accept));
+    ASSERT_TRUE(
+        env.Db().ExecSQL(QStringLiteral("UPDATE tbAllocation SET RELATIONNO='' WHERE ALLOCATIONNO=?"), {outNo}));
+    auto *in = qobject_cast<TAllocationMatForm *>(env.Workspace().Form(shell::TFormId::AllocationMatInForm));
+    ASSERT_NE(in, nullptr);
+    in->SetManager(&env.In());
+    in->ReloadModule();
+    // the in-document focused in the form's list
+    const auto focus = [&] {
+        for (int i = 0; i < in->DocumentGrid()->count(); ++i)
+            if (in->DocumentGrid()->item(i)->text(allNo) == inNo) {
+                in->DocumentGrid()->setFocusedNode(in->DocumentGrid()->item(i));
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(focus());
+    const QString question = QStringLiteral("已经确认接收，不允许修改，是否取消“确认接收”");
+    for (const int answer : {mrNo, mrYes}) {
+        env.Messages().Clear();
+        env.Messages().AnswerWhenText(question, answer);
+        in->Run(QStringLiteral("alter"));
+        EXPECT_TRUE(env.Messages().HasText(question)) << env.Messages().Texts().join('|').toStdString();
+        EXPECT_EQ(in->EditStatus(), shell::esNone);
+        EXPECT_EQ(in->Command(QStringLiteral("confirm"))->isEnabled(), answer == mrYes);
+        EXPECT_DOUBLE_EQ(env.DepotQty(QStringLiteral("L3"), M1), answer == mrYes ? 0 : 12);
+    }
+    ASSERT_TRUE(focus());
+    env.Messages().Clear();
+    in->Run(QStringLiteral("alter"));
+    EXPECT_FALSE(env.Messages().HasText(question));
+    EXPECT_EQ(in->EditStatus(), shell::esAlter);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
 } // namespace
 
 namespace {

@@ -187,6 +187,39 @@ TEST_P(TransferPair, ClearingAndDeletingTheInDocument)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
+// A received in-document that no out-document names any more is not altered as it stands: the alteration is
+// refused with the question whether to take the receipt back; taking it back takes its booking with it, and then
+// the document is altered.
+TEST_P(TransferPair, AReceivedInDocumentIsAlteredOnlyOnceItsReceiptIsTakenBack)
+{
+    const QString out = env->NewTransfer(P2, L3, {{M1, L1, B1, 10, 4}});
+    const QString in = env->InOf(out);
+    env->Open(P2);
+    ASSERT_TRUE(env->Answer(in, TReceiveAnswer::Accept));
+    // named by its out-document, it is altered there only
+    ASSERT_TRUE(env->Focus(env->In(), in));
+    EXPECT_EQ(env->In().AlterGuard().text, QStringLiteral("不允许单独修改调入单，请回调出单修改！"));
+    ASSERT_TRUE(env->Db().ExecSQL(QStringLiteral("UPDATE tbAllocation SET RELATIONNO='' WHERE ALLOCATIONNO=?"), {out}));
+    env->In().LoadDocuments();
+    ASSERT_TRUE(env->Focus(env->In(), in));
+    const document::TDocResult guard = env->In().AlterGuard();
+    EXPECT_EQ(guard.id, TAllocationMatMan::kReceivedAlter);
+    EXPECT_EQ(guard.text, QStringLiteral("已经确认接收，不允许修改，是否取消“确认接收”"));
+    EXPECT_FALSE(env->Alter(env->In(), in, {{M1, L3, QString(), 8, 4}}));
+    EXPECT_TRUE(env->LastMessageIs(guard.text));
+    EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 10);
+
+    ASSERT_TRUE(env->Focus(env->In(), in));
+    ASSERT_TRUE(env->In().ClearConfirmation());
+    EXPECT_EQ(Receipt(in), 0);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+    ASSERT_TRUE(env->Focus(env->In(), in));
+    EXPECT_TRUE(env->In().AlterGuard().IsDone());
+    EXPECT_TRUE(env->Alter(env->In(), in, {{M1, L3, QString(), 8, 4}})) << env->In().LastSaveError().toStdString();
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
 // A received in-document whose batch was used since (a loss took from it): clearing its receipt and deleting it
 // ask first with the module's question; No changes nothing, Yes takes the receipt back and leaves the used batch
 // below 0 (the ledger following the documents).
