@@ -189,22 +189,25 @@ const QList<TDocModuleRow> &DocumentModules()
         // the lease group documents (source/lease/LeaseGroupMan.h): a stop and the other fees post nothing; a
         // depreciation moves each line from its source batch into a new batch of the document; tools leave their
         // batches at price 0 and come back into them, their moves dated when the document was first entered; the
-        // browser of a stop, the other fees and a return shows the library alone (no receipt kind)
-        {kLeaseStop, "lease-stop", "材料租赁报停单", "租赁报停", "材料租赁报停", "TLeaseGroupMan",
+        // browser of a stop, the other fees and a return shows the library alone (no receipt kind); a stop and a
+        // depreciation are sent for approval (and wait) under their own names, their decimal places kept under the
+        // names the settings dialog lists
+        {kLeaseStop, "lease-stop", "材料报停单", "租赁报停", "材料租赁报停", "TLeaseGroupMan",
          "TLeaseStopForm", kLeaseStopManager, TFormId::LeaseStopForm, 0, false,
          "tbLeaseStop", "tbLeaseStopDetail", "", "RECNO", "LASTDATE", "",
          0, "ZLBT", "", "BT100", "", In, P::None, B::PerLine, -1, "ZLBT1", 0, 0, kNoOpenKind,
-         "材料租赁报停单", "", false},
+         "材料租赁报停单", "", false, "材料租赁报停单"},
         {kLeaseOtherFee, "lease-other-fee", "材料租赁其他费用", "租赁其他费用", "材料租赁其他费用",
          "TLeaseGroupMan", "TLeaseOtherFeeForm", kLeaseOtherFeeManager, TFormId::LeaseOtherFeeForm, 0, false,
          "tbLeaseOtherFee", "tbLeaseOtherFeeDetail", "tbLeaseFeeDetail", "RECNO", "LASTDATE", "",
          0, "ZLFY", "", "ZLFY100", "", In, P::None, B::PerLine, -1, "ZLFY1", 0, 0, kNoOpenKind,
          "材料租赁其他费用", "", false},
-        {kDepreciation, "depreciation", "材料折旧单", "折旧单", "材料折旧单", "TLeaseGroupMan",
+        {kDepreciation, "depreciation", "折旧单据", "折旧单", "材料折旧单", "TLeaseGroupMan",
          "TDepreciationForm", kDepreciationManager, TFormId::DepreciationForm, 0, false,
          "tbDepreciation", "tbDepreciationDetail", "", "RECNO", "LASTDATE", "",
          0, "ZJ", "", "ZJ100", "折旧单", In, P::AtSave, B::PerLine, 5, "ZJ1", 0, 0, kNoOpenKind,
-         "材料折旧单", "", false},
+         // a batch chosen in the batch pane is the one the line depreciates (its depot and price with it)
+         "材料折旧单", "", false, "材料折旧单", nullptr, PaneBatchGivesDepot},
         {kToolBorrow, "tool-borrow", "工具借用单", "材料借用", "工具借用单", "TLeaseGroupMan",
          "TMatBorrowForm", kToolBorrowManager, TFormId::MatBorrowForm, 1, false,
          "tbMatBorrow", "tbMatBorrowDetail", "", "RECNO", "OPERATDATE", "KIND",

@@ -234,6 +234,7 @@ void TLeaseGroupForm::RegisterRights(organisation::TRightsControlList &r)
     // the module's rights "ZLBT1" ... "ZLBT9" (the row names the group's code)
     const QString groupName = IsModule(kToolReturn)     ? QStringLiteral("工具借用归还单")
                               : IsModule(kDepreciation) ? QStringLiteral("材料折旧单")
+                              : IsModule(kLeaseStop)    ? QStringLiteral("材料租赁报停单")
                                                         : DocModuleRow(m_module).Caption();
     RegisterLeaseRights(r, *this, DocModuleRow(m_module).RightsGroup(), groupName);
 }

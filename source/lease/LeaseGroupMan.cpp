@@ -345,15 +345,15 @@ void TLeaseGroupMan::RecalcLine(TdxTreeListNode *node)
     const auto rounded = [&](int col) { return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(node, col)); };
     const int places = LineColumnPlaces(g, c.Total, 3);
     if (Is(kLeaseOtherFee)) {
-        // a line carries a repair or a compensation price; the compensation shows when both are stored
+        // a line carries a repair or a compensation price; the repair counts when both are stored
         const double repair = rounded(c.Repair), compensation = rounded(c.Compensation);
-        const double price = compensation != 0 ? compensation : repair;
+        const double price = repair != 0 ? repair : compensation;
         SetLineCell(node, c.Total,
                     price != 0 ? QVariant(RoundValue(places, rounded(c.Qty) * price)) : QVariant(QString()));
         SetLineCell(node, c.FeeKind,
-                    compensation != 0 ? QStringLiteral("赔偿")
-                    : repair != 0     ? QStringLiteral("维修")
-                                      : QString());
+                    repair != 0         ? QStringLiteral("维修")
+                    : compensation != 0 ? QStringLiteral("赔偿")
+                                        : QString());
     } else if (Is(kDepreciation)) {
         // the value lost: quantity × price × coefficient
         SetLineCell(node, c.Total, RoundValue(places, rounded(c.Coeff) * rounded(c.Qty) * rounded(c.Price)));
@@ -386,6 +386,11 @@ void TLeaseGroupMan::LineEdited(TdxTreeListNode *node, int column)
             SetLineCell(node, c.Compensation, 0);
         if (column == c.Compensation && rounded(c.Compensation) != 0)
             SetLineCell(node, c.Repair, 0);
+        RecalcLine(node);
+        // the price typed names the charge, also while it is still 0
+        if (column == c.Repair || column == c.Compensation)
+            SetLineCell(node, c.FeeKind, column == c.Repair ? QStringLiteral("维修") : QStringLiteral("赔偿"));
+        return;
     }
     RecalcLine(node);
 }

@@ -1,6 +1,7 @@
 #include "lease/LeasePicker.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "lease/LeaseGroupMan.h"
 #include "lease/LeaseMan.h"
 #include "lease/LeaseRent.h"
 #include "lease/LeaseTables.h"
@@ -56,6 +57,7 @@ enum TBorrowLineColumn {
     blUnit,
     blLibNo,
     blQuantity,
+    blOutstanding,
     blHandled,
     blDate,
     blRemark,
@@ -134,13 +136,13 @@ TLeaseListForm::TLeaseListForm(db::TIntfDbOp &db, const QString &proNo, TLeaseLi
                                 {}, {});
     m_lines[pgLeaseIn] = MakeGrid(this, leaseLines, leaseHidden, leaseFigures);
     m_lines[pgLeaseOut] = MakeGrid(this, leaseLines, leaseHidden, leaseFigures);
-    m_lines[pgBorrow] =
-        MakeGrid(this,
-                 {QStringLiteral("DetailID"), QStringLiteral("ResID"), QStringLiteral("序号"),
-                  QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格"),
-                  QStringLiteral("单位"), QStringLiteral("仓库号"), QStringLiteral("数量"), QStringLiteral("经手人"),
-                  QStringLiteral("日期"), QStringLiteral("备注"), QStringLiteral("BatchNo")},
-                 {blDetailID, blResID, blBatchNo}, {blQuantity});
+    m_lines[pgBorrow] = MakeGrid(this,
+                                 {QStringLiteral("DetailID"), QStringLiteral("ResID"), QStringLiteral("序号"),
+                                  QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格"),
+                                  QStringLiteral("单位"), QStringLiteral("仓库号"), QStringLiteral("数量"),
+                                  QStringLiteral("未归还数量"), QStringLiteral("经手人"), QStringLiteral("日期"),
+                                  QStringLiteral("备注"), QStringLiteral("BatchNo")},
+                                 {blDetailID, blResID, blBatchNo}, {blQuantity, blOutstanding});
     const char *const names[3][2] = {
         {"tlRecList", "tlMatInfo"}, {"tlRecListOut", "tlMatInfoOut"}, {"tlMatBorrow", "tlMatBorrowDetail"}};
     const char *const captions[3] = {" 导入租赁单", " 导入租出单", " 导入材料借用单"};
@@ -241,6 +243,15 @@ void TLeaseListForm::LoadLines(TPage page, TdxTreeListNode *document)
     QHash<QString, double> returned;
     if (!borrow)
         returned = TLeaseMan::ReturnedQuantities(m_db, page == pgLeaseIn ? lkLeaseInReturn : lkLeaseOutReturn, number);
+    // a borrow's line is still out as far as the project's returns have not given its batch back (what is out of a
+    // batch goes to the lines in their order)
+    QHash<QString, double> out;
+    if (borrow) {
+        out = TLeaseGroupMan::ToolQuantities(m_db, m_proNo, 1);
+        const QHash<QString, double> back = TLeaseGroupMan::ToolQuantities(m_db, m_proNo, 2);
+        for (auto it = back.cbegin(); it != back.cend(); ++it)
+            out[it.key()] -= it.value();
+    }
     grid->beginUpdate();
     grid->clearNodes();
     int seq = 0;
@@ -248,8 +259,13 @@ void TLeaseListForm::LoadLines(TPage page, TdxTreeListNode *document)
         const auto v = [&](const char *field) { return ds->Value(QLatin1String(field)); };
         ++seq;
         if (borrow) {
+            const double quantity = v("QUANTITY").toDouble();
+            double &left =
+                out[TLeaseMan::SourceLineKey(v("RESID").toString(), v("BATCHNO").toString(), v("LIBNO").toString())];
+            const double outstanding = std::clamp(left, 0.0, quantity);
+            left -= outstanding;
             grid->add()->setValues({v("ID"), v("RESID"), seq, v("RESNO"), v("NAME"), v("SPEC"), v("UNT"), v("LIBNO"),
-                                    v("QUANTITY").toDouble(), v("HANDLED"), Day(v("EDITDATE")), v("REMARK"),
+                                    quantity, outstanding, v("HANDLED"), Day(v("EDITDATE")), v("REMARK"),
                                     v("BATCHNO")});
             continue;
         }
@@ -298,7 +314,7 @@ void TLeaseListForm::HandLines(TPage page, bool focusedOnly)
         r.LibNo = row->text(llLibNo).trimmed();
         r.BatchNo = row->text(page == pgBorrow ? int(blBatchNo) : int(llBatchNo)).trimmed();
         if (page == pgBorrow) {
-            r.Quantity = number(row, blQuantity);
+            r.Quantity = number(row, blOutstanding);
         } else {
             r.Quantity = number(row, llOutstanding);
             r.DayPrice = number(row, llDailyRent);

@@ -257,6 +257,36 @@ TEST_P(LeaseGroup, OtherFeesChargeRepairsCompensationsAndFees)
     EXPECT_TRUE(Journal(no).isEmpty());
 }
 
+// A fee line's price is its repair price when both are stored (an imported or older line), else its compensation;
+// the price column typed names the charge ("维修", "赔偿") even while it is 0.
+TEST_P(LeaseGroup, AFeeLineChargesTheRepairFirstAndIsNamedByThePriceTyped)
+{
+    const struct {
+        double repair, compensation;
+        int edited;
+        const char *kind;
+        double total;
+    } cases[] = {
+        {12, 30, C().Qty, "维修", 24},       {0, 30, C().Qty, "赔偿", 60},   {0, 0, C().Repair, "维修", 0},
+        {0, 0, C().Compensation, "赔偿", 0}, {0, 7, C().Repair, "维修", 14}, {5, 0, C().Compensation, "赔偿", 10},
+    };
+    TDocResult r;
+    Save(
+        document::kLeaseOtherFee,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(c.kind + std::to_string(c.repair) + "/" + std::to_string(c.compensation));
+                platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 2, QString());
+                n->setValue(C().Repair, c.repair);
+                n->setValue(C().Compensation, c.compensation);
+                m.LineEdited(n, c.edited);
+                EXPECT_EQ(n->text(C().FeeKind), QString::fromUtf8(c.kind));
+                EXPECT_DOUBLE_EQ(n->value(C().Total).toDouble(), c.total);
+            }
+        },
+        &r);
+}
+
 // Depreciation: each line's quantity leaves its source batch at the batch's price and enters a new batch at the
 // depreciated price; depot and project stock stay; lines without a batch share the save's new batch and keep it; an
 // alteration moves the difference, a removed line moves back, a deletion takes everything back.

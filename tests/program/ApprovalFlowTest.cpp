@@ -3,6 +3,7 @@
 // follow every step; a transfer-out is sent as "送审【材料调出单】" and its notification in 工作通知 opens it.
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
+#include "document/GroupModules.h"
 #include "flow/AuditRuleForm.h"
 #include "flow/AuditTables.h"
 #include "flow/FlowControlMan.h"
@@ -278,6 +279,21 @@ TEST_P(ApprovalFlow, ABudgetPlanWaitsAsABudgetPlan)
 TEST_P(ApprovalFlow, ACountWaitsAsACountAndItsNotificationOpensIt)
 {
     SendAndOpen({TDocModule::StockCount, "11700", "材料盘点单", "送审【材料盘点单】", "材料盘点单", true});
+}
+
+// The lease group documents are sent, and wait, under their own names.
+TEST_P(ApprovalFlow, TheLeaseGroupDocumentsAreSentUnderTheirOwnNames)
+{
+    const StepCase cases[] = {
+        {document::kLeaseStop, "BT100", "材料报停单", "送审【材料报停单】", "材料报停单", false},
+        {document::kLeaseOtherFee, "ZLFY100", "材料租赁其他费用", "送审【材料租赁其他费用】", "材料租赁其他费用",
+         false},
+        {document::kDepreciation, "ZJ100", "折旧单据", "送审【折旧单据】", "折旧单据", false},
+        {document::kToolBorrow, "JY100", "工具借用单", "送审【工具借用单】", "工具借用单", false}};
+    for (const StepCase &c : cases) {
+        SCOPED_TRACE(c.title);
+        SendAndOpen(c);
+    }
 }
 
 void ApprovalFlow::SendAndOpen(const StepCase &c)

@@ -8,6 +8,7 @@
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/GroupModules.h"
 #include "lease/LeaseGroupForms.h"
 #include "lease/LeasePicker.h"
 #include "platform/core/MessagePresenter.h"
@@ -260,6 +261,89 @@ TEST_P(LeaseGroupProgram, DepreciationMovesTheBatchAtItsReducedPrice)
     EXPECT_TRUE(Approve(p, form));
 }
 
+// The rebar received twice (two batches, at 4000 and at 5000): the depreciation line picked on one batch, the other
+// double-clicked in the browser's batch pane becomes the batch the line depreciates, its price the line's.
+TEST_P(LeaseGroupProgram, ADepreciationLineTakesTheBatchChosenInTheBatchPane)
+{
+    TestProgram &p = app();
+    for (const char *price : {"4000", "5000"})
+        ASSERT_FALSE(
+            EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QString::fromLatin1(price))
+                .isEmpty());
+    const QList<QVariantList> batches =
+        app().Rows(QStringLiteral("SELECT B.BATCHNO, B.PRICE FROM tbBatchStock B JOIN tbResource R ON R.ID=B.RESID "
+                                  "WHERE R.RESNO=? AND B.PRONO=?"),
+                   {Seed::Rebar, Seed::ProNo});
+    ASSERT_EQ(batches.size(), 2);
+    auto *form = Started<lease::TDepreciationForm>(QStringLiteral("材料折旧单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("折旧系数"), QStringLiteral("0.2"), Qt::Key_Tab));
+    const QString before = TestProgram::Cell(lines, 0, QStringLiteral("原始批次编号"));
+    const QVariantList &other = batches[0][0].toString() == before ? batches[1] : batches[0];
+    ASSERT_TRUE(testenv::ClickRow(p, lines, 0));
+    ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind::BatchStock, other[0].toString()));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("原始批次编号")), other[0].toString());
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("批次编号")), QString());
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("单价"))), other[1].toDouble());
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("数量"))), 4);
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("金额"))),
+                     0.2 * 4 * other[1].toDouble());
+    const QString no = Saved(form);
+    ASSERT_FALSE(no.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT ORGBATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {no}).toString(),
+              other[0].toString());
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT QUANTITY FROM tbBatchStock WHERE BATCHNO=?"), {other[0]}), 6);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A borrow of 5 t given back in part (2 t): loading it again into a return hands the 3 t still out, which saves.
+TEST_P(LeaseGroupProgram, AReturnLoadsWhatIsStillOutOfAPartlyReturnedBorrow)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
+    const QString borrowNo = EnterDocument(p, Walk(document::kToolBorrow), Seed::Rebar, QStringLiteral("5"));
+    ASSERT_FALSE(borrowNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    auto *back = Started<lease::TMatBackForm>(QStringLiteral("工具归还单"));
+    ASSERT_NE(back, nullptr);
+    // each load: the borrow's lines as the picker offers them (数量, 未归还数量), the whole borrow double-clicked
+    const auto load = [&] {
+        QList<double> offered;
+        p.AnswerNext<lease::TLeaseListForm>([&p, &offered, borrowNo](lease::TLeaseListForm &f) {
+            platform::TdxTreeListView *docs = p.ViewOf(f.DocumentList(lease::TLeaseListForm::pgBorrow));
+            EXPECT_TRUE(TestProgram::DoubleClickRow(docs, borrowNo));
+            for (platform::TdxTreeList *g : f.findChildren<platform::TdxTreeList *>())
+                if (g->objectName() == QStringLiteral("tlMatBorrowDetail") && g->count() == 1)
+                    for (const QString &column : {QStringLiteral("数量"), QStringLiteral("未归还数量")})
+                        offered << g->item(0)->number(TestProgram::Column(g, column));
+            f.reject();
+        });
+        EXPECT_TRUE(p.Click(back, QStringLiteral("加载借用材料")));
+        return offered;
+    };
+    const auto quantity = [&] {
+        return back->LineGrid()->item(0)->number(TestProgram::Column(back->LineGrid(), QStringLiteral("数量")));
+    };
+    EXPECT_EQ(load(), (QList<double>{5, 5}));
+    ASSERT_EQ(back->LineGrid()->count(), 1);
+    EXPECT_DOUBLE_EQ(quantity(), 5);
+    ASSERT_TRUE(p.TypeCell(back->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    ASSERT_FALSE(Saved(back).isEmpty()) << p.MessageTexts().join('|').toStdString();
+
+    back = Started<lease::TMatBackForm>(QStringLiteral("工具归还单"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(load(), (QList<double>{5, 3}));
+    ASSERT_EQ(back->LineGrid()->count(), 1);
+    EXPECT_DOUBLE_EQ(quantity(), 3);
+    ASSERT_FALSE(Saved(back).isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 10);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
 // A stop and the other fees: a material picked, the figures typed, saved without moving stock, approved.
 TEST_P(LeaseGroupProgram, StopAndOtherFeesFromTabToApproval)
 {
@@ -278,12 +362,9 @@ TEST_P(LeaseGroupProgram, StopAndOtherFeesFromTabToApproval)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请输入报停开始日期！")))
         << p.MessageTexts().join('|').toStdString();
     ASSERT_EQ(stop->EditStatus(), shell::esAdd);
-    // the day chosen in the cell's date editor, as the editor commits it
-    {
-        QAbstractItemModel *model = p.ViewOf(lines)->treeView()->model();
-        const int begin = TestProgram::Column(lines, QStringLiteral("报停开始"));
-        ASSERT_TRUE(model->setData(model->index(0, begin), QDate(2024, 3, 1), Qt::EditRole));
-    }
+    // the day typed into the cell's date editor
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("报停开始"), QStringLiteral("2024-03-01"), Qt::Key_Tab));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("报停开始")), QStringLiteral("2024-03-01"));
     const QString stopNo = Saved(stop);
     ASSERT_FALSE(stopNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     const QList<QVariantList> open = app().Rows(

@@ -120,6 +120,105 @@ void PopUpGridMenu(TdxTreeList *grid, const QPoint &viewportPos, QContextMenuEve
     e->accept();
 }
 
+// The editor of a date cell. A day typed in is taken as the text typed ("2024-03-01", also "2024-3-1", "20240301"
+// or "2024/3/1"), not section by section as the spin box would fit the keys into the day it shows; the arrows, the
+// wheel and the calendar change the day shown. Typing nothing but deleting clears the cell.
+class TdxDateEditor : public QDateEdit {
+public:
+    TdxDateEditor(const QString &format, QWidget *parent) : QDateEdit(parent), m_format(format)
+    {
+        setCalendarPopup(true);
+        setDisplayFormat(format);
+    }
+    // The cell's day shown (today for an empty cell, which stays empty unless a day is typed or chosen).
+    void ShowDay(const QDate &day)
+    {
+        m_typing = false;
+        setDate(day.isValid() ? day : QDate::currentDate());
+        m_blank = !day.isValid();
+        m_shown = date();
+    }
+    // What the edit gives the cell: the day typed (a null value for a text deleted, the cell left as it was for one
+    // that is no day: invalid), else the day shown.
+    QVariant Committed(bool *invalid) const
+    {
+        *invalid = false;
+        if (!m_typing)
+            return m_blank && date() == m_shown ? QVariant() : QVariant(date());
+        const QString text = m_typed.trimmed();
+        if (text.isEmpty())
+            return QVariant();
+        const QDate day = ParseDay(text);
+        *invalid = !day.isValid();
+        return day;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const QString text = e->text();
+        const bool printable =
+            !text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (printable || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+            // the text shown is selected when the editor opens: the first key replaces it
+            if (!m_typing)
+                m_typed.clear();
+            m_typing = true;
+            if (printable)
+                m_typed += text;
+            else if (e->key() == Qt::Key_Backspace)
+                m_typed.chop(1);
+            const QSignalBlocker quiet(lineEdit());
+            lineEdit()->setText(m_typed);
+            lineEdit()->setCursorPosition(int(m_typed.size()));
+            e->accept();
+            return;
+        }
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter && e->key() != Qt::Key_Tab &&
+            e->key() != Qt::Key_Backtab && e->key() != Qt::Key_Escape) {
+            // a step by the keys starts from the day typed, if it is one
+            TakeTyped();
+        }
+        QDateEdit::keyPressEvent(e);
+    }
+    void wheelEvent(QWheelEvent *e) override
+    {
+        TakeTyped();
+        QDateEdit::wheelEvent(e);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        TakeTyped();
+        QDateEdit::mousePressEvent(e);
+    }
+
+private:
+    QDate ParseDay(const QString &text) const
+    {
+        for (const QString &f : {m_format, QStringLiteral("yyyy-M-d"), QStringLiteral("yyyyMMdd"),
+                                 QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d")}) {
+            const QDate d = QDate::fromString(text, f);
+            if (d.isValid())
+                return d;
+        }
+        return {};
+    }
+    void TakeTyped()
+    {
+        if (!m_typing)
+            return;
+        m_typing = false;
+        const QDate day = ParseDay(m_typed.trimmed());
+        setDate(day.isValid() ? day : date());
+    }
+
+    QString m_format;
+    QString m_typed;
+    bool m_typing = false;
+    bool m_blank = false;
+    QDate m_shown;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -329,9 +428,7 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         break;
     }
     case TdxColumnKind::Date: {
-        auto *e = new QDateEdit(parent);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(col->dateFormat);
+        auto *e = new TdxDateEditor(col->dateFormat, parent);
         QObject::connect(e, &QDateEdit::dateChanged, e, [view, grid, node, column, col](const QDate &d) {
             view->runEditorHook([&] { grid->editorTextChanged(node, column, d.toString(col->dateFormat)); });
         });
@@ -408,7 +505,10 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         QDate date = v.toDate();
         if (!date.isValid())
             date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-        d->setDate(date.isValid() ? date : QDate::currentDate());
+        if (auto *day = dynamic_cast<TdxDateEditor *>(d))
+            day->ShowDay(date);
+        else
+            d->setDate(date.isValid() ? date : QDate::currentDate());
     } else if (auto *s = qobject_cast<QDoubleSpinBox *>(editor)) {
         s->setValue(node->number(index.column(), 0));
     } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
@@ -437,6 +537,11 @@ void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
         value = b->edit->text();
     } else if (auto *c = qobject_cast<QComboBox *>(editor)) {
         value = c->currentText();
+    } else if (auto *d = dynamic_cast<TdxDateEditor *>(editor)) {
+        bool invalid = false;
+        value = d->Committed(&invalid);
+        if (invalid)
+            return; // no day: the cell stays as it was
     } else if (auto *d = qobject_cast<QDateEdit *>(editor)) {
         value = d->date();
     } else if (auto *s = qobject_cast<QDoubleSpinBox *>(editor)) {

@@ -257,3 +257,56 @@ TEST(EditorCommit, HooksCalledFromInsideAnOpenEditor)
     EXPECT_EQ(g.edited, QStringList{"2:1=3"});
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
 }
+
+// A day typed into a date cell's editor is the day stored, on an empty cell and over a day it held, whether Enter or
+// Tab ends the edit; an empty cell opened and left stays empty, a day deleted empties the cell, and a text that is no
+// day leaves the cell as it was.
+TEST(EditorCommit, ADayTypedIntoADateCellIsStored)
+{
+    const struct {
+        QVariant held;
+        const char *typed; // nullptr: no key; "\b": the day deleted
+        Qt::Key commit;
+        QDate stored; // null: the cell empty
+    } cases[] = {
+        {QVariant(), "2024-03-01", Qt::Key_Return, QDate(2024, 3, 1)},
+        {QVariant(), "2024-03-01", Qt::Key_Tab, QDate(2024, 3, 1)},
+        {QDate(2023, 5, 6), "2024-11-30", Qt::Key_Return, QDate(2024, 11, 30)},
+        {QStringLiteral("2023-05-06"), "2025-01-02", Qt::Key_Tab, QDate(2025, 1, 2)},
+        {QDate(2023, 5, 6), "2024-3-9", Qt::Key_Return, QDate(2024, 3, 9)},
+        {QVariant(), nullptr, Qt::Key_Return, QDate()},
+        {QDate(2023, 5, 6), nullptr, Qt::Key_Tab, QDate(2023, 5, 6)},
+        {QDate(2023, 5, 6), "\b", Qt::Key_Return, QDate()},
+        {QDate(2023, 5, 6), "2024-13-40", Qt::Key_Return, QDate(2023, 5, 6)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "(nothing typed)");
+        TdxTreeListView view;
+        TdxTreeList *grid = view.grid();
+        grid->addColumn(QStringLiteral("材料"))->setWidth(120);
+        grid->addColumn(QStringLiteral("开始日期"), TdxColumnKind::Date)->setWidth(120);
+        grid->addColumn(QStringLiteral("备注"))->setWidth(120);
+        grid->setOption(aoEditing, true);
+        TdxTreeListNode *node = grid->add();
+        node->setValue(0, QStringLiteral("钢筋"));
+        node->setValue(1, c.held);
+        view.resize(500, 300);
+        view.show();
+        view.activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view.editCell(node, 1));
+        QWidget *editor = view.activeEditor();
+        ASSERT_NE(editor, nullptr);
+        if (c.typed && QByteArray(c.typed) == "\b")
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else if (c.typed)
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.commit);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(node->value(1).toDate(), c.stored) << node->text(1).toStdString();
+        EXPECT_EQ(node->value(1).isNull() || node->text(1).isEmpty(), c.stored.isNull()) << node->text(1).toStdString();
+    }
+}
