@@ -72,6 +72,7 @@ struct TBenchApp : benchsupport::TBenchProgram {
                 h->InLibNo = docNo;
                 h->InLibDate = QDateTime(QDate(2026, 12, 12), QTime(0, 0));
                 h->SuppliersName = QStringLiteral("供应商");
+                h->Handled = QStringLiteral("经办人");
             }
             return true;
         };

@@ -121,6 +121,7 @@ int EnterOneByOne(TDocumentMan &ws)
             h->InLibDate = QDateTime(date, QTime(0, 0));
             h->SuppliersName = kSupplier;
             h->SuppliersID = kSupplierId;
+            h->Handled = QStringLiteral("张三");
         }
         return true;
     };
