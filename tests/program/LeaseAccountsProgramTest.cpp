@@ -317,6 +317,57 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
               0);
 }
 
+// A saved bill is shown and focused though the list was filtered to others; a refusal of the manager reaches the
+// clerk in its words and a failed save keeps the edit, as every document does: the stored bill's period cannot be
+// moved away from its lines, and a save the database fails leaves the clerk's changes on the form.
+TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailure)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-A0"), QDate(2024, 3, 5).startOfDay(), 0, 1, 2);
+    LeaseIn(QStringLiteral("ZR-B0"), QDate(2024, 4, 5).startOfDay(), 0, 1, 2);
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_TRUE(Save(f));
+    // the list filtered to the March bill, then April's bill saved: shown and focused
+    TestProgram::TypeInto(f->edtRecInfo, QStringLiteral("20240301"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查找单据")));
+    ASSERT_EQ(f->BillList()->count(), 1);
+    StartBill(f, Seed::Supplier, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const QString april = f->edtRecNo->text();
+    ASSERT_TRUE(Save(f));
+    ASSERT_NE(f->BillList()->focusedNode(), nullptr);
+    EXPECT_EQ(f->BillList()->focusedNode()->text(1), april);
+    EXPECT_EQ(f->edtRecNo->text(), april);
+
+    // April's period moved: refused in the manager's words, still editing
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    f->dtpEndDate->setDate(QDate(2024, 5, 31));
+    EXPECT_FALSE(Save(f));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
+    EXPECT_EQ(f->EditStatus(), shell::esAlter);
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
+                  p.Value(QStringLiteral("SELECT ENDDATE FROM tbRentalSingle WHERE RECNO=?"), {april}))
+                  .date(),
+              QDate(2024, 4, 30));
+
+    // a save the database fails: told, the edit and the typed title kept
+    f->dtpEndDate->setDate(QDate(2024, 4, 30));
+    TestProgram::TypeInto(f->edtName, QStringLiteral("四月租费"));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetail RENAME TO tbRentalSingleDetailAway"), {}));
+    EXPECT_FALSE(Save(f, platform::mrNo));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败，是否导出成Excel?")));
+    EXPECT_EQ(f->EditStatus(), shell::esAlter);
+    EXPECT_EQ(f->edtName->text(), QStringLiteral("四月租费"));
+    EXPECT_EQ(f->LineGrid()->count(), 1);
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetailAway RENAME TO tbRentalSingleDetail"), {}));
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE RECNO=?"), {april}).toString(),
+              QStringLiteral("四月租费"));
+}
+
 // The settlement of a period lists each project and lessor; "生成租赁费用凭证" (the settlement page's tool bar) opens
 // finance's voucher filled with the period, the fee kind, the project, the lessor and the charged rent, and the saved
 // voucher is stored; a row without a lessor asks finance for nothing.
