@@ -24,8 +24,19 @@ QString TSettlementPeriod::Text() const
     return from.toString(f) + QLatin1Char('~') + to.toString(f);
 }
 
-TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calcKind, const TSettlementPeriod &period)
+namespace {
+
+// An end date older programs stored as the zero date (1899-12-30) when there was none: an open end.
+QDate EndOrOpen(const QDate &end)
 {
+    return end.isValid() && end <= QDate(1899, 12, 31) ? QDate() : end;
+}
+
+} // namespace
+
+TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &end, int calcKind, const TSettlementPeriod &period)
+{
+    const QDate backDate = EndOrOpen(end);
     if (!leaseDate.isValid() || !period.IsValid())
         return {};
     // a return date entered before the lease date: the lease runs between the two dates in order, as its document
@@ -50,8 +61,9 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
     return {days, head ? first : first.addDays(1), tail ? last : last.addDays(-1)};
 }
 
-int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period)
+int MonthsInPeriod(const QDate &leaseDate, const QDate &end, const TSettlementPeriod &period)
 {
+    const QDate backDate = EndOrOpen(end);
     if (!leaseDate.isValid() || !period.IsValid())
         return 0;
     if (backDate.isValid() && backDate < leaseDate)

@@ -237,7 +237,8 @@ TEST_P(LeaseSettlement, ConsecutivePeriodsChargeEveryDayAndFeeOnce)
 }
 
 // Stops charge back their days in the period (first day counted, last not), the line's daily rent times the stopped
-// quantity; more stopped than rented leaves nothing to pay, never less; an open stop runs to the period's end.
+// quantity; more stopped than rented leaves nothing to pay, never less; an open stop runs to the period's end, and so
+// does a stop whose end is the zero date.
 TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
 {
     struct Case {
@@ -247,11 +248,12 @@ TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
         double stopFee;
     };
     const Case cases[] = {
-        {"2024-03-01", "2024-03-10", 5, 9 * 5 * 2.0}, // 9 days
-        {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0}, // from the period's start: 1 to 9 March
-        {"2024-03-20", "", 5, 12 * 5 * 2.0},          // open: 20 to 31 March
-        {"2024-02-01", "2024-02-29", 5, 0},           // over before the period
-        {"2024-03-01", "", 40, 31 * 10 * 2.0},        // more than is out: the 10 out
+        {"2024-03-01", "2024-03-10", 5, 9 * 5 * 2.0},  // 9 days
+        {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0},  // from the period's start: 1 to 9 March
+        {"2024-03-20", "", 5, 12 * 5 * 2.0},           // open: 20 to 31 March
+        {"2024-03-20", "1899-12-30", 5, 12 * 5 * 2.0}, // an end of the zero date older programs stored: open
+        {"2024-02-01", "2024-02-29", 5, 0},            // over before the period
+        {"2024-03-01", "", 40, 31 * 10 * 2.0},         // more than is out: the 10 out
     };
     for (const Case &c : cases) {
         Clear();
