@@ -520,8 +520,16 @@ void TRentalSingleForm::DeleteLines()
     QList<TdxTreeListNode *> rows = tlLeaseRes->selectedNodes();
     if (rows.isEmpty() && tlLeaseRes->focusedNode())
         rows << tlLeaseRes->focusedNode();
+    // one row removed: the next row takes the focus, else the previous one
+    TdxTreeListNode *next = nullptr;
+    if (rows.size() == 1)
+        next = rows.first()->nextSibling() ? rows.first()->nextSibling() : rows.first()->prevSibling();
     for (TdxTreeListNode *n : rows)
         RemoveRow(n);
+    if (next) {
+        tlLeaseRes->setFocusedNode(next);
+        next->setSelected(true);
+    }
     NumberRows();
 }
 

@@ -283,6 +283,13 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
     ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
     EXPECT_EQ(f->LineGrid()->count(), 2);
     EXPECT_EQ(f->LineGrid()->item(1)->text(TRentalSingleForm::lcSeq), QStringLiteral("2"));
+    // the next row takes the focus; the last row removed, the one before it
+    ASSERT_NE(f->LineGrid()->focusedNode(), nullptr);
+    EXPECT_EQ(f->LineGrid()->focusedNode()->text(TRentalSingleForm::lcLeaseNo), QStringLiteral("ZR-A2"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
+    ASSERT_NE(f->LineGrid()->focusedNode(), nullptr);
+    EXPECT_EQ(f->LineGrid()->focusedNode()->text(TRentalSingleForm::lcLeaseNo), QStringLiteral("ZR-A0"));
+    EXPECT_EQ(f->LineGrid()->count(), 1);
     p.Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billB));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("数据正在编辑中，是否保存？")));
