@@ -396,7 +396,8 @@ private:
     }
 
     // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
-    // than is out that day, at the line's daily rent; all the stops of a material of a lease-in together no more
+    // than is out that day, at the line's daily rent (lines of the material at several rents: each line's own rent
+    // for its share of the quantity); all the stops of a material of a lease-in together no more
     // than its rent. A material nothing returned is out whole for the lease-in's days, its rent as the aggregate
     // read charged it.
     void LoadStops()
@@ -407,7 +408,9 @@ private:
             "A.ENDDATE AS ENDDATE, S.PRONO AS PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, "
             "S.LEASEDATE AS LEASEDATE, S.BACKDATE AS BACKDATE, S.CALCKIND AS CALCKIND, L.DAILYRENT AS DAILYRENT, "
             "L.LINEQTY AS LINEQTY, L.DAYRENT AS DAYRENT, L.MONTHRENT AS MONTHRENT FROM tbLeaseStopDetail A JOIN "
-            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, MAX(DAILYRENT) AS DAILYRENT, "
+            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, CASE WHEN SUM(COALESCE(QUANTITY,0))<>0 THEN "
+            "SUM(COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0))/SUM(COALESCE(QUANTITY,0)) ELSE MAX(DAILYRENT) END AS "
+            "DAILYRENT, "
             "SUM(COALESCE(QUANTITY,0)) AS LINEQTY, SUM(CASE WHEN COALESCE(DAILYRENT,0)<>0 OR "
             "COALESCE(MONTHLYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
             "SUM(CASE WHEN COALESCE(DAILYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(MONTHLYRENT,0) ELSE 0 END) AS "

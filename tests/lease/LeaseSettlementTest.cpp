@@ -379,7 +379,8 @@ TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
 }
 
 // A stop charges back only days its own line is charged for and only what is still out each day: another lease-in
-// of the same lessor keeps its rent, and a return part-way through the stop lowers what the stop can take back.
+// of the same lessor keeps its rent, a return part-way through the stop lowers what the stop can take back, and
+// lines of the material at several rents are taken back at their own rents.
 TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
 {
     AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
@@ -410,6 +411,18 @@ TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
     EXPECT_DOUBLE_EQ(stopped, 6 * 8 + 11 * 6);
     EXPECT_DOUBLE_EQ(rows[0].stopFee, stopped * 2);
     EXPECT_DOUBLE_EQ(rows[0].rent, 6 * 31 * 2.0 + 4 * 20 * 2.0);
+
+    // ZR1's rebar on two lines, 5 at 2 and 5 at 4 a day: a stop of 2 for 10 days takes each line's own rent for its
+    // half, not the dearer line's for all
+    Clear();
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 5, 2);
+    AddLine(QStringLiteral("ZR1"), Rebar, 5, 4);
+    AddStop(QStringLiteral("ZR1"), Rebar, 2, D("2024-03-01"), D("2024-03-11"));
+    rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].rent, 31 * (5 * 2.0 + 5 * 4.0));
+    EXPECT_DOUBLE_EQ(rows[0].stopFee, 10 * (1 * 2.0 + 1 * 4.0));
 }
 
 // A line rented by the month pays the whole months it completes in each period, its return the months of its own
