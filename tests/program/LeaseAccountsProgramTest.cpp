@@ -11,6 +11,7 @@
 #include "lease/LeaseRent.h"
 #include "lease/LeaseSettlement.h"
 #include "lease/LeaseSettlementForm.h"
+#include "lease/LeaseSettlementMan.h"
 #include "lease/LeaseTables.h"
 #include "lease/RentalSingleForm.h"
 #include "platform/core/MessageBoxes.h"
@@ -431,6 +432,19 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
                             'f', 2),
             QString::fromLatin1(c.charged));
     }
+    // the lessor's March asked for again: the clerk is told which voucher was made; No makes none, Yes a second one
+    const QString first = p.Value(QStringLiteral("SELECT MIN(RECNO) FROM tbProofRec")).toString().trimmed();
+    ASSERT_TRUE(
+        ClickRow(p, f->SettlementGrid(), RowOf(f->SettlementGrid(), QStringLiteral("往来单位"), Seed::Supplier)));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(first)));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 1);
+    p.Messages().QueueButton(platform::mrYes);
+    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { v.btnSave->click(); });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
 }
 
 // The window's pages agree: the summary row of a project and lessor is the sum of its documents below (the returns'
