@@ -227,24 +227,29 @@ private:
                               "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
     }
 
-    // The lines nothing returned: each charged for its lease-in's days (a line rented by the month for the months
-    // completed in the period), its amount rounded as every line's is, so the row is the sum of its lines.
+    // The lines nothing returned, summed per lease-in by the database: they are all charged for the lease-in's days
+    // (a line rented by the month for the months completed in the period).
     void LoadUnreturnedLines()
     {
         QVariantList params{int(lkLeaseIn)};
         QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
-                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, D.QUANTITY AS "
-                           "QUANTITY, D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN "
-                           "tbLeaseDetail D ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
+                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
+                           "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
+                           "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
+                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
         sql += QStringLiteral(" AND NOT") + ReturnOfLine(params);
+        sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
+                              "H.CALCKIND");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
-                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"), qty = f("QUANTITY"),
-                   daily = f("DAILYRENT"), monthly = f("MONTHLYRENT");
+                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
+                   dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
             const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
             const int days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
@@ -252,7 +257,7 @@ private:
             if (days <= 0 && months <= 0)
                 continue;
             Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).rent +=
-                PeriodRent(std::max(0, days), std::max(0, months), qty.AsFloat(), daily.AsFloat(), monthly.AsFloat());
+                toolkit::RoundValue(3, days * dayRent.AsFloat()) + toolkit::RoundValue(3, months * monthRent.AsFloat());
         }
     }
 

@@ -11,7 +11,6 @@
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
-#include "toolkit/GridDecimal.h"
 
 #include <QDate>
 
@@ -85,11 +84,6 @@ QString TRentalSingle::PeriodText() const
 TRentalSingleDetail::TRentalSingleDetail(db::TIoTable *owner) : TIoObject(owner)
 {
     InDate = Today();
-}
-
-double TRentalLine::Amount() const
-{
-    return toolkit::RoundValue(3, qty * days * price);
 }
 
 void EnsureRentalSingleTables(TIntfDbOp &db)

@@ -86,8 +86,7 @@ struct TRentalLine {
     double qty = 0;
     double days = 0;
     double price = 0;
-    // quantity × days × rent, rounded as the lease documents' and the settlement's line amounts are
-    double Amount() const;
+    double Amount() const { return qty * days * price; }
 };
 
 // The header of a bill as the form holds it.

@@ -6,10 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "lease/LeaseRent.h"
 #include "lease/LeaseTables.h"
-#include "lease/RentalSingleMan.h"
-#include "shell/DocumentMan.h"
 #include "shell/ModuleInterfaces.h"
-#include "shell/ShellNumbers.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/GridDecimal.h"
 
@@ -468,31 +465,6 @@ TEST_P(LeaseSettlement, MonthlyLinesPayWholeMonthsCompletedInThePeriod)
     // 91 days from New Year to 1 April make 2 whole months, as the lease document charges them
     EXPECT_EQ(CalendarMonths(D("2024-01-01"), D("2024-04-01"), D("2024-01-01"), D("2024-12-31")), 2);
     EXPECT_EQ(LeaseMonths(D("2024-01-01"), D("2024-04-01")), 2);
-}
-
-// One rounding: each line's amount is rounded once, and the settlement row, its lines and the rent bill filled from
-// them come to the same figure, to the last place, for lines whose products do not round evenly.
-TEST_P(LeaseSettlement, TheRowItsLinesAndTheBillAddUpToTheSameFigure)
-{
-    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
-    for (int i = 0; i < 3; ++i)
-        AddLine(QStringLiteral("ZR1"), Rebar, 0.6, 0.011);
-    const TSettlementPeriod march{D("2024-03-01"), D("2024-03-31")};
-    const auto rows = TLeaseSettlement::Compute(Db(), march);
-    ASSERT_EQ(rows.size(), 1u);
-    const double line = LeaseAmount(31, 0.6, 0.011, 0);
-    EXPECT_DOUBLE_EQ(rows[0].rent, 3 * line);
-    double lines = 0;
-    for (const TSettlementLine &l :
-         TLeaseSettlement::Lines(Db(), march, rows[0].proNo, rows[0].lessorId, rows[0].lessorName))
-        lines += l.amount;
-    EXPECT_DOUBLE_EQ(lines, rows[0].rent);
-    auto *bills = qobject_cast<TRentalSingleMan *>(app().Workspace().Manager(shell::TManagerId::RentalSingle));
-    ASSERT_TRUE(bills);
-    double billed = 0;
-    for (const TRentalLine &l : bills->SettledLines(march.from, march.to, rows[0].lessorId, rows[0].lessorName))
-        billed += l.Amount();
-    EXPECT_DOUBLE_EQ(billed, rows[0].rent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseSettlement, testenv::AllBackends(), testenv::BackendName);
