@@ -469,14 +469,17 @@ private:
         }
     }
 
-    // The fees of the lease-ins and their returns dated in the period, a row made for a pair with no rent.
+    // The fees of every lease document of a pair that leased in, dated in the period (a return by its return date),
+    // a row made for a pair with no rent.
     void LoadFees()
     {
-        QVariantList params{int(lkLeaseIn), int(lkLeaseInReturn)};
+        // every lease document of a project and lessor that leased in, as the summary counts them
+        QVariantList params{int(lkLeaseIn)};
         const QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
                            "H.RECKIND AS RECKIND, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, F.TOTAL AS TOTAL "
-                           "FROM tbLease H JOIN tbLeaseFeeDetail F ON F.RECNO=H.RECNO WHERE H.RECKIND IN (?,?)") +
+                           "FROM tbLease H JOIN tbLeaseFeeDetail F ON F.RECNO=H.RECNO WHERE EXISTS (SELECT 1 FROM "
+                           "tbLease P WHERE P.RECKIND=? AND P.PRONO=H.PRONO AND P.SUPPLIERSNAME=H.SUPPLIERSNAME)") +
             PairFilter(QStringLiteral("H"), params);
         auto ds = Query(sql, params);
         const auto proNo = ds->FieldByName(QStringLiteral("PRONO")),
@@ -487,7 +490,8 @@ private:
                    backDate = ds->FieldByName(QStringLiteral("BACKDATE")),
                    total = ds->FieldByName(QStringLiteral("TOTAL"));
         for (; !ds->Eof(); ds->Next()) {
-            const QDate day = (kind.AsInteger() == lkLeaseInReturn ? backDate : leaseDate).AsDateTime().date();
+            const bool isReturn = kind.AsInteger() == lkLeaseInReturn || kind.AsInteger() == lkLeaseOutReturn;
+            const QDate day = (isReturn ? backDate : leaseDate).AsDateTime().date();
             if (InPeriod(day))
                 Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()})
                     .otherFee += total.AsFloat();

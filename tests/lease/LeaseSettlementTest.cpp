@@ -376,6 +376,18 @@ TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
     EXPECT_DOUBLE_EQ(feb[0].otherFee, 25);
     EXPECT_DOUBLE_EQ(feb[0].rent,
                      2 * CalendarDays(D("2024-01-10"), D("2024-02-10"), 0, D("2024-02-01"), D("2024-02-29")));
+
+    // the fees of every lease document of a project and lessor count, as the summary counts them (a lease-out's
+    // dated by its lease date); a pair with no lease-in has no row
+    AddDoc({QStringLiteral("ZC0"), lkLeaseOut, D("2024-03-10"), D("2024-03-20"), 0});
+    AddFee(QStringLiteral("ZC0"), 15);
+    Doc customer{QStringLiteral("ZC1"), lkLeaseOut, D("2024-03-10"), D("2024-03-20"), 0};
+    customer.lessor = QStringLiteral("城建集团");
+    AddDoc(customer);
+    AddFee(QStringLiteral("ZC1"), 40);
+    const auto again = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_DOUBLE_EQ(again[0].otherFee, 80 + 15);
 }
 
 // A stop charges back only days its own line is charged for and only what is still out each day: another lease-in
