@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QDate>
 
@@ -84,6 +85,11 @@ QString TRentalSingle::PeriodText() const
 TRentalSingleDetail::TRentalSingleDetail(db::TIoTable *owner) : TIoObject(owner)
 {
     InDate = Today();
+}
+
+double TRentalLine::Amount() const
+{
+    return toolkit::RoundValue(3, qty * days * price);
 }
 
 void EnsureRentalSingleTables(TIntfDbOp &db)

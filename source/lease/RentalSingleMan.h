@@ -86,7 +86,8 @@ struct TRentalLine {
     double qty = 0;
     double days = 0;
     double price = 0;
-    double Amount() const { return qty * days * price; }
+    // quantity × days × rent, rounded as the lease lines' amounts are
+    double Amount() const;
 };
 
 // The header of a bill as the form holds it.

@@ -3,6 +3,7 @@
 // the same moment (each a program of its own on the shared database) store one of them, on both backends.
 #include "DB/Engine/IntfDbOp.h"
 #include "lease/LeaseAccountsModule.h"
+#include "lease/LeaseRent.h"
 #include "lease/RentalSingleMan.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
@@ -381,6 +382,33 @@ TEST_P(RentBill, ANumberIsKeptWhenItsBillsCannotBeRead)
         app().Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetail RENAME TO tbRentalSingleDetailAway"), {}));
     EXPECT_FALSE(Man().ReleaseRecNo(number));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt(), 1);
+}
+
+// A bill's amounts are rounded line by line as the lease lines' are, so a bill of the settlement's lines comes to
+// what its lines page shows.
+TEST_P(RentBill, ABillsAmountsAreRoundedLineByLine)
+{
+    TRentalBill bill;
+    bill.recNo = Man().NewRecNo();
+    bill.supplier = Seed::Supplier;
+    bill.handled = Seed::Employee;
+    bill.beginDate = D("2024-03-01");
+    bill.endDate = D("2024-03-31");
+    TRentalLine line;
+    line.leaseNo = LeaseOf(Seed::Supplier);
+    line.resNo = Seed::Rebar;
+    line.name = QStringLiteral("钢筋");
+    line.qty = 0.6;
+    line.days = 31;
+    line.price = 0.011;
+    std::vector<TRentalLine> lines{line, line, line};
+    ASSERT_EQ(Man().Save(bill, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
+    const double each = LeaseAmount(31, 0.6, 0.011, 0);
+    EXPECT_DOUBLE_EQ(lines.front().Amount(), each);
+    EXPECT_DOUBLE_EQ(bill.total, 3 * each);
+    EXPECT_DOUBLE_EQ(
+        app().Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo}).toDouble(),
+        3 * each);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RentBill, testenv::AllBackends(), testenv::BackendName);
