@@ -38,9 +38,8 @@ QString LeaseOf(const QString &lessor)
     return lessor == Seed::Supplier ? QStringLiteral("ZR-1") : QStringLiteral("ZR-2");
 }
 
-// A bill of one line of the lessor's lease-in for the lessor and the period, numbered by the manager.
-TRentalSingleMan::TSaveResult SaveBill(TRentalSingleMan &man, const QString &lessor, const QDate &from, const QDate &to,
-                                       TRentalBill *saved = nullptr)
+// A new bill of the lessor and the period, numbered by the manager.
+TRentalBill NewBill(TRentalSingleMan &man, const QString &lessor, const QDate &from, const QDate &to)
 {
     TRentalBill bill;
     bill.recNo = man.NewRecNo();
@@ -49,14 +48,28 @@ TRentalSingleMan::TSaveResult SaveBill(TRentalSingleMan &man, const QString &les
     bill.handled = Seed::Employee;
     bill.beginDate = from;
     bill.endDate = to;
+    return bill;
+}
+
+// A line of rebar of the lessor's lease-in.
+TRentalLine LineOf(const QString &lessor, double qty, double days, double price)
+{
     TRentalLine line;
     line.leaseNo = LeaseOf(lessor);
     line.resNo = QStringLiteral("GJ-001");
     line.name = QStringLiteral("钢筋");
-    line.qty = 2;
-    line.days = 10;
-    line.price = 1.5;
-    std::vector<TRentalLine> lines{line};
+    line.qty = qty;
+    line.days = days;
+    line.price = price;
+    return line;
+}
+
+// A bill of one line of the lessor's lease-in for the lessor and the period, numbered by the manager.
+TRentalSingleMan::TSaveResult SaveBill(TRentalSingleMan &man, const QString &lessor, const QDate &from, const QDate &to,
+                                       TRentalBill *saved = nullptr)
+{
+    TRentalBill bill = NewBill(man, lessor, from, to);
+    std::vector<TRentalLine> lines{LineOf(lessor, 2, 10, 1.5)};
     const auto result = man.Save(bill, lines, true);
     if (result != TRentalSingleMan::TSaveResult::Saved)
         man.ReleaseRecNo(bill.recNo);
@@ -247,12 +260,7 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
     }
     // a new bill of the lessor with another lessor's line
     {
-        TRentalBill april;
-        april.recNo = Man().NewRecNo();
-        april.supplier = Seed::Supplier;
-        april.handled = Seed::Employee;
-        april.beginDate = D("2024-04-01");
-        april.endDate = D("2024-04-30");
+        TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-01"), D("2024-04-30"));
         std::vector<TRentalLine> lines = Man().Lines(march.recNo);
         lines.front().id.clear();
         lines.front().leaseNo = LeaseOf(Seed::OtherSupplier);
@@ -388,19 +396,8 @@ TEST_P(RentBill, ANumberIsKeptWhenItsBillsCannotBeRead)
 // what its lines page shows.
 TEST_P(RentBill, ABillsAmountsAreRoundedLineByLine)
 {
-    TRentalBill bill;
-    bill.recNo = Man().NewRecNo();
-    bill.supplier = Seed::Supplier;
-    bill.handled = Seed::Employee;
-    bill.beginDate = D("2024-03-01");
-    bill.endDate = D("2024-03-31");
-    TRentalLine line;
-    line.leaseNo = LeaseOf(Seed::Supplier);
-    line.resNo = Seed::Rebar;
-    line.name = QStringLiteral("钢筋");
-    line.qty = 0.6;
-    line.days = 31;
-    line.price = 0.011;
+    TRentalBill bill = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    const TRentalLine line = LineOf(Seed::Supplier, 0.6, 31, 0.011);
     std::vector<TRentalLine> lines{line, line, line};
     ASSERT_EQ(Man().Save(bill, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
     const double each = LeaseAmount(31, 0.6, 0.011, 0);
