@@ -24,8 +24,19 @@ QString TSettlementPeriod::Text() const
     return from.toString(f) + QLatin1Char('~') + to.toString(f);
 }
 
-TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calcKind, const TSettlementPeriod &period)
+namespace {
+
+// An end date older programs stored as the zero date (1899-12-30) when there was none: an open end.
+QDate EndOrOpen(const QDate &end)
 {
+    return end.isValid() && end <= QDate(1899, 12, 31) ? QDate() : end;
+}
+
+} // namespace
+
+TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &end, int calcKind, const TSettlementPeriod &period)
+{
+    const QDate backDate = EndOrOpen(end);
     if (!leaseDate.isValid() || !period.IsValid())
         return {};
     // a return date entered before the lease date: the lease runs between the two dates in order, as its document
@@ -50,8 +61,9 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
     return {days, head ? first : first.addDays(1), tail ? last : last.addDays(-1)};
 }
 
-int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period)
+int MonthsInPeriod(const QDate &leaseDate, const QDate &end, const TSettlementPeriod &period)
 {
+    const QDate backDate = EndOrOpen(end);
     if (!leaseDate.isValid() || !period.IsValid())
         return 0;
     if (backDate.isValid() && backDate < leaseDate)
@@ -384,7 +396,8 @@ private:
     }
 
     // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
-    // than is out that day, at the line's daily rent; all the stops of a material of a lease-in together no more
+    // than is out that day, at the line's daily rent (lines of the material at several rents: each line's own rent
+    // for its share of the quantity); all the stops of a material of a lease-in together no more
     // than its rent. A material nothing returned is out whole for the lease-in's days, its rent as the aggregate
     // read charged it.
     void LoadStops()
@@ -395,7 +408,9 @@ private:
             "A.ENDDATE AS ENDDATE, S.PRONO AS PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, "
             "S.LEASEDATE AS LEASEDATE, S.BACKDATE AS BACKDATE, S.CALCKIND AS CALCKIND, L.DAILYRENT AS DAILYRENT, "
             "L.LINEQTY AS LINEQTY, L.DAYRENT AS DAYRENT, L.MONTHRENT AS MONTHRENT FROM tbLeaseStopDetail A JOIN "
-            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, MAX(DAILYRENT) AS DAILYRENT, "
+            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, CASE WHEN SUM(COALESCE(QUANTITY,0))<>0 THEN "
+            "SUM(COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0))/SUM(COALESCE(QUANTITY,0)) ELSE MAX(DAILYRENT) END AS "
+            "DAILYRENT, "
             "SUM(COALESCE(QUANTITY,0)) AS LINEQTY, SUM(CASE WHEN COALESCE(DAILYRENT,0)<>0 OR "
             "COALESCE(MONTHLYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
             "SUM(CASE WHEN COALESCE(DAILYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(MONTHLYRENT,0) ELSE 0 END) AS "
@@ -454,14 +469,17 @@ private:
         }
     }
 
-    // The fees of the lease-ins and their returns dated in the period, a row made for a pair with no rent.
+    // The fees of every lease document of a pair that leased in, dated in the period (a return by its return date),
+    // a row made for a pair with no rent.
     void LoadFees()
     {
-        QVariantList params{int(lkLeaseIn), int(lkLeaseInReturn)};
+        // every lease document of a project and lessor that leased in, as the summary counts them
+        QVariantList params{int(lkLeaseIn)};
         const QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
                            "H.RECKIND AS RECKIND, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, F.TOTAL AS TOTAL "
-                           "FROM tbLease H JOIN tbLeaseFeeDetail F ON F.RECNO=H.RECNO WHERE H.RECKIND IN (?,?)") +
+                           "FROM tbLease H JOIN tbLeaseFeeDetail F ON F.RECNO=H.RECNO WHERE EXISTS (SELECT 1 FROM "
+                           "tbLease P WHERE P.RECKIND=? AND P.PRONO=H.PRONO AND P.SUPPLIERSNAME=H.SUPPLIERSNAME)") +
             PairFilter(QStringLiteral("H"), params);
         auto ds = Query(sql, params);
         const auto proNo = ds->FieldByName(QStringLiteral("PRONO")),
@@ -472,7 +490,8 @@ private:
                    backDate = ds->FieldByName(QStringLiteral("BACKDATE")),
                    total = ds->FieldByName(QStringLiteral("TOTAL"));
         for (; !ds->Eof(); ds->Next()) {
-            const QDate day = (kind.AsInteger() == lkLeaseInReturn ? backDate : leaseDate).AsDateTime().date();
+            const bool isReturn = kind.AsInteger() == lkLeaseInReturn || kind.AsInteger() == lkLeaseOutReturn;
+            const QDate day = (isReturn ? backDate : leaseDate).AsDateTime().date();
             if (InPeriod(day))
                 Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()})
                     .otherFee += total.AsFloat();

@@ -50,7 +50,8 @@ struct TPeriodDays {
     QDate first;
     QDate last;
 };
-// A return date before the lease date: the lease runs between the two dates in order.
+// A return date before the lease date: the lease runs between the two dates in order. No end, or the zero date
+// (1899-12-30) older programs stored for none: open, to the period's end.
 TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calcKind, const TSettlementPeriod &period);
 // The whole months of a lease rented by the month that are completed in the period: the whole months from the lease
 // date to the period's last day of the lease less those to the day before the period (LeaseMonths), so the periods

@@ -51,4 +51,21 @@ bool TLeaseSettlementMan::RequestVoucher(const TSettlementPeriod &period, const 
     return Workspace().AddProofRecord(TLeaseSettlement::VoucherRequest(settled, period));
 }
 
+QStringList TLeaseSettlementMan::Vouchered(const TSettlementPeriod &period, const QString &proNo,
+                                           const QString &lessorName)
+{
+    QStringList numbers;
+    db::TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !db->TableExists(QStringLiteral("tbProofRec")))
+        return numbers;
+    auto ds = db->OpenQuery(QStringLiteral("SELECT RECNO FROM tbProofRec WHERE RECNAME=? AND FEEKIND=? AND PRONO=? AND "
+                                           "UNT=? ORDER BY RECNO"),
+                            {period.Text(), TLeaseSettlement::VoucherFeeKind, proNo.trimmed(), lessorName.trimmed()});
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("读取凭证失败！"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        numbers << ds->Value(0).toString().trimmed();
+    return numbers;
+}
+
 } // namespace senvara::lease

@@ -6,6 +6,8 @@
 #include "lease/LeaseSettlementPages.h"
 #include "shell/WorkspaceModule.h"
 
+#include <QStringList>
+
 namespace senvara::lease {
 
 class TLeaseSettlementMan : public shell::TWorkspaceManager {
@@ -24,6 +26,13 @@ public:
     // when no lessor is named, or finance holds no voucher when its form closes.
     bool RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
                         const QString &lessorName);
+    // The numbers of the lease fee vouchers already made for the period, the project and the lessor (none while
+    // finance keeps no vouchers); a read that cannot run raises.
+    QStringList Vouchered(const TSettlementPeriod &period, const QString &proNo, const QString &lessorName);
 };
+
+namespace lease_text {
+inline const QString Vouchered = QStringLiteral("本结算周期该项目此往来单位已生成租赁费用凭证%1，是否再次生成？");
+} // namespace lease_text
 
 } // namespace senvara::lease

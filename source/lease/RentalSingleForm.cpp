@@ -322,6 +322,7 @@ void TRentalSingleForm::ShowBill(TdxTreeListNode *row)
     for (const TRentalBill &b : Man()->Bills())
         if (b.id == id) {
             m_shownBillId = b.id;
+            m_shownStamp = b.stamp;
             edtRecNo->setText(b.recNo);
             edtOrgRecNo->setText(b.orgRecNo);
             edtName->setText(b.recName);
@@ -408,6 +409,7 @@ TRentalBill TRentalSingleForm::HeaderBill() const
 {
     TRentalBill b;
     b.id = m_state == shell::esAlter ? m_shownBillId : QString();
+    b.stamp = m_state == shell::esAlter ? m_shownStamp : QVariant();
     b.recNo = edtRecNo->text().trimmed();
     b.orgRecNo = edtOrgRecNo->text().trimmed();
     b.recName = edtName->text().trimmed();
@@ -468,14 +470,25 @@ bool TRentalSingleForm::SaveBill()
         return false;
     }
     if (result == R::Failed) {
+        // the edit is kept: the clerk can try again or cancel
         if (AskBox(rental_text::SaveFailed) == mrYes)
             ExportLines();
-        SetEditStatus(shell::esNone);
         return false;
     }
     SetEditStatus(shell::esNone);
     HintBox(rental_text::Saved);
     LoadBillList();
+    const auto listed = [&] {
+        for (int i = 0; i < tlRecList->count(); ++i)
+            if (tlRecList->item(i)->text(0) == bill.id)
+                return true;
+        return false;
+    };
+    if (!listed()) {
+        // a 查找单据 filter the saved bill does not match is dropped: the saved bill is shown
+        edtRecInfo->clear();
+        LoadBillList();
+    }
     for (int i = 0; i < tlRecList->count(); ++i)
         if (tlRecList->item(i)->text(0) == bill.id) {
             // the saved bill at the top, focused
@@ -507,8 +520,16 @@ void TRentalSingleForm::DeleteLines()
     QList<TdxTreeListNode *> rows = tlLeaseRes->selectedNodes();
     if (rows.isEmpty() && tlLeaseRes->focusedNode())
         rows << tlLeaseRes->focusedNode();
+    // one row removed: the next row takes the focus, else the previous one
+    TdxTreeListNode *next = nullptr;
+    if (rows.size() == 1)
+        next = rows.first()->nextSibling() ? rows.first()->nextSibling() : rows.first()->prevSibling();
     for (TdxTreeListNode *n : rows)
         RemoveRow(n);
+    if (next) {
+        tlLeaseRes->setFocusedNode(next);
+        next->setSelected(true);
+    }
     NumberRows();
 }
 

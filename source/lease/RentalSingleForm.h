@@ -110,6 +110,7 @@ private:
     bool m_changing = false;
     QString m_supplierId;
     QString m_shownBillId;
+    QVariant m_shownStamp; // the shown bill's last-change stamp as read
 };
 
 } // namespace senvara::lease

@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QDate>
 
@@ -56,6 +57,19 @@ std::unique_ptr<platform::TDataSet> Query(TIntfDbOp &db, const QString &sql, con
     return ds;
 }
 
+// The first column of the first row (null when there is none); a read that cannot run raises, so that no check
+// passes on a failed read.
+QVariant Value(TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    auto ds = Query(db, sql, params);
+    return ds->Eof() ? QVariant() : ds->Value(0);
+}
+
+// A save refused by a rule inside its transaction: everything rolled back, the clerk told the text.
+struct TRefusal {
+    QString text;
+};
+
 } // namespace
 
 TRentalSingle::TRentalSingle(db::TIoTable *owner) : TIoObject(owner)
@@ -71,6 +85,11 @@ QString TRentalSingle::PeriodText() const
 TRentalSingleDetail::TRentalSingleDetail(db::TIoTable *owner) : TIoObject(owner)
 {
     InDate = Today();
+}
+
+double TRentalLine::Amount() const
+{
+    return toolkit::RoundValue(3, qty * days * price);
 }
 
 void EnsureRentalSingleTables(TIntfDbOp &db)
@@ -97,11 +116,11 @@ std::vector<TRentalBill> TRentalSingleMan::Bills()
     TIntfDbOp *db = Workspace().DbOp();
     if (!db || !Project())
         return bills;
-    auto ds =
-        Query(*db,
-              QStringLiteral("SELECT ID,RECNO,ORGRECNO,RECNAME,SUPPLIER,SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,"
-                             "REMARK,TOTAL FROM tbRentalSingle WHERE PRONO=? ORDER BY BEGINDATE DESC, OPDATE DESC"),
-              {Project()->ProNo});
+    auto ds = Query(
+        *db,
+        QStringLiteral("SELECT ID,RECNO,ORGRECNO,RECNAME,SUPPLIER,SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,"
+                       "REMARK,TOTAL,LASTDATE FROM tbRentalSingle WHERE PRONO=? ORDER BY BEGINDATE DESC, OPDATE DESC"),
+        {Project()->ProNo});
     for (; !ds->Eof(); ds->Next()) {
         TRentalBill b;
         b.id = ds->Value(QStringLiteral("ID")).toString().trimmed();
@@ -115,6 +134,7 @@ std::vector<TRentalBill> TRentalSingleMan::Bills()
         b.endDate = ds->FieldByName(QStringLiteral("ENDDATE")).AsDateTime().date();
         b.remark = ds->Value(QStringLiteral("REMARK")).toString();
         b.total = ds->Value(QStringLiteral("TOTAL")).toDouble();
+        b.stamp = ds->Value(QStringLiteral("LASTDATE"));
         bills.push_back(std::move(b));
     }
     return bills;
@@ -240,9 +260,10 @@ bool TRentalSingleMan::ReleaseRecNo(const QString &recNo)
     try {
         bool freed = false;
         db::RunInTransaction(*db, [&] {
-            const int held = db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle A JOIN "
-                                                           "tbRentalSingleDetail B ON B.RECNO=A.RECNO WHERE A.RECNO=?"),
-                                            {no})
+            const int held = Value(*db,
+                                   QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle A JOIN tbRentalSingleDetail B "
+                                                  "ON B.RECNO=A.RECNO WHERE A.RECNO=?"),
+                                   {no})
                                  .toInt();
             if (held == 0) {
                 db::EnsureRecNoTable(*db);
@@ -319,89 +340,128 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     for (const TRentalLine &l : lines)
         total += l.Amount();
     QString billId = isNew ? db::NewObjectID() : bill.id;
+    const QString supplier = bill.supplier.trimmed(), supplierId = bill.supplierId.trimmed();
     std::vector<QString> lineIds;
+    QDateTime stamp;
     const QSet<QString> pending = m_pendingBill == bill.recNo ? m_pending : QSet<QString>();
-    QString billedBy; // the stored bill that already charges the lessor for a day of the period
-    const bool saved = db::RunInTransaction(*db, [&] {
-        // one save at a time per project and lessor, so that two clerks cannot bill the same days at once
-        db::LockForTransaction(*db, db::TTransactionLock::RentBills,
-                               Project()->ProNo + QChar(0x1f) + bill.supplier.trimmed());
-        billedBy = db->QueryValue(QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND SUPPLIER=? "
-                                                 "AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"),
-                                  {Project()->ProNo, bill.supplier.trimmed(), bill.endDate.startOfDay(),
-                                   bill.beginDate.startOfDay(), billId})
-                       .toString()
-                       .trimmed();
-        if (!billedBy.isEmpty())
-            return false;
-        const QVariantList header{bill.orgRecNo.trimmed(),
-                                  bill.recName.trimmed(),
-                                  bill.supplier.trimmed(),
-                                  bill.supplierId.trimmed(),
-                                  bill.handled.trimmed(),
-                                  bill.beginDate.startOfDay(),
-                                  bill.endDate.startOfDay(),
-                                  total,
-                                  bill.remark};
-        if (isNew) {
-            if (db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo})
-                    .toInt() > 0)
-                throw EDatabaseError(QStringLiteral("单据编号已被占用：") + bill.recNo);
-            db::EnsureRecNoTable(*db);
-            db::ConfirmRecNo(*db, bill.recNo);
-            QVariantList params{billId, bill.recNo, Project()->ProNo};
-            params << header << toolkit::GetServerDateTime(db, true); // the server's day, this machine's time
-            if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
-                                            "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,OPDATE,PAID) VALUES "
-                                            "(?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
-                             params))
-                return false;
-        } else {
-            QVariantList params = header;
-            params << billId << bill.recNo;
-            if (db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET ORGRECNO=?,RECNAME=?,SUPPLIER=?,"
-                                               "SUPPLIERID=?,HANDLED=?,BEGINDATE=?,ENDDATE=?,TOTAL=?,REMARK=? WHERE "
-                                               "ID=? AND RECNO=?"),
-                                params) != 1)
-                throw EDatabaseError(QStringLiteral("租费单已被删除或修改，请重新打开！"));
-        }
-        // the removed lines of this bill, and of no other
-        for (const QString &id : pending)
-            if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE ID=? AND RECNO=?"),
-                             {id, bill.recNo}))
-                return false;
-        int seq = 0;
-        for (const TRentalLine &l : lines) {
-            ++seq;
-            const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
-                                      l.resId,   l.resNo, l.name,
-                                      l.spec,    l.unt,   l.qty,
-                                      l.days,    l.price};
-            int written = 0;
-            if (!l.id.isEmpty()) {
-                QVariantList params = values;
-                params << l.id << bill.recNo;
-                written = db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,"
-                                                         "RESID=?,RESNO=?,NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=? "
-                                                         "WHERE ID=? AND RECNO=?"),
-                                          params);
+    bool saved = false;
+    try {
+        saved = db::RunInTransaction(*db, [&] {
+            // one save at a time per project and lessor, so that two clerks cannot bill the same days at once
+            db::LockForTransaction(*db, db::TTransactionLock::RentBills, Project()->ProNo + QChar(0x1f) + supplier);
+            QVariant storedStamp;
+            if (!isNew) {
+                // the stored bill as the clerk read it, locked until the save ends
+                auto stored = Query(*db,
+                                    QStringLiteral("SELECT SUPPLIER,BEGINDATE,ENDDATE,LASTDATE FROM tbRentalSingle "
+                                                   "WHERE ID=? AND RECNO=?") +
+                                        db::RowLockClause(*db, db::TRowLock::Exclusive),
+                                    {billId, bill.recNo});
+                if (stored->Eof())
+                    throw TRefusal{rental_text::Gone};
+                storedStamp = stored->Value(QStringLiteral("LASTDATE"));
+                if (toolkit::ChangeStampText(storedStamp) != toolkit::ChangeStampText(bill.stamp))
+                    throw TRefusal{rental_text::Stale};
+                // its lines were charged for its period and lessor
+                const bool moved =
+                    stored->Value(QStringLiteral("SUPPLIER")).toString().trimmed() != supplier ||
+                    stored->FieldByName(QStringLiteral("BEGINDATE")).AsDateTime().date() != bill.beginDate ||
+                    stored->FieldByName(QStringLiteral("ENDDATE")).AsDateTime().date() != bill.endDate;
+                if (moved &&
+                    Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=?"), {bill.recNo})
+                            .toInt() > 0)
+                    throw TRefusal{rental_text::PeriodFixed};
             }
-            const QString id = written == 1 ? l.id : db::NewObjectID();
-            if (written != 1) {
-                QVariantList params{id, bill.recNo};
-                params << values;
-                if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,RESID,"
-                                                "RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RESTYPE,REMARK) VALUES "
-                                                "(?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
+            const QString billedBy =
+                Value(*db,
+                      QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND SUPPLIER=? "
+                                     "AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"),
+                      {Project()->ProNo, supplier, bill.endDate.startOfDay(), bill.beginDate.startOfDay(), billId})
+                    .toString()
+                    .trimmed();
+            if (!billedBy.isEmpty())
+                throw TRefusal{rental_text::Billed.arg(billedBy)};
+            // every line from a lease-in of the project and the lessor, or from a return of one
+            QSet<QString> leases;
+            for (const TRentalLine &l : lines)
+                leases.insert(l.leaseNo.trimmed());
+            for (const QString &leaseNo : leases) {
+                QVariantList params{leaseNo, Project()->ProNo, int(lkLeaseIn), int(lkLeaseInReturn), supplier};
+                QString sql = QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN "
+                                             "(?,?) AND (SUPPLIERSNAME=?");
+                if (!supplierId.isEmpty()) {
+                    sql += QStringLiteral(" OR SUPPLIERSID=?");
+                    params << supplierId;
+                }
+                if (leaseNo.isEmpty() || Value(*db, sql + QLatin1Char(')'), params).toInt() == 0)
+                    throw TRefusal{rental_text::ForeignLine.arg(leaseNo)};
+            }
+            stamp = toolkit::NextChangeStamp(db, storedStamp);
+            const QVariantList header{
+                bill.orgRecNo.trimmed(),     bill.recName.trimmed(),    supplier, supplierId,  bill.handled.trimmed(),
+                bill.beginDate.startOfDay(), bill.endDate.startOfDay(), total,    bill.remark, stamp};
+            if (isNew) {
+                if (Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo})
+                        .toInt() > 0)
+                    throw TRefusal{rental_text::NumberTaken.arg(bill.recNo)};
+                db::EnsureRecNoTable(*db);
+                db::ConfirmRecNo(*db, bill.recNo);
+                QVariantList params{billId, bill.recNo, Project()->ProNo};
+                params << header << toolkit::GetServerDateTime(db, true); // the server's day, this machine's time
+                if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
+                                                "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,LASTDATE,OPDATE,"
+                                                "PAID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
                                  params))
                     return false;
+            } else {
+                QVariantList params = header;
+                params << billId << bill.recNo;
+                if (db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET ORGRECNO=?,RECNAME=?,SUPPLIER=?,"
+                                                   "SUPPLIERID=?,HANDLED=?,BEGINDATE=?,ENDDATE=?,TOTAL=?,REMARK=?,"
+                                                   "LASTDATE=? WHERE ID=? AND RECNO=?"),
+                                    params) != 1)
+                    return false;
             }
-            lineIds.push_back(id);
-        }
-        return true;
-    });
-    if (!billedBy.isEmpty()) {
-        Refuse(rental_text::Billed.arg(billedBy));
+            // the removed lines of this bill, and of no other
+            for (const QString &id : pending)
+                if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE ID=? AND RECNO=?"),
+                                 {id, bill.recNo}))
+                    return false;
+            int seq = 0;
+            for (const TRentalLine &l : lines) {
+                ++seq;
+                const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
+                                          l.resId,   l.resNo, l.name,
+                                          l.spec,    l.unt,   l.qty,
+                                          l.days,    l.price};
+                QString id = l.id;
+                if (!id.isEmpty()) {
+                    QVariantList params = values;
+                    params << id << bill.recNo;
+                    const int written = db->ExecSQLRows(
+                        QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,RESID=?,RESNO=?,"
+                                       "NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=? WHERE ID=? AND RECNO=?"),
+                        params);
+                    if (written < 0)
+                        return false;
+                    if (written == 0)
+                        throw TRefusal{rental_text::Stale}; // another client deleted the line
+                } else {
+                    id = db::NewObjectID();
+                    QVariantList params{id, bill.recNo};
+                    params << values;
+                    if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,"
+                                                    "RESID,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RESTYPE,REMARK) VALUES "
+                                                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
+                                     params))
+                        return false;
+                }
+                lineIds.push_back(id);
+            }
+            return true;
+        });
+    } catch (const TRefusal &r) {
+        Refuse(r.text);
         return TSaveResult::Refused;
     }
     if (!saved) {
@@ -410,6 +470,7 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     }
     bill.id = billId;
     bill.total = total;
+    bill.stamp = stamp;
     for (size_t i = 0; i < lines.size(); ++i)
         lines[i].id = lineIds[i];
     DropPendingRemovals();

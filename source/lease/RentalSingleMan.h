@@ -9,7 +9,11 @@
 //   - a save writes the header and its lines in one transaction, checked first: a number, a handler, a lessor, a
 //     start date, at least one line, a material number and name on every line; a line of quantity or rent 0 is
 //     saved only once the clerk said so; a bill charging the lessor for a day another bill of the project charges
-//     it for is refused (one such save at a time per project and lessor);
+//     it for is refused (one such save at a time per project and lessor); every line comes from a lease-in (or its
+//     return) of the project and the bill's lessor;
+//   - a stored bill is saved only as it was read: another client's save or deletion since (its last-change stamp),
+//     or a line of it another client deleted, refuses the save; a stored bill with lines keeps its period and
+//     lessor (its lines were charged for them);
 //   - lines removed from a stored bill are deleted at its next save, and only as lines of that bill: removals
 //     pending when another bill is shown, or the edit is cancelled, are dropped.
 #include "DB/Engine/IoTable.h"
@@ -19,6 +23,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 namespace senvara::lease {
@@ -38,6 +43,7 @@ class TRentalSingle : public db::TIoObject {
     SENVARA_COLUMN(double, Total, ckFloat)
     SENVARA_COLUMN(double, Paid, ckFloat) // nothing pays a bill yet
     SENVARA_COLUMN(QString, Remark, ckString, 200)
+    SENVARA_COLUMN(QDateTime, LastDate, ckDateTime) // the moment of its last save
 public:
     Q_INVOKABLE explicit TRentalSingle(db::TIoTable *owner = nullptr);
     // "yyyymmdd-yyyymmdd"
@@ -80,7 +86,8 @@ struct TRentalLine {
     double qty = 0;
     double days = 0;
     double price = 0;
-    double Amount() const { return qty * days * price; }
+    // quantity × days × rent, rounded as the lease lines' amounts are
+    double Amount() const;
 };
 
 // The header of a bill as the form holds it.
@@ -96,6 +103,7 @@ struct TRentalBill {
     QDate endDate;
     QString remark;
     double total = 0;
+    QVariant stamp; // the last-change stamp the bill was read with (a save is held against it)
 };
 
 class TRentalSingleMan : public shell::TWorkspaceManager {
@@ -164,6 +172,11 @@ inline const QString Billed = QStringLiteral("该供应商在此结算周期内�
 inline const QString Editing = QStringLiteral("数据正在编辑中，是否保存？");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成Excel?");
+inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
+inline const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
+inline const QString NumberTaken = QStringLiteral("单据编号已被占用：%1");
+inline const QString PeriodFixed = QStringLiteral("租费单已有明细，不能修改结算周期或供应商！");
+inline const QString ForeignLine = QStringLiteral("单据明细中租赁单号%1不是本项目该供应商的租入单，不予以保存！");
 } // namespace rental_text
 
 } // namespace senvara::lease

@@ -200,7 +200,6 @@ const QList<TTitleRow> &WorkspaceTitleRows()
         {"材料预算实况表", F::MatBudgetRealForm, false, R::Form, 0, -1},
         {"材料盘点单列表", F::StockRecListForm, true, R::Form, 0, -1},
         {"材料盘点单", F::StockCountForm, false, R::Form, 31, -1},
-        {"材料租出", F::RentalForm, false, R::None, 0, -1},
         {"人工成本管理", F::LaborCostsForm, false, R::Form, 33, -1},
         {"其他费用管理", F::OtherFeeForm, false, R::Form, 0, -1},
         {"机械设备管理", F::JXManForm, false, R::Form, 0, -1},

@@ -44,7 +44,7 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
             }
         EXPECT_TRUE(managerFound) << row.key;
 
-        // the workspace opens and reloads the first row of a title ("材料租出" also names the rent-out form after it)
+        // the workspace opens and reloads the row of its title
         bool titleFound = false;
         for (const TTitleRow &t : WorkspaceTitleRows())
             if (!titleFound && QString::fromUtf8(t.title) == QString::fromUtf8(row.tabTitle)) {

@@ -237,7 +237,8 @@ TEST_P(LeaseSettlement, ConsecutivePeriodsChargeEveryDayAndFeeOnce)
 }
 
 // Stops charge back their days in the period (first day counted, last not), the line's daily rent times the stopped
-// quantity; more stopped than rented leaves nothing to pay, never less; an open stop runs to the period's end.
+// quantity; more stopped than rented leaves nothing to pay, never less; an open stop runs to the period's end, and so
+// does a stop whose end is the zero date.
 TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
 {
     struct Case {
@@ -247,11 +248,12 @@ TEST_P(LeaseSettlement, StopsChargeBackTheirDaysButNeverBelowNothing)
         double stopFee;
     };
     const Case cases[] = {
-        {"2024-03-01", "2024-03-10", 5, 9 * 5 * 2.0}, // 9 days
-        {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0}, // from the period's start: 1 to 9 March
-        {"2024-03-20", "", 5, 12 * 5 * 2.0},          // open: 20 to 31 March
-        {"2024-02-01", "2024-02-29", 5, 0},           // over before the period
-        {"2024-03-01", "", 40, 31 * 10 * 2.0},        // more than is out: the 10 out
+        {"2024-03-01", "2024-03-10", 5, 9 * 5 * 2.0},  // 9 days
+        {"2024-02-20", "2024-03-10", 5, 9 * 5 * 2.0},  // from the period's start: 1 to 9 March
+        {"2024-03-20", "", 5, 12 * 5 * 2.0},           // open: 20 to 31 March
+        {"2024-03-20", "1899-12-30", 5, 12 * 5 * 2.0}, // an end of the zero date older programs stored: open
+        {"2024-02-01", "2024-02-29", 5, 0},            // over before the period
+        {"2024-03-01", "", 40, 31 * 10 * 2.0},         // more than is out: the 10 out
     };
     for (const Case &c : cases) {
         Clear();
@@ -374,10 +376,23 @@ TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
     EXPECT_DOUBLE_EQ(feb[0].otherFee, 25);
     EXPECT_DOUBLE_EQ(feb[0].rent,
                      2 * CalendarDays(D("2024-01-10"), D("2024-02-10"), 0, D("2024-02-01"), D("2024-02-29")));
+
+    // the fees of every lease document of a project and lessor count, as the summary counts them (a lease-out's
+    // dated by its lease date); a pair with no lease-in has no row
+    AddDoc({QStringLiteral("ZC0"), lkLeaseOut, D("2024-03-10"), D("2024-03-20"), 0});
+    AddFee(QStringLiteral("ZC0"), 15);
+    Doc customer{QStringLiteral("ZC1"), lkLeaseOut, D("2024-03-10"), D("2024-03-20"), 0};
+    customer.lessor = QStringLiteral("城建集团");
+    AddDoc(customer);
+    AddFee(QStringLiteral("ZC1"), 40);
+    const auto again = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_DOUBLE_EQ(again[0].otherFee, 80 + 15);
 }
 
 // A stop charges back only days its own line is charged for and only what is still out each day: another lease-in
-// of the same lessor keeps its rent, and a return part-way through the stop lowers what the stop can take back.
+// of the same lessor keeps its rent, a return part-way through the stop lowers what the stop can take back, and
+// lines of the material at several rents are taken back at their own rents.
 TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
 {
     AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
@@ -408,6 +423,18 @@ TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
     EXPECT_DOUBLE_EQ(stopped, 6 * 8 + 11 * 6);
     EXPECT_DOUBLE_EQ(rows[0].stopFee, stopped * 2);
     EXPECT_DOUBLE_EQ(rows[0].rent, 6 * 31 * 2.0 + 4 * 20 * 2.0);
+
+    // ZR1's rebar on two lines, 5 at 2 and 5 at 4 a day: a stop of 2 for 10 days takes each line's own rent for its
+    // half, not the dearer line's for all
+    Clear();
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+    AddLine(QStringLiteral("ZR1"), Rebar, 5, 2);
+    AddLine(QStringLiteral("ZR1"), Rebar, 5, 4);
+    AddStop(QStringLiteral("ZR1"), Rebar, 2, D("2024-03-01"), D("2024-03-11"));
+    rows = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].rent, 31 * (5 * 2.0 + 5 * 4.0));
+    EXPECT_DOUBLE_EQ(rows[0].stopFee, 10 * (1 * 2.0 + 1 * 4.0));
 }
 
 // A line rented by the month pays the whole months it completes in each period, its return the months of its own

@@ -11,6 +11,7 @@
 #include "lease/LeaseRent.h"
 #include "lease/LeaseSettlement.h"
 #include "lease/LeaseSettlementForm.h"
+#include "lease/LeaseSettlementMan.h"
 #include "lease/LeaseTables.h"
 #include "lease/RentalSingleForm.h"
 #include "platform/core/MessageBoxes.h"
@@ -283,6 +284,13 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
     ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
     EXPECT_EQ(f->LineGrid()->count(), 2);
     EXPECT_EQ(f->LineGrid()->item(1)->text(TRentalSingleForm::lcSeq), QStringLiteral("2"));
+    // the next row takes the focus; the last row removed, the one before it
+    ASSERT_NE(f->LineGrid()->focusedNode(), nullptr);
+    EXPECT_EQ(f->LineGrid()->focusedNode()->text(TRentalSingleForm::lcLeaseNo), QStringLiteral("ZR-A2"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("删除行")));
+    ASSERT_NE(f->LineGrid()->focusedNode(), nullptr);
+    EXPECT_EQ(f->LineGrid()->focusedNode()->text(TRentalSingleForm::lcLeaseNo), QStringLiteral("ZR-A0"));
+    EXPECT_EQ(f->LineGrid()->count(), 1);
     p.Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(f->BillList()), billB));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("数据正在编辑中，是否保存？")));
@@ -315,6 +323,57 @@ TEST_P(LeaseAccountsProgram, RemovedLinesAreDeletedOnlyFromTheirOwnBill)
                       {billA, QStringLiteral("ZR-A1")})
                   .toInt(),
               0);
+}
+
+// A saved bill is shown and focused though the list was filtered to others; a refusal of the manager reaches the
+// clerk in its words and a failed save keeps the edit, as every document does: the stored bill's period cannot be
+// moved away from its lines, and a save the database fails leaves the clerk's changes on the form.
+TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailure)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-A0"), QDate(2024, 3, 5).startOfDay(), 0, 1, 2);
+    LeaseIn(QStringLiteral("ZR-B0"), QDate(2024, 4, 5).startOfDay(), 0, 1, 2);
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_TRUE(Save(f));
+    // the list filtered to the March bill, then April's bill saved: shown and focused
+    TestProgram::TypeInto(f->edtRecInfo, QStringLiteral("20240301"));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查找单据")));
+    ASSERT_EQ(f->BillList()->count(), 1);
+    StartBill(f, Seed::Supplier, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const QString april = f->edtRecNo->text();
+    ASSERT_TRUE(Save(f));
+    ASSERT_NE(f->BillList()->focusedNode(), nullptr);
+    EXPECT_EQ(f->BillList()->focusedNode()->text(1), april);
+    EXPECT_EQ(f->edtRecNo->text(), april);
+
+    // April's period moved: refused in the manager's words, still editing
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    f->dtpEndDate->setDate(QDate(2024, 5, 31));
+    EXPECT_FALSE(Save(f));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
+    EXPECT_EQ(f->EditStatus(), shell::esAlter);
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
+                  p.Value(QStringLiteral("SELECT ENDDATE FROM tbRentalSingle WHERE RECNO=?"), {april}))
+                  .date(),
+              QDate(2024, 4, 30));
+
+    // a save the database fails: told, the edit and the typed title kept
+    f->dtpEndDate->setDate(QDate(2024, 4, 30));
+    TestProgram::TypeInto(f->edtName, QStringLiteral("四月租费"));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetail RENAME TO tbRentalSingleDetailAway"), {}));
+    EXPECT_FALSE(Save(f, platform::mrNo));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败，是否导出成Excel?")));
+    EXPECT_EQ(f->EditStatus(), shell::esAlter);
+    EXPECT_EQ(f->edtName->text(), QStringLiteral("四月租费"));
+    EXPECT_EQ(f->LineGrid()->count(), 1);
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetailAway RENAME TO tbRentalSingleDetail"), {}));
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE RECNO=?"), {april}).toString(),
+              QStringLiteral("四月租费"));
 }
 
 // The settlement of a period lists each project and lessor; "生成租赁费用凭证" (the settlement page's tool bar) opens
@@ -373,6 +432,19 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
                             'f', 2),
             QString::fromLatin1(c.charged));
     }
+    // the lessor's March asked for again: the clerk is told which voucher was made; No makes none, Yes a second one
+    const QString first = p.Value(QStringLiteral("SELECT MIN(RECNO) FROM tbProofRec")).toString().trimmed();
+    ASSERT_TRUE(
+        ClickRow(p, f->SettlementGrid(), RowOf(f->SettlementGrid(), QStringLiteral("往来单位"), Seed::Supplier)));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(first)));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 1);
+    p.Messages().QueueButton(platform::mrYes);
+    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { v.btnSave->click(); });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
 }
 
 // The window's pages agree: the summary row of a project and lessor is the sum of its documents below (the returns'

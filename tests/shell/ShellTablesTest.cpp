@@ -70,15 +70,14 @@ TEST(ShellTables, SlotsStandInCreationOrderAndFormsAreBoundToExistingManagers)
 
 TEST(ShellTables, TitlesKindsAndServicesNameExistingSlots)
 {
-    // A title names one form; the rent-out title is shared by the lease form and the rent form (the first one
-    // of the build opens).
+    // A title names one form.
     QHash<QString, int> seen;
     for (const TTitleRow &row : WorkspaceTitleRows()) {
         EXPECT_NE(FormSlot(row.formSlot), nullptr) << row.title;
         ++seen[Text(row.title)];
     }
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        EXPECT_TRUE(it.value() == 1 || it.key() == QStringLiteral("材料租出")) << it.key().toStdString();
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 
     // The form whose tab a document kind opens is bound to the manager that locates the document.
     for (const TDocumentKindRow &row : WorkspaceDocumentKinds()) {
