@@ -126,7 +126,7 @@ TEST_P(QuickGuards, ACopyAnotherWorkstationChangedIsNeitherGeneratedTwiceNorWrit
     // the other alters its copy and saves: the rows keep their documents' marks
     other.man().ShowSheet(other.man().FocusedSheet());
     other.man().SetEditState(qsAlter);
-    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbQuickDataDetail SET HANDLED='张三'")));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbQuickDataDetail SET HANDLED='李四'")));
     other.rows().item(0)->setValue(qcResRemark, QStringLiteral("复核"));
     EXPECT_EQ(other.man().SaveSheet().text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1 AND INRECNO<>''")), 2);
