@@ -4,6 +4,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "projectcost/ProjectVisibility.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
@@ -209,6 +210,11 @@ void TBorrowBackBooksForm::Search()
     m_filter.borrower = edtLLR->text().trimmed();
     m_filter.remark = edtRemark->text().trimmed();
     m_filter.handled = edtHandled->text().trimmed();
+    // the tools of the projects the user may see, as every other list shows them
+    if (const auto visible = projectcost::VisibleProjectNumbers(Workspace()->DbOp(), Workspace()->LoggedInUser())) {
+        m_filter.visibleProjects = visible->values();
+        m_filter.visibleProjects->sort();
+    }
     tlRecList->clearNodes();
     tlRecDetail->OnChangeNode = nullptr;
     tlRecDetail->beginUpdate();

@@ -26,6 +26,16 @@ QString LinesFrom(const TBorrowLedgerFilter &f, QVariantList &params)
     add(f.handled, " AND A.HANDLED=?");
     add(f.resName, " AND C.NAME LIKE ?", true);
     add(f.resType, " AND C.RESTYPE LIKE ?", true);
+    if (f.visibleProjects) {
+        if (f.visibleProjects->isEmpty())
+            sql += QStringLiteral(" AND 1=0");
+        else
+            sql += QStringLiteral(" AND A.PRONO IN (") +
+                   QStringList(f.visibleProjects->size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                   QLatin1Char(')');
+        for (const QString &no : *f.visibleProjects)
+            params << no.trimmed();
+    }
     if (f.byDate && f.from.isValid() && f.to.isValid()) {
         sql += QStringLiteral(" AND B.EDITDATE>=? AND B.EDITDATE<?");
         params << f.from.startOfDay() << f.to.addDays(1).startOfDay();

@@ -7,6 +7,8 @@
 // to its totals.
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace senvara::db {
@@ -25,6 +27,8 @@ struct TBorrowLedgerFilter {
     QString borrower; // the line's borrower ("经手人")
     QString remark;   // the line's remark
     QString handled;  // the document's handler ("经办人")
+    // the projects the user may see (nullopt: every project); the documents of the others are left out
+    std::optional<QStringList> visibleProjects;
 };
 
 struct TBorrowLedgerRow {

@@ -1,6 +1,7 @@
 #include "lease/LeaseSettlementMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "projectcost/ProjectVisibility.h"
 #include "shell/DocumentMan.h"
 #include "shell/ModuleInterfaces.h"
 
@@ -10,42 +11,66 @@ TLeaseSettlementMan::TLeaseSettlementMan(shell::TDocumentMan &workspace, QObject
     : shell::TWorkspaceManager(workspace, parent)
 {}
 
+std::optional<QSet<QString>> TLeaseSettlementMan::Visible()
+{
+    return projectcost::VisibleProjectNumbers(Workspace().DbOp(), Workspace().LoggedInUser());
+}
+
+bool TLeaseSettlementMan::Shown(const QString &proNo)
+{
+    return projectcost::ProjectShown(Visible(), proNo);
+}
+
+namespace {
+
+// The rows of the projects the user may see.
+template <typename Row>
+std::vector<Row> OfVisible(std::vector<Row> rows, const std::optional<QSet<QString>> &visible)
+{
+    if (visible)
+        std::erase_if(rows, [&](const Row &r) { return !projectcost::ProjectShown(visible, r.proNo); });
+    return rows;
+}
+
+} // namespace
+
 std::vector<TSettlementRow> TLeaseSettlementMan::Settle(const TSettlementPeriod &period)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    return db ? TLeaseSettlement::Compute(*db, period) : std::vector<TSettlementRow>();
+    return db ? OfVisible(TLeaseSettlement::Compute(*db, period), Visible()) : std::vector<TSettlementRow>();
 }
 
 std::vector<TSettlementLine> TLeaseSettlementMan::SettledLines(const TSettlementPeriod &period, const QString &proNo,
                                                                const QString &lessorId, const QString &lessorName)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    return db ? TLeaseSettlement::Lines(*db, period, proNo, lessorId, lessorName) : std::vector<TSettlementLine>();
+    return db && Shown(proNo) ? TLeaseSettlement::Lines(*db, period, proNo, lessorId, lessorName)
+                              : std::vector<TSettlementLine>();
 }
 
 std::vector<TLeaseSummaryRow> TLeaseSettlementMan::Summary(const QString &proNo, const QString &lessorName)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    return db ? ReadLeaseSummary(*db, proNo, lessorName) : std::vector<TLeaseSummaryRow>();
+    return db ? OfVisible(ReadLeaseSummary(*db, proNo, lessorName), Visible()) : std::vector<TLeaseSummaryRow>();
 }
 
 std::vector<TLeaseDocumentRow> TLeaseSettlementMan::Documents(const QString &proNo, const QString &lessorName)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    return db ? ReadLeaseDocuments(*db, proNo, lessorName) : std::vector<TLeaseDocumentRow>();
+    return db && Shown(proNo) ? ReadLeaseDocuments(*db, proNo, lessorName) : std::vector<TLeaseDocumentRow>();
 }
 
 std::vector<TLeaseMaterialRow> TLeaseSettlementMan::Materials(const QString &proNo, const QString &lessorName)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    return db ? ReadLeaseMaterials(*db, proNo, lessorName) : std::vector<TLeaseMaterialRow>();
+    return db && Shown(proNo) ? ReadLeaseMaterials(*db, proNo, lessorName) : std::vector<TLeaseMaterialRow>();
 }
 
 bool TLeaseSettlementMan::RequestVoucher(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
                                          const QString &lessorName)
 {
     db::TIntfDbOp *db = Workspace().DbOp();
-    if (!db || lessorName.trimmed().isEmpty() || !period.IsValid())
+    if (!db || lessorName.trimmed().isEmpty() || !period.IsValid() || !Shown(proNo))
         return false;
     const TSettlementRow settled = TLeaseSettlement::ComputeOne(*db, period, proNo, lessorId, lessorName);
     return Workspace().AddProofRecord(TLeaseSettlement::VoucherRequest(settled, period));

@@ -1,12 +1,16 @@
 #pragma once
 // The manager of the lease settlement's tab (the workspace's shared lease slot): the settlement of a period on the
 // program's database, and the fee voucher of one project and lessor asked of finance with the charged rent
-// recomputed from the documents at that moment (never read off the grid).
+// recomputed from the documents at that moment (never read off the grid). Every list holds only the projects the
+// user may see (the lists' one rule, projectcost/ProjectVisibility.h): a hidden project's rows, lines, documents and
+// materials are not read, nor is a voucher asked for it.
 #include "lease/LeaseSettlement.h"
 #include "lease/LeaseSettlementPages.h"
 #include "shell/WorkspaceModule.h"
 
+#include <QSet>
 #include <QStringList>
+#include <optional>
 
 namespace senvara::lease {
 
@@ -29,6 +33,11 @@ public:
     // The numbers of the lease fee vouchers already made for the period, the project and the lessor (none while
     // finance keeps no vouchers); a read that cannot run raises.
     QStringList Vouchered(const TSettlementPeriod &period, const QString &proNo, const QString &lessorName);
+
+private:
+    // Whether the user may see the project (a blank number, every project: only a user who sees them all).
+    bool Shown(const QString &proNo);
+    std::optional<QSet<QString>> Visible();
 };
 
 namespace lease_text {

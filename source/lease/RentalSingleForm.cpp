@@ -2,6 +2,7 @@
 
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -197,6 +198,16 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     rv->addWidget(new TdxTreeListView(tlLeaseRes, right), 1);
     split->setStretchFactor(1, 3);
 
+    using Right = TRentalSingleMan::TRight;
+    // a command without its right is hidden, as the lease documents' are
+    m_rights = std::make_unique<organisation::TRightsControlList>();
+    m_rights->AddRight(Right::Group, QStringLiteral("材料租费单"), nullptr, QStringLiteral("-1"));
+    m_rights->AddRight(Right::Add, QStringLiteral("新增"), btnNew, QStringLiteral("0"));
+    m_rights->AddRight(Right::Alter, QStringLiteral("修改"), btnAlter, QStringLiteral("0"));
+    m_rights->AddRight(Right::Save, QStringLiteral("保存"), btnSave, QStringLiteral("0"));
+    m_rights->AddRight(Right::Print, QStringLiteral("打印"), btnPrint, QStringLiteral("0"));
+    m_rights->AddRight(Right::Export, QStringLiteral("导出Excel"), btnExcel, QStringLiteral("0"));
+
     connect(btnNew, &QPushButton::clicked, this, Guarded([this] { NewBill(); }));
     connect(btnAlter, &QPushButton::clicked, this, Guarded([this] { AlterBill(); }));
     connect(btnSave, &QPushButton::clicked, this, Guarded([this] { SaveBill(); }));
@@ -295,6 +306,8 @@ void TRentalSingleForm::LoadBillList()
 
 void TRentalSingleForm::ReloadModule()
 {
+    if (Workspace() && Workspace()->LoggedInUser())
+        m_rights->ApplyRightsAfresh(Workspace()->LoggedInUser()->Permission);
     ClearHeader();
     tlLeaseRes->clearNodes();
     m_shownBillId.clear();
@@ -617,6 +630,11 @@ void TRentalSingleForm::PrintBill()
 void TRentalSingleForm::ExportLines()
 {
     toolkit::ExportGridToExcel(tlLeaseRes);
+}
+
+void TRentalSingleForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
+{
+    lists << m_rights.get();
 }
 
 bool TRentalSingleForm::CanCloseModule()

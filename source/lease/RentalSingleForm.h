@@ -7,6 +7,8 @@
 #include "lease/RentalSingleMan.h"
 #include "shell/WorkspaceModule.h"
 
+#include <memory>
+
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +29,8 @@ public:
 
     void ReloadModule() override;
     bool CanCloseModule() override;
+    // "新增单据", "修改单据", "保存单据", "打印" and "导出Excel", each behind its right (the manager checks again)
+    void CollectRights(QList<organisation::TRightsControlList *> &lists) override;
     shell::TEditStatus EditStatus() const override { return m_state; }
 
     platform::TdxTreeList *BillList() const { return tlRecList; }
@@ -106,6 +110,7 @@ private:
     std::vector<TRentalLine> GridLines() const;
     void NumberRows();
 
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
     shell::TEditStatus m_state = shell::esNone;
     bool m_changing = false;
     QString m_supplierId;

@@ -4,10 +4,13 @@
 #include "DB/Engine/RecNo.h"
 #include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "lease/LeaseRent.h"
 #include "lease/LeaseSettlement.h"
 #include "lease/LeaseTables.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
@@ -239,11 +242,21 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
     return lines;
 }
 
+bool TRentalSingleMan::HoldsRight(const QString &code) const
+{
+    const organisation::TSysUser *user = Workspace().LoggedInUser();
+    return user && organisation::IsRightHeld(user->Permission, code);
+}
+
 QString TRentalSingleMan::NewRecNo()
 {
     TIntfDbOp *db = Workspace().DbOp();
     if (!db || !Project())
         return {};
+    if (!HoldsRight(TRight::Add)) {
+        platform::HintBox(rental_text::NoRight);
+        return {};
+    }
     QString number = Project()->RecNo.trimmed() + KindPrefix + toolkit::GetServerDateStamp(db) + QStringLiteral("001");
     // the first serial of the stem no document holds; given back when the program ends before the bill is saved
     if (!Workspace().ReserveNumber(number, true))
@@ -310,6 +323,8 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     TIntfDbOp *db = Workspace().DbOp();
     if (!db || !Project())
         return TSaveResult::Failed;
+    if (!HoldsRight(TRight::Save) || !HoldsRight(bill.id.isEmpty() ? TRight::Add : TRight::Alter))
+        return Refuse(rental_text::NoRight), TSaveResult::Refused;
     bill.recNo = bill.recNo.trimmed();
     if (bill.recNo.isEmpty())
         return Refuse(rental_text::NoNumber), TSaveResult::Refused;

@@ -15,7 +15,9 @@
 //     or a line of it another client deleted, refuses the save; a stored bill with lines keeps its period and
 //     lessor (its lines were charged for them);
 //   - lines removed from a stored bill are deleted at its next save, and only as lines of that bill: removals
-//     pending when another bill is shown, or the edit is cancelled, are dropped.
+//     pending when another bill is shown, or the edit is cancelled, are dropped;
+//   - numbering a new bill takes the right to add one, a save the right to save and that to add (a new bill) or to
+//     alter (a stored one), whichever way the save is asked for.
 #include "DB/Engine/IoTable.h"
 #include "shell/WorkspaceModule.h"
 
@@ -110,6 +112,15 @@ class TRentalSingleMan : public shell::TWorkspaceManager {
     Q_OBJECT
 public:
     static inline const QString KindPrefix = QStringLiteral("ZF");
+    // The rights of the bills, in the lease documents' style: the group "ZF1" and its commands.
+    struct TRight {
+        static inline const QString Group = QStringLiteral("ZF1");
+        static inline const QString Add = QStringLiteral("ZF2");
+        static inline const QString Alter = QStringLiteral("ZF3");
+        static inline const QString Save = QStringLiteral("ZF4");
+        static inline const QString Print = QStringLiteral("ZF6");
+        static inline const QString Export = QStringLiteral("ZF9");
+    };
 
     explicit TRentalSingleMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
     ~TRentalSingleMan() override;
@@ -130,7 +141,10 @@ public:
     std::vector<TRentalLine> SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
                                           const QString &supplierName);
 
-    // A reserved number for a new bill (empty, told, when none can be had).
+    // Whether the logged-in user holds the right.
+    bool HoldsRight(const QString &code) const;
+
+    // A reserved number for a new bill (empty, told, when none can be had or the user may not add bills).
     QString NewRecNo();
     // Gives the number of an abandoned bill back; false for a blank number or one a stored bill with lines holds.
     bool ReleaseRecNo(const QString &recNo);
@@ -160,6 +174,7 @@ private:
 };
 
 namespace rental_text {
+inline const QString NoRight = QStringLiteral("您没有此操作的权限！");
 inline const QString NoNumber = QStringLiteral("单据编号有误，请取消此单据重新增加！");
 inline const QString NoHandler = QStringLiteral("请输入经办人！");
 inline const QString NoSupplier = QStringLiteral("请选择供应商！");

@@ -408,6 +408,63 @@ TEST_P(RentBill, ABillsAmountsAreRoundedLineByLine)
         3 * each);
 }
 
+// Without its right a bill is neither numbered nor saved, whichever way the manager is asked: a new bill takes the
+// rights to add and to save, an altered one those to alter and to save; nothing is stored or changed.
+TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    TRentalBill march;
+    ASSERT_EQ(SaveBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"), &march), R::Saved)
+        << Man().LastError().toStdString();
+    const QString every = app().EveryRight();
+    const auto without = [&](const QString &code) {
+        QString rights = every;
+        return rights.replace(code + QLatin1Char(';'), QString());
+    };
+    ASSERT_NE(without(TRentalSingleMan::TRight::Add), every);
+
+    app().SetRights(without(TRentalSingleMan::TRight::Add));
+    EXPECT_TRUE(Man().NewRecNo().isEmpty());
+    EXPECT_TRUE(app().MessageTexts().contains(rental_text::NoRight));
+
+    struct Case {
+        const char *what;
+        QString missing;
+        bool stored; // the stored bill altered, or a new one
+    };
+    const Case cases[] = {
+        {"a new bill without the right to add", TRentalSingleMan::TRight::Add, false},
+        {"a new bill without the right to save", TRentalSingleMan::TRight::Save, false},
+        {"a stored bill without the right to alter", TRentalSingleMan::TRight::Alter, true},
+        {"a stored bill without the right to save", TRentalSingleMan::TRight::Save, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        app().SetRights(every);
+        TRentalBill bill = c.stored ? march : NewBill(Man(), Seed::Supplier, D("2024-04-01"), D("2024-04-30"));
+        ASSERT_FALSE(bill.recNo.isEmpty());
+        std::vector<TRentalLine> lines =
+            c.stored ? Man().Lines(march.recNo) : std::vector<TRentalLine>{LineOf(Seed::Supplier, 2, 10, 1.5)};
+        bill.recName = QStringLiteral("无权保存");
+        app().SetRights(without(c.missing));
+        EXPECT_EQ(Man().Save(bill, lines, true), R::Refused);
+        EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+        EXPECT_EQ(Bills(), 1);
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNAME=?"),
+                             {QStringLiteral("无权保存")})
+                      .toInt(),
+                  0);
+        if (!c.stored)
+            Man().ReleaseRecNo(bill.recNo);
+    }
+    // with every right the altered bill is saved
+    app().SetRights(every);
+    std::vector<TRentalLine> lines = Man().Lines(march.recNo);
+    march.recName = QStringLiteral("三月租费");
+    EXPECT_EQ(Man().Save(march, lines, true), R::Saved) << Man().LastError().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RentBill, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

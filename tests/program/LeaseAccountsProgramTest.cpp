@@ -749,6 +749,80 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     EXPECT_EQ(f->tlRecList->count(), 2);
 }
 
+// A project the user may not see (its RIGHTS name someone else, no right "1695") stays out of the settlement window's
+// summary and settlement, its documents and materials, its fee voucher, and out of the tool ledger of the project
+// above it; with "1695" every project is there again.
+TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-1"), QDate(2024, 3, 1).startOfDay(), 0, 4, 2.5);
+    LeaseIn(QStringLiteral("ZR-9"), QDate(2024, 3, 1).startOfDay(), 0, 7, 1, Seed::Supplier, Seed::OtherProNo);
+    // the tool ledger of the open project (the project stays picked)
+    auto *ledger = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
+    ASSERT_NE(ledger, nullptr);
+    p.AnswerProjectPicker(Seed::ProName);
+    ledger->btnProNo->click();
+    // a sub-project of the open project kept from the user, with a tool borrow beside the project's own
+    Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE,RIGHTS) SELECT ?,?,?,ID,0,? FROM "
+                        "tbProjectInfo WHERE PRONO=?"),
+         {db::NewObjectID(), QStringLiteral("XM-01-9"), QStringLiteral("保密工区"), QStringLiteral("别人;"),
+          Seed::ProNo});
+    Exec(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+         {QStringLiteral("别人;"), Seed::OtherProNo});
+    int n = 0;
+    for (const auto &[proNo, qty] : {std::pair{Seed::ProNo, 10.0}, std::pair{QStringLiteral("XM-01-9"), 5.0}}) {
+        const QString recNo = QStringLiteral("JY-%1").arg(++n);
+        Exec(QStringLiteral("INSERT INTO tbMatBorrow (ID,RECNO,PRONO,KIND,OPERATDATE,HANDLED,RECNAME) VALUES "
+                            "(?,?,?,1,?,?,?)"),
+             {db::NewObjectID(), recNo, proNo, QDate(2024, 3, 1).startOfDay(), Seed::Employee, recNo});
+        Exec(QStringLiteral("INSERT INTO tbMatBorrowDetail (ID,SEQ,RECNO,RESID,LIBNO,QUANTITY,HANDLED,EDITDATE,"
+                            "BATCHNO) VALUES (?,1,?,?,?,?,?,?,?)"),
+             {db::NewObjectID(), recNo, p.MaterialId(Seed::Rebar), Seed::Depot, qty, QStringLiteral("张三"),
+              QDate(2024, 3, 1).startOfDay(), QStringLiteral("B1")});
+    }
+    QStringList every = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    every.removeAll(QStringLiteral("1695"));
+    const QString without = every.join(QLatin1Char(';')) + QLatin1Char(';');
+
+    for (const bool seesAll : {true, false}) {
+        SCOPED_TRACE(seesAll ? "with 1695" : "without 1695");
+        p.SetRights(seesAll ? without + QStringLiteral("1695;") : without);
+        auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
+        ASSERT_NE(f, nullptr);
+        TestProgram::TypeInto(f->edtProName, QString());
+        TestProgram::TypeInto(f->edtUnt, QString());
+        ShowPage(f->pgcClient, QStringLiteral("租赁汇总"));
+        ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+        EXPECT_EQ(f->tlSumList->count(), seesAll ? 2 : 1);
+        EXPECT_EQ(RowOf(f->tlSumList, QStringLiteral("ProNo"), Seed::OtherProNo) >= 0, seesAll);
+        ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
+        f->dtpBeginDate->setDate(QDate(2024, 3, 1));
+        f->dtpEndDate->setDate(QDate(2024, 3, 31));
+        ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+        EXPECT_EQ(f->tlSettlement->count(), seesAll ? 2 : 1);
+        // the manager itself reads nothing of the hidden project, whoever asks
+        auto *man = qobject_cast<lease::TLeaseSettlementMan *>(f->Manager());
+        ASSERT_NE(man, nullptr);
+        const lease::TSettlementPeriod march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+        EXPECT_EQ(man->Documents(Seed::OtherProNo, Seed::Supplier).empty(), !seesAll);
+        EXPECT_EQ(man->Materials(Seed::OtherProNo, Seed::Supplier).empty(), !seesAll);
+        EXPECT_EQ(man->SettledLines(march, Seed::OtherProNo, p.SupplierId(Seed::Supplier), Seed::Supplier).empty(),
+                  !seesAll);
+        if (!seesAll) {
+            EXPECT_FALSE(man->RequestVoucher(march, Seed::OtherProNo, p.SupplierId(Seed::Supplier), Seed::Supplier));
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 0);
+        }
+
+        ASSERT_EQ(p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账")), ledger);
+        ASSERT_TRUE(p.Click(ledger, QStringLiteral("查询")));
+        ASSERT_EQ(ledger->tlRecDetail->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(ledger->tlRecDetail, 0, QStringLiteral("借用数量")),
+                  seesAll ? QStringLiteral("15.00") : QStringLiteral("10.00"));
+        ASSERT_TRUE(ClickRow(p, ledger->tlRecDetail, 0));
+        EXPECT_EQ(ledger->tlRecList->count(), seesAll ? 2 : 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseAccountsProgram, AllBackends(), BackendName);
 
 } // namespace

@@ -348,11 +348,18 @@ protected:
         auto *man = qobject_cast<lease::TRentalSingleMan *>(p.Workspace().Manager(shell::TManagerId::RentalSingle));
         if (!man)
             return {};
+        // a bill's lines come from a lease-in of the project and its lessor
+        const QDate from = QDate::currentDate().addMonths(-1);
+        if (!p.Db().ExecSQL(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,"
+                                           "LEASEDATE,BACKDATE,CALCKIND) VALUES ('ZR-1H','ZR-1',1,?,?,?,?,?,0)"),
+                            {TestProgram::Seed::ProNo, p.SupplierId(TestProgram::Seed::Supplier),
+                             TestProgram::Seed::Supplier, from.startOfDay(), QDate::currentDate().startOfDay()}))
+            return {};
         lease::TRentalBill bill;
         bill.recNo = man->NewRecNo();
         bill.supplier = TestProgram::Seed::Supplier;
         bill.handled = TestProgram::Seed::Employee;
-        bill.beginDate = QDate::currentDate().addMonths(-1);
+        bill.beginDate = from;
         bill.endDate = QDate::currentDate();
         lease::TRentalLine line;
         line.leaseNo = QStringLiteral("ZR-1");
@@ -362,7 +369,9 @@ protected:
         line.days = 1;
         line.price = 1;
         std::vector<lease::TRentalLine> lines{line};
-        return man->Save(bill, lines, true) == lease::TRentalSingleMan::TSaveResult::Saved ? bill.recNo : QString();
+        const bool saved = man->Save(bill, lines, true) == lease::TRentalSingleMan::TSaveResult::Saved;
+        EXPECT_TRUE(saved) << man->LastError().toStdString();
+        return saved ? bill.recNo : QString();
     }
 
     void Leave(QWidget *form)
