@@ -3,13 +3,13 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/Transaction.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "shell/WorkspaceModule.h"
-#include "ledger/MovementKinds.h"
 
 using namespace senvara;
 using namespace senvara::document;
@@ -39,6 +39,7 @@ QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module
                 {QStringLiteral("OUTLIBNO"), Seed::Depot},
                 {QStringLiteral("INLIBNO"), Seed::OtherDepot}};
     case TDocModule::StockCount:
+        return {{QStringLiteral("LIBNO"), Seed::Depot}, {QStringLiteral("WORKERS"), Seed::Employee}};
     case TDocModule::OpeningRegistration: return {{QStringLiteral("LIBNO"), Seed::Depot}};
     case TDocModule::Sale:
     case TDocModule::SalesReturn:

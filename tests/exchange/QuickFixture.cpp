@@ -43,8 +43,7 @@ TdxTreeListNode *QuickSheet::AddRow(const SheetRow &r)
     node->setValue(qcSupplier, r.supplier);
     node->setValue(qcSupplierID, r.supplier.isEmpty() ? QString() : m_program.SupplierId(r.supplier));
     node->setValue(qcLLR, r.llr);
-    // every document the sheet makes names who handled it, as its module asks
-    node->setValue(qcHandled, QStringLiteral("张三"));
+    node->setValue(qcHandled, r.handled);
     node->setValue(qcLibNo, r.libNo);
     node->setValue(qcResNo, r.resNo);
     node->setValue(qcResID, r.resNo.isEmpty() ? QString() : m_program.MaterialId(r.resNo));

@@ -26,6 +26,7 @@ struct SheetRow {
     QString libNo = Seed::Depot;
     QString supplier = Seed::Supplier;
     QString llr = Seed::Employee;
+    QString handled = Seed::Employee; // 经办人
 };
 
 // The manager and its grids on a running program.

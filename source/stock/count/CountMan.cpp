@@ -134,6 +134,16 @@ void TCountMan::PrepareNewHeader(TIoObject *header)
         c->AuditStatus = 0;
 }
 
+QList<TDocModuleMan::TRequiredHeaderField> TCountMan::RequiredHeaderFields() const
+{
+    return {
+        {{QStringLiteral("CHECKNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+        {{QStringLiteral("WORKERS")}, QStringLiteral("请选择盘点人！")},
+        {{QStringLiteral("LIBNO")}, QStringLiteral("请选择目标仓库！")},
+        {{QStringLiteral("PRONO")}, QStringLiteral("请选择目标项目！")},
+    };
+}
+
 TDocResult TCountMan::CheckOwnLines(const TDocAnswers &answers)
 {
     return DetailGrid() ? CheckCountLines(*DetailGrid(), answers) : TDocResult::Refuse();

@@ -44,6 +44,8 @@ public:
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
+    // The number, the counters, the depot and the project.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     // CheckCountLines on the line grid.
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;

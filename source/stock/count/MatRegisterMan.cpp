@@ -154,6 +154,17 @@ QString TMatRegisterMan::ChangeRemark(const TDocChange &change) const
     return change.HasNew ? QString() : QStringLiteral("删除明细");
 }
 
+QList<TDocModuleMan::TRequiredHeaderField> TMatRegisterMan::RequiredHeaderFields() const
+{
+    return {
+        {{QStringLiteral("RECNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+        {{QStringLiteral("PRONO")}, QStringLiteral("请选择工程编号！")},
+        {{QStringLiteral("LIBNO")}, QStringLiteral("请选择仓库编号！")},
+        {{QStringLiteral("HANDLED")}, QStringLiteral("请输入经办人！")},
+        {{QStringLiteral("REGDATE")}, QStringLiteral("请选择登记日期! ")},
+    };
+}
+
 TDocResult TMatRegisterMan::CheckOwnLines(const TDocAnswers &answers)
 {
     TdxTreeList *grid = DetailGrid();

@@ -46,6 +46,8 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
+    // The number, the project, the depot, the handler and the date.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     // The checks of the lines, first in a save, in their order: each refuses with its message; a line without a
     // price asks kZeroPriceQuestion.
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;

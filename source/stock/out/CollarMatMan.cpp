@@ -206,6 +206,21 @@ void TCollarMatMan::FillReturnable(TdxTreeListNode *node)
 
 // ---- checks of the save ------------------------------------------------------------------------------------------
 
+QList<document::TDocModuleMan::TRequiredHeaderField> TCollarMatMan::RequiredHeaderFields() const
+{
+    const bool issue = IsIssue();
+    QList<TRequiredHeaderField> fields = {
+        {{QStringLiteral("OUTLIBNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")}};
+    // issues and owner-supplied returns are saved without a handler
+    if (!issue && !IsPartyA())
+        fields.append({{QStringLiteral("HANDLED")}, QStringLiteral("请输入经办人！")});
+    fields.append(
+        {{QStringLiteral("MATSTAFF")}, issue ? QStringLiteral("请选择领料人！") : QStringLiteral("请选择返料人！")});
+    fields.append({{QStringLiteral("OUTLIBDATE")},
+                   issue ? QStringLiteral("请选择领料日期! ") : QStringLiteral("请选择返料日期! ")});
+    return fields;
+}
+
 TDocResult TCollarMatMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
 {
     return IsIssue() ? TDocResult::Ok() : CheckReturnLines(answers);

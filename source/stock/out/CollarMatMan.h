@@ -82,6 +82,8 @@ protected:
     void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
     // An issue of a direct in-out pair is changed through its direct in-out document only.
     document::TDocResult CheckAlter(db::TIoObject *header) override;
+    // The number, the receiver and the date; a bought return its handler too.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // Returns, inside the save's transaction: the lines again against the issues and the other returns as stored
     // now (the project's returns wait for each other here), refused in the words of the check before it; the lines

@@ -303,6 +303,20 @@ TDocResult TAllocationMatMan::AlterGuard()
     return h ? CheckAlter(h) : TDocResult::Refuse();
 }
 
+QList<TDocModuleMan::TRequiredHeaderField> TAllocationMatMan::RequiredHeaderFields() const
+{
+    QList<TRequiredHeaderField> fields = {
+        {{QStringLiteral("ALLOCATIONNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+        {{QStringLiteral("HANDLED")}, QStringLiteral("请选择经办人！")},
+        {{QStringLiteral("ALLOCATIONDATE")}, QStringLiteral("请选择调拨时间! ")},
+    };
+    // the sending side is the out-document's own
+    if (IsOutManager())
+        fields << TRequiredHeaderField{{QStringLiteral("OUTPROJECTNO")}, QStringLiteral("请选择调出工程！")}
+               << TRequiredHeaderField{{QStringLiteral("OUTLIBNO")}, QStringLiteral("请选择调出工程对应的仓库！")};
+    return fields;
+}
+
 TDocResult TAllocationMatMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
 {
     auto *h = AsAllocation(record);

@@ -116,6 +116,8 @@ protected:
     void ReloadKeepingFocus(const QString &docNo);
     // The pair's rules of altering a document (besides the core's guards).
     document::TDocResult CheckAlter(db::TIoObject *header) override;
+    // The number, the handler, the date; an out-document's sending project and depot.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     // The header's receiving project and depot (out-documents).
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void PrepareNewHeader(db::TIoObject *header) override;

@@ -104,6 +104,14 @@ void TLossMatMan::PrepareNewHeader(TIoObject *record)
     }
 }
 
+QList<TDocModuleMan::TRequiredHeaderField> TLossMatMan::RequiredHeaderFields() const
+{
+    return {
+        {{QStringLiteral("RECNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+        {{QStringLiteral("LOSSDATE")}, QStringLiteral("请选择损耗日期! ")},
+    };
+}
+
 void TLossMatMan::CheckBeforeAudit(TIoObject *record)
 {
     auto *h = qobject_cast<TLoss *>(record);

@@ -50,6 +50,8 @@ public:
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
+    // The number and the date.
+    QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     // A stored line lowered is checked as well (its negative need, which its own batch covers).
     ledger::TSplitSkip BatchSplitSkip() const override { return ledger::TSplitSkip::Unchanged; }
     void CheckBeforeAudit(db::TIoObject *header) override;

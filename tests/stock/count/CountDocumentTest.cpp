@@ -365,6 +365,58 @@ TEST_P(CountDocument, UnauditAndDeletionSpeakOfCounts)
               1);
 }
 
+// The header's fields are rules of the save, whoever saves: a count or a registration without one of them is
+// refused in the form's words and nothing is stored.
+TEST_P(CountDocument, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
+{
+    using document::TDocResult;
+    CountDriver count(env);
+    RegDriver reg(env);
+    const struct {
+        DocDriver *driver;
+        const char *column;
+        const char *said;
+    } cases[] = {{&count, "CHECKNO", "单据编号有误，请取消此单据重新增加！"},
+                 {&count, "WORKERS", "请选择盘点人！"},
+                 {&count, "LIBNO", "请选择目标仓库！"},
+                 {&count, "PRONO", "请选择目标项目！"},
+                 {&reg, "RECNO", "单据编号有误，请取消此单据重新增加！"},
+                 {&reg, "PRONO", "请选择工程编号！"},
+                 {&reg, "LIBNO", "请选择仓库编号！"},
+                 {&reg, "HANDLED", "请输入经办人！"},
+                 {&reg, "REGDATE", "请选择登记日期! "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        document::TDocModuleMan &man = c.driver->base;
+        const auto exchange = man.OnExchange;
+        man.OnExchange = [&](int direction, db::TIoObject *header) {
+            const bool ok = exchange(direction, header);
+            if (direction == 0)
+                header->SetValue(QString::fromLatin1(c.column), QVariant());
+            return ok;
+        };
+        c.driver->New(QStringLiteral("P1"), QStringLiteral("L1"));
+        if (c.driver == &count)
+            count.Line(M, 5, 3);
+        else
+            reg.Line(M, QStringLiteral("L1"), 4, 3);
+        const TDocResult r = man.Save(shell::esAdd, {});
+        man.OnExchange = exchange;
+        man.SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.kind, TDocResult::Kind::Refused);
+        EXPECT_EQ(r.text.toStdString(), c.said);
+        EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("1=1"), {}), 0);
+        EXPECT_EQ(env.Count(QStringLiteral("tbMatReg"), QStringLiteral("1=1"), {}), 0);
+        EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("RESID=?"), {M}), 0);
+    }
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"));
+    reg.Line(M, QStringLiteral("L1"), 4, 3);
+    EXPECT_TRUE(reg.Save());
+    count.New(QStringLiteral("P1"), QStringLiteral("L1"));
+    count.Line(M, 4, 3);
+    EXPECT_TRUE(count.Save());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CountDocument, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -94,6 +94,7 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
             h->OutLibNo = number;
             h->OutLibDate = QDate(2026, 12, 14).startOfDay();
             h->MatStaff = QStringLiteral("领料员") + client;
+            h->Handled = QStringLiteral("经办人") + client;
         }
         return true;
     };

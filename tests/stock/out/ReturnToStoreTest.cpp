@@ -2,6 +2,7 @@
 // what the project's issues issued and its other returns took back, the split over the issue batches, and what
 // a saved return posts, on both backends.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -131,6 +132,45 @@ TEST_P(ReturnsToStore, OwnerSuppliedReturnsCompareBatchesWithoutPrices)
         4.5);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 1);
     EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+// The header's fields are rules of the save, whoever saves: an issue or a return without one of them is refused
+// in the form's words and nothing is stored or moved.
+TEST_P(ReturnsToStore, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
+{
+    const struct {
+        TDocModule module;
+        const char *column;
+        const char *said;
+    } cases[] = {{TDocModule::Issue, "OUTLIBNO", "单据编号有误，请取消此单据重新增加！"},
+                 {TDocModule::Issue, "MATSTAFF", "请选择领料人！"},
+                 {TDocModule::Issue, "OUTLIBDATE", "请选择领料日期! "},
+                 {kReturn, "HANDLED", "请输入经办人！"},
+                 {kReturn, "MATSTAFF", "请选择返料人！"},
+                 {kReturn, "OUTLIBDATE", "请选择返料日期! "}};
+    const int stored = env.Count(QStringLiteral("tbOutLib"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        TCollarMatMan *man = env.Man(c.module);
+        const auto exchange = man->OnExchange;
+        man->OnExchange = [&](int direction, db::TIoObject *header) {
+            const bool ok = exchange(direction, header);
+            if (direction == 0)
+                header->SetValue(QString::fromLatin1(c.column), QVariant());
+            return ok;
+        };
+        env.NewDocument(c.module);
+        env.AddLine(c.module, kM, "01", "B1", 1, 5, 8);
+        EXPECT_FALSE(env.Save(c.module));
+        man->OnExchange = exchange;
+        EXPECT_EQ(Messages().Last().text(), QString::fromUtf8(c.said));
+        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib")), stored);
+        EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 8);
+        env.Form(c.module)->Run(QStringLiteral("cancel"));
+    }
+    env.Document(TDocModule::Issue, {{kM, "01", "B1", 1, 5}});
+    env.Document(kReturn, {{kM, "01", "B1", 1, 5}});
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib")), stored + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReturnsToStore, testenv::AllBackends(), testenv::BackendName);

@@ -4,6 +4,8 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "TransferFixture.h"
 #include "platform/data/DataSet.h"
+#include "stock/transfer/AllocationTable.h"
+#include "stock/transfer/LossTable.h"
 #include "support/LedgerCheck.h"
 #include "toolkit/DocRoutines.h"
 
@@ -74,6 +76,57 @@ TEST_P(LossDocuments, ApprovalRefusesOnlyABatchLeftShort)
     EXPECT_FALSE(env->Audit(env->Loss(), over));
     EXPECT_TRUE(env->LastMessageIs(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!")));
     EXPECT_EQ(env->Value(QStringLiteral("SELECT AUDITSTATUS FROM tbLoss WHERE RECNO=?"), {over}).toInt(), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// The header's fields are rules of the save, whoever saves: a loss or a transfer-out without one of them is
+// refused in the form's words and nothing is stored or taken from stock.
+TEST_P(LossDocuments, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
+{
+    const QString P2 = QStringLiteral("P2"), L3 = QStringLiteral("L3");
+    auto fillTransfer = [&](db::TIoObject *record) {
+        auto *h = qobject_cast<TAllocation *>(record);
+        h->Handled = QStringLiteral("测试员");
+        h->AllocationDate = QDate(2026, 12, 10).startOfDay();
+        h->Kind = int(TTransferKind::ProjectToProject);
+        h->OutProjectNo = h->ProNo;
+        h->InProjectNo = P2;
+        h->OutLibNo = L1;
+        h->InLibNo = L3;
+    };
+    auto fillLoss = [&](db::TIoObject *record) {
+        auto *h = qobject_cast<TLoss *>(record);
+        h->Handled = QStringLiteral("测试员");
+        h->LossDate = QDate(2026, 12, 11).startOfDay();
+    };
+    const struct {
+        bool transfer;
+        const char *column;
+        const char *said;
+    } cases[] = {{false, "RECNO", "单据编号有误，请取消此单据重新增加！"},
+                 {false, "LOSSDATE", "请选择损耗日期! "},
+                 {true, "HANDLED", "请选择经办人！"},
+                 {true, "ALLOCATIONDATE", "请选择调拨时间! "},
+                 {true, "OUTPROJECTNO", "请选择调出工程！"},
+                 {true, "OUTLIBNO", "请选择调出工程对应的仓库！"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        document::TDocModuleMan &man = c.transfer ? static_cast<document::TDocModuleMan &>(env->Out())
+                                                  : static_cast<document::TDocModuleMan &>(env->Loss());
+        const QString no = env->SaveNew(man,
+                                        [&](db::TIoObject *record) {
+                                            c.transfer ? fillTransfer(record) : fillLoss(record);
+                                            record->SetValue(QString::fromLatin1(c.column), QVariant());
+                                        },
+                                        {{M1, L1, B1, 4, 4}});
+        EXPECT_TRUE(no.isEmpty());
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.said)));
+        EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbLoss")).toInt(), 0);
+        EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbAllocation")).toInt(), 0);
+        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), 10);
+    }
+    EXPECT_FALSE(env->SaveNew(env->Loss(), fillLoss, {{M1, L1, B1, 4, 4}}).isEmpty());
+    EXPECT_FALSE(env->SaveNew(env->Out(), fillTransfer, {{M1, L1, B1, 4, 4}}).isEmpty());
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
