@@ -52,6 +52,12 @@ inline const QString Approved = QStringLiteral("已审核的单据不允许修�
 inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
 inline const QString AskRecalculate = QStringLiteral("请慎重操作，是否继续？");
 inline const QString LogType = QStringLiteral("收付款");
+inline const QString NoProject = QStringLiteral("请选择项目！");
+inline const QString NoPaymentType = QStringLiteral("请选择付款类型！");
+inline const QString NoParty = QStringLiteral("请选择往来单位！");
+inline const QString NoAdvanceParty = QStringLiteral("请选择单位！");
+inline const QString NoHandler = QStringLiteral("请选择经办人！");
+inline const QString MaterialPayment = QStringLiteral("材料付款");
 } // namespace pay_text
 
 // Money comparisons allow this much.
@@ -222,6 +228,9 @@ private:
     int LockStoredCopy(const TPayRec &header, const QVariant &stamp, int audit = -1, QVariant *storedStamp = nullptr);
     // After a refusal for a copy another client changed: the record takes what is stored (the document reloaded).
     void ReloadAfterRefusal(TPayRec &header);
+    // Inside the save's transaction: the header names a project that is there, a payment its kind, a material
+    // payment, a receipt and an advance their party, and every document its handler; else throws the refusal.
+    void CheckHeader(const TPayRec &header);
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);
