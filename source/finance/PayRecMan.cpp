@@ -852,6 +852,7 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
 bool TPayRecMan::UnAudit(TPayRec &header)
 {
     m_lastError.clear();
+    m_unauditDeclined = false;
     EnsurePayRecTables(m_db);
     const QVariant storedValue = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?"), {header.ID});
     if (!storedValue.isValid())
@@ -864,8 +865,10 @@ bool TPayRecMan::UnAudit(TPayRec &header)
         return Refuse(pay_text::NothingToUnaudit);
     }
     // an advance has no lines whose amounts would go: nothing to ask
-    if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes)
+    if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes) {
+        m_unauditDeclined = true;
         return false;
+    }
     const QString no = header.PayRecNo.trimmed();
     if (!RunGuarded(pay_text::SaveFailed, [&] {
             // the copy shown, in the state it was asked about

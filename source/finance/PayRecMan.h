@@ -37,6 +37,7 @@ inline const QString Deleted = QStringLiteral("删除成功");
 inline const QString DeleteFailed = QStringLiteral("删除失败");
 inline const QString NothingToUnaudit = QStringLiteral("原始状态，不需要反审核");
 inline const QString AskUnaudit = QStringLiteral("反审核会清空付款明细里的本次付款金额，是否继续？");
+inline const QString UnauditFailed = QStringLiteral("返审失败！");
 inline const QString NotReconciled = QStringLiteral("入库单未对账,不允许参与付款！");
 inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小于已冲抵的金额！");
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
@@ -175,8 +176,10 @@ public:
     // Takes approval back: state 0 says "原始状态，不需要反审核"; state 2 asks first (not for an advance, which has no
     // line amounts to clear). In one transaction AUDIT,
     // PAYAMOUNT and DISCOUNTTOTAL become 0, every line's PAIDRECV and DISCOUNT 0 (PAYUNPAID what is then left),
-    // the approval history and notifications of the number go and the paid amounts are rewritten.
+    // the approval history and notifications of the number go and the paid amounts are rewritten. False with
+    // UnauditDeclined() when the question was answered No.
     bool UnAudit(TPayRec &header);
+    bool UnauditDeclined() const { return m_unauditDeclined; }
     // The repair behind "重算" (asks first when ask): line kinds and totals brought in line with the paid
     // documents, other fees without a number numbered ("QTF-" + project prefix + entry day + serial), unpaid amounts
     // recomputed in entry order, then every paid amount rewritten, all in one transaction. False when refused or
@@ -248,6 +251,7 @@ private:
     std::unique_ptr<TPayRecDetailTable> m_lines;
     QPointer<QObject> m_lineSources;
     QString m_lastError;
+    bool m_unauditDeclined = false;
 };
 
 } // namespace senvara::finance
