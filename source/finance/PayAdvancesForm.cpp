@@ -92,11 +92,11 @@ void TPayAdvancesForm::RefreshSummary()
 bool TPayAdvancesForm::CheckHeader()
 {
     if (edtProName->text().trimmed().isEmpty() || ProjectNo.isEmpty()) {
-        HintBox(QStringLiteral("请选择项目！"));
+        HintBox(pay_text::NoProject);
         return false;
     }
-    return Require(edtUnt->text(), SupplierID, QStringLiteral("请选择单位！")) &&
-           Require(edtManager->text(), edtManager->text(), QStringLiteral("请选择经办人！"));
+    return Require(edtUnt->text(), SupplierID, pay_text::NoAdvanceParty) &&
+           Require(edtManager->text(), edtManager->text(), pay_text::NoHandler);
 }
 
 void TPayAdvancesForm::CopyExtra(TPayRec &header)

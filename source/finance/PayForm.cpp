@@ -47,7 +47,7 @@ namespace senvara::finance {
 namespace {
 
 const QString kTitle = QStringLiteral("付款单");
-const QString kMaterialPayment = QStringLiteral("材料付款");
+const QString kMaterialPayment = pay_text::MaterialPayment;
 const QString kOtherPayment = QStringLiteral("其他付款");
 
 // Shared with the stored-line loader of the payment list (its detail grid shows the same columns).
@@ -623,20 +623,19 @@ bool TPayForm::CheckLineAmounts()
 
 bool TPayForm::CheckHeader()
 {
-    if (!Require(edtProName->text(), ProjectNo, QStringLiteral("请选择项目！")))
+    if (!Require(edtProName->text(), ProjectNo, pay_text::NoProject))
         return false;
     if (m_kind == prkPayment) {
         if (cbbType->currentText().trimmed().isEmpty()) {
-            HintBox(QStringLiteral("请选择付款类型！"));
+            HintBox(pay_text::NoPaymentType);
             return false;
         }
-        if (cbbType->currentText() == kMaterialPayment &&
-            !Require(edtUnt->text(), SupplierID, QStringLiteral("请选择往来单位！")))
+        if (cbbType->currentText() == kMaterialPayment && !Require(edtUnt->text(), SupplierID, pay_text::NoParty))
             return false;
-    } else if (!Require(edtUnt->text(), SupplierID, QStringLiteral("请选择往来单位！"))) {
+    } else if (!Require(edtUnt->text(), SupplierID, pay_text::NoParty)) {
         return false;
     }
-    return Require(edtManager->text(), edtManager->text(), QStringLiteral("请选择经办人！"));
+    return Require(edtManager->text(), edtManager->text(), pay_text::NoHandler);
 }
 
 bool TPayForm::CheckBody()

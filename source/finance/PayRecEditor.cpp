@@ -579,7 +579,10 @@ void TPayRecEditor::btnReturnAuditClick()
     const bool ok = m_man.UnAudit(*m_record);
     btnReturnAudit->setEnabled(organisation::RightsAllowEnabling(btnReturnAudit));
     if (!ok) {
-        ShowStoredAfterRefusal(); // the manager has said why (or the question was answered No)
+        // the manager has said why, or the question was answered No; any other failure is told here
+        if (m_man.LastError().isEmpty() && !m_man.UnauditDeclined())
+            HintBox(pay_text::UnauditFailed);
+        ShowStoredAfterRefusal();
         return;
     }
     AfterUnaudit();

@@ -295,7 +295,7 @@ TPayRec *TPayRecMan::NewDocument(int kind)
     record->Kind = kind;
     record->Handled = UserName().left(20);
     if (kind == prkPayment)
-        record->RecType = QStringLiteral("材料付款");
+        record->RecType = pay_text::MaterialPayment;
     const QDateTime now = toolkit::GetServerDateTime(&m_db, true);
     record->PayDate = record->OperatDate = record->LastDate = now;
     return record;
@@ -350,6 +350,9 @@ bool TPayRecMan::AddPaymentRequest(const TPayInfoRec &request)
     header->SupplierID = supplierId;
     header->SupplierName = GetSupplierName(supplierId);
     header->OpUser = request.OpUser.trimmed().left(20);
+    // a request handed in where nobody is logged in is handled by whoever made it
+    if (header->Handled.trimmed().isEmpty())
+        header->Handled = header->OpUser;
     if (kind == prkAdvance) {
         header->TotalAmount = request.Paid + request.Unpaid;
         header->PayAmount = header->TotalAmount;
@@ -575,6 +578,28 @@ void TPayRecMan::ReloadAfterRefusal(TPayRec &header)
         ReadStored(header);
 }
 
+void TPayRecMan::CheckHeader(const TPayRec &header)
+{
+    // the project is held while its document is written: one deleted meanwhile is not paid for
+    const QString proNo = header.ProNo.trimmed();
+    if (proNo.isEmpty() || !m_db.QueryValue(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO WHERE PRONO=?") +
+                                                RowLockClause(m_db, TRowLock::KeyShare),
+                                            {proNo})
+                                .isValid())
+        throw TRefusal{pay_text::NoProject};
+    const bool noParty = header.SupplierID.trimmed().isEmpty();
+    if (header.Kind == prkPayment) {
+        if (header.RecType.trimmed().isEmpty())
+            throw TRefusal{pay_text::NoPaymentType};
+        if (header.RecType == pay_text::MaterialPayment && noParty)
+            throw TRefusal{pay_text::NoParty};
+    } else if (noParty) {
+        throw TRefusal{header.Kind == prkAdvance ? pay_text::NoAdvanceParty : pay_text::NoParty};
+    }
+    if (header.Handled.trimmed().isEmpty())
+        throw TRefusal{pay_text::NoHandler};
+}
+
 bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
 {
     m_lastError.clear();
@@ -597,6 +622,7 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
         const int stored = LockStoredCopy(header, opened, -1, &storedStamp);
         if (stored == praInApproval || stored == praApproved)
             throw TRefusal{pay_text::Approved};
+        CheckHeader(header);
         // a line with an amount must name a kind of paid document
         for (const TPayLine &l : lines)
             if (!PaidGroupOfKind(l.RelationRecKind) && std::abs(l.PaidRecv + l.Discount) >= 1e-9)
@@ -826,6 +852,7 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
 bool TPayRecMan::UnAudit(TPayRec &header)
 {
     m_lastError.clear();
+    m_unauditDeclined = false;
     EnsurePayRecTables(m_db);
     const QVariant storedValue = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?"), {header.ID});
     if (!storedValue.isValid())
@@ -838,8 +865,10 @@ bool TPayRecMan::UnAudit(TPayRec &header)
         return Refuse(pay_text::NothingToUnaudit);
     }
     // an advance has no lines whose amounts would go: nothing to ask
-    if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes)
+    if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes) {
+        m_unauditDeclined = true;
         return false;
+    }
     const QString no = header.PayRecNo.trimmed();
     if (!RunGuarded(pay_text::SaveFailed, [&] {
             // the copy shown, in the state it was asked about

@@ -37,6 +37,7 @@ inline const QString Deleted = QStringLiteral("删除成功");
 inline const QString DeleteFailed = QStringLiteral("删除失败");
 inline const QString NothingToUnaudit = QStringLiteral("原始状态，不需要反审核");
 inline const QString AskUnaudit = QStringLiteral("反审核会清空付款明细里的本次付款金额，是否继续？");
+inline const QString UnauditFailed = QStringLiteral("返审失败！");
 inline const QString NotReconciled = QStringLiteral("入库单未对账,不允许参与付款！");
 inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小于已冲抵的金额！");
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
@@ -52,6 +53,12 @@ inline const QString Approved = QStringLiteral("已审核的单据不允许修�
 inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
 inline const QString AskRecalculate = QStringLiteral("请慎重操作，是否继续？");
 inline const QString LogType = QStringLiteral("收付款");
+inline const QString NoProject = QStringLiteral("请选择项目！");
+inline const QString NoPaymentType = QStringLiteral("请选择付款类型！");
+inline const QString NoParty = QStringLiteral("请选择往来单位！");
+inline const QString NoAdvanceParty = QStringLiteral("请选择单位！");
+inline const QString NoHandler = QStringLiteral("请选择经办人！");
+inline const QString MaterialPayment = QStringLiteral("材料付款");
 } // namespace pay_text
 
 // Money comparisons allow this much.
@@ -169,8 +176,10 @@ public:
     // Takes approval back: state 0 says "原始状态，不需要反审核"; state 2 asks first (not for an advance, which has no
     // line amounts to clear). In one transaction AUDIT,
     // PAYAMOUNT and DISCOUNTTOTAL become 0, every line's PAIDRECV and DISCOUNT 0 (PAYUNPAID what is then left),
-    // the approval history and notifications of the number go and the paid amounts are rewritten.
+    // the approval history and notifications of the number go and the paid amounts are rewritten. False with
+    // UnauditDeclined() when the question was answered No.
     bool UnAudit(TPayRec &header);
+    bool UnauditDeclined() const { return m_unauditDeclined; }
     // The repair behind "重算" (asks first when ask): line kinds and totals brought in line with the paid
     // documents, other fees without a number numbered ("QTF-" + project prefix + entry day + serial), unpaid amounts
     // recomputed in entry order, then every paid amount rewritten, all in one transaction. False when refused or
@@ -222,6 +231,9 @@ private:
     int LockStoredCopy(const TPayRec &header, const QVariant &stamp, int audit = -1, QVariant *storedStamp = nullptr);
     // After a refusal for a copy another client changed: the record takes what is stored (the document reloaded).
     void ReloadAfterRefusal(TPayRec &header);
+    // Inside the save's transaction: the header names a project that is there, a payment its kind, a material
+    // payment, a receipt and an advance their party, and every document its handler; else throws the refusal.
+    void CheckHeader(const TPayRec &header);
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);
@@ -239,6 +251,7 @@ private:
     std::unique_ptr<TPayRecDetailTable> m_lines;
     QPointer<QObject> m_lineSources;
     QString m_lastError;
+    bool m_unauditDeclined = false;
 };
 
 } // namespace senvara::finance

@@ -477,6 +477,11 @@ QList<TdxTreeListNode *> TLaborCostsMan::RowsToDelete(TdxTreeList *grid) const
 
 QString TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
 {
+    // an item is known by its name (the payment lines name it too) and is some work: whoever hands it in
+    if (item.ItemName.trimmed().isEmpty())
+        return QStringLiteral("请输入施工名称！");
+    if (item.Quantity == 0)
+        return QStringLiteral("请输入工程量！");
     item.PlanTotal = item.ComputedPlanTotal();
     item.ActualTotal = item.ComputedActualTotal();
     db::TIntfDbOp &db = *DbOp();

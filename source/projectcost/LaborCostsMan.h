@@ -177,8 +177,9 @@ public:
                            QObject *payManager) override;
 
     // Inside the transaction of a save, before anything is written: the computed totals and the paid amount (the one
-    // rule, PaidOf), the item's row held. The refusal's text when the actual total would fall below what was paid
-    // (empty when it may be stored); raises EDatabaseError when the payments cannot be read.
+    // rule, PaidOf), the item's row held. The refusal's text for an item without a name or with a quantity of 0, or
+    // when the actual total would fall below what was paid (empty when it may be stored); raises EDatabaseError when
+    // the payments cannot be read.
     QString PrepareItemSave(TLaborCosts &item);
 
 private:

@@ -61,6 +61,8 @@ protected:
         if (!doc)
             return {};
         doc->ProNo = QStringLiteral("P1");
+        // a fee is paid as another payment, which names no party of the supplier list
+        doc->RecType = QStringLiteral("其他付款");
         doc->SupplierName = v.Unt;
         TPayLine l;
         l.RelationNo = v.RecNo;

@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "toolkit/DocRoutines.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -269,6 +270,62 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
     EXPECT_NEAR(PaidMoney("RK1"), 95.005, 1e-9);
 }
 
+// Whoever hands a document in (an editor, a payment request, an import): it names a project that is there, a
+// payment its kind, a material payment, a receipt and an advance their party, and every document its handler;
+// a refused save stores nothing and keeps the stored copy as it was.
+TEST_P(PayRecManTest, TheHeaderNamesItsProjectPartyAndHandler)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        std::function<void(TPayRec &)> change;
+        QString error;
+    };
+    const Case cases[] = {
+        {"no project", prkPayment, [](TPayRec &d) { d.ProNo = QStringLiteral(" "); }, pay_text::NoProject},
+        {"a project not there", prkReceipt, [](TPayRec &d) { d.ProNo = QStringLiteral("P404"); }, pay_text::NoProject},
+        {"no payment type", prkPayment, [](TPayRec &d) { d.RecType.clear(); }, pay_text::NoPaymentType},
+        {"material payment without party", prkPayment, [](TPayRec &d) { d.SupplierID.clear(); }, pay_text::NoParty},
+        {"receipt without party", prkReceipt, [](TPayRec &d) { d.SupplierID = QStringLiteral("  "); },
+         pay_text::NoParty},
+        {"advance without party", prkAdvance, [](TPayRec &d) { d.SupplierID.clear(); }, pay_text::NoAdvanceParty},
+        {"no handler", prkPayment, [](TPayRec &d) { d.Handled = QStringLiteral(" "); }, pay_text::NoHandler},
+        {"advance without handler", prkAdvance, [](TPayRec &d) { d.Handled.clear(); }, pay_text::NoHandler},
+    };
+    const auto fresh = [&](int kind) {
+        TPayRec *doc = man->NewDocument(kind);
+        doc->ProNo = QStringLiteral("P1");
+        doc->SupplierID = QStringLiteral("S1");
+        if (kind == prkAdvance)
+            doc->TotalAmount = 100;
+        return doc;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TPayRec *doc = fresh(c.kind);
+        ASSERT_NE(doc, nullptr);
+        c.change(*doc);
+        presenter->Clear();
+        QList<TPayLine> none;
+        EXPECT_FALSE(man->SaveDocument(*doc, none));
+        EXPECT_EQ(man->LastError(), c.error);
+        EXPECT_TRUE(presenter->HasText(c.error));
+        EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec"))), 0);
+    }
+
+    // another payment needs no party; a stored document changed to name no handler keeps the stored one
+    TPayRec *other = fresh(prkPayment);
+    other->RecType = QStringLiteral("其他付款");
+    other->SupplierID.clear();
+    QList<TPayLine> none;
+    ASSERT_TRUE(man->SaveDocument(*other, none)) << man->LastError().toStdString();
+    other->Handled.clear();
+    EXPECT_FALSE(man->SaveDocument(*other, none));
+    EXPECT_EQ(man->LastError(), pay_text::NoHandler);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT HANDLED FROM tbPayRec WHERE ID=?"), {other->ID}).toString(),
+              QStringLiteral("张三"));
+}
+
 TEST_P(PayRecManTest, AFailedLineRollsTheWholeSaveBack)
 {
     InLib("RK1", 1, 100);
@@ -512,9 +569,15 @@ TEST_P(PayRecManTest, TheDocumentTableHoldsTheProjectsTheUserSees)
     for (const char *proNo : {"P1", "P2", "P3", ""}) {
         TPayRec *doc = man->NewDocument(prkPayment);
         ASSERT_NE(doc, nullptr);
-        doc->ProNo = QString::fromLatin1(proNo);
+        // a document of no project is one stored before every save named one
+        doc->ProNo = *proNo ? QString::fromLatin1(proNo) : QStringLiteral("P1");
+        doc->SupplierID = QStringLiteral("S1");
         QList<TPayLine> lines{Line(kind_text::StockIn, "RK1", 1000, 1)};
-        ASSERT_TRUE(man->SaveDocument(*doc, lines));
+        ASSERT_TRUE(man->SaveDocument(*doc, lines)) << man->LastError().toStdString();
+        if (!*proNo) {
+            Exec("UPDATE tbPayRec SET PRONO='' WHERE ID=?", {doc->ID});
+            doc->ProNo.clear();
+        }
     }
     const struct {
         const char *user;

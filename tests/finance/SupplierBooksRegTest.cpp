@@ -208,7 +208,8 @@ TEST_P(SupplierBooksRegTest, EntriesWithoutDatesAreListedWithoutThem)
 }
 
 // A payment request of another module: a payment (or receipt) of one line on the related document, saved with the
-// payment manager's checks and write-back; dropped without its project, supplier or related number.
+// payment manager's checks and write-back; dropped without its project, supplier or related number, refused for a
+// project that is not there.
 TEST_P(SupplierBooksRegTest, PaymentRequestsAreSavedLikeAnyPayment)
 {
     proof->Add(TargetKind::StockIn, QStringLiteral("RK1"), 1000);
@@ -233,6 +234,7 @@ TEST_P(SupplierBooksRegTest, PaymentRequestsAreSavedLikeAnyPayment)
     };
     const QList<Case> refused = {
         {"no project", [](TPayInfoRec &r) { r.ProNo.clear(); }, {}},
+        {"a project not stored", [](TPayInfoRec &r) { r.ProNo = QStringLiteral("P404"); }, pay_text::NoProject},
         {"no supplier", [](TPayInfoRec &r) { r.SupplierID = QStringLiteral(" "); }, {}},
         {"no related document", [](TPayInfoRec &r) { r.RelationNo.clear(); }, {}},
         {"a document not stored", [](TPayInfoRec &r) { r.RelationNo = QStringLiteral("RK9"); },

@@ -177,6 +177,13 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         f.btnReturnAudit->click();
         EXPECT_EQ(SaidSince(said), QStringList{pay_text::NothingToUnaudit});
         EXPECT_EQ(p.Value(historyOf, {no}).toInt(), 0);
+        // an advance another client deleted meanwhile (its row stands under another identifier for the checks
+        // below) is not taken back, and the clerk is told
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET ID='GONE' WHERE PAYRECNO=?"), {no}));
+        said = p.MessageTexts().size();
+        f.btnReturnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{pay_text::UnauditFailed});
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET ID=? WHERE ID='GONE'"), {f.Record()->ID}));
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT KIND FROM tbPayRec WHERE PAYRECNO=?"), {no}).toInt(), 3);
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTALAMOUNT"), no), 1000.46);

@@ -147,6 +147,8 @@ TEST_P(FeeVoucherProgram, APaidVoucherShowsWhatWasPaidAndIsNotDeleted)
     TPayRec *doc = payments.NewDocument(prkPayment);
     ASSERT_NE(doc, nullptr);
     doc->ProNo = Seed::ProNo;
+    // a fee is paid as another payment, which names no party of the supplier list
+    doc->RecType = QStringLiteral("其他付款");
     TPayLine line;
     line.RelationNo = recNo;
     line.RelationRecKind = kind_text::Voucher;

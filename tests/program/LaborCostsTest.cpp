@@ -808,6 +808,50 @@ TEST_P(LaborCosts, ChangesNeedTheLabourRight)
     EXPECT_EQ(Records(a), 0);
 }
 
+// The list's 保存 stores what its rows carry, whoever put it there: an item without a name or with a quantity of 0
+// is refused in the dialog's words and nothing of the list is written.
+TEST_P(LaborCosts, TheListRefusesAnItemWithoutNameOrQuantity)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    const QString b = AddPlain(form, QStringLiteral("抹灰"));
+    ASSERT_FALSE(b.isEmpty());
+    TLaborCosts *item = form->Man()->ItemOfRow(form->tlLaborList->item(Row(form, QStringLiteral("抹灰"))));
+    ASSERT_NE(item, nullptr);
+    TLaborCosts kept;
+    kept.CopyFrom(*item);
+    struct Case {
+        const char *what;
+        QString name;
+        double qty;
+        QString told;
+    };
+    const Case cases[] = {
+        {"no name", QString(), 100, QStringLiteral("请输入施工名称！")},
+        {"a blank name", QStringLiteral("  "), 100, QStringLiteral("请输入施工名称！")},
+        {"a quantity of 0", QStringLiteral("抹灰"), 0, QStringLiteral("请输入工程量！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        item->ItemName = c.name;
+        item->Quantity = c.qty;
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+        EXPECT_EQ(Told(), QStringList{c.told});
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT ITEMNAME FROM tbLaborCosts WHERE ID=?"), {b}).toString(),
+                  QStringLiteral("抹灰"));
+        EXPECT_DOUBLE_EQ(Stored(b, "QUANTITY"), 100);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT SEQ FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 1);
+        item->CopyFrom(kept);
+    }
+    // the same list with its name and quantity back is stored
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("保存成功！")});
+}
+
 // A work record whose day or quantity cannot be read is pointed at and nothing is saved; the records' rows still
 // carry records of their own IDs after the table was read again (saved, deleted, saved again).
 TEST_P(LaborCosts, UnreadableWorkRecordsAreRefusedByRow)

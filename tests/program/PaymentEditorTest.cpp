@@ -269,9 +269,11 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
 
         f.btnAudit->click();
         ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
-        // taking approval back asks first; No changes nothing
+        // taking approval back asks first; No changes nothing and says nothing more
         p.Messages().QueueButton(platform::mrNo);
+        said = p.MessageTexts().size();
         f.btnReturnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::AskUnaudit});
         EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
         EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
         p.Messages().QueueButton(platform::mrYes);
