@@ -222,8 +222,9 @@ TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsSt
 
 // "入库转化到批次库存" (库存管理): a stock-in line stored without a batch of its own gets one and the batch stock
 // follows it; asked first ("no" changes nothing), then told "成功!" with its log row. An issue stored on the default
-// batch (as issues of such stock-ins were) stays there: the default batch owes what it gave, the new batch holds
-// the whole receipt, and every total is what it was.
+// batch (as issues of such stock-ins were) moves with it: the user finds the issue line on the new batch, the new
+// batch holding what is left of the receipt (6 received, 2 issued: 4) and the default batch at 0 rather than
+// owing what it gave; every total is what it was.
 TEST_P(ReportsAndRebuilds, TheConversionGivesAStockInLineWithoutABatchItsBatch)
 {
     TestProgram &p = app();
@@ -273,8 +274,10 @@ TEST_P(ReportsAndRebuilds, TheConversionGivesAStockInLineWithoutABatchItsBatch)
     const QString batch = batchOfLine();
     EXPECT_FALSE(batch.trimmed().isEmpty());
     EXPECT_NE(batch, defaultBatch);
-    EXPECT_DOUBLE_EQ(batchStock(batch), 6);
-    EXPECT_DOUBLE_EQ(batchStock(defaultBatch), -2);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO=?"), {issue}).toString(),
+              batch);
+    EXPECT_DOUBLE_EQ(batchStock(batch), 4);
+    EXPECT_DOUBLE_EQ(batchStock(defaultBatch), 0);
     EXPECT_EQ(totals(), before);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
                       {QStringLiteral("入库转化到批次库存"), QStringLiteral("转化入库单1张")})
