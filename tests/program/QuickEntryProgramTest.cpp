@@ -96,6 +96,7 @@ TEST_P(QuickEntryProgramTest, ASheetTypedBecomesItsModulesDocumentsAndGoesBackAg
     EXPECT_EQ(TestProgram::Cell(form->tlData, 0, QStringLiteral("名称")), QStringLiteral("螺纹钢"));
     PickInto(form, 0, QStringLiteral("供应商"), Seed::Supplier);
     PickInto(form, 0, QStringLiteral("领料人"), Seed::Employee);
+    PickInto(form, 0, QStringLiteral("经办人"), Seed::Employee);
     ASSERT_TRUE(Type(form, 0, QStringLiteral("仓库编号"), Seed::Depot));
     ASSERT_TRUE(Type(form, 0, QStringLiteral("数量"), QStringLiteral("5")));
     ASSERT_TRUE(Type(form, 0, QStringLiteral("单价"), QStringLiteral("2.5")));
@@ -169,11 +170,14 @@ TEST_P(QuickEntryProgramTest, AnImportedSheetIsGeneratedUntilTheUserCancels)
     ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
     ASSERT_EQ(form->tlData->count(), 0);
     const QString file = QDir(p.AppDir()).filePath(QStringLiteral("quick.xlsx"));
-    QList<QVariantList> sheet = {{"日期", "原始单号", "材料编号", "供应商", "仓库编号", "数量", "单价", "生成入库"}};
+    QList<QVariantList> sheet = {
+        {"日期", "原始单号", "材料编号", "供应商", "经办人", "仓库编号", "数量", "单价", "生成入库"}};
     for (int i = 1; i <= 4; ++i)
-        sheet << QVariantList{
-            "2024-03-05", QStringLiteral("P%1").arg(i), Seed::Rebar, Seed::Supplier, Seed::Depot, double(i), 4000.0,
-            "True"};
+        sheet << QVariantList{"2024-03-05",   QStringLiteral("P%1").arg(i),
+                              Seed::Rebar,    Seed::Supplier,
+                              Seed::Employee, Seed::Depot,
+                              double(i),      4000.0,
+                              "True"};
     testenv::WriteSheet(file, sheet);
     testenv::AnswerExcelImport(p, file);
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
@@ -243,6 +247,7 @@ TEST_P(QuickEntryProgramTest, AGeneratedRowKeepsItsFiguresAndTheErrorPageClearsW
     ASSERT_TRUE(Type(form, 0, QStringLiteral("原始单号"), QStringLiteral("P001")));
     ASSERT_TRUE(p.Pick(form, Seed::Rebar));
     PickInto(form, 0, QStringLiteral("供应商"), Seed::Supplier);
+    PickInto(form, 0, QStringLiteral("经办人"), Seed::Employee);
     ASSERT_TRUE(Type(form, 0, QStringLiteral("仓库编号"), Seed::Depot));
     ASSERT_TRUE(Type(form, 0, QStringLiteral("数量"), QStringLiteral("10")));
     ASSERT_TRUE(Type(form, 0, QStringLiteral("单价"), QStringLiteral("4000")));
