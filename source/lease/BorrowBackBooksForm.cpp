@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,10 +133,15 @@ TBorrowBackBooksForm::TBorrowBackBooksForm(QWidget *parent) : TModuleForm(parent
     split->addWidget(new TdxTreeListView(tlRecDetail, split));
     auto *lower = new QWidget(split);
     auto *lv = new QVBoxLayout(lower);
+    lv->setContentsMargins(0, 0, 0, 0);
+    // the list's caption and its export on one row, so the window keeps to a small screen
+    auto *listBar = new QHBoxLayout;
     btnExportLines = new QPushButton(QStringLiteral("导出Excel"), lower);
     btnExportLines->setObjectName(QStringLiteral("TBXItem1"));
-    lv->addWidget(new QLabel(QStringLiteral("单据列表 "), lower));
-    lv->addWidget(btnExportLines, 0, Qt::AlignLeft);
+    listBar->addWidget(new QLabel(QStringLiteral("单据列表 "), lower));
+    listBar->addWidget(btnExportLines);
+    listBar->addStretch(1);
+    lv->addLayout(listBar);
     tlRecList =
         LedgerGrid(lower, "tlRecList",
                    {QStringLiteral("序号"), QStringLiteral("工程名称"), QStringLiteral("单据类型"),

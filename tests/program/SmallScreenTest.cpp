@@ -95,14 +95,21 @@ TEST_P(SmallScreen, EveryTabFitsA1024x600ScreenAndItsListsShowRows)
 
         if (!document)
             continue;
+        // the browser docked under the lines; a tab that takes nothing from it keeps it hidden, and there the
+        // tab's own document list is the list beside the lines
+        QList<platform::TdxTreeListView *> views;
+        if (document->PickerPanel()->isVisible())
+            views = document->PickerPanel()->findChildren<platform::TdxTreeListView *>();
+        else
+            views << document->DocumentView();
         int lists = 0;
-        for (auto *view : document->PickerPanel()->findChildren<platform::TdxTreeListView *>()) {
+        for (auto *view : views) {
             if (!view->isVisible())
                 continue;
             ++lists;
             EXPECT_GE(RowsShown(view), kRowsShown) << view->grid()->objectName().toStdString();
         }
-        EXPECT_GT(lists, 0) << "no list under the lines";
+        EXPECT_GT(lists, 0) << "no list beside the lines";
         // the lines too
         auto *lines = p.ViewOf(document->LineGrid());
         ASSERT_NE(lines, nullptr);
