@@ -18,9 +18,6 @@ using namespace senvara::util;
 
 namespace senvara::toolkit {
 
-void AddBatchPrintColumn(TdxTreeList *) {}
-void EmptyFormHook(QWidget *) {}
-
 void NumberRows(int column, TdxTreeList *grid)
 {
     if (!grid || column == -1)

@@ -6,7 +6,6 @@
 
 class QAction;
 class QMetaObject;
-class QWidget;
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -14,10 +13,6 @@ class TdxTreeListNode;
 } // namespace senvara::platform
 
 namespace senvara::toolkit {
-
-// Kept for document forms that call them; they change nothing.
-void AddBatchPrintColumn(platform::TdxTreeList *grid);
-void EmptyFormHook(QWidget *form);
 
 // 1, 2, 3 ... into the column, then the grid is refreshed. Nothing for a missing grid or column -1.
 void NumberRows(int column, platform::TdxTreeList *grid);
