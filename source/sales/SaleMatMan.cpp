@@ -131,11 +131,12 @@ bool TSaleMatMan::OpenDocumentTable()
 
 QList<TSearchField> TSaleMatMan::SearchFields() const
 {
-    return {{IsSale() ? QStringLiteral("销售单号") : QStringLiteral("退货单号"), QStringLiteral("RECNO")},
+    // the sale and the sales return ask over the same fields under the same captions
+    return {{QStringLiteral("销售单号"), QStringLiteral("RECNO")},
             {QStringLiteral("原始单号"), QStringLiteral("ORGRECNO")},
-            {IsSale() ? QStringLiteral("销售日期") : QStringLiteral("退货日期"), QStringLiteral("SALEDATE")},
-            {QStringLiteral("买家"), QStringLiteral("BUYERNAME")},
-            {IsSale() ? QStringLiteral("已收金额") : QStringLiteral("已退金额"), QStringLiteral("PAIDMONEY"), false}};
+            {QStringLiteral("销售日期"), QStringLiteral("SALEDATE")},
+            {QStringLiteral("供应商"), QStringLiteral("BUYERNAME")},
+            {QStringLiteral("已付金额"), QStringLiteral("PAIDMONEY"), false}};
 }
 
 void TSaleMatMan::FillListRow(TdxTreeListNode *node, TIoObject *header)

@@ -51,6 +51,18 @@ const QString kCountKey = QStringLiteral("COUNT");
 const QString kNameKey = QStringLiteral("ModName");
 constexpr int kDefaultPlaces = 3;
 
+// Document kinds whose places were kept under another name before: the owner-supplied issue and return to store
+// and the transfer-out now read their own kind names. A file that holds the former name and not the present one
+// gets an entry of the present name with the same places, written back at once, so it is mapped once.
+const struct {
+    const char *name;
+    const char *former;
+} kFormerNames[] = {
+    {"甲供材领料单", "甲供材出库单"},
+    {"甲供材返料单", "甲供材返料归库单"},
+    {"材料调出单", "材料调拨单"},
+};
+
 const QColor kFormColour(213, 230, 250);
 
 } // namespace
@@ -119,7 +131,38 @@ bool TDecimalInfoList::LoadDecimalInfos()
             info->Places(i) = ini.ReadInteger(section, TDecimalInfo::Key(i), 0);
         m_entries.push_back(std::move(info));
     }
+    MapFormerNames();
     return true;
+}
+
+TDecimalInfo *TDecimalInfoList::Find(const QString &name) const
+{
+    for (const auto &info : m_entries)
+        if (info->ModName.compare(name, Qt::CaseInsensitive) == 0)
+            return info.get();
+    return nullptr;
+}
+
+void TDecimalInfoList::MapFormerNames()
+{
+    bool mapped = false;
+    for (const auto &n : kFormerNames) {
+        const QString name = QString::fromUtf8(n.name);
+        const TDecimalInfo *former = Find(QString::fromUtf8(n.former));
+        if (!former || Find(name))
+            continue;
+        auto info = std::make_unique<TDecimalInfo>(*former);
+        info->ModName = name;
+        m_entries.push_back(std::move(info));
+        mapped = true;
+    }
+    if (!mapped)
+        return;
+    try {
+        SaveDecimalInfos();
+    } catch (const std::exception &) {
+        // a file that cannot be written is mapped again at its next reading
+    }
 }
 
 void TDecimalInfoList::SaveDecimalInfos()
@@ -139,10 +182,7 @@ TDecimalInfo *TDecimalInfoList::GetDecimalInfo(const QString &name)
 {
     if (m_entries.empty())
         LoadDecimalInfos();
-    for (const auto &info : m_entries)
-        if (info->ModName.compare(name, Qt::CaseInsensitive) == 0)
-            return info.get();
-    return nullptr;
+    return Find(name);
 }
 
 TDecimalInfo &TDecimalInfoList::FindOrAppend(const QString &name)

@@ -49,7 +49,9 @@ class TDecimalInfoList {
 public:
     explicit TDecimalInfoList(QString fileName = DecimalIniFile());
 
-    // Re-reads the file; false (and no entries) when it does not exist.
+    // Re-reads the file; false (and no entries) when it does not exist. A kind whose places were kept under its
+    // former name (甲供材出库单, 甲供材返料归库单, 材料调拨单 for the transfer-out) and not yet under its present one
+    // (甲供材领料单, 甲供材返料单, 材料调出单) gets a copy of them under the present name, written back at once.
     bool LoadDecimalInfos();
     // Writes COUNT and every entry to the section of its list position (raises EIniFileError when the file
     // cannot be written).
@@ -65,6 +67,10 @@ public:
     const QString &FileName() const { return m_fileName; }
 
 private:
+    TDecimalInfo *Find(const QString &name) const;
+    // Entries kept under a document kind's former name are copied once to its present name (and written back).
+    void MapFormerNames();
+
     QString m_fileName;
     std::vector<std::unique_ptr<TDecimalInfo>> m_entries;
 };

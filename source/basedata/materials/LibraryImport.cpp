@@ -170,6 +170,8 @@ QStringList TLibraryMan::ImportColumns() const
 
 TImportResult TLibraryMan::ImportMaterials()
 {
+    if (!MayRun(QStringLiteral("410")))
+        return {};
     TdxTreeListNode *node = m_tree ? m_tree->focusedNode() : nullptr;
     TResIndex *c = IndexOf(node);
     if (!GetResourceTable() || !c || node->hasChildren()) {
@@ -324,6 +326,8 @@ QString TLibraryMan::ImportResultText(const TImportResult &result, const QString
 
 bool TLibraryMan::ExportMaterials()
 {
+    if (!MayRun(QStringLiteral("411")))
+        return false;
     if (!m_grid)
         return false;
     const bool ok = toolkit::ExportGridToExcel(m_grid);

@@ -5,6 +5,7 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResUsage.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -329,8 +330,19 @@ bool TLibraryMan::NodeNoTaken(const QString &number, const QString &exceptId) co
     return m_categories && m_categoryTree.NumberTaken(number, exceptId);
 }
 
+bool TLibraryMan::MayRun(const QString &code) const
+{
+    const QString rights = m_hub ? m_hub->UserRights() : QString();
+    if (rights.isEmpty() || organisation::IsRightHeld(rights, code))
+        return true;
+    HintBox(QStringLiteral("您没有此操作的权限！"));
+    return false;
+}
+
 TResIndex *TLibraryMan::AddIndexNode(bool child)
 {
+    if (!MayRun(QStringLiteral("401")))
+        return nullptr;
     if (!m_tree || !GetResIndexTable())
         return nullptr;
     return qobject_cast<TResIndex *>(m_categoryTree.AddWithDialog(!child));
@@ -338,6 +350,8 @@ TResIndex *TLibraryMan::AddIndexNode(bool child)
 
 TResIndex *TLibraryMan::AddIndex(const QString &number, const QString &name, bool child)
 {
+    if (!MayRun(QStringLiteral("401")))
+        return nullptr;
     if (!m_tree || !GetResIndexTable())
         return nullptr;
     return qobject_cast<TResIndex *>(m_categoryTree.Add(number, name, !child));
@@ -345,6 +359,8 @@ TResIndex *TLibraryMan::AddIndex(const QString &number, const QString &name, boo
 
 bool TLibraryMan::AlterIndexNode()
 {
+    if (!MayRun(QStringLiteral("402")))
+        return false;
     if (!m_categoryTree.RenameWithDialog())
         return false;
     FollowRename();
@@ -353,6 +369,8 @@ bool TLibraryMan::AlterIndexNode()
 
 bool TLibraryMan::RenameIndex(TdxTreeListNode *node, const QString &number, const QString &name)
 {
+    if (!MayRun(QStringLiteral("402")))
+        return false;
     if (!m_categoryTree.Rename(node, number, name))
         return false;
     FollowRename();
@@ -385,6 +403,8 @@ QList<TResource *> TLibraryMan::FiledMaterials(const QString &indexId)
 
 bool TLibraryMan::DeleteIndexNode()
 {
+    if (!MayRun(QStringLiteral("403")))
+        return false;
     if (!IndexOf(m_tree ? m_tree->focusedNode() : nullptr) || !GetResourceTable())
         return false;
     // The focus moves off a node that goes: the list follows once it is gone.
@@ -403,6 +423,8 @@ bool TLibraryMan::DeleteIndexNode()
 
 bool TLibraryMan::MoveIndexNode(bool up)
 {
+    if (!MayRun(up ? QStringLiteral("404") : QStringLiteral("405")))
+        return false;
     m_locating = true;
     const bool ok = m_categoryTree.Move(up);
     m_locating = false;
@@ -416,6 +438,8 @@ bool TLibraryMan::CanDropIndex(TdxTreeListNode *dragged, TdxTreeListNode *target
 
 bool TLibraryMan::DropIndex(TdxTreeListNode *dragged, TdxTreeListNode *target)
 {
+    if (!MayRun(QStringLiteral("411-1")))
+        return false;
     m_locating = true;
     const bool ok = m_categoryTree.Drop(dragged, target);
     if (ok)
@@ -426,6 +450,8 @@ bool TLibraryMan::DropIndex(TdxTreeListNode *dragged, TdxTreeListNode *target)
 
 bool TLibraryMan::DropMaterials(const QList<TResource *> &materials, TdxTreeListNode *target)
 {
+    if (!MayRun(QStringLiteral("411-2")))
+        return false;
     TResIndex *c = IndexOf(target);
     if (!c || target->hasChildren() || materials.isEmpty())
         return false;
@@ -830,6 +856,8 @@ void TLibraryMan::HoldMaterialRows(QStringList ids)
 
 bool TLibraryMan::DeleteMaterials()
 {
+    if (!MayRun(QStringLiteral("407-1")))
+        return false;
     const QList<TResource *> materials = ActedMaterials();
     if (materials.isEmpty())
         return false;
@@ -840,6 +868,8 @@ bool TLibraryMan::DeleteMaterials()
 
 bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
 {
+    if (!MayRun(QStringLiteral("407-1")))
+        return false;
     TResourceTable *table = GetResourceTable();
     if (!table || materials.isEmpty())
         return false;
@@ -911,6 +941,8 @@ bool TLibraryMan::SetMaterialsDisabled(bool disable)
 
 bool TLibraryMan::SetDisabled(const QList<TResource *> &materials, bool disable)
 {
+    if (!MayRun(disable ? QStringLiteral("408") : QStringLiteral("409")))
+        return false;
     if (materials.isEmpty())
         return false;
     const bool checked = disable || RestoreChecksUsage();

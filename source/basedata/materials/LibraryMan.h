@@ -265,6 +265,14 @@ public:
     // The columns the material import reads, in sheet order.
     virtual QStringList ImportColumns() const;
 
+    // ---- rights ----
+    // Whether the logged-in user may run the command guarded by the code (the codes of the library windows: 401
+    // categories added, 402 changed, 403 deleted, 404/405 moved, 406 materials added, 407 changed, 407-1 deleted,
+    // 408 disabled, 409 restored, 410 imported, 411 exported, 411-1 categories and 411-2 materials dragged). A user
+    // without it is told "您没有此操作的权限！". Without a user (no rights text) nothing is guarded, as the windows
+    // then apply no rights either.
+    bool MayRun(const QString &code) const;
+
     // ---- log ----
     // One operation-log row ("材料管理"); nothing for a blank content.
     void WriteLog(const QString &operation, const QString &content) const;

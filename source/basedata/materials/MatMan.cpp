@@ -121,6 +121,8 @@ void TMatMan::ShowNewRow(TResource *m)
 
 TResource *TMatMan::AddMaterial(TdxTreeListNode *indexNode)
 {
+    if (!MayRun(QStringLiteral("406")))
+        return nullptr;
     TResIndex *c = IndexOf(indexNode);
     const QString id = c ? c->ID : QString(), name = c ? c->NodeName : QString();
     TResource entry;
@@ -136,6 +138,8 @@ TResource *TMatMan::AddMaterial(TdxTreeListNode *indexNode)
 
 TResource *TMatMan::CopyAddMaterial(TdxTreeListNode *indexNode, TdxTreeListNode *materialRow)
 {
+    if (!MayRun(QStringLiteral("406")))
+        return nullptr;
     TResource *source = MaterialOf(materialRow);
     if (!source)
         return nullptr;
@@ -158,6 +162,8 @@ TResource *TMatMan::CopyAddMaterial(TdxTreeListNode *indexNode, TdxTreeListNode 
 
 bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
 {
+    if (!MayRun(QStringLiteral("407")))
+        return false;
     TResource *m = MaterialOf(materialRow);
     if (!m)
         return false;

@@ -102,6 +102,8 @@ QStringList TTHMatMan::ImportColumns() const
 
 TdxTreeListNode *TTHMatMan::AddRow()
 {
+    if (!MayRun(QStringLiteral("406")))
+        return nullptr;
     if (!m_grid)
         return nullptr;
     if (!FocusedIndex()) {
@@ -117,6 +119,8 @@ TdxTreeListNode *TTHMatMan::AddRow()
 
 TdxTreeListNode *TTHMatMan::CopyAddRow()
 {
+    if (!MayRun(QStringLiteral("406")))
+        return nullptr;
     TdxTreeListNode *source = m_grid ? m_grid->focusedNode() : nullptr;
     if (!source)
         return nullptr;
@@ -261,6 +265,8 @@ bool TTHMatMan::SaveMaterials()
 
 bool TTHMatMan::DeleteRows()
 {
+    if (!MayRun(QStringLiteral("407-1")))
+        return false;
     const QList<TdxTreeListNode *> rows = ActedRows();
     if (rows.isEmpty() || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return false;

@@ -645,6 +645,18 @@ QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &li
                                                         {QStringLiteral("TBALLOCATIONDETAIL"), QStringLiteral("PRICE")},
                                                         {QStringLiteral("TBCHECKDETAIL"), QStringLiteral("AVGPRICE")},
                                                         {QStringLiteral("TBBATCHSTOCK"), QStringLiteral("PRICE")}};
+        // The other stock-in and return documents with lines of the batch keep their total equal to their
+        // lines' amounts (a return's at its discount): their total moves by what their lines' prices move, first.
+        if (TableHasColumns(db, QStringLiteral("tbInLib"), {QStringLiteral("TOTALMONEY"), QStringLiteral("KIND")}) &&
+            TableHasColumns(db, QStringLiteral("tbInLibDetail"), {QStringLiteral("DISCOUNT")}))
+            out << TSqlStatement{
+                QStringLiteral(
+                    "UPDATE tbInLib SET TOTALMONEY=COALESCE(TOTALMONEY,0)+(SELECT SUM((?-COALESCE(D.PRICE,0))"
+                    "*COALESCE(D.QUANTITY,0)*(CASE WHEN tbInLib.KIND=2 AND D.DISCOUNT IS NOT NULL AND "
+                    "D.DISCOUNT<>0 THEN D.DISCOUNT ELSE 1 END)) FROM tbInLibDetail D WHERE "
+                    "D.INLIBNO=tbInLib.INLIBNO AND D.RESID=? AND D.BATCHNO=?) WHERE INLIBNO IN (SELECT "
+                    "INLIBNO FROM tbInLibDetail WHERE RESID=? AND BATCHNO=?) AND INLIBNO<>?"),
+                QVariantList{price, resId, batch, resId, batch, line.InLibNo}};
         for (const auto &t : targets)
             if (TableThere(db, t.first))
                 rewrite(t.first, t.second, QStringLiteral("RESID=? AND BATCHNO=?"), {resId, batch});

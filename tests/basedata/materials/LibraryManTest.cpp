@@ -36,9 +36,10 @@ namespace {
 
 struct LogHub : TMaterialsHub {
     QStringList logs; // "operation|content"
+    QString rights;   // the logged-in user's (none: no user)
     QString SupplierName(const QString &) override { return {}; }
     bool PickSupplier(QString &, QString &) override { return false; }
-    QString UserRights() const override { return {}; }
+    QString UserRights() const override { return rights; }
     void WriteLog(const QString &doc, const QString &, const QString &content) override
     {
         logs << doc + QLatin1Char('|') + content;
@@ -219,8 +220,8 @@ TEST_P(LibraryTest, MaterialsOfOneSeqAreListedByNumber)
         TResIndex *category;
         const char *resNo;
         int seq;
-    } materials[] = {{steel, "S3", 1}, {cement, "C2", 1}, {steel, "S1", 1}, {steel, "S9", 0},
-                     {cement, "C1", 1}, {steel, "S2", 1}, {steel, "S0", 2}};
+    } materials[] = {{steel, "S3", 1},  {cement, "C2", 1}, {steel, "S1", 1}, {steel, "S9", 0},
+                     {cement, "C1", 1}, {steel, "S2", 1},  {steel, "S0", 2}};
     for (const auto &m : materials)
         Material(m.category, QString::fromLatin1(m.resNo), QStringLiteral("材料"), m.seq);
     ASSERT_TRUE(man.ReloadResourceTable());
@@ -406,6 +407,91 @@ TEST_P(LibraryTest, UsedMaterialsAreNeitherDeletedNorDisabled)
     man.LoadIndexMaterials(c->ID);
     ASSERT_TRUE(man.MarkUsedMaterials());
     EXPECT_EQ(Listed(mcState), (QStringList{UsedRowMark(), UsedRowMark()}));
+}
+
+// Each command of the library is its right's holder's alone, whoever calls the manager: a user without the code is
+// told so and nothing is written; holding it (or no user at all) the command runs.
+TEST_P(LibraryTest, EveryCommandIsRefusedToAUserWithoutItsRight)
+{
+    TResIndex *steel = Category(QStringLiteral("0001"), QStringLiteral("钢材"));
+    TResIndex *cement = Category(QStringLiteral("0002"), QStringLiteral("水泥"));
+    TResource *rebar = Material(steel, QStringLiteral("1"), QStringLiteral("螺纹钢"), 1);
+    const QString steelId = steel->ID, cementId = cement->ID;
+    const auto stored = [this] {
+        QStringList rows;
+        for (const char *sql : {"SELECT ID, PARENTID, NODEID, NODENAME, SEQ FROM tbResIndex ORDER BY ID",
+                                "SELECT ID, RESINDEXID, RESNO, NAME, DISABLE FROM tbResource ORDER BY ID"}) {
+            auto ds = env.op.OpenQuery(QString::fromLatin1(sql));
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                QStringList cells;
+                for (int i = 0; i < ds->FieldCount(); ++i)
+                    cells << ds->Value(i).toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    };
+    const auto focusSteel = [&] {
+        tree.setFocusedNode(man.IndexNode(steelId));
+        man.LoadIndexMaterials(steelId);
+        grid.setFocusedNode(grid.item(0));
+        grid.clearSelection();
+    };
+    struct Case {
+        const char *code;
+        std::function<bool()> run;
+    };
+    const QList<Case> cases = {
+        {"401", [&] { return man.AddIndex(QStringLiteral("0003"), QStringLiteral("木材"), false) != nullptr; }},
+        {"402",
+         [&] { return man.RenameIndex(man.IndexNode(steelId), QStringLiteral("0001"), QStringLiteral("型钢")); }},
+        {"403", [&] { return man.DeleteIndexNode(); }},
+        {"404",
+         [&] {
+             tree.setFocusedNode(man.IndexNode(cementId));
+             return man.MoveIndexNode(true);
+         }},
+        {"405", [&] { return man.MoveIndexNode(false); }},
+        {"406", [&] { return man.AddMaterial(man.IndexNode(steelId)) != nullptr; }},
+        {"406", [&] { return man.CopyAddMaterial(man.IndexNode(steelId), grid.item(0)) != nullptr; }},
+        {"407", [&] { return man.AlterMaterial(grid.item(0)); }},
+        {"407-1", [&] { return man.DeleteMaterialRecords({rebar}); }},
+        {"408", [&] { return man.SetDisabled({rebar}, true); }},
+        {"409", [&] { return man.SetDisabled({rebar}, false); }},
+        {"410", [&] { return man.ImportMaterials().Written; }},
+        {"411", [&] { return man.ExportMaterials(); }},
+        {"411-1", [&] { return man.DropIndex(man.IndexNode(cementId), man.IndexNode(steelId)); }},
+        {"411-2", [&] { return man.DropMaterials({rebar}, man.IndexNode(cementId)); }},
+    };
+    const QStringList every = {"401",   "402", "403", "404", "405", "406",   "407",
+                               "407-1", "408", "409", "410", "411", "411-1", "411-2"};
+    const QStringList before = stored();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        QStringList held = every;
+        held.removeAll(QString::fromLatin1(c.code));
+        hub.rights = held.join(QLatin1Char(';')) + QLatin1Char(';');
+        focusSteel();
+        env.Messages().Clear();
+        hub.logs.clear();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(env.Messages().Texts(), QStringList{QStringLiteral("您没有此操作的权限！")});
+        EXPECT_EQ(stored(), before);
+        EXPECT_TRUE(hub.logs.isEmpty());
+    }
+
+    // the holder of the code, and anyone where no user is logged in, runs it
+    for (const QString &rights : QStringList{every.join(QLatin1Char(';')) + QLatin1Char(';'), QString()}) {
+        hub.rights = rights;
+        focusSteel();
+        env.Messages().Clear();
+        EXPECT_TRUE(man.SetDisabled({rebar}, true));
+        EXPECT_EQ(Stored(rebar->ID, "DISABLE").toInt(), 1);
+        EXPECT_TRUE(man.SetDisabled({rebar}, false));
+        EXPECT_TRUE(
+            man.RenameIndex(man.IndexNode(steelId), QStringLiteral("0001"), QStringLiteral("钢材") + rights.left(1)));
+        EXPECT_FALSE(env.Messages().HasText(QStringLiteral("您没有此操作的权限！")));
+    }
 }
 
 TEST_P(LibraryTest, BulkChangesAreWholeOrNothing)
