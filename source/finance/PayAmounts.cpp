@@ -32,6 +32,7 @@ TPayLine TPayLineValues::ToStored() const
     line.RelationRecKind = RecKind;
     line.PayTotal = PayTotal;
     line.PaidRecv = T();
+    line.PaidGiven = The.has_value();
     line.Discount = D();
     line.PayUnpaid = Unpaid;
     line.Remark = Remark;

@@ -659,6 +659,22 @@ bool TPayForm::CheckBody()
         tlPayList->deleteNodes(unpaid);
         RenumberRows();
     }
+    // a payment's documents each need the amount paid now (the manager refuses a line without one as well)
+    if (m_kind == prkPayment) {
+        QList<int> empty;
+        for (int i = 0; i < tlPayList->count(); ++i) {
+            TdxTreeListNode *node = tlPayList->item(i);
+            if (!node->text(tlPayListColRelationNo).trimmed().isEmpty() &&
+                node->text(tlPayListColThe).trimmed().isEmpty())
+                empty << i;
+        }
+        for (int row : empty)
+            FocusRow(row);
+        if (!empty.isEmpty()) {
+            HintBox(pay_text::NoPaidAmount);
+            return false;
+        }
+    }
     return CheckLineAmounts();
 }
 

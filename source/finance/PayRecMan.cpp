@@ -623,6 +623,11 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
         if (stored == praInApproval || stored == praApproved)
             throw TRefusal{pay_text::Approved};
         CheckHeader(header);
+        // a payment says what it pays on every document it names
+        if (header.Kind == prkPayment)
+            for (const TPayLine &l : lines)
+                if (!l.RelationNo.trimmed().isEmpty() && !l.PaidGiven)
+                    throw TRefusal{pay_text::NoPaidAmount};
         // a line with an amount must name a kind of paid document
         for (const TPayLine &l : lines)
             if (!PaidGroupOfKind(l.RelationRecKind) && std::abs(l.PaidRecv + l.Discount) >= 1e-9)

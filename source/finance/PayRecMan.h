@@ -58,6 +58,7 @@ inline const QString NoPaymentType = QStringLiteral("请选择付款类型！");
 inline const QString NoParty = QStringLiteral("请选择往来单位！");
 inline const QString NoAdvanceParty = QStringLiteral("请选择单位！");
 inline const QString NoHandler = QStringLiteral("请选择经办人！");
+inline const QString NoPaidAmount = QStringLiteral("请填写付款明细中的本次付款金额！");
 inline const QString MaterialPayment = QStringLiteral("材料付款");
 } // namespace pay_text
 
@@ -71,8 +72,9 @@ struct TPayLine {
     QString RelationRecKind; // 单据类型: kind_text
     double PayTotal = 0;     // 单据总金额, signed (negative for returns and advances)
     double PaidRecv = 0;     // 本次付款金额
-    double Discount = 0;     // 优惠金额
-    double PayUnpaid = 0;    // 余额 after this document: set by the save from the stored lines
+    bool PaidGiven = true; // 本次付款金额 was filled in (an empty cell: false); a payment needs it on every line
+    double Discount = 0;   // 优惠金额
+    double PayUnpaid = 0;  // 余额 after this document: set by the save from the stored lines
     QString Remark;
     QString LaborCostsID; // the labour item's ID of a labour line
 };

@@ -6,11 +6,12 @@
 // issued, returned to the store, lost or lying in stock is not listed. With a period every figure counts the
 // documents dated in it; the batch stock and its average price are always as they stand now.
 //
-// How the figures are valued, one rule for every stock document: a line is worth QUANTITY*PRICE, returns to the
-// supplier too (退货折扣差 shows apart what their discounts gave up). The received figure of the budget-completion
-// percentages is registration + stock-in - returns to the supplier + transfers in - transfers out; the average
-// price is the batch stock's amount over its quantity (rows of quantity 0 left out), 0 without stock; a count line
-// counts once, its overage less its shortage.
+// How the figures are valued: a line is worth QUANTITY*PRICE, except a return to the supplier, worth what the
+// supplier takes back, QUANTITY*PRICE*DISCOUNT (a line without a discount at its full value); 退货折扣差 shows
+// apart what the discounts gave up, so both together are the lines' QUANTITY*PRICE. The received figure of the
+// budget-completion percentages is registration + stock-in + transfers in - transfers out (returns to the supplier
+// do not lower it); the average price is the plain mean of the prices of the projects' batch-stock rows, whatever
+// their quantities, 0 without rows; a count line counts once, its overage less its shortage.
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/MaterialSums.h"
@@ -97,20 +98,22 @@ void Figure(TCostMaterialRow &row, const purchase::TMaterialSums &chain, const T
         v[c.qty] = sum.Qty;
         v[c.amount] = sum.Amount;
     }
+    // a return is worth what the supplier takes back: its value less what its discount gave up
     v[cmReturnZkTotal] = terms.ReturnDiscount(row.ResID, TTermWindow::In).Amount;
+    v[cmReturnTotal] -= v[cmReturnZkTotal];
     const TTermSum overage = Counted(terms, row.ResID, TStockTerm::Overage);
     const TTermSum shortage = Counted(terms, row.ResID, TStockTerm::Shortage);
     v[cmCheckQty] = overage.Qty - shortage.Qty;
     v[cmCheckTotal] = overage.Amount - shortage.Amount;
     // the stock shows when its quantity, to five places, is not 0
     const TTermSum stock = terms.Stock(row.ResID);
-    v[cmAvgPrice] = stock.Price();
+    v[cmAvgPrice] = terms.StockMeanPrice(row.ResID);
     if (std::round(stock.Qty * 1e5) != 0) {
         v[cmStockQty] = stock.Qty;
         v[cmStockTotal] = stock.Amount;
     }
-    const double receivedQty = v[cmMatRegQty] + v[cmInLibQty] - v[cmReturnQty] + v[cmInQty] - v[cmOutQty];
-    const double receivedTotal = v[cmMatRegTotal] + v[cmInLibTotal] - v[cmReturnTotal] + v[cmInTotal] - v[cmOutTotal];
+    const double receivedQty = v[cmMatRegQty] + v[cmInLibQty] + v[cmInQty] - v[cmOutQty];
+    const double receivedTotal = v[cmMatRegTotal] + v[cmInLibTotal] + v[cmInTotal] - v[cmOutTotal];
     v[cmQtyPercent] = Percent(receivedQty, v[cmBudgetQty]);
     v[cmTotalPercent] = Percent(receivedTotal, v[cmBudgetTotal]);
     // what the movements leave against what stands in stock

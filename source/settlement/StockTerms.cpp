@@ -278,6 +278,21 @@ void TTermSums::AddOwner(const QString &resId, TStockTerm term, TTermWindow wind
     Accumulate(resId, term, window, qty, amount, true);
 }
 
+double TTermSums::StockMeanPrice(const QString &resId) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    return it == m_sums.cend() || it->stockPriceCount <= 0 ? 0 : it->stockPriceSum / it->stockPriceCount;
+}
+
+void TTermSums::AddStockPrices(const QString &resId, double priceSum, int priceCount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || priceCount <= 0)
+        return;
+    m_sums[key].stockPriceSum += priceSum;
+    m_sums[key].stockPriceCount += priceCount;
+}
+
 void TTermSums::AddStock(const QString &resId, double qty, double amount)
 {
     const QString key = TermKey(resId);
@@ -408,7 +423,7 @@ private:
     db::TIntfDbOp *m_db;
     const TTermQuery &m_query;
     QString m_proNo, m_libNo;
-    QString m_inList;     // a list of projects: " IN (?,...)"
+    QString m_inList;      // a list of projects: " IN (?,...)"
     QVariantList m_listed; // its values
     QHash<QString, bool> m_exists;
 };
@@ -450,9 +465,9 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             // every date In: a constant window, which the database groups in one pass
             const QString window =
                 query.AllDates ? QStringLiteral("1")
-                : upToEnd      ? QStringLiteral("CASE WHEN %1<? THEN 0 ELSE 1 END").arg(QLatin1String(t.date))
-                               : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END")
-                                .arg(QLatin1String(t.date));
+                : upToEnd
+                    ? QStringLiteral("CASE WHEN %1<? THEN 0 ELSE 1 END").arg(QLatin1String(t.date))
+                    : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
             QString extra;
             if (perProject)
                 extra += QStringLiteral(",%1 AS P").arg(QLatin1String(t.project));
@@ -487,13 +502,15 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                                  owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
         }
     if (query.BatchStock && scope.Present(QStringLiteral("tbBatchStock"))) {
-        // the stock as it stands: the rows of quantity 0 only mark the material (their count)
+        // the stock as it stands: the rows of quantity 0 only mark the material (their count); the second
+        // window's places carry the rows' prices, summed and counted (every row with a price, of quantity 0 too)
         QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
                                        "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
-                                       "COUNT(*)%3 FROM tbBatchStock WHERE 1=1")
+                                       "COUNT(*),SUM(CAST(PRICE AS DOUBLE PRECISION)),0.0,COUNT(PRICE)%3 FROM "
+                                       "tbBatchStock WHERE 1=1")
                             .arg(kStockBranch)
                             .arg(perProject ? QStringLiteral("PRONO AS P,") : QString())
-                            .arg(QStringLiteral(",0.0,0.0,0").repeated(windows - 1));
+                            .arg(QStringLiteral(",0.0,0.0,0").repeated(windows - 2));
         stock += scope.Narrow(QStringLiteral("PRONO"), QStringLiteral("LIBNO"), QStringLiteral("RESID"));
         branches << stock + (perProject ? QStringLiteral(" GROUP BY PRONO,RESID") : QStringLiteral(" GROUP BY RESID"));
     }
@@ -512,6 +529,7 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
         TTermSums &sums = into(perProject ? ds->Value(1).toString().trimmed() : QString());
         if (branch == kStockBranch) {
             sums.AddStock(resId, ds->Value(first + 1).toDouble(), ds->Value(first + 2).toDouble());
+            sums.AddStockPrices(resId, ds->Value(first + 4).toDouble(), ds->Value(first + 6).toInt());
             continue;
         }
         for (int w = 0; w < windows; ++w) {
@@ -567,8 +585,7 @@ qint64 DateDigits(QStringView text)
 // The text a row's value holds (without a copy when it is text).
 QString TextOf(const QVariant &value)
 {
-    return value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
-                                                : value.toString();
+    return value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : value.toString();
 }
 
 } // namespace
@@ -625,10 +642,10 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
     // the server gives each line's date as the text it would send anyway (the connection's ISO date style), read
     // once per distinct date here, rather than a time the driver builds per line (in the local zone, which costs a
     // look at the zone's file each time)
-    const QString date =
-        db->Dialect().IsPostgreSQL() ? QStringLiteral("CAST(L.D AS VARCHAR)") : QStringLiteral("D");
-    const QString sql = scope.With + QStringLiteral("SELECT T,RESID,") + date + QStringLiteral(",R,O,Q,PR,NM,S FROM (") +
-                        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY ") + order;
+    const QString date = db->Dialect().IsPostgreSQL() ? QStringLiteral("CAST(L.D AS VARCHAR)") : QStringLiteral("D");
+    const QString sql = scope.With + QStringLiteral("SELECT T,RESID,") + date +
+                        QStringLiteral(",R,O,Q,PR,NM,S FROM (") + branches.join(QStringLiteral(" UNION ALL ")) +
+                        QStringLiteral(") L ORDER BY ") + order;
     m->stream = query.Stream ? query.Stream(sql, scope.Params) : db::RowStreamOf(scope.Open(sql));
     if (!m->stream)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);

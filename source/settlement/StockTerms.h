@@ -57,7 +57,7 @@
 namespace senvara::db {
 class TIntfDbOp;
 class TRowStream;
-}
+} // namespace senvara::db
 namespace senvara::platform {
 class TDataSet;
 }
@@ -133,6 +133,9 @@ public:
     // The batch stock of the scope as it stands: the rows whose quantity is not 0 (QUANTITY; QUANTITY*PRICE).
     // Any is true when the material has a batch-stock row in the scope at all, one of quantity 0 too.
     TTermSum Stock(const QString &resId) const;
+    // The plain mean of the prices of the material's batch-stock rows in the scope (every row with a price, whatever
+    // its quantity, 0 included), 0 without such rows: what a batch costs on average, not what the stock is worth.
+    double StockMeanPrice(const QString &resId) const;
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
@@ -149,6 +152,7 @@ public:
 
     void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
     void AddStock(const QString &resId, double qty, double amount);
+    void AddStockPrices(const QString &resId, double priceSum, int priceCount);
     void AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount);
     void AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
 
@@ -160,6 +164,8 @@ private:
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> owner;
         TTermSum stock;
+        double stockPriceSum = 0;
+        int stockPriceCount = 0;
         std::array<TTermSum, kTermWindowCount> returnDiscount;
     };
     QHash<QString, TMaterial> m_sums;

@@ -14,6 +14,7 @@
 #include "shell/ShellRegistry.h"
 #include "shell/ShortCuts.h"
 #include "shell/UpgradeScript.h"
+#include "toolkit/ExportColumns.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridSetup.h"
@@ -253,6 +254,9 @@ void TAppBuilder::CreateForms()
     // the material search.
     TdxTreeListEx::Instance()->SetDatabaseOp(m_dbOp.get());
     RegisterExcelExport();
+    // the columns each user chose to export are his own
+    const QString account = m_basic ? m_basic->Account().trimmed() : QString();
+    SetExportColumnsUser([account] { return account; });
     InstallFindMaterialAction();
     // The grids read their decimal places from the settings file.
     InstallDecimalProvider();

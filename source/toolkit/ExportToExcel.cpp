@@ -6,6 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "toolkit/ExportColumns.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/GridStream.h"
 #include "util/Variants.h"
@@ -353,10 +354,9 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
         bool unitPrice = false; // unit prices added up mean nothing: no total
     };
     std::vector<Src> fields;
-    for (int i = 0; i < Grid->columnCount(); ++i) {
+    // the columns the user chose to export, in his order (by default every column the grid can export)
+    for (const int i : ExportedColumnIndexes(Grid)) {
         TdxTreeListColumn *c = Grid->column(i);
-        if (c->isWithheld() || (!c->isVisible() && c->tag() != 2))
-            continue;
         QString caption = c->caption();
         if (TdxTreeListBand *b = c->band(); b && !b->caption().trimmed().isEmpty())
             caption = b->caption().trimmed() + u'-' + caption;
@@ -443,10 +443,9 @@ bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Va
         bool integer;
     };
     std::vector<Src> fields;
-    for (int i = 0; i < Grid->columnCount(); ++i) {
+    // the columns the user chose to export, in his order (by default every column the grid can export)
+    for (const int i : ExportedColumnIndexes(Grid)) {
         TdxTreeListColumn *c = Grid->column(i);
-        if (c->isWithheld() || (!c->isVisible() && c->tag() != 2))
-            continue;
         if (c->tag() == 0 || c->tag() == 2) {
             AddStagingField(c->caption(), int(TFieldType::String));
             fields.push_back({i, false});

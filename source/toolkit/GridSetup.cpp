@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/ColumnLayout.h"
+#include "toolkit/ExportColumns.h"
 #include "util/Variants.h"
 
 #include <QAction>
@@ -49,6 +50,7 @@ const QSet<QString> &documentForms()
 
 const QString kExportCaption = QStringLiteral("导出Excel");
 const QString kColumnsCaption = QStringLiteral("列显示隐藏");
+const QString kExportColumnsCaption = QStringLiteral("导出列设置");
 const QString kDecimalCaption = QStringLiteral("小数点设置");
 const QString kFindCaption = QStringLiteral("查找材料");
 
@@ -517,16 +519,29 @@ void TdxTreeListEx::BuildPopupMenu(TdxTreeList *sender, const QPoint &pos, bool 
         m_createdMenu = menu;
         sender->setPopupMenu(menu);
     }
-    bool hasExport = false, hasColumns = false, hasDecimal = false, hasFind = false;
+    bool hasExport = false, hasExportColumns = false, hasColumns = false, hasDecimal = false, hasFind = false;
     for (QAction *a : menu->actions()) {
         const QString t = a->text().remove(QLatin1Char('&'));
         hasExport = hasExport || t.contains(kExportCaption);
+        hasExportColumns = hasExportColumns || t.contains(kExportColumnsCaption);
         hasColumns = hasColumns || t.contains(kColumnsCaption);
         hasDecimal = hasDecimal || t.contains(kDecimalCaption);
         hasFind = hasFind || t.contains(kFindCaption);
     }
     if (!hasExport && m_export)
         addItem(menu, kExportCaption, sender, &TdxTreeListEx::ExportItemClick);
+    // which columns the export writes and in which order: wherever the grid exports
+    if (!hasExportColumns && (hasExport || m_export)) {
+        QAction *a = menu->addAction(kExportColumnsCaption);
+        a->setData(QVariant::fromValue<QObject *>(sender));
+        connect(sender, &QObject::destroyed, a, [a] { a->setData(QVariant()); });
+        connect(a, &QAction::triggered, this, [a] {
+            GuardUi([a] {
+                if (TdxTreeList *g = GridOfItem(a))
+                    ShowExportColumnsDialog(g);
+            });
+        });
+    }
     if (!hasColumns && !IsDocumentGrid(sender))
         addItem(menu, kColumnsCaption, sender, &TdxTreeListEx::ColumnsItemClick);
     if (!hasDecimal && HasDecimalProvider()) {

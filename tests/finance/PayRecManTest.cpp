@@ -79,6 +79,12 @@ protected:
         l.Discount = discount;
         return l;
     }
+    // The line with its 本次付款金额 left empty.
+    static TPayLine Unfilled(TPayLine l)
+    {
+        l.PaidGiven = false;
+        return l;
+    }
     // A new document of the kind in project P1, saved with the lines; nullptr when the save refused.
     TPayRec *Pay(QList<TPayLine> lines, int kind = prkPayment, double advance = 0)
     {
@@ -237,6 +243,11 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
          {Line(kind_text::StockIn, "RK1", 100, 10), Line(QStringLiteral("随便什么"), "RK1", 100, 10)},
          pay_text::UnknownKind + QStringLiteral("随便什么")},
         {"blank kind", QString(), {Line(QString(), "RK1", 100, 10)}, pay_text::UnknownKind},
+        // every document a payment names needs its amount filled in: an empty one (a discount alone too) is refused
+        {"no amount",
+         QString(),
+         {Line(kind_text::StockIn, "RK1", 100, 10), Unfilled(Line(kind_text::StockIn, "RK1", 100, 0, 5))},
+         pay_text::NoPaidAmount},
         // reconciliation in force: a stock-in that is not reconciled cannot be paid, a reconciled one can
         {"not reconciled",
          QStringLiteral("CW-03;"),

@@ -1,7 +1,7 @@
 // The per-material cost analysis against the test's own sums of the stored lines, on both backends: a project tree
 // (a parent, its sub-project, a sub-project with a NULL DISABLE, a disabled one and a project apart), every figure
 // of every listed material summed here term by term; the worked figures of one material by hand (returns valued
-// like stock-in with their discount apart, the received figure net of returns, the weighted average price, a count
+// at their discount with what it gave up apart, the received figure without returns, the mean batch price, a count
 // line whose batch lies in two depots counted once; transfers in and opening stock as the ledger books them: a
 // transfer in still waiting for its receiver counts nothing, a refused one brings the sender's lines back to the
 // sender on the day of the refusal, an opening entry counts as a registration); which materials are listed, with
@@ -236,7 +236,12 @@ protected:
             {cmPurQty, cmPurTotal, {{kPlan}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
             {cmContractQty, cmContractTotal, {{kContract}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
             {cmInLibQty, cmInLibTotal, {{kInLib, "A.KIND=1"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmReturnQty, cmReturnTotal, {{kInLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            // a return at what the supplier takes back: its line value times its discount rate (none: the whole)
+            {cmReturnQty,
+             cmReturnTotal,
+             {{kInLib, "A.KIND=2"}},
+             "B.QUANTITY",
+             "B.QUANTITY*B.PRICE*COALESCE(B.DISCOUNT,1)"},
             {cmReturnQty, cmReturnZkTotal, {{kInLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE*(1-B.DISCOUNT)"},
             {cmOutLibQty, cmOutLibTotal, {{kOutLib, "A.KIND=1"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
             {cmBackQty, cmBackTotal, {{kOutLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
@@ -279,7 +284,9 @@ protected:
             database.rawValue(QStringLiteral("SELECT SUM(QUANTITY*PRICE) ") + stock, scope).toDouble();
         EXPECT_NEAR(row[cmStockQty], stockQty, 1e-9);
         EXPECT_NEAR(row[cmStockTotal], stockTotal, 1e-9);
-        EXPECT_NEAR(row[cmAvgPrice], stockQty == 0 ? 0 : stockTotal / stockQty, 1e-9);
+        // the average price: the plain mean of the batch rows' prices, empty rows too
+        EXPECT_NEAR(row[cmAvgPrice], database.rawValue(QStringLiteral("SELECT AVG(PRICE) ") + stock, scope).toDouble(),
+                    1e-9);
     }
 
     QStringList Numbers(const QList<TCostMaterialRow> &rows)
@@ -321,15 +328,16 @@ TEST_P(CostMaterialsTest, EveryFigureIsTheSumOfTheStoredLinesOfTheProjectTree)
     EXPECT_DOUBLE_EQ(m1[cmBudgetQty], 150);
     EXPECT_DOUBLE_EQ(m1[cmInLibQty], 80);
     EXPECT_DOUBLE_EQ(m1[cmInLibTotal], 860);
-    // a return is valued at its line price like a stock-in; what its discount gave up stands apart
-    EXPECT_DOUBLE_EQ(m1[cmReturnTotal], 50);
+    // a return is worth what the supplier takes back, 5 @ 10 at 90%; what its discount gave up stands apart
+    EXPECT_NEAR(m1[cmReturnTotal], 45, 1e-9);
     EXPECT_NEAR(m1[cmReturnZkTotal], 5, 1e-9);
     // the count line of batch B1 counts once, though B1 lies in two depots
     EXPECT_DOUBLE_EQ(m1[cmCheckQty], -1);
     EXPECT_DOUBLE_EQ(m1[cmCheckTotal], -10);
-    // batches 20 @ 10 and 5 @ 20 (the empty one at 30 aside): 300 / 25
+    // batches 20 @ 10, 5 @ 20 and an empty one at 30: 25 in stock; the average price the mean of the three prices,
+    // (10 + 20 + 30) / 3, not the stock's 300 / 25
     EXPECT_DOUBLE_EQ(m1[cmStockQty], 25);
-    EXPECT_DOUBLE_EQ(m1[cmAvgPrice], 12);
+    EXPECT_DOUBLE_EQ(m1[cmAvgPrice], 20);
     // registration 10 @ 9 and the opening entry 4 @ 9; in: only the refused 6 @ 11 back in S (P's unconfirmed 7
     // count nothing); out: 3 @ 10 of P and the 6 @ 11 S sent
     EXPECT_DOUBLE_EQ(m1[cmMatRegQty], 14);
@@ -338,13 +346,13 @@ TEST_P(CostMaterialsTest, EveryFigureIsTheSumOfTheStoredLinesOfTheProjectTree)
     EXPECT_DOUBLE_EQ(m1[cmInTotal], 66);
     EXPECT_DOUBLE_EQ(m1[cmOutQty], 9);
     EXPECT_DOUBLE_EQ(m1[cmOutTotal], 96);
-    // received = registration 14 + stock-in 80 - returned 5 + in 6 - out 9 = 86 of 150; 126 + 860 - 50 + 66 - 96 =
-    // 906 of 1500
-    EXPECT_NEAR(m1[cmQtyPercent], 86.0 / 150 * 100, 1e-9);
-    EXPECT_NEAR(m1[cmTotalPercent], 60.4, 1e-9);
+    // received = registration 14 + stock-in 80 + in 6 - out 9 = 91 of 150 (returns to the supplier do not lower
+    // it); 126 + 860 + 66 - 96 = 956 of 1500
+    EXPECT_NEAR(m1[cmQtyPercent], 91.0 / 150 * 100, 1e-9);
+    EXPECT_NEAR(m1[cmTotalPercent], 956.0 / 1500 * 100, 1e-9);
     // 14 + 80 - 20 - 5 + 2 + 6 - 9 - 1 - 1 - 25
     EXPECT_NEAR(m1[cmQtyDiff], 41, 1e-9);
-    EXPECT_NEAR(m1[cmTotalDiff], 126 + 860 - 200 - 50 + 20 + 66 - 96 - 10 - 10 - 300, 1e-9);
+    EXPECT_NEAR(m1[cmTotalDiff], 126 + 860 - 200 - 45 + 20 + 66 - 96 - 10 - 10 - 300, 1e-9);
     // M2: an overage of 3 at 5; no budget-less percentages
     EXPECT_DOUBLE_EQ(rows[1][cmCheckQty], 3);
     EXPECT_DOUBLE_EQ(rows[1][cmCheckTotal], 15);

@@ -1,7 +1,9 @@
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/SheetReader.h"
+#include "toolkit/ExportColumns.h"
 #include "toolkit/ExportToExcel.h"
 
 #include <QTemporaryDir>
@@ -361,3 +363,62 @@ TEST(ExcelExport, EntriesAskForTheFileAndReportTheResult)
 }
 
 #include "ExcelExportTest.moc"
+
+// The columns an export writes are the user's choice for the grid, kept per user: his order, without the ones he
+// switched off; another user's export of the same grid is untouched; a column the grid gained since comes last; a
+// choice of nothing is refused.
+TEST(ExcelExport, TheChosenColumnsInTheChosenOrderPerUser)
+{
+    QTemporaryDir appDir;
+    SetAppDir(appDir.path());
+    QString user = QStringLiteral("zhangsan");
+    SetExportColumnsUser([&user] { return user; });
+    StockGrid g;
+    g.form.setObjectName(QStringLiteral("PriceAnalysisForm"));
+    g.grid->setObjectName(QStringLiteral("tlStock"));
+    const auto headers = [&g] {
+        TExportToExcel e;
+        EXPECT_TRUE(e.BuildGridTable(g.grid));
+        return e.Headers();
+    };
+    const QStringList all{QStringLiteral("材料-名称"), QStringLiteral("材料-数量"), QStringLiteral("单价"),
+                          QStringLiteral("综合评价"),  QStringLiteral("修改时间"),  QStringLiteral("日期")};
+    EXPECT_EQ(headers(), all);
+
+    // 单价 first, 综合评价 off
+    QList<TExportColumn> columns = ExportColumns(g.grid);
+    ASSERT_EQ(columns.size(), all.size());
+    columns.move(2, 0);
+    columns[3].On = false;
+    ASSERT_TRUE(SaveExportColumns(g.grid, columns));
+    const QStringList chosen{QStringLiteral("单价"), QStringLiteral("材料-名称"), QStringLiteral("材料-数量"),
+                             QStringLiteral("修改时间"), QStringLiteral("日期")};
+    EXPECT_EQ(headers(), chosen);
+    {
+        TExportToExcel e;
+        ASSERT_TRUE(e.BuildGridTable(g.grid));
+        e.Table().First();
+        EXPECT_DOUBLE_EQ(e.Table().Fields(0).AsFloat(), 3.46); // the values follow their columns
+        EXPECT_EQ(e.Table().Fields(1).AsString(), QStringLiteral("螺纹钢"));
+    }
+
+    user = QStringLiteral("lisi");
+    EXPECT_EQ(headers(), all);
+    user = QStringLiteral("zhangsan");
+    EXPECT_EQ(headers(), chosen);
+
+    // a column the grid gained follows the chosen ones
+    TdxTreeListColumn *added = g.grid->addColumn(QStringLiteral("备注"));
+    added->setBandIndex(1);
+    EXPECT_EQ(headers(), chosen + QStringList{QStringLiteral("备注")});
+
+    // nothing to export is not kept
+    columns = ExportColumns(g.grid);
+    for (TExportColumn &c : columns)
+        c.On = false;
+    EXPECT_FALSE(SaveExportColumns(g.grid, columns));
+    EXPECT_EQ(headers(), chosen + QStringList{QStringLiteral("备注")});
+
+    SetExportColumnsUser({});
+    SetAppDir(QString());
+}

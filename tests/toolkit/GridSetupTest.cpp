@@ -247,15 +247,16 @@ TEST(GridPopup, StandardItemsAndRegisteredActions)
     g2->setPopupMenu(&shared);
     g1->OnContextPopup(g1, QPoint(), handled);
     g2->OnContextPopup(g2, QPoint(), handled);
-    EXPECT_EQ(captions(&shared), (QStringList{"导出Excel(&E)", "列显示隐藏", "查找材料"}));
-    shared.actions().at(2)->trigger();
+    // where the grid exports, the export's column settings follow the export item
+    EXPECT_EQ(captions(&shared), (QStringList{"导出Excel(&E)", "导出列设置", "列显示隐藏", "查找材料"}));
+    shared.actions().at(3)->trigger();
     EXPECT_EQ(searched, QList<TdxTreeList *>{g1});
     EXPECT_TRUE(exported.isEmpty()); // the form's own export item is not ours
 
     QMenu fresh;
     g2->setPopupMenu(&fresh);
     g2->OnContextPopup(g2, QPoint(), handled);
-    EXPECT_EQ(captions(&fresh), (QStringList{"导出Excel", "列显示隐藏", "查找材料"}));
+    EXPECT_EQ(captions(&fresh), (QStringList{"导出Excel", "导出列设置", "列显示隐藏", "查找材料"}));
     fresh.actions().at(0)->trigger();
     EXPECT_EQ(exported, QList<TdxTreeList *>{g2});
 
