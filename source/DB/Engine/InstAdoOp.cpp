@@ -1,5 +1,7 @@
 #include "DB/Engine/InstAdoOp.h"
 
+#include "DB/Engine/ChangeCounts.h"
+
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "util/ConnectionText.h"
@@ -129,6 +131,35 @@ constexpr int kSessionLockClass = 0x53564E52;
 bool ProcessAlive(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Runs a statement of the operation. Outside a transaction, a statement that found the connection broken (broken()
+// after it failed) runs once more after reconnect(); inside one it fails: the rest of the transaction cannot run on
+// a new connection, and half a save is never replayed.
+template <class Run>
+auto OnLiveConnection(bool inTransaction, const std::function<bool()> &broken, const std::function<void()> &reconnect,
+                      Run run) -> decltype(run())
+{
+    if (inTransaction)
+        return run();
+    try {
+        return run();
+    } catch (const EDatabaseError &) {
+        if (!broken())
+            throw;
+    }
+    reconnect();
+    return run();
+}
+
+// The names (upper-cased) a schema statement of the dialect gives for the table.
+QStringList SchemaNames(TIntfDbOp &db, const QString &sql, const QString &table)
+{
+    QStringList names;
+    if (std::unique_ptr<TDataSet> ds = db.OpenQuery(sql, {table}))
+        for (ds->First(); !ds->Eof(); ds->Next())
+            names << ds->Value(0).toString().toUpper();
+    return names;
 }
 
 const QString kCommitBrokenText =
@@ -272,6 +303,11 @@ QString BuildConnectionString(const TConnectionParams &p)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+// Every statement runs through DoExecSQL, DoOpenQuery or DoBeginTrans, and each goes through Usable() first: a
+// connection the server's driver closed by itself counts as broken there, and a broken connection is opened again
+// (or the operation says the server cannot be reached, and the SQL error log has it). A statement outside a
+// transaction that finds the connection broken runs once more on a new connection (OnLiveConnection); inside a
+// transaction it fails, and the transaction with it.
 TInstAdoOp::TInstAdoOp(QObject *owner) : TIntfDbOp(owner)
 {
     m_connectionName = QStringLiteral("senvara_db_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
@@ -399,6 +435,7 @@ void TInstAdoOp::EnsureLive()
     if (m_openedWith.isEmpty() || !OpenWith(m_openedWith, &err)) {
         m_broken = true;
         m_connectionProblem = kUnreachableText;
+        LogSqlError(QStringLiteral("Connect"), kUnreachableText + err, QString());
         throw EDatabaseError(kUnreachableText + QStringLiteral("（") + err + QStringLiteral("）"), QString(), err);
     }
     m_connectionProblem.clear();
@@ -406,6 +443,15 @@ void TInstAdoOp::EnsureLive()
 
 bool TInstAdoOp::Usable()
 {
+    // The server's driver closes its connection by itself once a statement found the session ended (whoever ran
+    // it: a raw read of the table layer on the Qt connection): the connection is then broken as after a statement
+    // of ours, and the operation connects again. A connection this operation closed is gone from Qt's list.
+    if (!m_broken && !m_openedWith.isEmpty() && QSqlDatabase::contains(m_connectionName) && !QtOpen()) {
+        const QString driverText = Database().lastError().text();
+        LogSqlError(QStringLiteral("Connection"), driverText.trimmed().isEmpty() ? kBrokenText : driverText,
+                    QString());
+        DropBrokenConnection();
+    }
     EnsureLive();
     return QtOpen();
 }
@@ -432,19 +478,21 @@ const TSqlDialect &TInstAdoOp::Dialect() const
     return TSqlDialect::For(m_backend);
 }
 
+// The schema look-ups run as every statement does: a broken connection is noticed (and connected again), a failure
+// logged and raised.
 bool TInstAdoOp::TableExists(const QString &table)
 {
-    return Usable() && Dialect().TableExists(Database(), table);
+    return !SchemaNames(*this, Dialect().TableExistsSql(), table).isEmpty();
 }
 
 QStringList TInstAdoOp::TableColumns(const QString &table)
 {
-    return Usable() ? Dialect().ColumnNames(Database(), table) : QStringList();
+    return SchemaNames(*this, Dialect().ColumnNamesSql(), table);
 }
 
 QStringList TInstAdoOp::TableIndexes(const QString &table)
 {
-    return Usable() ? Dialect().IndexNames(Database(), table) : QStringList();
+    return SchemaNames(*this, Dialect().IndexNamesSql(), table);
 }
 
 void TInstAdoOp::LoadConnectionString(QString &s)
@@ -692,33 +740,40 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
     if (sql.trimmed().isEmpty() || !Usable())
         return false;
     const bool schema = isBatch || IsSchemaStatement(sql);
-    if (schema)
-        ClearStatementCache(); // prepared SELECT * plans must not outlive a change of the table
-    if (schema && params.isEmpty()) {
-        QString err;
-        int rows = 0;
-        {
-            QSqlQuery q(Database());
-            if (q.exec(sql))
-                rows = qMax(0, q.numRowsAffected());
-            else
-                err = q.lastError().text();
+    // the statement on the connection as it stands; the rows it changed
+    const auto run = [&]() -> int {
+        if (schema)
+            ClearStatementCache(); // prepared SELECT * plans must not outlive a change of the table
+        if (schema && params.isEmpty()) {
+            QString err;
+            int rows = 0;
+            {
+                QSqlQuery q(Database());
+                if (q.exec(sql))
+                    rows = qMax(0, q.numRowsAffected());
+                else
+                    err = q.lastError().text();
+            }
+            if (!err.isEmpty())
+                Fail(QStringLiteral("ExecSQL"), sql, err);
+            return rows;
         }
-        if (!err.isEmpty())
-            Fail(QStringLiteral("ExecSQL"), sql, err);
-        if (rowsAffected)
-            *rowsAffected = rows;
-        return true;
-    }
-    QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, BindValue(params.at(i)));
-    if (!q.exec())
-        Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
-    const int rows = q.numRowsAffected();
-    q.finish();
+        QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, BindValue(params.at(i)));
+        if (!q.exec())
+            Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+        const int rows = q.numRowsAffected();
+        q.finish();
+        return qMax(0, rows);
+    };
+    const int rows = OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); }, run);
     if (rowsAffected)
-        *rowsAffected = qMax(0, rows);
+        *rowsAffected = rows;
+    // master data written: its change counter moves, for the other clients that hold its rows
+    if (rows > 0)
+        if (const std::optional<TMasterData> kind = MasterDataWrittenBy(sql))
+            NoteMasterDataChange(*this, *kind);
     return true;
 }
 
@@ -728,7 +783,7 @@ bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
         return false;
     const bool own = m_transLevel == 0;
     if (own)
-        DoBeginTrans();
+        BeginTrans(); // its own transaction settles like any other (the works before its commit run)
     try {
         for (const TSqlStatement &st : statements) {
             if (st.Sql.trimmed().isEmpty())
@@ -744,7 +799,7 @@ bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
         throw;
     }
     if (own)
-        return DoCommitTrans();
+        return CommitTrans();
     return true;
 }
 
@@ -753,17 +808,8 @@ std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVar
 {
     if (sql.trimmed().isEmpty() || !Usable())
         return nullptr;
-    if (m_transLevel > 0)
-        return RunQuery(sql, params, typeHints);
-    try {
-        return RunQuery(sql, params, typeHints);
-    } catch (const EDatabaseError &) {
-        if (!m_broken)
-            throw;
-    }
-    // The connection broke under the read: the read once more on a new connection.
-    EnsureLive();
-    return RunQuery(sql, params, typeHints);
+    return OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); },
+                            [&] { return RunQuery(sql, params, typeHints); });
 }
 
 std::unique_ptr<TDataSet> TInstAdoOp::RunQuery(const QString &sql, const QVariantList &params,
@@ -790,15 +836,9 @@ int TInstAdoOp::DoBeginTrans()
     if (!Usable())
         return 0;
     if (m_transLevel == 0) {
-        try {
-            BeginOuterTransaction();
-        } catch (const EDatabaseError &) {
-            if (!m_broken)
-                throw;
-            // Nothing ran yet: the transaction starts on a new connection.
-            EnsureLive();
-            BeginOuterTransaction();
-        }
+        // Nothing ran yet: a transaction whose connection had broken starts on a new one.
+        OnLiveConnection(
+            false, [this] { return m_broken; }, [this] { EnsureLive(); }, [this] { return BeginOuterTransaction(); });
         m_transFailed = false;
     }
     return ++m_transLevel;

@@ -302,6 +302,7 @@ bool TResCache::LoadCache()
 
 void TResCache::RebuildCache()
 {
+    m_changes.Mark(m_dbOp);
     Table(true);
     WriteCacheFile();
     LoadCache();
@@ -331,6 +332,7 @@ QString TResCache::WorkerConnectionSource() const
 
 bool TResCache::StartRebuild()
 {
+    m_changes.Mark(m_dbOp); // before the rows are read: a change committed meanwhile shows at the next check
     const QString source = WorkerConnectionSource();
     QByteArray bytes;
     if (source.isEmpty() && !TableStream(bytes, true))
@@ -386,6 +388,7 @@ bool TResCache::EnsureCacheLoaded()
     if (m_loadRequested)
         return false;
     m_loadRequested = true;
+    m_changes.Mark(m_dbOp);
     m_loading = true;
     ++m_generation;
     const QString path = CacheFilePath();

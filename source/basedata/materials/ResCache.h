@@ -6,6 +6,7 @@
 // its end (a damaged or truncated file never leaves a partial cache; the rows come from the rewritten file).
 // The background load reads and parses the file on a worker thread and hands the rows to the cache on the
 // main thread; a rebuild reads the rows on a worker's connection of its own where it can.
+#include "DB/Engine/ChangeCounts.h"
 #include "basedata/materials/ResMemTable.h"
 
 #include <QByteArray>
@@ -70,6 +71,10 @@ public:
     // Waits (processing events) until a running background load has finished; false on timeout.
     bool WaitForLoad(int msec);
 
+    // Whether another save (another clerk's, or this program's) changed the materials or their units since the
+    // cache was last read from the database; the counters read are remembered.
+    bool MasterDataMoved() { return m_changes.Moved(m_dbOp); }
+
     // From the cache only: nullptr when not there.
     TResource *FindResource(const QString &id) { return m_mem.FindResource(id); }
     // The cache first, then the material table.
@@ -101,6 +106,8 @@ private:
     TResTableProvider m_provider;
     std::unique_ptr<TResourceTable> m_ownTable;
     TResMemTable m_mem;
+    // the change counters as they were when the rows were last read from the database
+    db::TMasterDataWatch m_changes{db::TMasterData::Materials, db::TMasterData::Units};
     bool m_loadRequested = false;
     bool m_loading = false;
     int m_generation = 0;

@@ -364,7 +364,7 @@ void TResInfoForm::showEvent(QShowEvent *event)
     // changed since the cache was read, here or by another clerk, included. While the cache is still loading, its
     // load fills the list.
     if (m_shownOnce) {
-        GuardUi([this] { RefreshList(); });
+        GuardUi([this] { CatchUpWithOtherSaves(true); });
         return;
     }
     m_shownOnce = true;
@@ -524,6 +524,29 @@ void TResInfoForm::DeleteSupplyRecords(const TMatSupplyRecArray &lines)
 {
     if (TResHistoryPane *p = Pane(TResPaneKind::Supply))
         p->DeleteSupplyRecords(lines);
+}
+
+bool TResInfoForm::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The clerk comes back to the program's window (its activation reaches every shown widget in it): what other
+    // clerks saved meanwhile shows in the open list (the list stays as it is, its focused row too, while nothing
+    // changed).
+    if (event->type() == QEvent::WindowActivate && m_shownOnce && isVisible())
+        GuardUi([this] { CatchUpWithOtherSaves(false); });
+    return handled;
+}
+
+void TResInfoForm::CatchUpWithOtherSaves(bool listAnyway)
+{
+    // The cache is read again in the background once the materials' change counter moved; the list reads the
+    // database as it is now.
+    TResCache &cache = m_man.Cache();
+    const bool moved = !cache.Loading() && cache.MasterDataMoved();
+    if (moved)
+        StartCacheRebuild();
+    if (moved || listAnyway)
+        RefreshList();
 }
 
 } // namespace senvara::materials

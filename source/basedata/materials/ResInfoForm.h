@@ -130,8 +130,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // Every showing and activation: the cache read again when another save changed the materials, and the list
+    // (at an activation only then).
+    void CatchUpWithOtherSaves(bool listAnyway);
     std::map<TResPaneKind, TResHistoryPane *> Panes() const;
     void DockPane(TResPaneKind kind);
     void UndockPane(TResPaneKind kind);

@@ -10,6 +10,7 @@ TCompanyRegisterInfo BuyerRegister()
 {
     TCompanyRegisterInfo info;
     info.ModuleName = QStringLiteral("买家管理");
+    info.Kind = db::TMasterData::Buyers;
     info.TreeCaption = QStringLiteral("买家分类");
     info.PickerCaption = QStringLiteral("查询买家");
     info.UsedRefusal = QStringLiteral("要删除的买家中存在已使用的，不允许删除！");

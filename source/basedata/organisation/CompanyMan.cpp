@@ -47,6 +47,7 @@ TCompanyMan::TCompanyMan(TOrganisationHub *hub, TCompanyRegisterInfo info, QObje
              {QStringLiteral("增加%1分类").arg(m_info.PartyName), QStringLiteral("修改%1分类").arg(m_info.PartyName),
               QStringLiteral("删除%1分类").arg(m_info.PartyName), QStringLiteral("拖动-%1分类").arg(m_info.PartyName)})
 {
+    m_changes = db::TMasterDataWatch{m_info.Kind};
     m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
     m_tree.DeleteRefusal = [this](TIoObject *c, TdxTreeListNode *node) -> QString {
         bool children = node && node->hasChildren();
@@ -85,6 +86,7 @@ void TCompanyMan::LogAction(const QString &action, const QString &content)
 
 bool TCompanyMan::OpenIndexTable()
 {
+    m_changes.Mark(m_db); // before the rows are read
     if (CategoryTree())
         CategoryTree()->clearNodes();
     m_tree.SetTable(nullptr);
@@ -95,6 +97,7 @@ bool TCompanyMan::OpenIndexTable()
 
 bool TCompanyMan::OpenCompanyTable()
 {
+    m_changes.Mark(m_db);
     if (m_list)
         m_list->clearNodes();
     TIoDataTable *table = RenewCompanyTable();

@@ -3,6 +3,7 @@
 // pickers show (by typed initials, by category), the maintenance window's category tree and company list (new,
 // changed, disabled, found, dragged and deleted companies), looking one up by ID and the operation log.
 // TSuppliersMan and TBuyerMan are this manager configured for their tables. No widgets of its own.
+#include "DB/Engine/ChangeCounts.h"
 #include "basedata/organisation/CategoryTree.h"
 #include "basedata/organisation/CompanyTables.h"
 #include "basedata/organisation/OrganisationHub.h"
@@ -48,6 +49,8 @@ struct TCompanyRegisterInfo {
     // The columns of the Excel import, in sheet order (none: the register has no import). "年龄" is read as an
     // integer; the list must show CompanyName, ConTact and LegalPeo.
     QList<TCompanyField> ImportFields;
+    // The master data the register's tables are (their change counter).
+    db::TMasterData Kind = db::TMasterData::Suppliers;
 };
 
 class TCompanyMan : public QObject {
@@ -69,6 +72,8 @@ public:
     virtual db::TIoDataTable *IndexTable() const = 0;
     // Opens the tables that are not open; false when one cannot be.
     bool EnsureTables();
+    // Whether a save (another clerk's or this program's) changed the register since its tables were read.
+    bool TablesOutOfDate() { return m_changes.Moved(m_db); }
 
     // ---- lists of the pickers ----
     // The companies whose names pass the typed text (initials anywhere, see MatchesTypedInitials), in table
@@ -189,6 +194,8 @@ protected:
     TOrganisationHub *m_hub = nullptr;
     db::TIntfDbOp *m_db = nullptr;
     TCompanyRegisterInfo m_info;
+    // the register's change counter as it was when its tables were last read
+    db::TMasterDataWatch m_changes;
     QString m_filterText;
     TCategoryTree m_tree;
     QPointer<platform::TdxTreeList> m_list;

@@ -239,6 +239,11 @@ void TCompanyManForm::FormShow()
         return;
     const bool keepList = m_keepList;
     m_keepList = false;
+    // what another clerk saved since the register was read: its tables read again (a list just asked for stays)
+    if (!keepList && m_man->TablesOutOfDate()) {
+        m_man->OpenIndexTable();
+        m_man->OpenCompanyTable();
+    }
     const auto hold = tlCategory->OnChangeNode;
     tlCategory->OnChangeNode = nullptr;
     m_man->FillCategoryTree();

@@ -64,6 +64,7 @@ TSearchCompanyForm::TSearchCompanyForm(TCompanyMan *man, QWidget *parent)
             m_man->OpenCompanyTable();
         }
     };
+    TablesOutOfDate = [this] { return m_man && m_man->TablesOutOfDate(); };
     ListByCategory = [this](TdxTreeListNode *node, TIoObjectArray &list) {
         if (m_man)
             m_man->ListCategoryCompanies(TCategoryTree::SubtreeIDs(node), list);

@@ -123,6 +123,7 @@ bool TEmployeeMan::HoldsRight(const QString &code) const
 
 bool TEmployeeMan::OpenDepartTable()
 {
+    m_changes.Mark(m_db); // before the rows are read
     if (DepartTree())
         DepartTree()->clearNodes();
     m_tree.SetTable(nullptr);
@@ -136,6 +137,7 @@ bool TEmployeeMan::OpenDepartTable()
 
 bool TEmployeeMan::OpenStaffTable()
 {
+    m_changes.Mark(m_db);
     if (m_grid)
         m_grid->clearNodes();
     m_staff.reset();

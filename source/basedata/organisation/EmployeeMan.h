@@ -2,6 +2,7 @@
 // Departments and employees: the department tree and the employee grid of "员工管理", the rules of adding,
 // changing, deleting, disabling and moving them, dragging, the Excel import, the lists of the pickers and the
 // fingerprint template of an employee. No widgets: the grids are the headless tree-list grids of the form.
+#include "DB/Engine/ChangeCounts.h"
 #include "basedata/organisation/CategoryTree.h"
 #include "basedata/organisation/EmployeeTables.h"
 #include "basedata/organisation/OrganisationHub.h"
@@ -64,6 +65,9 @@ public:
     bool OpenStaffTable();
     // Opens the tables that are not open; false when one cannot be.
     bool EnsureTables();
+    // Whether a save (another clerk's or this program's) changed the employees or the departments since their
+    // tables were read.
+    bool TablesOutOfDate() { return m_changes.Moved(m_db); }
     TDepartIndexTable *DepartTable() const { return m_departs.get(); }
     TStaffIndexTable *StaffTable() const { return m_staff.get(); }
 
@@ -163,6 +167,8 @@ private:
 
     TOrganisationHub *m_hub = nullptr;
     db::TIntfDbOp *m_db = nullptr;
+    // the change counter as it was when the tables were last read
+    db::TMasterDataWatch m_changes{db::TMasterData::Employees};
     std::unique_ptr<TDepartIndexTable> m_departs;
     std::unique_ptr<TStaffIndexTable> m_staff;
     TCategoryTree m_tree;

@@ -47,6 +47,7 @@ TSearchEmpForm::TSearchEmpForm(TEmployeeMan *man, QWidget *parent)
             m_man->OpenStaffTable();
         }
     };
+    TablesOutOfDate = [this] { return m_man && m_man->TablesOutOfDate(); };
     ListByText = [this](const QString &text, TIoObjectArray &list) {
         if (m_man)
             m_man->FilterEmployees(text.toUpper(), list);

@@ -84,7 +84,11 @@ void TTreePickerForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        GuardUi([this] { ShowLists(); });
+        GuardUi([this] {
+            if (TablesOutOfDate && ReopenTables && TablesOutOfDate())
+                ReopenTables();
+            ShowLists();
+        });
 }
 
 void TTreePickerForm::ShowLists()

@@ -47,6 +47,9 @@ public:
     // Fills the category tree from the register's (opened) tables; reads the register's tables again.
     std::function<void(platform::TdxTreeList *tree)> FillTree;
     std::function<void()> ReopenTables;
+    // Whether the register's tables are out of date (a save changed it since they were read): every showing asks,
+    // and reopens them first when they are.
+    std::function<bool()> TablesOutOfDate;
     // "确定" without a focused row: "请选择一行!" when set; otherwise the dialog closes with no entry.
     bool RequireRow = false;
 

@@ -5,6 +5,9 @@
 #include "platform/core/MessagePresenter.h"
 #include "support/OwnPgServer.h"
 
+#include <QSqlQuery>
+#include <functional>
+
 using namespace senvara::platform;
 using namespace senvara::db;
 
@@ -70,6 +73,46 @@ TEST_F(ReconnectTest, AfterARestartTheNextReadAndSaveWork)
     EXPECT_TRUE(Save(QStringLiteral("RK002"))); // the transaction starts on a new connection
     EXPECT_EQ(Count(), 2);
     EXPECT_FALSE(presenter->HasText(QStringLiteral("保存数据失败！")));
+}
+
+// The server restarts while the program is idle, and the first thing asked of the connection is a schema look-up,
+// a write outside a transaction, or a raw read of the table layer on the Qt connection (after which the driver may
+// have closed the connection by itself): each works, or the next operation does, on a new connection; nothing is
+// left saying the database was not reached, and the write is made once.
+TEST_F(ReconnectTest, AfterARestartEveryKindOfFirstStatementConnectsAgain)
+{
+    const struct {
+        const char *first;
+        std::function<void()> run;
+    } cases[] = {
+        {"schema look-up",
+         [&] {
+             EXPECT_TRUE(op.TableExists(QStringLiteral("tbDoc")));
+             EXPECT_EQ(op.TableColumns(QStringLiteral("tbDoc")), (QStringList{QStringLiteral("DOCNO"), QStringLiteral("QTY")}));
+         }},
+        {"write",
+         [&] {
+             EXPECT_EQ(op.ExecSQLRows(QStringLiteral("UPDATE TBDOC SET QTY=QTY+1 WHERE DOCNO=?"), {QStringLiteral("RK001")}),
+                       1);
+         }},
+        {"raw read",
+         [&] {
+             QSqlQuery raw(op.Database());
+             EXPECT_FALSE(raw.exec(QStringLiteral("SELECT 1")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_TRUE(server.Restart()) << server.error().toStdString();
+        c.run();
+        EXPECT_EQ(Count(), 1);
+        EXPECT_TRUE(op.ConnectionProblem().isEmpty()) << op.ConnectionProblem().toStdString();
+        EXPECT_TRUE(Save(QStringLiteral("RK-") + QString::fromUtf8(c.first)));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM TBDOC WHERE DOCNO<>?"), {QStringLiteral("RK001")}));
+    }
+    auto ds = op.OpenQuery(QStringLiteral("SELECT QTY FROM TBDOC WHERE DOCNO=?"), {QStringLiteral("RK001")});
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->Value(0).toInt(), 5 + 1 + int(std::size(cases)));
 }
 
 // The server is down: every operation says that the database was unreachable (not the server's English alone),

@@ -1,0 +1,194 @@
+// Several clerks on one database: master data another clerk's program saves while this one runs reaches the open
+// windows by itself, without "刷新": the docked browser when the clerk comes back to the program's window, the
+// supplier and employee pickers when they are shown again.
+#include "DB/Engine/ChangeCounts.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/CompanyPicker.h"
+#include "basedata/organisation/CompanyTables.h"
+#include "basedata/organisation/EmployeePickers.h"
+#include "basedata/organisation/EmployeeTables.h"
+#include "platform/grid/TreeList.h"
+#include "stock/in/MatStorageFrm.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class MasterDataCounters : public ProgramFixture {};
+
+QStringList Texts(platform::TdxTreeList *grid, int column = 0)
+{
+    QStringList texts;
+    for (int i = 0; grid && i < grid->count(); ++i)
+        texts << grid->item(i)->text(column);
+    return texts;
+}
+
+// The clerk turns to another window and back to the program's.
+void ComeBackTo(QWidget *window)
+{
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    TestProgram::ProcessEvents();
+}
+
+// The saves of another clerk's managers, each a table's save on a connection of its own: the material "工字钢"
+// GJ-009, the supplier category "外地供应商" with the supplier "新华建材" filed under it, the employee "孙七" in the
+// seeded department. The material's identifier.
+QString AnotherClerkSaves(TestProgram &p, db::TInstAdoOp &other)
+{
+    if (!other.ConnectTo(p.Database().connectionString())) {
+        ADD_FAILURE() << "no second connection";
+        return {};
+    }
+    const QString steelId = db::NewObjectID();
+    auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
+    materials->Open();
+    auto *m = materials->NewRecordAs<materials::TResource>(steelId);
+    m->ResNo = QStringLiteral("GJ-009");
+    m->Name = QStringLiteral("工字钢");
+    m->Unt = QStringLiteral("吨");
+    m->ResIndexID =
+        p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
+    EXPECT_TRUE(m->Save());
+
+    const QString categoryId = db::NewObjectID();
+    auto categories = db::TIoTable::Create<organisation::TSuppliersIndexTable>(&other, QStringLiteral("1=0"));
+    categories->Open();
+    auto *c = categories->NewRecordAs<organisation::TSuppliersIndex>(categoryId);
+    c->NodeID = QStringLiteral("0099");
+    c->NodeName = QStringLiteral("外地供应商");
+    c->Seq = 99;
+    EXPECT_TRUE(c->Save());
+    auto suppliers = db::TIoTable::Create<organisation::TSuppliersTable>(&other, QStringLiteral("1=0"));
+    suppliers->Open();
+    auto *s = suppliers->NewRecordAs<organisation::TSuppliers>(db::NewObjectID());
+    s->CompanyName = QStringLiteral("新华建材");
+    s->IndexID = categoryId;
+    EXPECT_TRUE(s->Save());
+
+    auto staff = db::TIoTable::Create<organisation::TStaffIndexTable>(&other, QStringLiteral("1=0"));
+    staff->Open();
+    auto *e = staff->NewRecordAs<organisation::TStaffIndex>(db::NewObjectID());
+    e->Name = QStringLiteral("孙七");
+    e->StaffIndexID = p.DepartmentId(Seed::Department);
+    EXPECT_TRUE(e->Save());
+    return steelId;
+}
+
+// The stock-in tab is open with its docked browser, and its supplier and employee pickers were shown once (their
+// registers read) when another clerk saves a material, a supplier in a new category and an employee. Without 刷新:
+// coming back to the program's window, the browser lists the new material and its cache holds it; the supplier
+// picker shows the new category with the supplier in it; the employee picker offers the new employee.
+TEST_P(MasterDataCounters, WhatAnotherClerkSavedReachesTheOpenWindows)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(Texts(browser->tlResInfo), (QStringList{Seed::Rebar, Seed::RoundBar, Seed::Cement}));
+    browser->Cache().WaitForLoad(20000);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    p.CancelNext(QStringLiteral("TSearchCompanyForm"));
+    form->btnSupplier->click();
+    p.CancelNext(QStringLiteral("TSearchEmpForm"));
+    form->btnHandled->click();
+
+    db::TInstAdoOp other;
+    const QString steelId = AnotherClerkSaves(p, other);
+    ASSERT_FALSE(steelId.isEmpty());
+
+    ComeBackTo(browser->window());
+    EXPECT_EQ(Texts(browser->tlResInfo),
+              (QStringList{Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement}));
+    browser->Cache().WaitForLoad(20000);
+    EXPECT_NE(browser->Cache().FindResource(steelId), nullptr) << "the cache was read again";
+
+    bool supplierShown = false;
+    p.AnswerNext<organisation::TSearchCompanyForm>([&](organisation::TSearchCompanyForm &picker) {
+        const int row = testenv::RowWithText(picker.tlTree, picker.tlTree->column(0)->caption(),
+                                             QStringLiteral("外地供应商"));
+        if (row >= 0) {
+            picker.tlTree->setFocusedNode(picker.tlTree->item(row));
+            picker.ListCategory();
+            supplierShown = Texts(picker.tlList) == QStringList{QStringLiteral("新华建材")};
+        }
+        EXPECT_GE(row, 0) << Texts(picker.tlTree).join('|').toStdString();
+        picker.reject();
+    });
+    form->btnSupplier->click();
+    EXPECT_TRUE(supplierShown);
+
+    QStringList employees;
+    p.AnswerNext<organisation::TSearchEmpForm>([&](organisation::TSearchEmpForm &picker) {
+        employees = Texts(picker.tlList);
+        picker.reject();
+    });
+    form->btnHandled->click();
+    EXPECT_TRUE(employees.contains(QStringLiteral("孙七"))) << employees.join('|').toStdString();
+    EXPECT_TRUE(employees.contains(Seed::Employee));
+}
+
+// The counters themselves: a save of master data moves its kind's counter once, in the save's transaction (nothing
+// while the transaction is open, nothing when it rolls back), a write of other tables moves none, and a watch sees a
+// counter move once.
+TEST_P(MasterDataCounters, ASaveMovesItsKindsCounterWhenItCommits)
+{
+    TestProgram &p = app();
+    db::TIntfDbOp &db = p.Db();
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    db::TMasterDataWatch watch{db::TMasterData::Employees};
+    watch.Mark(&db);
+    const qint64 before = db::MasterDataCount(db, db::TMasterData::Employees);
+    const qint64 materialsBefore = db::MasterDataCount(db, db::TMasterData::Materials);
+    ASSERT_GE(before, 0);
+
+    const QString update = QStringLiteral("UPDATE tbStaffIndex SET TEL=? WHERE NAME=?");
+    other.BeginTrans();
+    ASSERT_TRUE(other.ExecSQL(update, {QStringLiteral("1"), Seed::Employee}));
+    ASSERT_TRUE(other.ExecSQL(update, {QStringLiteral("2"), Seed::OtherEmployee}));
+    other.RollbackTrans();
+    EXPECT_EQ(db::MasterDataCount(db, db::TMasterData::Employees), before) << "rolled back";
+    EXPECT_FALSE(watch.Moved(&db));
+
+    other.BeginTrans();
+    ASSERT_TRUE(other.ExecSQL(update, {QStringLiteral("1"), Seed::Employee}));
+    ASSERT_TRUE(other.ExecSQL(update, {QStringLiteral("2"), Seed::OtherEmployee}));
+    ASSERT_TRUE(other.ExecSQL(QStringLiteral("UPDATE tbLibInfo SET REMARK=? WHERE LIBNO=?"),
+                              {QStringLiteral("x"), Seed::Depot}));
+    if (GetParam() == testenv::Backend::PostgreSQL) {
+        EXPECT_EQ(db::MasterDataCount(db, db::TMasterData::Employees), before) << "seen before the commit";
+    }
+    ASSERT_TRUE(other.CommitTrans());
+    EXPECT_EQ(db::MasterDataCount(db, db::TMasterData::Employees), before + 1);
+    EXPECT_EQ(db::MasterDataCount(db, db::TMasterData::Materials), materialsBefore);
+    EXPECT_TRUE(watch.Moved(&db));
+    EXPECT_FALSE(watch.Moved(&db));
+
+    // outside a transaction: right after the statement
+    ASSERT_TRUE(other.ExecSQL(update, {QStringLiteral("3"), Seed::Employee}));
+    EXPECT_EQ(db::MasterDataCount(db, db::TMasterData::Employees), before + 2);
+    EXPECT_TRUE(watch.Moved(&db));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MasterDataCounters, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
