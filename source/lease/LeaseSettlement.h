@@ -64,7 +64,7 @@ struct TSettlementRow {
     QString proName;
     QString lessorId;
     QString lessorName;
-    double rent = 0;         // the lines' and the returns' rent of the period
+    double rent = 0;         // the lines' and the returns' rent of the period, each rounded on its own
     double stopFee = 0;      // what the stops charge back
     double otherFee = 0;     // the fees dated in the period
     double repair = 0;       // repairs of the returns dated in the period
@@ -90,6 +90,7 @@ struct TSettlementLine {
     double quantity = 0; // the quantity charged (a stop: none)
     bool byMonth = false;
     double periods = 0;               // the days (the months of a line rented by the month; a stop's quantity × days)
+    int stopDays = 0;                 // a stop: the stopped days of the period
     double price = 0;                 // the daily or monthly rent
     double amount = 0;                // the rent of the period (a stop: what it takes back, below 0)
     double repairQty = 0, repair = 0; // a return's repairs dated in the period
@@ -111,6 +112,10 @@ public:
     // amounts add up to the row's charged rent, their totals to it with the repairs and compensations.
     static std::vector<TSettlementLine> Lines(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                               const QString &lessorId, const QString &lessorName);
+
+    // The lines of every lessor of the project, as Lines gives each lessor's.
+    static std::vector<TSettlementLine> ProjectLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                     const QString &proNo);
 
     // The fee voucher a settled row asks finance for: summary the period, kind "租赁费凭证", the project and the
     // lessor, the amount the charged rent (recomputed by the caller from the documents, never read off a grid).
