@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -113,6 +114,15 @@ struct TLeaseInLine {
     int calcKind = 0;
     TPeriodDays days;
     int months = 0;
+};
+
+// The lines of a lease-in whose rent is whole thousandths, summed (LoadWholeLines).
+struct TWholeLines {
+    TPairKey pair;
+    int days = 0;
+    int months = 0;
+    double dayRent = 0;   // Σ quantity × daily rent
+    double monthRent = 0; // Σ quantity × monthly rent of the lines rented by the month
 };
 
 // A material of a lease-in: its rent in the period, what is out on which days, what its stops charge back.
@@ -225,13 +235,18 @@ private:
 
     bool InPeriod(const QDate &day) const { return day.isValid() && day >= m_period.from && day <= m_period.to; }
 
-    // Whether a return names the lease-in line D of the lease-in H, or a stop stops its material.
-    static QString ReturnedOrStopped(QVariantList &params)
+    // Whether a return names the lease-in line D of the lease-in H.
+    static QString Returned(QVariantList &params)
     {
         params << int(lkLeaseInReturn);
-        return QStringLiteral(" (EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
-                              "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID) OR EXISTS (SELECT 1 FROM "
-                              "tbLeaseStopDetail T WHERE T.LEASENO=H.RECNO AND T.RESID=D.RESID))");
+        return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
+                              "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
+    }
+    // Whether a stop stops the material of the lease-in line D of the lease-in H.
+    static QString Stopped()
+    {
+        return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseStopDetail T WHERE T.LEASENO=H.RECNO AND "
+                              "T.RESID=D.RESID)");
     }
     // Whether the line D's rent is a whole number of thousandths for any number of days or months: its quantity, its
     // rents and their products are, so that its amount needs no rounding and the database may add it up with others.
@@ -248,15 +263,16 @@ private:
                whole(q + QLatin1Char('*') + month) + QLatin1Char(')');
     }
 
-    // The lines nothing returned or stopped whose rent is whole thousandths, summed per lease-in by the database:
-    // they are all charged for the lease-in's days (a line rented by the month for the months completed in the
-    // period), and their sum is what their amounts, each rounded on its own, add up to.
+    // The lines whose rent is whole thousandths, summed per lease-in by the database: those nothing returned or
+    // stopped are all charged for the lease-in's days (a line rented by the month for the months completed in the
+    // period), and their sum is what their amounts, each rounded on its own, add up to. The lines returned or
+    // stopped are read one by one as well (LoadLeaseIns) and taken off these sums there.
     void LoadWholeLines()
     {
         QVariantList params{int(lkLeaseIn)};
         QString sql =
-            QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
-                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+            QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
+                           "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
                            "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
@@ -264,23 +280,35 @@ private:
                            "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
-        sql += QStringLiteral(" AND NOT") + ReturnedOrStopped(params) + QStringLiteral(" AND") + Thousandths();
+        sql += QStringLiteral(" AND") + Thousandths();
         sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
                               "H.CALCKIND");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
+        const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
                    dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
             const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
-            const int days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
-            const int months = MonthsInPeriod(lease, back, m_period);
-            if (days <= 0 && months <= 0)
+            TWholeLines whole;
+            whole.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()};
+            whole.days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
+            whole.months = MonthsInPeriod(lease, back, m_period);
+            whole.dayRent = dayRent.AsFloat();
+            whole.monthRent = monthRent.AsFloat();
+            m_whole.insert(recNo.AsString().trimmed(), whole);
+        }
+    }
+
+    // The sums of the whole lines less the returned and stopped ones, each lease-in's for its days.
+    void ChargeWholeLines()
+    {
+        for (const TWholeLines &whole : std::as_const(m_whole)) {
+            if (whole.days <= 0 && whole.months <= 0)
                 continue;
             // whole thousandths already: the rounding only takes off the sum's floating-point error
-            Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).rent +=
-                toolkit::RoundValue(3, days * dayRent.AsFloat()) + toolkit::RoundValue(3, months * monthRent.AsFloat());
+            Row(whole.pair).rent += toolkit::RoundValue(3, whole.days * whole.dayRent) +
+                                    toolkit::RoundValue(3, whole.months * whole.monthRent);
         }
     }
 
@@ -289,17 +317,33 @@ private:
     // "租赁明细" show them.
     void LoadLeaseIns()
     {
+        if (m_byLine) {
+            LoadLeaseInLines([](QVariantList &) -> QString { return QString(); });
+            return;
+        }
+        // the lines a return names, those of a stopped material, and the others the database did not add up: each
+        // condition a query of its own, so that the database joins it rather than testing it line by line (a line
+        // read twice is taken once)
+        LoadLeaseInLines([](QVariantList &params) -> QString { return QStringLiteral(" AND") + Returned(params); });
+        LoadLeaseInLines([](QVariantList &) -> QString {
+            return QStringLiteral(" AND (") + Stopped() + QStringLiteral(" OR NOT") + Thousandths() + QLatin1Char(')');
+        });
+        ChargeWholeLines();
+    }
+
+    void LoadLeaseInLines(const std::function<QString(QVariantList &)> &condition)
+    {
         QVariantList params{int(lkLeaseIn)};
         QString sql =
             QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, "
                            "H.SUPPLIERSNAME AS SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, "
-                           "H.CALCKIND AS CALCKIND, D.RESID AS RESID, D.QUANTITY AS QUANTITY, D.DAILYRENT AS "
-                           "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
-                           "D.RECNO=H.RECNO WHERE H.RECKIND=?");
+                           "H.CALCKIND AS CALCKIND, D.ID AS ID, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
+                           "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, CASE WHEN") +
+            Thousandths() +
+            QStringLiteral(" THEN 1 ELSE 0 END AS WHOLE FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO WHERE "
+                           "H.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("H"), params);
-        if (!m_byLine)
-            sql += QStringLiteral(" AND (") + ReturnedOrStopped(params) + QStringLiteral(" OR NOT") + Thousandths() +
-                   QLatin1Char(')');
+        sql += condition(params);
         // by line: as the lease-ins were dated, for the reader
         sql += m_byLine ? QStringLiteral(" ORDER BY H.LEASEDATE, H.RECNO, D.SEQ, D.ID")
                         : QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
@@ -307,8 +351,12 @@ private:
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"), resId = f("RESID"),
-                   qty = f("QUANTITY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT");
+                   qty = f("QUANTITY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), id = f("ID"),
+                   whole = f("WHOLE");
         for (; !ds->Eof(); ds->Next()) {
+            if (m_lineIds.contains(id.AsString()))
+                continue;
+            m_lineIds.insert(id.AsString());
             TLeaseInLine line;
             line.recNo = recNo.AsString().trimmed();
             line.resId = resId.AsString().trimmed();
@@ -319,6 +367,16 @@ private:
             line.lease = leaseDate.AsDateTime().date();
             line.back = backDate.AsDateTime().date();
             line.calcKind = calcKind.AsInteger();
+            if (whole.AsInteger() == 1 && !m_byLine) {
+                // settled here: off the lease-in's sum of whole lines (as that sum's CASEs count it)
+                const auto sum = m_whole.find(line.recNo);
+                if (sum != m_whole.end()) {
+                    if (line.daily != 0 || line.monthly == 0)
+                        sum->dayRent -= line.quantity * line.daily;
+                    if (line.daily == 0)
+                        sum->monthRent -= line.quantity * line.monthly;
+                }
+            }
             line.days = DaysInPeriod(line.lease, line.back, line.calcKind, m_period);
             line.months = MonthsInPeriod(line.lease, line.back, m_period);
             const QString key = LineKey(line.recNo, line.resId);
@@ -606,6 +664,8 @@ private:
     QString m_lessorName;
     bool m_byLine = false;
     bool m_anyLessor = false;
+    QHash<QString, TWholeLines> m_whole; // lease-in number: its whole lines' sums
+    QSet<QString> m_lineIds;             // the lines read one by one
     std::vector<TLeaseInLine> m_lines;
     std::vector<TSettlementLine> m_leaseInLines;
     QHash<QString, std::vector<TSettlementLine>> m_returnLines; // lease-in number and material

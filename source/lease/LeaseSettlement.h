@@ -18,6 +18,8 @@
 //   charged for, for its quantity but never more than is still out that day; what the stops of a material of a
 //   lease-in charge back never exceeds that material's rent in the period, so a stop never reduces another
 //   lease-in's rent.
+//   Rounding. Each line's rent (and each stop's) is rounded on its own and a row adds them up, so the row, its
+//   lines ("租赁明细") and a rent bill of them show the same figure.
 //   Fees, repairs and compensations count in the period in which their document is dated (a lease document's fees
 //   by its lease date, a return's by its return date; a return's repairs and compensations by its return date), so
 //   they are counted once however the periods are cut; a pair with fees but no rent in the period still has a row.

@@ -276,11 +276,13 @@ void TRentalSingleForm::SetEditStatus(shell::TEditStatus state)
         w->setEnabled(editing);
     if (!editing && Man())
         Man()->DropPendingRemovals();
-    EnableDelete();
+    EnableBillCommands();
 }
 
-void TRentalSingleForm::EnableDelete()
+void TRentalSingleForm::EnableBillCommands()
 {
+    // a bill shown while browsing (also the first one saved, listed after the state was set)
+    btnAlter->setEnabled(m_state == shell::esNone && tlRecList->count() > 0);
     actDelete->setEnabled(m_state == shell::esNone && !m_shownBillId.isEmpty());
 }
 
@@ -345,7 +347,7 @@ void TRentalSingleForm::ShowBill(TdxTreeListNode *row)
     tlLeaseRes->clearNodes();
     m_shownBillId.clear();
     if (!row || !Man()) {
-        EnableDelete();
+        EnableBillCommands();
         return;
     }
     const QString id = row->text(0);
@@ -363,10 +365,10 @@ void TRentalSingleForm::ShowBill(TdxTreeListNode *row)
             dtpEndDate->setDate(b.endDate);
             mmoRemark->setPlainText(b.remark);
             ShowLines(Man()->Lines(b.recNo));
-            EnableDelete();
+            EnableBillCommands();
             return;
         }
-    EnableDelete();
+    EnableBillCommands();
 }
 
 void TRentalSingleForm::ShowLines(const std::vector<TRentalLine> &lines)

@@ -117,7 +117,8 @@ private:
     void NumberRows();
     // The grid filled from the lease settlement of the header's period (lessorRequired: of its lessor only).
     void FillFromSettlement(bool lessorRequired);
-    void EnableDelete();
+    // 修改单据 and 删除单据 as the state and the shown bill allow
+    void EnableBillCommands();
 
     std::unique_ptr<organisation::TRightsControlList> m_rights;
     shell::TEditStatus m_state = shell::esNone;
