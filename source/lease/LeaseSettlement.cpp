@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -115,6 +116,15 @@ struct TLeaseInLine {
     int months = 0;
 };
 
+// The lines of a lease-in whose rent is whole thousandths, summed (LoadWholeLines).
+struct TWholeLines {
+    TPairKey pair;
+    int days = 0;
+    int months = 0;
+    double dayRent = 0;   // Σ quantity × daily rent
+    double monthRent = 0; // Σ quantity × monthly rent of the lines rented by the month
+};
+
 // A material of a lease-in: its rent in the period, what is out on which days, what its stops charge back.
 struct TMaterialOut {
     TPairKey pair;
@@ -122,6 +132,7 @@ struct TMaterialOut {
     double stopFee = 0;
     double daily = 0;        // the stops' daily rent
     double quantityDays = 0; // the stopped quantity × days charged back
+    int stopDays = 0;        // the stopped days of the period
     std::vector<TOutSpan> spans;
 
     double OutOn(const QDate &day) const
@@ -136,11 +147,12 @@ struct TMaterialOut {
 
 class TSettlementRun {
 public:
-    // lines: the settlement line by line (of one project and lessor), for its lines
+    // lines: the settlement line by line (of one project and lessor), for its lines; anyLessor: of the project's
+    // every lessor
     TSettlementRun(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
-                   const QString &lessorName, bool lines = false)
+                   const QString &lessorName, bool lines = false, bool anyLessor = false)
         : m_db(db), m_period(period), m_proNo(proNo.trimmed()), m_lessorId(lessorId.trimmed()),
-          m_lessorName(lessorName.trimmed()), m_byLine(lines)
+          m_lessorName(lessorName.trimmed()), m_byLine(lines), m_anyLessor(anyLessor)
     {}
 
     std::vector<TSettlementRow> Run()
@@ -148,7 +160,7 @@ public:
         if (!m_period.IsValid())
             return {};
         if (!m_byLine)
-            LoadUnreturnedLines();
+            LoadWholeLines();
         LoadLeaseIns();
         LoadReturns();
         ChargeUnreturned();
@@ -158,14 +170,18 @@ public:
     }
 
 private:
-    // The pair narrowing of one row: the lease-in header's columns under the alias.
+    // The pair narrowing of one row (of its project alone for every lessor's lines): the lease-in header's columns
+    // under the alias.
     QString PairFilter(const QString &alias, QVariantList &params) const
     {
         QString sql;
-        if (!m_lessorName.isEmpty() || !m_proNo.isEmpty()) {
-            sql += QStringLiteral(" AND ") + alias + QStringLiteral(".PRONO=? AND ") + alias +
-                   QStringLiteral(".SUPPLIERSNAME=?");
-            params << m_proNo << m_lessorName;
+        if (!m_lessorName.isEmpty() || !m_proNo.isEmpty() || m_anyLessor) {
+            sql += QStringLiteral(" AND ") + alias + QStringLiteral(".PRONO=?");
+            params << m_proNo;
+            if (m_anyLessor)
+                return sql;
+            sql += QStringLiteral(" AND ") + alias + QStringLiteral(".SUPPLIERSNAME=?");
+            params << m_lessorName;
             if (!m_lessorId.isEmpty()) {
                 sql += QStringLiteral(" AND ") + alias + QStringLiteral(".SUPPLIERSID=?");
                 params << m_lessorId;
@@ -220,21 +236,43 @@ private:
     bool InPeriod(const QDate &day) const { return day.isValid() && day >= m_period.from && day <= m_period.to; }
 
     // Whether a return names the lease-in line D of the lease-in H.
-    static QString ReturnOfLine(QVariantList &params)
+    static QString Returned(QVariantList &params)
     {
         params << int(lkLeaseInReturn);
         return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseDetail R JOIN tbLease RH ON RH.RECNO=R.RECNO WHERE "
                               "RH.RECKIND=? AND R.SOURCENO=H.RECNO AND R.RESID=D.RESID)");
     }
+    // Whether a stop stops the material of the lease-in line D of the lease-in H.
+    static QString Stopped()
+    {
+        return QStringLiteral(" EXISTS (SELECT 1 FROM tbLeaseStopDetail T WHERE T.LEASENO=H.RECNO AND "
+                              "T.RESID=D.RESID)");
+    }
+    // Whether the line D's rent is a whole number of thousandths for any number of days or months: its quantity, its
+    // rents and their products are, so that its amount needs no rounding and the database may add it up with others.
+    static QString Thousandths()
+    {
+        const auto whole = [](const QString &value) -> QString {
+            return QStringLiteral("ABS((") + value + QStringLiteral(")*1000-ROUND((") + value +
+                   QStringLiteral(")*1000))<0.000001");
+        };
+        const QString q = QStringLiteral("COALESCE(D.QUANTITY,0)"), day = QStringLiteral("COALESCE(D.DAILYRENT,0)"),
+                      month = QStringLiteral("COALESCE(D.MONTHLYRENT,0)");
+        return QStringLiteral(" (") + whole(q) + QStringLiteral(" AND ") + whole(day) + QStringLiteral(" AND ") +
+               whole(month) + QStringLiteral(" AND ") + whole(q + QLatin1Char('*') + day) + QStringLiteral(" AND ") +
+               whole(q + QLatin1Char('*') + month) + QLatin1Char(')');
+    }
 
-    // The lines nothing returned, summed per lease-in by the database: they are all charged for the lease-in's days
-    // (a line rented by the month for the months completed in the period).
-    void LoadUnreturnedLines()
+    // The lines whose rent is whole thousandths, summed per lease-in by the database: those nothing returned or
+    // stopped are all charged for the lease-in's days (a line rented by the month for the months completed in the
+    // period), and their sum is what their amounts, each rounded on its own, add up to. The lines returned or
+    // stopped are read one by one as well (LoadLeaseIns) and taken off these sums there.
+    void LoadWholeLines()
     {
         QVariantList params{int(lkLeaseIn)};
         QString sql =
-            QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
-                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+            QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
+                           "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
                            "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
                            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
@@ -242,38 +280,70 @@ private:
                            "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
-        sql += QStringLiteral(" AND NOT") + ReturnOfLine(params);
+        sql += QStringLiteral(" AND") + Thousandths();
         sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
                               "H.CALCKIND");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
+        const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
                    dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
         for (; !ds->Eof(); ds->Next()) {
             const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
-            const int days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
-            const int months = MonthsInPeriod(lease, back, m_period);
-            if (days <= 0 && months <= 0)
-                continue;
-            Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()}).rent +=
-                toolkit::RoundValue(3, days * dayRent.AsFloat()) + toolkit::RoundValue(3, months * monthRent.AsFloat());
+            TWholeLines whole;
+            whole.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()};
+            whole.days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period).days;
+            whole.months = MonthsInPeriod(lease, back, m_period);
+            whole.dayRent = dayRent.AsFloat();
+            whole.monthRent = monthRent.AsFloat();
+            m_whole.insert(recNo.AsString().trimmed(), whole);
         }
     }
 
-    // The lines a return names, settled one by one.
+    // The sums of the whole lines less the returned and stopped ones, each lease-in's for its days.
+    void ChargeWholeLines()
+    {
+        for (const TWholeLines &whole : std::as_const(m_whole)) {
+            if (whole.days <= 0 && whole.months <= 0)
+                continue;
+            // whole thousandths already: the rounding only takes off the sum's floating-point error
+            Row(whole.pair).rent += toolkit::RoundValue(3, whole.days * whole.dayRent) +
+                                    toolkit::RoundValue(3, whole.months * whole.monthRent);
+        }
+    }
+
+    // The other lease-in lines with days in the period or a return in it (every one, line by line), settled one by
+    // one: each line's rent is rounded on its own and the row adds them up, as the lines, the rent bill and
+    // "租赁明细" show them.
     void LoadLeaseIns()
+    {
+        if (m_byLine) {
+            LoadLeaseInLines([](QVariantList &) -> QString { return QString(); });
+            return;
+        }
+        // the lines a return names, those of a stopped material, and the others the database did not add up: each
+        // condition a query of its own, so that the database joins it rather than testing it line by line (a line
+        // read twice is taken once)
+        LoadLeaseInLines([](QVariantList &params) -> QString { return QStringLiteral(" AND") + Returned(params); });
+        LoadLeaseInLines([](QVariantList &) -> QString {
+            return QStringLiteral(" AND (") + Stopped() + QStringLiteral(" OR NOT") + Thousandths() + QLatin1Char(')');
+        });
+        ChargeWholeLines();
+    }
+
+    void LoadLeaseInLines(const std::function<QString(QVariantList &)> &condition)
     {
         QVariantList params{int(lkLeaseIn)};
         QString sql =
             QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, "
                            "H.SUPPLIERSNAME AS SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, "
-                           "H.CALCKIND AS CALCKIND, D.RESID AS RESID, D.QUANTITY AS QUANTITY, D.DAILYRENT AS "
-                           "DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT FROM tbLease H JOIN tbLeaseDetail D ON "
-                           "D.RECNO=H.RECNO WHERE H.RECKIND=?");
+                           "H.CALCKIND AS CALCKIND, D.ID AS ID, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
+                           "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, CASE WHEN") +
+            Thousandths() +
+            QStringLiteral(" THEN 1 ELSE 0 END AS WHOLE FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO WHERE "
+                           "H.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("H"), params);
-        if (!m_byLine)
-            sql += QStringLiteral(" AND") + ReturnOfLine(params);
+        sql += condition(params);
         // by line: as the lease-ins were dated, for the reader
         sql += m_byLine ? QStringLiteral(" ORDER BY H.LEASEDATE, H.RECNO, D.SEQ, D.ID")
                         : QStringLiteral(" ORDER BY H.RECNO, D.SEQ, D.ID");
@@ -281,8 +351,12 @@ private:
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"), resId = f("RESID"),
-                   qty = f("QUANTITY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT");
+                   qty = f("QUANTITY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), id = f("ID"),
+                   whole = f("WHOLE");
         for (; !ds->Eof(); ds->Next()) {
+            if (m_lineIds.contains(id.AsString()))
+                continue;
+            m_lineIds.insert(id.AsString());
             TLeaseInLine line;
             line.recNo = recNo.AsString().trimmed();
             line.resId = resId.AsString().trimmed();
@@ -293,11 +367,24 @@ private:
             line.lease = leaseDate.AsDateTime().date();
             line.back = backDate.AsDateTime().date();
             line.calcKind = calcKind.AsInteger();
+            if (whole.AsInteger() == 1 && !m_byLine) {
+                // settled here: off the lease-in's sum of whole lines (as that sum's CASEs count it)
+                const auto sum = m_whole.find(line.recNo);
+                if (sum != m_whole.end()) {
+                    if (line.daily != 0 || line.monthly == 0)
+                        sum->dayRent -= line.quantity * line.daily;
+                    if (line.daily == 0)
+                        sum->monthRent -= line.quantity * line.monthly;
+                }
+            }
             line.days = DaysInPeriod(line.lease, line.back, line.calcKind, m_period);
             line.months = MonthsInPeriod(line.lease, line.back, m_period);
             const QString key = LineKey(line.recNo, line.resId);
-            if (!m_materials.contains(key))
-                m_materials.insert(key, TMaterialOut{line.pair, 0, 0, {}});
+            if (!m_materials.contains(key)) {
+                TMaterialOut material;
+                material.pair = line.pair;
+                m_materials.insert(key, material);
+            }
             m_lines.push_back(std::move(line));
         }
     }
@@ -397,48 +484,28 @@ private:
 
     // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
     // than is out that day, at the line's daily rent (lines of the material at several rents: each line's own rent
-    // for its share of the quantity); all the stops of a material of a lease-in together no more
-    // than its rent. A material nothing returned is out whole for the lease-in's days, its rent as the aggregate
-    // read charged it.
+    // for its share of the quantity); all the stops of a material of a lease-in together no more than its rent.
     void LoadStops()
     {
         QVariantList params{m_period.to.addDays(1).startOfDay(), int(lkLeaseIn)};
         QString sql = QStringLiteral(
             "SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, "
-            "A.ENDDATE AS ENDDATE, S.PRONO AS PRONO, S.SUPPLIERSID AS SUPPLIERSID, S.SUPPLIERSNAME AS SUPPLIERSNAME, "
-            "S.LEASEDATE AS LEASEDATE, S.BACKDATE AS BACKDATE, S.CALCKIND AS CALCKIND, L.DAILYRENT AS DAILYRENT, "
-            "L.LINEQTY AS LINEQTY, L.DAYRENT AS DAYRENT, L.MONTHRENT AS MONTHRENT FROM tbLeaseStopDetail A JOIN "
-            "tbLease S ON S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, CASE WHEN SUM(COALESCE(QUANTITY,0))<>0 THEN "
+            "A.ENDDATE AS ENDDATE, L.DAILYRENT AS DAILYRENT FROM tbLeaseStopDetail A JOIN tbLease S ON "
+            "S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, CASE WHEN SUM(COALESCE(QUANTITY,0))<>0 THEN "
             "SUM(COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0))/SUM(COALESCE(QUANTITY,0)) ELSE MAX(DAILYRENT) END AS "
-            "DAILYRENT, "
-            "SUM(COALESCE(QUANTITY,0)) AS LINEQTY, SUM(CASE WHEN COALESCE(DAILYRENT,0)<>0 OR "
-            "COALESCE(MONTHLYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
-            "SUM(CASE WHEN COALESCE(DAILYRENT,0)=0 THEN COALESCE(QUANTITY,0)*COALESCE(MONTHLYRENT,0) ELSE 0 END) AS "
-            "MONTHRENT FROM tbLeaseDetail WHERE RECNO IN (SELECT LEASENO FROM tbLeaseStopDetail) GROUP BY RECNO, "
+            "DAILYRENT FROM tbLeaseDetail WHERE RECNO IN (SELECT LEASENO FROM tbLeaseStopDetail) GROUP BY RECNO, "
             "RESID) L ON L.RECNO=A.LEASENO AND L.RESID=A.RESID WHERE A.BEGINDATE<? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto leaseNo = f("LEASENO"), resId = f("RESID"), qty = f("QUANTITY"), begin = f("BEGINDATE"),
-                   end = f("ENDDATE"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
-                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"),
-                   daily = f("DAILYRENT"), lineQty = f("LINEQTY"), dayRent = f("DAYRENT"), monthRent = f("MONTHRENT");
+                   end = f("ENDDATE"), daily = f("DAILYRENT");
         for (; !ds->Eof(); ds->Next()) {
-            const QString key = LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed());
-            auto found = m_materials.find(key);
-            if (found == m_materials.end()) {
-                // nothing returned: the lease-in's lines of the material are out whole for the lease-in's days
-                const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
-                const TPeriodDays out = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
-                TMaterialOut material;
-                material.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(),
-                                 lessorId.AsString().trimmed()};
-                material.rent = toolkit::RoundValue(3, out.days * dayRent.AsFloat()) +
-                                toolkit::RoundValue(3, MonthsInPeriod(lease, back, m_period) * monthRent.AsFloat());
-                if (out.days > 0)
-                    material.spans.push_back({lineQty.AsFloat(), out.first, out.last});
-                found = m_materials.insert(key, material);
-            }
+            // a stopped material's lines were read one by one (the same filter): a stop of a material the lease-in
+            // never had is none
+            const auto found = m_materials.find(LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed()));
+            if (found == m_materials.end())
+                continue;
             // the stop's first day counts, its last does not ("记头不记尾"); open: to the period's end
             const TPeriodDays days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period);
             if (days.days <= 0)
@@ -449,6 +516,7 @@ private:
                 quantityDays += std::min(stopped, found->OutOn(day));
             found->stopFee += LeaseAmount(quantityDays, 1, daily.AsFloat(), 0);
             found->quantityDays += quantityDays;
+            found->stopDays += days.days;
             found->daily = daily.AsFloat();
         }
         for (auto it = m_materials.cbegin(); it != m_materials.cend(); ++it) {
@@ -462,6 +530,7 @@ private:
                 l.recNo = it.key().section(QChar(0x1f), 0, 0);
                 l.resId = it.key().section(QChar(0x1f), 1);
                 l.periods = material.quantityDays;
+                l.stopDays = material.stopDays;
                 l.price = material.daily;
                 l.amount = -std::min(material.stopFee, material.rent);
                 m_stopLines.push_back(std::move(l));
@@ -594,6 +663,9 @@ private:
     QString m_lessorId;
     QString m_lessorName;
     bool m_byLine = false;
+    bool m_anyLessor = false;
+    QHash<QString, TWholeLines> m_whole; // lease-in number: its whole lines' sums
+    QSet<QString> m_lineIds;             // the lines read one by one
     std::vector<TLeaseInLine> m_lines;
     std::vector<TSettlementLine> m_leaseInLines;
     QHash<QString, std::vector<TSettlementLine>> m_returnLines; // lease-in number and material
@@ -630,6 +702,14 @@ std::vector<TSettlementLine> TLeaseSettlement::Lines(db::TIntfDbOp &db, const TS
                                                      const QString &lessorName)
 {
     TSettlementRun run(db, period, proNo, lessorId, lessorName, true);
+    run.Run();
+    return run.Lines();
+}
+
+std::vector<TSettlementLine> TLeaseSettlement::ProjectLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                            const QString &proNo)
+{
+    TSettlementRun run(db, period, proNo, {}, {}, true, true);
     run.Run();
     return run.Lines();
 }

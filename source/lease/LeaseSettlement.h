@@ -18,6 +18,8 @@
 //   charged for, for its quantity but never more than is still out that day; what the stops of a material of a
 //   lease-in charge back never exceeds that material's rent in the period, so a stop never reduces another
 //   lease-in's rent.
+//   Rounding. Each line's rent (and each stop's) is rounded on its own and a row adds them up, so the row, its
+//   lines ("租赁明细") and a rent bill of them show the same figure.
 //   Fees, repairs and compensations count in the period in which their document is dated (a lease document's fees
 //   by its lease date, a return's by its return date; a return's repairs and compensations by its return date), so
 //   they are counted once however the periods are cut; a pair with fees but no rent in the period still has a row.
@@ -64,7 +66,7 @@ struct TSettlementRow {
     QString proName;
     QString lessorId;
     QString lessorName;
-    double rent = 0;         // the lines' and the returns' rent of the period
+    double rent = 0;         // the lines' and the returns' rent of the period, each rounded on its own
     double stopFee = 0;      // what the stops charge back
     double otherFee = 0;     // the fees dated in the period
     double repair = 0;       // repairs of the returns dated in the period
@@ -90,6 +92,7 @@ struct TSettlementLine {
     double quantity = 0; // the quantity charged (a stop: none)
     bool byMonth = false;
     double periods = 0;               // the days (the months of a line rented by the month; a stop's quantity × days)
+    int stopDays = 0;                 // a stop: the stopped days of the period
     double price = 0;                 // the daily or monthly rent
     double amount = 0;                // the rent of the period (a stop: what it takes back, below 0)
     double repairQty = 0, repair = 0; // a return's repairs dated in the period
@@ -111,6 +114,10 @@ public:
     // amounts add up to the row's charged rent, their totals to it with the repairs and compensations.
     static std::vector<TSettlementLine> Lines(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                               const QString &lessorId, const QString &lessorName);
+
+    // The lines of every lessor of the project, as Lines gives each lessor's.
+    static std::vector<TSettlementLine> ProjectLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                     const QString &proNo);
 
     // The fee voucher a settled row asks finance for: summary the period, kind "租赁费凭证", the project and the
     // lessor, the amount the charged rent (recomputed by the caller from the documents, never read off a grid).

@@ -12,11 +12,13 @@
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -84,6 +86,10 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     tlRecList = NewGrid(left, "tlRecList", {{"ID", false}, {"租费单号", true}, {"结算周期", true}, {"供应商", true}});
     auto *listView = new TdxTreeListView(tlRecList, left);
     listView->setToolTip(QStringLiteral("右键可删除单据"));
+    auto *listMenu = new QMenu(this);
+    actDelete = listMenu->addAction(QStringLiteral("删除单据"));
+    actDelete->setObjectName(QStringLiteral("actDelete"));
+    tlRecList->setPopupMenu(listMenu);
     lv->addWidget(listView);
 
     auto *right = new QWidget(split);
@@ -179,6 +185,7 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
                           {"名称", true},
                           {"规格", true},
                           {"单位", true},
+                          {"计租方式", true},
                           {"数量", true},
                           {"天", true},
                           {"日租金", true},
@@ -205,6 +212,7 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     m_rights->AddRight(Right::Add, QStringLiteral("新增"), btnNew, QStringLiteral("0"));
     m_rights->AddRight(Right::Alter, QStringLiteral("修改"), btnAlter, QStringLiteral("0"));
     m_rights->AddRight(Right::Save, QStringLiteral("保存"), btnSave, QStringLiteral("0"));
+    m_rights->AddRight(Right::Delete, QStringLiteral("删除"), actDelete, QStringLiteral("0"));
     m_rights->AddRight(Right::Print, QStringLiteral("打印"), btnPrint, QStringLiteral("0"));
     m_rights->AddRight(Right::Export, QStringLiteral("导出Excel"), btnExcel, QStringLiteral("0"));
 
@@ -219,6 +227,7 @@ TRentalSingleForm::TRentalSingleForm(QWidget *parent) : TModuleForm(parent)
     connect(btnExcel, &QPushButton::clicked, this, Guarded([this] { ExportLines(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { PrintBill(); }));
     connect(btnImport, &QPushButton::clicked, this, Guarded([this] { ImportSettledLines(); }));
+    connect(actDelete, &QAction::triggered, this, Guarded([this] { DeleteBill(); }));
     connect(btnFindRec, &QPushButton::clicked, this, Guarded([this] { FindBills(); }));
     connect(edtRecInfo, &QLineEdit::returnPressed, this, Guarded([this] { FindBills(); }));
     tlRecList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldRow, TdxTreeListNode *newRow) {
@@ -267,6 +276,14 @@ void TRentalSingleForm::SetEditStatus(shell::TEditStatus state)
         w->setEnabled(editing);
     if (!editing && Man())
         Man()->DropPendingRemovals();
+    EnableBillCommands();
+}
+
+void TRentalSingleForm::EnableBillCommands()
+{
+    // a bill shown while browsing (also the first one saved, listed after the state was set)
+    btnAlter->setEnabled(m_state == shell::esNone && tlRecList->count() > 0);
+    actDelete->setEnabled(m_state == shell::esNone && !m_shownBillId.isEmpty());
 }
 
 void TRentalSingleForm::ClearHeader()
@@ -329,8 +346,10 @@ void TRentalSingleForm::ShowBill(TdxTreeListNode *row)
     ClearHeader();
     tlLeaseRes->clearNodes();
     m_shownBillId.clear();
-    if (!row || !Man())
+    if (!row || !Man()) {
+        EnableBillCommands();
         return;
+    }
     const QString id = row->text(0);
     for (const TRentalBill &b : Man()->Bills())
         if (b.id == id) {
@@ -346,8 +365,10 @@ void TRentalSingleForm::ShowBill(TdxTreeListNode *row)
             dtpEndDate->setDate(b.endDate);
             mmoRemark->setPlainText(b.remark);
             ShowLines(Man()->Lines(b.recNo));
+            EnableBillCommands();
             return;
         }
+    EnableBillCommands();
 }
 
 void TRentalSingleForm::ShowLines(const std::vector<TRentalLine> &lines)
@@ -365,6 +386,7 @@ void TRentalSingleForm::ShowLines(const std::vector<TRentalLine> &lines)
         row->setText(lcName, l.name);
         row->setText(lcSpec, l.spec);
         row->setText(lcUnt, l.unt);
+        row->setText(lcKind, l.rentKind);
         row->setValue(lcQty, l.qty);
         row->setValue(lcDays, l.days);
         row->setValue(lcPrice, l.price);
@@ -449,6 +471,7 @@ std::vector<TRentalLine> TRentalSingleForm::GridLines() const
         l.name = n->text(lcName).trimmed();
         l.spec = n->text(lcSpec).trimmed();
         l.unt = n->text(lcUnt).trimmed();
+        l.rentKind = n->text(lcKind).trimmed();
         l.qty = n->number(lcQty);
         l.days = n->number(lcDays);
         l.price = n->number(lcPrice);
@@ -521,9 +544,27 @@ void TRentalSingleForm::SearchLeaseLines()
     if (!Man() || m_state != shell::esAdd)
         return;
     btnSearch->setEnabled(false);
-    ShowLines(Man()->LeaseInLines(dtpBeginDate->date(), dtpEndDate->date(),
-                                  edtSupplier->text().trimmed().isEmpty() ? QString() : m_supplierId));
-    btnSearch->setEnabled(true);
+    FillFromSettlement(false);
+    btnSearch->setEnabled(m_state == shell::esAdd);
+}
+
+void TRentalSingleForm::FillFromSettlement(bool lessorRequired)
+{
+    const QString supplier = edtSupplier->text().trimmed();
+    if (lessorRequired && supplier.isEmpty()) {
+        HintBox(rental_text::NoSupplier);
+        return;
+    }
+    if (dtpEndDate->date() < dtpBeginDate->date()) {
+        HintBox(rental_text::PeriodReversed);
+        return;
+    }
+    const std::vector<TRentalLine> lines = Man()->SettledLines(dtpBeginDate->date(), dtpEndDate->date(),
+                                                               supplier.isEmpty() ? QString() : m_supplierId, supplier);
+    // the lines they replace: stored ones are deleted at the save
+    while (tlLeaseRes->count() > 0)
+        RemoveRow(tlLeaseRes->item(0));
+    ShowLines(lines);
 }
 
 void TRentalSingleForm::DeleteLines()
@@ -557,20 +598,25 @@ void TRentalSingleForm::ImportSettledLines()
 {
     if (m_state == shell::esNone || !Man())
         return;
-    if (edtSupplier->text().trimmed().isEmpty()) {
-        HintBox(rental_text::NoSupplier);
+    FillFromSettlement(true);
+}
+
+void TRentalSingleForm::DeleteBill()
+{
+    if (m_state != shell::esNone || m_shownBillId.isEmpty() || !Man())
+        return;
+    if (AskBox(rental_text::AskDelete) != mrYes)
+        return;
+    TRentalBill bill;
+    bill.id = m_shownBillId;
+    bill.recNo = edtRecNo->text().trimmed();
+    bill.stamp = m_shownStamp;
+    if (!Man()->Delete(bill)) {
+        HintBox(Man()->LastError());
         return;
     }
-    if (dtpEndDate->date() < dtpBeginDate->date()) {
-        HintBox(rental_text::PeriodReversed);
-        return;
-    }
-    const std::vector<TRentalLine> lines =
-        Man()->SettledLines(dtpBeginDate->date(), dtpEndDate->date(), m_supplierId, edtSupplier->text().trimmed());
-    // the lines they replace: stored ones are deleted at the save
-    while (tlLeaseRes->count() > 0)
-        RemoveRow(tlLeaseRes->item(0));
-    ShowLines(lines);
+    HintBox(rental_text::Deleted);
+    ReloadModule();
 }
 
 void TRentalSingleForm::FindBills()

@@ -1,14 +1,16 @@
 #pragma once
 // "材料租费单" (周转材料 -> 租费单): the open project's rent bills in a list on the left ("租费单列表"), the bill's
-// header ("租费单") and its lines below. "新增单据" numbers a new bill and "查询" fills it from the project's lease-in
-// lines leased in the settlement period (of the chosen lessor, or of every lessor); a stored bill is altered by
-// "修改单据" (header and removing lines only); "导入租赁数据" fills the lines from the lease settlement of the period
-// instead; "保存单据" and "取消单据" end an edit; "查找单据" narrows the list. The manager keeps every rule.
+// header ("租费单") and its lines below. "新增单据" numbers a new bill and "查询" fills it from the lease settlement of
+// the period (of the chosen lessor, or of every lessor); a stored bill is altered by "修改单据" (header and removing
+// lines only); "导入租赁数据" refills its lines from the settlement of the period for its lessor; "保存单据" and
+// "取消单据" end an edit; "查找单据" narrows the list; the list's pop-up "删除单据" deletes the shown bill. Each line
+// says how it is charged ("计租方式": "日租", "月租" or "报停"). The manager keeps every rule.
 #include "lease/RentalSingleMan.h"
 #include "shell/WorkspaceModule.h"
 
 #include <memory>
 
+class QAction;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,6 +49,7 @@ public:
         lcName,
         lcSpec,
         lcUnt,
+        lcKind,
         lcQty,
         lcDays,
         lcPrice,
@@ -61,6 +64,8 @@ public:
     void DeleteLines();
     // "导入租赁数据": the lines of the lease settlement of the bill's period for its lessor (replacing the grid's).
     void ImportSettledLines();
+    // "删除单据" (the list's pop-up): the shown bill deleted once the clerk said so.
+    void DeleteBill();
     // "查找单据": the list narrowed to the bills whose number, paper number, title, period or lessor holds the text
     // of the search box (every bill for an empty box), the first one shown.
     void FindBills();
@@ -96,6 +101,7 @@ public:
     QPushButton *btnImport = nullptr;
     QLineEdit *edtRecInfo = nullptr;
     QPushButton *btnFindRec = nullptr;
+    QAction *actDelete = nullptr;
 
 private:
     TRentalSingleMan *Man() const;
@@ -109,6 +115,10 @@ private:
     TRentalBill HeaderBill() const;
     std::vector<TRentalLine> GridLines() const;
     void NumberRows();
+    // The grid filled from the lease settlement of the header's period (lessorRequired: of its lessor only).
+    void FillFromSettlement(bool lessorRequired);
+    // 修改单据 and 删除单据 as the state and the shown bill allow
+    void EnableBillCommands();
 
     std::unique_ptr<organisation::TRightsControlList> m_rights;
     shell::TEditStatus m_state = shell::esNone;

@@ -7,6 +7,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/SysUserMan.h"
 #include "lease/LeaseRent.h"
 #include "lease/LeaseSettlement.h"
 #include "lease/LeaseTables.h"
@@ -17,6 +18,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QDate>
+#include <functional>
 
 namespace senvara::lease {
 
@@ -95,10 +97,81 @@ double TRentalLine::Amount() const
     return toolkit::RoundValue(3, qty * days * price);
 }
 
+namespace {
+
+// The rights text with every right of the bills added (each once).
+QString WithBillRights(const QString &rights)
+{
+    QString out = rights.trimmed();
+    for (const QString &code : TRentalSingleMan::TRight::All())
+        if (!organisation::IsRightHeld(out, code)) {
+            if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
+                out += QLatin1Char(';');
+            out += code + QLatin1Char(';');
+        }
+    return out;
+}
+
+// The bills' rights for every role and user holding the rent bill tab's right, and for the administrator's role and
+// its users: the rights came after the bills, so an upgraded site would otherwise lose the bills' commands.
+void GrantBillRights(TIntfDbOp &db)
+{
+    using Right = TRentalSingleMan::TRight;
+    const QString administrator = QString::fromUtf8(organisation::kAdministratorRoleName);
+    const auto grant = [&](const QString &table, const QString &rightsColumn, const QString &select,
+                           const std::function<bool(platform::TDataSet &)> &isAdministrator) {
+        if (!db.TableExists(table))
+            return;
+        std::vector<std::pair<QString, QString>> granted;
+        auto ds = Query(db, select, {});
+        for (; !ds->Eof(); ds->Next()) {
+            const QString rights = ds->Value(rightsColumn).toString();
+            if (!isAdministrator(*ds) && !organisation::IsRightHeld(rights.trimmed(), Right::Tab))
+                continue;
+            const QString more = WithBillRights(rights);
+            if (more != rights)
+                granted.emplace_back(ds->Value(QStringLiteral("ID")).toString(), more);
+        }
+        for (const auto &[id, rights] : granted)
+            if (!db.ExecSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + rightsColumn +
+                                QStringLiteral("=? WHERE ID=?"),
+                            {rights, id}))
+                throw EDatabaseError(QStringLiteral("租费单权限升级失败！"));
+    };
+    db::RunInTransaction(db, [&] {
+        QSet<QString> administratorRoles;
+        grant(QStringLiteral("tbUserType"), QStringLiteral("COMPETENCE"),
+              QStringLiteral("SELECT ID, NAME, COMPETENCE FROM tbUserType"), [&](platform::TDataSet &role) {
+                  if (role.Value(QStringLiteral("NAME")).toString().trimmed() != administrator)
+                      return false;
+                  administratorRoles.insert(role.Value(QStringLiteral("ID")).toString().trimmed());
+                  return true;
+              });
+        grant(QStringLiteral("tbSysUser"), QStringLiteral("PERMISSION"),
+              QStringLiteral("SELECT ID, SYSUSERTYPEID, PERMISSION FROM tbSysUser"), [&](platform::TDataSet &user) {
+                  return administratorRoles.contains(user.Value(QStringLiteral("SYSUSERTYPEID")).toString().trimmed());
+              });
+        return true;
+    });
+}
+
+} // namespace
+
 void EnsureRentalSingleTables(TIntfDbOp &db)
 {
+    // the line's 计租方式 came with the bills' rights: a table without it is upgraded, and the rights granted, once
+    const QString lines = QStringLiteral("tbRentalSingleDetail");
+    const bool upgrade = !db.SchemaChecked(lines) && db.CanDescribeSchema() && db.IsConnected() &&
+                         !db::TableHasColumns(db, lines, {QStringLiteral("RENTKIND")});
     db::TIoTable::Create<TRentalSingleTable>(&db)->EnsureSchema();
     db::TIoTable::Create<TRentalSingleDetailTable>(&db)->EnsureSchema();
+    if (upgrade && db::TableHasColumns(db, lines, {QStringLiteral("RENTKIND")})) {
+        try {
+            GrantBillRights(db);
+        } catch (const EDatabaseError &) {
+            // the roles could not be read or written: an administrator grants the rights by hand
+        }
+    }
 }
 
 TRentalSingleMan::TRentalSingleMan(shell::TDocumentMan &workspace, QObject *parent)
@@ -150,7 +223,7 @@ std::vector<TRentalLine> TRentalSingleMan::Lines(const QString &recNo)
     if (!db || recNo.trimmed().isEmpty())
         return lines;
     auto ds = Query(*db,
-                    QStringLiteral("SELECT ID,RESID,LEASENO,INDATE,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE FROM "
+                    QStringLiteral("SELECT ID,RESID,LEASENO,INDATE,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RENTKIND FROM "
                                    "tbRentalSingleDetail WHERE RECNO=? ORDER BY SEQ, ID"),
                     {recNo.trimmed()});
     for (; !ds->Eof(); ds->Next()) {
@@ -166,43 +239,7 @@ std::vector<TRentalLine> TRentalSingleMan::Lines(const QString &recNo)
         l.qty = ds->Value(QStringLiteral("QTY")).toDouble();
         l.days = ds->Value(QStringLiteral("DAYS")).toDouble();
         l.price = ds->Value(QStringLiteral("PRICE")).toDouble();
-        lines.push_back(std::move(l));
-    }
-    return lines;
-}
-
-std::vector<TRentalLine> TRentalSingleMan::LeaseInLines(const QDate &from, const QDate &to, const QString &supplierId)
-{
-    std::vector<TRentalLine> lines;
-    TIntfDbOp *db = Workspace().DbOp();
-    if (!db || !Project() || !from.isValid() || !to.isValid())
-        return lines;
-    QString sql = QStringLiteral(
-        "SELECT A.RECNO AS RECNO,A.LEASEDATE AS LEASEDATE,A.CALCKIND AS CALCKIND,B.RESID AS RESID,B.QUANTITY AS "
-        "QUANTITY,B.DAILYRENT AS PRICE,C.RESNO AS RESNO,C.NAME AS NAME,C.SPEC AS SPEC,C.UNT AS UNT FROM tbLease A "
-        "JOIN tbLeaseDetail B ON A.RECNO=B.RECNO JOIN tbResource C ON B.RESID=C.ID WHERE A.RECKIND=? AND A.PRONO=? "
-        "AND A.LEASEDATE>=? AND A.LEASEDATE<?");
-    // the whole last day, to its last moment
-    QVariantList params{int(lkLeaseIn), Project()->ProNo, from.startOfDay(), to.addDays(1).startOfDay()};
-    if (!supplierId.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND A.SUPPLIERSID=?");
-        params << supplierId.trimmed();
-    }
-    auto ds = Query(*db, sql + QStringLiteral(" ORDER BY A.LEASEDATE, A.RECNO, B.SEQ, B.ID"), params);
-    for (; !ds->Eof(); ds->Next()) {
-        TRentalLine l;
-        l.resId = ds->Value(QStringLiteral("RESID")).toString().trimmed();
-        l.leaseNo = ds->Value(QStringLiteral("RECNO")).toString().trimmed();
-        l.inDate = ds->FieldByName(QStringLiteral("LEASEDATE")).AsDateTime().date();
-        l.resNo = ds->Value(QStringLiteral("RESNO")).toString();
-        l.name = ds->Value(QStringLiteral("NAME")).toString();
-        l.spec = ds->Value(QStringLiteral("SPEC")).toString();
-        l.unt = ds->Value(QStringLiteral("UNT")).toString();
-        l.qty = ds->Value(QStringLiteral("QUANTITY")).toDouble();
-        l.price = ds->Value(QStringLiteral("PRICE")).toDouble();
-        // the lease documents' day count, never below 0 (a line leased on the last day and counted without its
-        // first and last day is charged nothing, not a negative amount)
-        l.days = LeaseDays(l.inDate, to, ds->Value(QStringLiteral("CALCKIND")).toInt());
+        l.rentKind = ds->Value(QStringLiteral("RENTKIND")).toString().trimmed();
         lines.push_back(std::move(l));
     }
     return lines;
@@ -214,9 +251,13 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
     std::vector<TRentalLine> lines;
     TIntfDbOp *db = Workspace().DbOp();
     const TSettlementPeriod period{from, to};
-    if (!db || !Project() || !period.IsValid() || supplierName.trimmed().isEmpty())
+    if (!db || !Project() || !period.IsValid())
         return lines;
-    for (const TSettlementLine &s : TLeaseSettlement::Lines(*db, period, Project()->ProNo, supplierId, supplierName)) {
+    const std::vector<TSettlementLine> settled =
+        supplierName.trimmed().isEmpty()
+            ? TLeaseSettlement::ProjectLines(*db, period, Project()->ProNo)
+            : TLeaseSettlement::Lines(*db, period, Project()->ProNo, supplierId, supplierName);
+    for (const TSettlementLine &s : settled) {
         if (s.amount == 0)
             continue;
         TRentalLine l;
@@ -228,11 +269,19 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
         l.spec = s.spec;
         l.unt = s.unt;
         if (s.kind == TSettlementLine::Stop) {
-            // the stopped quantity × days taken back at the daily rent
-            l.qty = s.price != 0 ? s.amount / s.price : -1;
-            l.days = 1;
-            l.price = s.price != 0 ? s.price : -s.amount;
+            // the stopped days at the daily rent, the quantity what they take back per day
+            l.rentKind = rental_text::Stopped;
+            if (s.price != 0 && s.stopDays > 0) {
+                l.days = s.stopDays;
+                l.price = s.price;
+                l.qty = s.amount / (s.price * s.stopDays);
+            } else {
+                l.qty = -1;
+                l.days = 1;
+                l.price = -s.amount;
+            }
         } else {
+            l.rentKind = s.byMonth ? rental_text::RentByMonth : rental_text::RentByDay;
             l.qty = s.quantity;
             l.days = s.periods;
             l.price = s.price;
@@ -307,6 +356,50 @@ void TRentalSingleMan::DropPendingRemovals()
 {
     m_pending.clear();
     m_pendingBill.clear();
+}
+
+bool TRentalSingleMan::Delete(const TRentalBill &bill)
+{
+    m_lastError.clear();
+    TIntfDbOp *db = Workspace().DbOp();
+    if (!db || !Project() || bill.id.isEmpty())
+        return false;
+    if (!HoldsRight(TRight::Delete))
+        return Refuse(rental_text::NoRight);
+    const QString recNo = bill.recNo.trimmed();
+    bool deleted = false;
+    try {
+        deleted = db::RunInTransaction(*db, [&] {
+            // the stored bill as the clerk read it, locked until the deletion ends
+            auto stored = Query(*db,
+                                QStringLiteral("SELECT LASTDATE FROM tbRentalSingle WHERE ID=? AND RECNO=? AND PRONO=?") +
+                                    db::RowLockClause(*db, db::TRowLock::Exclusive),
+                                {bill.id, recNo, Project()->ProNo});
+            if (stored->Eof())
+                throw TRefusal{rental_text::Gone};
+            if (toolkit::ChangeStampText(stored->Value(QStringLiteral("LASTDATE"))) !=
+                toolkit::ChangeStampText(bill.stamp))
+                throw TRefusal{rental_text::Stale};
+            if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE RECNO=?"), {recNo}))
+                return false;
+            if (db->ExecSQLRows(QStringLiteral("DELETE FROM tbRentalSingle WHERE ID=? AND RECNO=?"), {bill.id, recNo}) !=
+                1)
+                return false;
+            db::EnsureRecNoTable(*db);
+            db::FreeRecNo(*db, recNo);
+            return true;
+        });
+    } catch (const TRefusal &r) {
+        return Refuse(r.text);
+    } catch (const EDatabaseError &) {
+        deleted = false;
+    }
+    if (!deleted)
+        return Refuse(rental_text::DeleteFailed);
+    Workspace().DeleteAuditInfo(recNo);
+    if (m_pendingBill == recNo)
+        DropPendingRemovals();
+    return true;
 }
 
 bool TRentalSingleMan::Refuse(const QString &text)
@@ -387,11 +480,16 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                             .toInt() > 0)
                     throw TRefusal{rental_text::PeriodFixed};
             }
+            // the lessor by name or by identifier, as the lines are matched below
+            QVariantList billedParams{Project()->ProNo, supplier};
+            QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND (SUPPLIER=?");
+            if (!supplierId.isEmpty()) {
+                billedSql += QStringLiteral(" OR SUPPLIERID=?");
+                billedParams << supplierId;
+            }
+            billedParams << bill.endDate.startOfDay() << bill.beginDate.startOfDay() << billId;
             const QString billedBy =
-                Value(*db,
-                      QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND SUPPLIER=? "
-                                     "AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"),
-                      {Project()->ProNo, supplier, bill.endDate.startOfDay(), bill.beginDate.startOfDay(), billId})
+                Value(*db, billedSql + QStringLiteral(") AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"), billedParams)
                     .toString()
                     .trimmed();
             if (!billedBy.isEmpty())
@@ -448,14 +546,14 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                 const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
                                           l.resId,   l.resNo, l.name,
                                           l.spec,    l.unt,   l.qty,
-                                          l.days,    l.price};
+                                          l.days,    l.price,   l.rentKind};
                 QString id = l.id;
                 if (!id.isEmpty()) {
                     QVariantList params = values;
                     params << id << bill.recNo;
                     const int written = db->ExecSQLRows(
                         QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,RESID=?,RESNO=?,"
-                                       "NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=? WHERE ID=? AND RECNO=?"),
+                                       "NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=?,RENTKIND=? WHERE ID=? AND RECNO=?"),
                         params);
                     if (written < 0)
                         return false;
@@ -466,8 +564,8 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                     QVariantList params{id, bill.recNo};
                     params << values;
                     if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,"
-                                                    "RESID,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RESTYPE,REMARK) VALUES "
-                                                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
+                                                    "RESID,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RENTKIND,RESTYPE,REMARK) "
+                                                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
                                      params))
                         return false;
                 }

@@ -1,7 +1,9 @@
 #pragma once
-// Rent bills ("租费单"): what a project owes a lessor for the materials it leased in during a settlement period, one
-// line per lease-in line dated in the period with its days (the lease documents' day count up to the period's end)
-// and daily rent. Bills post nothing, take no approval and are not paid here (PAID stays 0).
+// Rent bills ("租费单"): what a project owes a lessor for the materials it leased in during a settlement period. Its
+// lines are those of the lease settlement of the period (TLeaseSettlement::Lines): each lease-in line and return
+// charged in the period with its days (months for a line rented by the month) and rent, and what the stops take
+// back, each line labelled by how it is charged ("日租", "月租", "报停"); so a bill comes to the settlement's
+// "本次租赁费用". Bills post nothing, take no approval and are not paid here (PAID stays 0).
 //
 // The manager keeps the rules (the form only asks):
 //   - a new bill is numbered project prefix + "ZF" + server date + the first serial of that stem no document of any
@@ -25,6 +27,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -67,12 +70,14 @@ class TRentalSingleDetail : public db::TIoObject {
     SENVARA_COLUMN(QString, Remark, ckString, 200)
     SENVARA_COLUMN(double, Qty, ckFloat)
     SENVARA_COLUMN(double, Days, ckFloat)
-    SENVARA_COLUMN(double, Price, ckFloat) // daily rent
+    SENVARA_COLUMN(double, Price, ckFloat)        // daily rent (monthly for a line rented by the month)
+    SENVARA_COLUMN(QString, RentKind, ckString, 20) // 计租方式: "日租", "月租" or "报停"
 public:
     Q_INVOKABLE explicit TRentalSingleDetail(db::TIoTable *owner = nullptr);
 };
 
-// Makes the two bill tables (or adds their missing columns).
+// Makes the two bill tables (or adds their missing columns); the upgrade that adds the line's 计租方式 also grants
+// the bills' rights (above).
 void EnsureRentalSingleTables(db::TIntfDbOp &db);
 
 // A line of a bill as the form shows it (id empty: not stored yet).
@@ -88,6 +93,7 @@ struct TRentalLine {
     double qty = 0;
     double days = 0;
     double price = 0;
+    QString rentKind; // "日租", "月租" or "报停"
     // quantity × days × rent, rounded as the lease lines' amounts are
     double Amount() const;
 };
@@ -118,8 +124,13 @@ public:
         static inline const QString Add = QStringLiteral("ZF2");
         static inline const QString Alter = QStringLiteral("ZF3");
         static inline const QString Save = QStringLiteral("ZF4");
+        static inline const QString Delete = QStringLiteral("ZF5");
         static inline const QString Print = QStringLiteral("ZF6");
         static inline const QString Export = QStringLiteral("ZF9");
+        // every code above, as the upgrade grants them
+        static QStringList All() { return {Group, Add, Alter, Save, Delete, Print, Export}; }
+        // the rent bill tab's own right
+        static inline const QString Tab = QStringLiteral("1170-1");
     };
 
     explicit TRentalSingleMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
@@ -130,14 +141,11 @@ public:
     std::vector<TRentalBill> Bills();
     // A stored bill's lines in their order.
     std::vector<TRentalLine> Lines(const QString &recNo);
-    // The lines of a new bill: every lease-in line of the project leased in the period (of one lessor when
-    // supplierId is not blank), its days from its lease date to the period's end by the lease-in's calculation kind.
-    std::vector<TRentalLine> LeaseInLines(const QDate &from, const QDate &to, const QString &supplierId);
-
-    // The lines of a bill filled from the lease settlement of the period for the project and the lessor: each
-    // lease-in line and return charged in the period with its quantity, days (months of a line rented by the month)
-    // and rent, and what the stops of a material take back as a line of negative quantity at the daily rent; so
-    // the bill comes to the settlement's charged rent of that lessor.
+    // The lines of a bill from the lease settlement of the period for the project and the lessor (supplierName
+    // blank: every lessor of the project): each lease-in line and return charged in the period with its quantity,
+    // days (months of a line rented by the month) and rent, and what the stops of a material take back as a line
+    // "报停" of negative quantity for the stopped days at the daily rent; so the bill comes to the settlement's
+    // charged rent. "查询" and "导入租赁数据" both fill a bill from here.
     std::vector<TRentalLine> SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
                                           const QString &supplierName);
 
@@ -154,6 +162,10 @@ public:
     // The removals pending (another bill shown, the edit cancelled or saved): dropped.
     void DropPendingRemovals();
     const QSet<QString> &PendingRemovals() const { return m_pending; }
+
+    // Deletes the stored bill with its lines, as it was read (its stamp), and gives its number back; false with the
+    // reason in LastError() when it is refused or fails.
+    bool Delete(const TRentalBill &bill);
 
     enum class TSaveResult { Saved, Refused, AskZeroLines, Failed };
     // Saves the bill (bill.id empty: a new one) with its lines in one transaction, after the checks above;
@@ -190,6 +202,12 @@ inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成
 inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
 inline const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
 inline const QString NumberTaken = QStringLiteral("单据编号已被占用：%1");
+inline const QString RentByDay = QStringLiteral("日租");
+inline const QString RentByMonth = QStringLiteral("月租");
+inline const QString Stopped = QStringLiteral("报停");
+inline const QString AskDelete = QStringLiteral("确定删除？");
+inline const QString Deleted = QStringLiteral("删除成功");
+inline const QString DeleteFailed = QStringLiteral("删除失败");
 inline const QString PeriodFixed = QStringLiteral("租费单已有明细，不能修改结算周期或供应商！");
 inline const QString ForeignLine = QStringLiteral("单据明细中租赁单号%1不是本项目该供应商的租入单，不予以保存！");
 } // namespace rental_text

@@ -299,7 +299,7 @@ const TWindowPrint kWindowPrints[] = {
      "赔偿单价;赔偿金额;租出单号;DetailID;State;BatchNo"},
     {{1321}, "材料租费单",
      "租费单号;原始单号;单据名称;供应商;经办人;结算周期;备注;总金额;工程编号;工程名称",
-     "DetailID;ResID;序号;租赁单号;租入日期;材料编号;名称;规格;单位;数量;天;日租金;金额"},
+     "DetailID;ResID;序号;租赁单号;租入日期;材料编号;名称;规格;单位;计租方式;数量;天;日租金;金额"},
     // the machinery register: the machine list, a machine's records of one kind, the two summaries
     {{1301}, "机械设备管理 机械设备列表",
      "设备数量",

@@ -42,10 +42,11 @@ const QList<TManagerSlot> &WorkspaceManagerSlots()
         {M::LeaseOutBack, "TLeaseMan"}, // return of leased-out material
         {M::LeaseIn, "TLeaseMan"},      // lease in
         {M::LeaseInBack, "TLeaseMan"},  // return of leased-in material
-        {M::LeaseShared, "TLeaseMan"},  // the lease settlement
+        {M::LeaseShared, "TLeaseSettlementMan"}, // the lease settlement
         {M::PurchaseRequisition, "TPurchaseRequisitionMan"},
         {M::RentalSingle, "TRentalSingleMan"},
         {M::ReceiptAudit, "TReceiptAuditMan"},
+        // reserved: rent-out is not built (no tables, no entry); lending out is the lease-out document
         {M::RentalMat, "TRentalMatMan"},
         {M::LaborCosts, "TLaborCostsMan"},
         {M::OtherFee, "TOtherFeeMan"},
@@ -113,6 +114,7 @@ const QList<TFormSlot> &WorkspaceFormSlots()
         {F::ProResWarningForm, "TProResWarningForm", M::ProResWarning},
         {F::DirectInOutForm, "TDirectInOutForm", M::DirectInOut},
         {F::ImportPlanResForm, "TImportPlanResForm", M::ImportPlanRes},
+        // reserved: rent-out is not built (no tables, no entry); lending out is the lease-out document
         {F::RentalForm, "TRentalForm", M::RentalMat},
         {F::LossMatForm, "TLossMatForm", M::LossMat},
         {F::LeaseOutForm, "TLeaseOutForm", M::LeaseOut},
@@ -177,7 +179,8 @@ const QList<TTitleRow> &WorkspaceTitleRows()
         {"工具借用单", F::MatBorrowForm, false, R::Document, 27, -1},
         {"工具归还单", F::MatBackForm, false, R::Document, 28, -1},
         {"工具借用归还往来账", F::BorrowBackBooksForm, false, R::None, 0, -1},
-        {"租赁结算信息", F::LeaseSettlementForm, false, R::Document, 0, -1},
+        // a read-only view: no material picker to dock
+        {"租赁结算信息", F::LeaseSettlementForm, false, R::Form, 0, -1},
         {"材料租费单", F::RentalSingleForm, false, R::Form, 25, -1},
         {"单据分类查询", F::InvoiceTypeForm, false, R::Form, 0, 0},
         {"材料成本分析明细", F::CostAnalysisMatDetailForm, false, R::None, 0, -1},
@@ -293,7 +296,7 @@ const QList<TManagerId> &ProjectManagerOrder()
                                             M::ProcurementSummary,
                                             M::PurContractCompare,
                                             M::PurContractSearch,
-                                            M::RentalMat,
+                                            M::RentalMat, // reserved: rent-out is not built
                                             M::LossMat,
                                             M::LeaseOut,
                                             M::LeaseOutBack,

@@ -479,6 +479,46 @@ TEST_P(LeaseSettlement, MonthlyLinesPayWholeMonthsCompletedInThePeriod)
     EXPECT_EQ(LeaseMonths(D("2024-01-01"), D("2024-04-01")), 2);
 }
 
+// Every line's rent is rounded on its own and the row adds the lines up, so the row, its lines ("租赁明细") and a
+// rent bill of them show one figure: three lines of 0.6 at 0.011 a day for March's 31 days are 0.2046 each, 0.205
+// rounded, 0.615 together (not the 0.614 of their sum rounded once); with a return, a monthly line and a stop
+// beside them the lines still add up to the row to the last place.
+TEST_P(LeaseSettlement, EveryViewRoundsTheRentLineByLine)
+{
+    AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+    for (int i = 0; i < 3; ++i)
+        AddLine(QStringLiteral("ZR1"), Rebar, 0.6, 0.011);
+    const TSettlementPeriod march{D("2024-03-01"), D("2024-03-31")};
+    const double each = toolkit::RoundValue(3, 31 * 0.6 * 0.011);
+    ASSERT_DOUBLE_EQ(each, 0.205);
+    auto rows = TLeaseSettlement::Compute(Db(), march);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0].rent, 3 * each, 1e-9);
+
+    AddDoc({QStringLiteral("ZR2"), lkLeaseIn, D("2024-01-07"), QDate(), 2});
+    AddLine(QStringLiteral("ZR2"), QStringLiteral("GJ-002"), 0.7, 0.013);
+    AddLine(QStringLiteral("ZR2"), QStringLiteral("SN-001"), 1.3, 0, 10.007);
+    AddDoc({QStringLiteral("ZRGH2"), lkLeaseInReturn, D("2024-01-07"), D("2024-03-13"), 2});
+    AddLine(QStringLiteral("ZRGH2"), QStringLiteral("GJ-002"), 0.3, 0.013, 0, QStringLiteral("ZR2"));
+    AddStop(QStringLiteral("ZR2"), QStringLiteral("GJ-002"), 0.1, D("2024-03-20"), D("2024-03-27"));
+    rows = TLeaseSettlement::Compute(Db(), march);
+    ASSERT_EQ(rows.size(), 1u);
+    const auto lines = TLeaseSettlement::Lines(Db(), march, rows[0].proNo, rows[0].lessorId, rows[0].lessorName);
+    double sum = 0;
+    for (const TSettlementLine &l : lines) {
+        // each line's amount as its own figures give it, rounded once
+        if (l.kind != TSettlementLine::Stop) {
+            EXPECT_NEAR(l.amount, LeaseAmount(l.periods, l.quantity, l.byMonth ? 0 : l.price, l.byMonth ? l.price : 0),
+                        1e-9)
+                << l.recNo.toStdString() << " " << l.resId.toStdString();
+        }
+        sum += l.amount;
+    }
+    EXPECT_EQ(lines.size(), 7u); // three of ZR1, two of ZR2, the return, the stop
+    EXPECT_NEAR(sum, rows[0].Charged(), 1e-9);
+    EXPECT_NEAR(rows[0].rent - rows[0].stopFee, rows[0].Charged(), 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseSettlement, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

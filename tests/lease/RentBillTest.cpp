@@ -2,6 +2,8 @@
 // a day with a stored bill is refused by the manager inside the save's transaction, and clients saving such bills at
 // the same moment (each a program of its own on the shared database) store one of them, on both backends.
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/SysUserMan.h"
 #include "lease/LeaseAccountsModule.h"
 #include "lease/LeaseRent.h"
 #include "lease/RentalSingleMan.h"
@@ -463,6 +465,130 @@ TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
     std::vector<TRentalLine> lines = Man().Lines(march.recNo);
     march.recName = QStringLiteral("三月租费");
     EXPECT_EQ(Man().Save(march, lines, true), R::Saved) << Man().LastError().toStdString();
+}
+
+// The one-bill-per-period check knows the lessor by its identifier as well as by its name, as the lines' check does:
+// a bill of the renamed lessor sharing a day with a stored one is refused.
+TEST_P(RentBill, ALessorIsKnownByItsIdentifierAsWellAsItsName)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier);
+    TRentalBill march = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    march.supplierId = id;
+    std::vector<TRentalLine> lines{LineOf(Seed::Supplier, 2, 10, 1.5)};
+    ASSERT_EQ(Man().Save(march, lines, true), R::Saved) << Man().LastError().toStdString();
+    TRentalBill renamed = NewBill(Man(), QStringLiteral("华东建材（新名）"), D("2024-03-15"), D("2024-04-15"));
+    renamed.supplierId = id;
+    std::vector<TRentalLine> more{LineOf(Seed::Supplier, 2, 10, 1.5)};
+    EXPECT_EQ(Man().Save(renamed, more, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(march.recNo));
+    EXPECT_EQ(Bills(), 1);
+    Man().ReleaseRecNo(renamed.recNo);
+}
+
+// A bill is deleted with its right and only as it was read: without the right, or after another client's save, it
+// stays; deleted, its lines go with it and its number is free; deleted already, the clerk is told so.
+TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
+{
+    TRentalBill march;
+    ASSERT_EQ(SaveBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"), &march),
+              TRentalSingleMan::TSaveResult::Saved)
+        << Man().LastError().toStdString();
+    const QString every = app().EveryRight();
+    QString without = every;
+    without.replace(TRentalSingleMan::TRight::Delete + QLatin1Char(';'), QString());
+    ASSERT_NE(without, every);
+    app().SetRights(without);
+    EXPECT_FALSE(Man().Delete(Stored(march.recNo)));
+    EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+    app().SetRights(every);
+
+    const TRentalBill readBefore = Stored(march.recNo);
+    TRentalBill other = Stored(march.recNo);
+    std::vector<TRentalLine> lines = Man().Lines(march.recNo);
+    other.recName = QStringLiteral("他人修改");
+    ASSERT_EQ(Man().Save(other, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
+    EXPECT_FALSE(Man().Delete(readBefore));
+    EXPECT_EQ(Man().LastError(), rental_text::Stale);
+    EXPECT_EQ(Bills(), 1);
+
+    const TRentalBill current = Stored(march.recNo);
+    EXPECT_TRUE(Man().Delete(current)) << Man().LastError().toStdString();
+    EXPECT_EQ(Bills(), 0);
+    EXPECT_EQ(StoredLines(march.recNo), 0);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {march.recNo}).toInt(), 0);
+    EXPECT_FALSE(Man().Delete(current));
+    EXPECT_EQ(Man().LastError(), rental_text::Gone);
+}
+
+// A database made before the bills' rights: the upgrade grants them, once, to every role and user holding the rent
+// bill tab's right and to the administrator's role and its users, and to no one else; rights an administrator takes
+// away afterwards stay away.
+TEST_P(RentBill, TheUpgradeGrantsTheBillsRightsOnce)
+{
+    db::TIntfDbOp &db = app().Db();
+    const QString lines = QStringLiteral("tbRentalSingleDetail");
+    const auto exec = [&](const QString &sql, const QVariantList &params = {}) {
+        ASSERT_TRUE(db.ExecSQL(sql, params)) << sql.toStdString();
+    };
+    // the bills' table of the earlier layout, and roles and users holding none of the bills' rights
+    exec(QStringLiteral("ALTER TABLE tbRentalSingleDetail DROP COLUMN RENTKIND"));
+    exec(QStringLiteral("DELETE FROM tbUserType WHERE NAME=?"), {QString::fromUtf8(organisation::kAdministratorRoleName)});
+    struct Role {
+        const char *id, *name, *rights;
+        bool granted;
+    };
+    const Role roles[] = {{"RT-A", "材料员", "117;1170;1170-1;", true},
+                          {"RT-B", "出纳", "117;146;", false},
+                          {"RT-C", organisation::kAdministratorRoleName, "101;", true}};
+    for (const Role &r : roles)
+        exec(QStringLiteral("INSERT INTO tbUserType (ID,NAME,COMPETENCE,SEQ) VALUES (?,?,?,9)"),
+             {QString::fromLatin1(r.id), QString::fromUtf8(r.name), QString::fromLatin1(r.rights)});
+    struct User {
+        const char *id, *role, *rights;
+        bool granted;
+    };
+    const User users[] = {{"UT-1", "RT-B", "1170-1;", true}, // holds the tab's right itself
+                          {"UT-2", "RT-C", "101;", true},    // the administrator's
+                          {"UT-3", "RT-B", "146;", false}};
+    for (const User &u : users)
+        exec(QStringLiteral("INSERT INTO tbSysUser (ID,SYSUSERID,SYSUSERNAME,PERMISSION,SYSUSERTYPEID,SYSISUSE) VALUES "
+                            "(?,?,?,?,?,1)"),
+             {QString::fromLatin1(u.id), QString::fromLatin1(u.id), QString::fromLatin1(u.id),
+              QString::fromLatin1(u.rights), QString::fromLatin1(u.role)});
+    const auto rightsOf = [&](const char *table, const char *column, const char *id) {
+        return app()
+            .Value(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(QString::fromLatin1(column), QString::fromLatin1(table)),
+                   {QString::fromLatin1(id)})
+            .toString();
+    };
+    const auto holdsAll = [](const QString &rights) {
+        for (const QString &code : TRentalSingleMan::TRight::All())
+            if (!organisation::IsRightHeld(rights, code))
+                return false;
+        return true;
+    };
+
+    db.SetSchemaChecked(lines, false);
+    EnsureRentalSingleTables(db);
+    EXPECT_TRUE(db::TableHasColumns(db, lines, {QStringLiteral("RENTKIND")}));
+    for (const Role &r : roles) {
+        SCOPED_TRACE(r.id);
+        const QString rights = rightsOf("tbUserType", "COMPETENCE", r.id);
+        EXPECT_EQ(holdsAll(rights), r.granted) << rights.toStdString();
+        EXPECT_TRUE(rights.startsWith(QString::fromLatin1(r.rights))) << rights.toStdString();
+    }
+    for (const User &u : users) {
+        SCOPED_TRACE(u.id);
+        EXPECT_EQ(holdsAll(rightsOf("tbSysUser", "PERMISSION", u.id)), u.granted);
+    }
+
+    // an administrator takes 新增 away from the role: a later start grants nothing again
+    exec(QStringLiteral("UPDATE tbUserType SET COMPETENCE=? WHERE ID='RT-A'"),
+         {rightsOf("tbUserType", "COMPETENCE", "RT-A").remove(TRentalSingleMan::TRight::Add + QLatin1Char(';'))});
+    db.SetSchemaChecked(lines, false);
+    EnsureRentalSingleTables(db);
+    EXPECT_FALSE(organisation::IsRightHeld(rightsOf("tbUserType", "COMPETENCE", "RT-A"), TRentalSingleMan::TRight::Add));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RentBill, testenv::AllBackends(), testenv::BackendName);

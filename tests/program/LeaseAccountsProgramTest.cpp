@@ -14,10 +14,14 @@
 #include "lease/LeaseSettlementMan.h"
 #include "lease/LeaseTables.h"
 #include "lease/RentalSingleForm.h"
+#include "platform/core/ClassName.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "shell/MainCommands.h"
+#include "shell/WorkspaceModule.h"
 #include "support/GridPaint.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
@@ -33,6 +37,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 namespace testenv {
 namespace {
@@ -167,8 +172,10 @@ protected:
     }
 };
 
-// The period's bounds, the lessor and the days of each calculation kind; the checks in their order; the saved bill
-// at the top of the list with its period; the numbers of the day.
+// "查询" fills a bill from the lease settlement of its period: the days of each calculation kind in the period (a
+// lease running on past the period's end counts its last day in it), a lease still running from before the period,
+// nothing for a lease charged no day of it, the lessor narrowing it; the checks in their order; the saved bill at
+// the top of the list with its period; the numbers of the day.
 TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
 {
     TestProgram &p = app();
@@ -176,9 +183,9 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
     const QDateTime tenBefore = QDate(2024, 3, 21).startOfDay();
     for (int kind = 0; kind < 4; ++kind)
         LeaseIn(QStringLiteral("ZR-K%1").arg(kind), tenBefore, kind, 4, 2.5);
-    LeaseIn(QStringLiteral("ZR-LAST"), QDateTime(end, QTime(23, 59, 59)), 3, 2, 1);        // the last moment: loaded
-    LeaseIn(QStringLiteral("ZR-AFTER"), QDate(2024, 4, 1).startOfDay(), 0, 2, 1);          // a second later: not
-    LeaseIn(QStringLiteral("ZR-BEFORE"), QDate(2024, 2, 29).startOfDay(), 0, 2, 1);        // before the period: not
+    LeaseIn(QStringLiteral("ZR-LAST"), QDateTime(end, QTime(23, 59, 59)), 3, 2, 1);        // the last day: none of it
+    LeaseIn(QStringLiteral("ZR-AFTER"), QDate(2024, 4, 1).startOfDay(), 0, 2, 1);          // after the period: not
+    LeaseIn(QStringLiteral("ZR-BEFORE"), QDate(2024, 2, 29).startOfDay(), 0, 2, 1);        // still running: 31 days
     LeaseIn(QStringLiteral("ZR-OTHER"), tenBefore, 0, 1, 3, Seed::OtherSupplier);          // another lessor
     LeaseIn(QStringLiteral("EH-1"), tenBefore, 0, 1, 3, Seed::Supplier, Seed::OtherProNo); // another project
 
@@ -190,12 +197,14 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
     EXPECT_EQ(f->edtOrgRecNo->text(), stem + QStringLiteral("001"));
     EXPECT_FALSE(f->edtHandled->text().isEmpty());
     ASSERT_EQ(f->LineGrid()->count(), 5);
+    EXPECT_LT(Row(f, QStringLiteral("ZR-LAST")), 0);
     struct Expect {
         const char *leaseNo;
         double days;
     };
-    // ten days before the end: 11, 10, 10, 9; on the last day without its first and last day: 0, never -1
-    for (const Expect &e : {Expect{"ZR-K0", 11}, {"ZR-K1", 10}, {"ZR-K2", 10}, {"ZR-K3", 9}, {"ZR-LAST", 0}}) {
+    // ten days before the end, the lease going on after it: 11, 11, 10, 10; February's lease all of March
+    for (const Expect &e :
+         {Expect{"ZR-K0", 11}, {"ZR-K1", 11}, {"ZR-K2", 10}, {"ZR-K3", 10}, {"ZR-BEFORE", 31}}) {
         const int row = Row(f, QString::fromLatin1(e.leaseNo));
         ASSERT_GE(row, 0) << e.leaseNo;
         EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcDays), e.days) << e.leaseNo;
@@ -225,7 +234,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
               toolkit::GetServerDateStamp(&p.Db()) + QStringLiteral(" 10:11:12"));
     EXPECT_EQ(StoredLines(first), 5);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {first}).toDouble(),
-                     4 * 2.5 * (11 + 10 + 10 + 9));
+                     4 * 2.5 * (11 + 11 + 10 + 10) + 2 * 1 * 31);
     EXPECT_EQ(f->BillList()->item(0)->text(1), first);
     EXPECT_EQ(f->BillList()->item(0)->text(2), QStringLiteral("20240301-20240331"));
 
@@ -368,7 +377,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败，是否导出成Excel?")));
     EXPECT_EQ(f->EditStatus(), shell::esAlter);
     EXPECT_EQ(f->edtName->text(), QStringLiteral("四月租费"));
-    EXPECT_EQ(f->LineGrid()->count(), 1);
+    EXPECT_EQ(f->LineGrid()->count(), 2); // April's lease-in and March's, still running
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetailAway RENAME TO tbRentalSingleDetail"), {}));
     ASSERT_TRUE(Save(f));
@@ -586,7 +595,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
         double qty, days, price;
     };
     // the 5 not given back for March's 31 days, the 5 given back for their own 20, the stop's 2 units × 5 days
-    const Expect expected[] = {{"ZR-1", 5, 31, 2}, {"ZG-1", 5, 20, 2}, {"ZR-1", -10, 1, 2}};
+    const Expect expected[] = {{"ZR-1", 5, 31, 2}, {"ZG-1", 5, 20, 2}, {"ZR-1", -2, 5, 2}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         platform::TdxTreeListNode *n = f->LineGrid()->item(i);
@@ -821,6 +830,211 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
         ASSERT_TRUE(ClickRow(p, ledger->tlRecDetail, 0));
         EXPECT_EQ(ledger->tlRecList->count(), seesAll ? 2 : 1);
     }
+}
+
+// "查询" fills the bill from the lease settlement of its period, so whichever of "查询" and "导入租赁数据" the clerk uses
+// the bill comes to the settlement's "本次租赁费用": a lease-in partly given back (the rest for the whole month, the
+// return for its own days), a stop taking its days back, a line rented by the month charged its month, and leases
+// still running from before the period. Each line says how it is charged, on screen and on paper.
+TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
+{
+    TestProgram &p = app();
+    SeedMarch();
+    // 2 units at 300 a month since January 10: its second month is completed on March 11
+    Document(QStringLiteral("ZR-M"), 1, QDate(2024, 1, 10), QDate(2024, 6, 30));
+    Exec(QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT) VALUES "
+                        "('ZR-ML',1,'ZR-M',?,2,0,300)"),
+         {p.MaterialId(Seed::Rebar)});
+    // 3 units at 1.5 a day from February 15 to March 10: ten days of March
+    Document(QStringLiteral("ZR-E"), 1, QDate(2024, 2, 15), QDate(2024, 3, 10));
+    Line(QStringLiteral("ZR-E"), 3, 1.5, 25);
+    // worked by hand: ZR-1's 5 not given back × 31 days × 2, ZG-1's 5 × its 20 days × 2, the stop's 2 units × 5 days
+    // × 2 taken back, ZR-M's one month × 2 × 300, ZR-E's 3 × 10 × 1.5
+    const double march = 5 * 31 * 2 + 5 * 20 * 2 - 2 * 5 * 2 + 1 * 2 * 300 + 3 * 10 * 1.5;
+    const lease::TSettlementPeriod period{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    EXPECT_DOUBLE_EQ(
+        lease::TLeaseSettlement::ComputeOne(p.Db(), period, Seed::ProNo, p.SupplierId(Seed::Supplier), Seed::Supplier)
+            .Charged(),
+        march);
+
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    StartBill(f, Seed::Supplier, period.from, period.to);
+    EXPECT_DOUBLE_EQ(Sum(f->LineGrid(), QStringLiteral("金额")), march);
+    struct Kind {
+        const char *leaseNo;
+        const char *kind;
+        double qty, periods, price;
+    };
+    const Kind kinds[] = {{"ZR-M", "月租", 2, 1, 300},
+                          {"ZR-E", "日租", 3, 10, 1.5},
+                          {"ZG-1", "日租", 5, 20, 2}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.leaseNo);
+        const int row = Row(f, QString::fromLatin1(k.leaseNo));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(TestProgram::Cell(f->LineGrid(), row, QStringLiteral("计租方式")), QString::fromUtf8(k.kind));
+        EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcQty), k.qty);
+        EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcDays), k.periods);
+        EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcPrice), k.price);
+    }
+    const int stop = RowOf(f->LineGrid(), QStringLiteral("计租方式"), QStringLiteral("报停"));
+    ASSERT_GE(stop, 0);
+    EXPECT_DOUBLE_EQ(f->LineGrid()->item(stop)->number(TRentalSingleForm::lcTotal), -20);
+    ASSERT_TRUE(Save(f));
+    const QString bill = f->edtRecNo->text();
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {bill}).toDouble(),
+                     march);
+    // the stored lines keep how they are charged
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RENTKIND FROM tbRentalSingleDetail WHERE RECNO=? AND LEASENO=?"),
+                      {bill, QStringLiteral("ZR-M")})
+                  .toString(),
+              QStringLiteral("月租"));
+    const PrintedPages printed = p.Print(f, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed);
+    for (const QString &part : {QStringLiteral("计租方式"), QStringLiteral("月租"), QStringLiteral("日租"),
+                                QStringLiteral("报停"), QStringLiteral("天/月"), QStringLiteral("日/月租金"),
+                                QStringLiteral("1,135.00")})
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString();
+    // altered and refilled by "导入租赁数据": the same lines and the same total
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("导入租赁数据")));
+    EXPECT_DOUBLE_EQ(Sum(f->LineGrid(), QStringLiteral("金额")), march);
+    ASSERT_TRUE(Save(f));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {bill}).toDouble(),
+                     march);
+    EXPECT_EQ(StoredLines(bill), f->LineGrid()->count());
+}
+
+// The list's pop-up "删除单据" deletes the shown bill once the clerk said so, with its lines, and gives its number
+// back; No keeps it; while a bill is edited it is not offered.
+TEST_P(LeaseAccountsProgram, TheBillListsPopupDeletesTheShownBill)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-A0"), QDate(2024, 3, 5).startOfDay(), 0, 1, 2);
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString bill = f->edtRecNo->text();
+    ASSERT_TRUE(Save(f));
+    ASSERT_EQ(StoredLines(bill), 1);
+    const auto bills = [&] { return p.Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle")).toInt(); };
+
+    ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
+    EXPECT_FALSE(ChooseMenuItem(OpenRowPopup(p, f->BillList(), 0), QStringLiteral("删除单据")));
+    ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
+
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(ChooseMenuItem(OpenRowPopup(p, f->BillList(), 0), QStringLiteral("删除单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("确定删除？")));
+    EXPECT_EQ(bills(), 1);
+
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(ChooseMenuItem(OpenRowPopup(p, f->BillList(), 0), QStringLiteral("删除单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除成功")));
+    EXPECT_EQ(bills(), 0);
+    EXPECT_EQ(StoredLines(bill), 0);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {bill}).toInt(), 0);
+    EXPECT_EQ(f->BillList()->count(), 0);
+    EXPECT_TRUE(f->edtRecNo->text().isEmpty());
+}
+
+// The save's checks reach the clerk in their words and keep the bill in editing; leaving or closing the tab while a
+// new bill is edited asks first: No cancels it and frees its number, Yes saves it (a refused save keeps the tab).
+TEST_P(LeaseAccountsProgram, ARentBillsChecksAndTheQuestionOnLeavingIt)
+{
+    TestProgram &p = app();
+    LeaseIn(QStringLiteral("ZR-A0"), QDate(2024, 3, 5).startOfDay(), 0, 1, 2);
+    TRentalSingleForm *f = Open();
+    ASSERT_NE(f, nullptr);
+    struct Check {
+        const char *text;
+        std::function<void(TRentalSingleForm *)> spoil;
+    };
+    const Check checks[] = {
+        {"请输入经办人！", [](TRentalSingleForm *form) { TestProgram::TypeInto(form->edtHandled, QString()); }},
+        {"单据明细中没有材料，不予以保存！", [](TRentalSingleForm *form) { form->LineGrid()->clearNodes(); }},
+        {"单据明细中材料编号、材料名称不能为空！",
+         [](TRentalSingleForm *form) { form->LineGrid()->item(0)->setText(TRentalSingleForm::lcName, QString()); }},
+    };
+    for (const Check &c : checks) {
+        SCOPED_TRACE(c.text);
+        StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        ASSERT_EQ(f->LineGrid()->count(), 1);
+        c.spoil(f);
+        EXPECT_FALSE(Save(f));
+        EXPECT_TRUE(p.Messages().HasText(QString::fromUtf8(c.text)));
+        EXPECT_EQ(f->EditStatus(), shell::esAdd);
+        ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
+    }
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle")).toInt(), 0);
+
+    const QString tab = QStringLiteral("材料租费单");
+    const auto numberHeld = [&](const QString &number) {
+        return p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt() > 0;
+    };
+    // left for another tab: No cancels the new bill and frees its number
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString left = f->edtRecNo->text();
+    ASSERT_TRUE(numberHeld(left));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_NE(p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息")), nullptr);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("数据正在编辑中，是否保存？")));
+    EXPECT_EQ(f->EditStatus(), shell::esNone);
+    EXPECT_FALSE(numberHeld(left));
+    ASSERT_EQ(Open(), f);
+
+    // closed with a save the manager refuses (no lessor): Yes keeps the tab open and the bill in editing
+    StartBill(f, QString(), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(p.Workspace().CanCloseModuleByTitle(tab));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择供应商！")));
+    EXPECT_EQ(f->EditStatus(), shell::esAdd);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
+
+    // closed with the bill complete: Yes saves it
+    StartBill(f, Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString closed = f->edtRecNo->text();
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    EXPECT_TRUE(p.Workspace().CanCloseModuleByTitle(tab));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("数据正在编辑中，是否保存？")));
+    EXPECT_EQ(StoredLines(closed), 1);
+    // and closed again while a new bill is edited: No frees its number
+    StartBill(f, Seed::Supplier, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const QString dropped = f->edtRecNo->text();
+    ASSERT_TRUE(numberHeld(dropped));
+    p.Messages().QueueButton(platform::mrNo);
+    EXPECT_TRUE(p.Workspace().CanCloseModuleByTitle(tab));
+    EXPECT_FALSE(numberHeld(dropped));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle")).toInt(), 1);
+}
+
+// Rent-out is not built: its numbered slots are kept, and no tab, menu item or command of the program opens it (the
+// tab "材料租出" is the lease-out document's).
+TEST_P(LeaseAccountsProgram, NothingVisibleOpensRentOut)
+{
+    TestProgram &p = app();
+    for (const shell::TTitleRow &row : shell::WorkspaceTitleRows())
+        EXPECT_NE(int(row.formSlot), int(shell::TFormId::RentalForm)) << row.title;
+    const auto namesRentOut = [](const char *target) {
+        const QString t = QString::fromUtf8(target);
+        return t == QStringLiteral("TRentalForm") || t == QStringLiteral("TRentalMatMan");
+    };
+    for (const shell::TMainCommand &cmd : shell::MainCommands())
+        EXPECT_FALSE(namesRentOut(cmd.target)) << cmd.name;
+    for (const shell::TPopupItem &item : shell::PopupItems())
+        EXPECT_FALSE(namesRentOut(item.target)) << item.name;
+    EXPECT_FALSE(p.Workspace().HasForm(shell::TFormId::RentalForm));
+    EXPECT_EQ(p.Workspace().Manager(shell::TManagerId::RentalMat), nullptr);
+    // the one tab of that title is the lease-out document
+    EXPECT_EQ(p.MainCommand(QStringLiteral("材料租出")), CommandState::Enabled);
+    QWidget *shown = p.OpenTab<QWidget>(QStringLiteral("材料租出"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(platform::ClassNameOf(shown), QStringLiteral("TRentalForm"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseAccountsProgram, AllBackends(), BackendName);

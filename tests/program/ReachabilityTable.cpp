@@ -344,6 +344,8 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料租费单", "删除行", "删除行", "", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租费单", "保存单据", "保存单据", "ZF4", N::Hidden, "", S::Editing},
         {R::FormCommand, "材料租费单", "取消单据", "取消单据", "", N::Hidden, "", S::Editing},
+        // the bill list's pop-up: deletes the shown bill (asked first)
+        {R::FormCommand, "材料租费单", "删除单据", "删除单据", "ZF5", N::Hidden, nullptr, S::OnDocument},
         {R::FormCommand, "租赁结算信息", "btnProName", "项目名称", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "租赁结算信息", "查询", "查询", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "租赁结算信息", "btnUnt", "往来单位", "", N::Hidden, nullptr, S::Browse},
