@@ -370,10 +370,14 @@ TEST_P(RecDetailQueryTest, ALongResultStreamsInAndCanBeCancelled)
     EXPECT_TRUE(form->tlMatInfo->footerText(rcQty).contains(QStringLiteral("（未读完）")))
         << form->tlMatInfo->footerText(rcQty).toStdString();
     app().Messages().Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("stopped.xlsx"));
+    app().Messages().QueueFile(file);
     app().Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
     EXPECT_TRUE(app().Messages().HasText(QStringLiteral("列表没有读完（已停止）")))
         << app().MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
     // a search read whole again is the whole result
     QObject::disconnect(connection);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
