@@ -29,8 +29,8 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "support/BenchDatabase.h"
-#include "support/BenchRun.h"
 #include "support/BenchProgram.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
@@ -412,8 +412,28 @@ void BM_DocumentList(benchmark::State &state)
                         row.DateColumn() + QStringLiteral(",OPUSER,LASTDATE,PRONO,ID,") + status +
                         QStringLiteral(" FROM ") + row.HeaderTable() + QStringLiteral(" WHERE") + where.Sql +
                         QStringLiteral(" ORDER BY LASTDATE DESC, ") + row.DocNoColumn();
-    benchsupport::RunSideBySide(
-        state, [&] { man->LoadDocuments(); }, [&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); });
+    // beside the yardstick that fills a grid, the bare forward-only read of the same statement (every value taken,
+    // nothing kept): bare_ms, bare_ratio (wall)
+    benchsupport::TSideBySide times;
+    double oursWall = 0, bareWall = 0;
+    int bareRows = 0;
+    for (auto _ : state) {
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { man->LoadDocuments(); });
+        times.Add(ours, benchsupport::TimesOf([&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); }));
+        oursWall += ours.wall;
+        bareWall += benchsupport::TimesOf([&] {
+                        bareRows = benchsupport::RawRows(s.raw, sql, where.Params, [](const QSqlQuery &q) {
+                            for (int c = 0; c < 8; ++c)
+                                benchmark::DoNotOptimize(q.value(c));
+                        });
+                    }).wall;
+    }
+    times.Report(state);
+    const double runs = std::max<double>(1, double(state.iterations()));
+    state.counters["bare_ms"] = 1000 * bareWall / runs;
+    state.counters["bare_ratio"] = bareWall > 0 ? oursWall / bareWall : 0;
+    state.counters["bare_rows"] = bareRows;
+    state.counters["store_mb"] = double(s.grid.rowsMemoryBytes()) / (1024.0 * 1024.0);
     state.counters["rows"] = s.grid.count();
     state.counters["raw_rows"] = s.rawGrid.count();
     state.counters["cells"] = cells;

@@ -9,7 +9,10 @@
 //   raw:  the project tree walked in the client, then one hand-written statement per kind over the same columns,
 //         joins and date range, read forward-only
 // After the first run the rows of both are compared kind by kind (number, material and quantity).
-//   build/bench/queries/bench_queries --benchmark_counters_tabular=true
+// BM_DetailResult: the same search as the window puts it into its grid (the rows kept in the grid's store, a long
+// result in parts), beside the bare read of the same statements (the raw reader above: no grid at all); first_ms is
+// the time until the grid holds its first rows.
+//   QT_QPA_PLATFORM=offscreen build/bench/queries/bench_queries --benchmark_counters_tabular=true
 // Target: ratio <= 2.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
@@ -18,11 +21,14 @@
 #include "platform/core/AppDir.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
+#include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/RecDetailSearch.h"
+#include "reports/queries/StreamedRows.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/direct/DirectInOutTable.h"
@@ -34,7 +40,10 @@
 #include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -381,11 +390,65 @@ BENCHMARK(BM_DetailSearch)
     ->Iterations(3)
     ->Apply(benchsupport::OnceWhenShort);
 
+// The window's grid filled by its search: every row in the grid's store, beside the bare read of the same statements.
+void BM_DetailResult(benchmark::State &state)
+{
+    BenchDb b;
+    if (!b.Start(state.range(0) == 1)) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    platform::TdxTreeList grid;
+    AddDetailColumns(&grid);
+    QProgressBar progress;
+    QPushButton cancel;
+    TStreamedRows rows(&grid, &progress, &cancel, nullptr);
+    QElapsedTimer clock;
+    double firstMs = 0;
+    bool firstSeen = false;
+    QObject::connect(&rows, &TStreamedRows::RowsStreamed, [&](int) {
+        if (!firstSeen)
+            firstMs += double(clock.nsecsElapsed()) / 1e6;
+        firstSeen = true;
+    });
+    TSearchOptions options;
+    options.Fuzzy = false;
+    benchsupport::TSideBySide times;
+    int raw = 0;
+    for (auto _ : state) {
+        firstSeen = false;
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
+            clock.start();
+            SearchDetailLines(rows, nullptr, &b.op, Conditions(), options);
+            if (!firstSeen) // not streamed in parts: the rows show once every one is in
+                firstMs += double(clock.nsecsElapsed()) / 1e6;
+            firstSeen = true;
+        });
+        times.Add(ours, benchsupport::TimesOf([&] { raw = Raw(b.op, false).rows; }));
+    }
+    times.Report(state, benchsupport::TRatioBy::Wall);
+    const double runs = std::max<double>(1, double(state.iterations()));
+    state.counters["first_ms"] = firstMs / runs;
+    state.counters["rows"] = grid.count();
+    state.counters["raw_rows"] = raw;
+    state.counters["store_mb"] = double(grid.rowsMemoryBytes()) / (1024.0 * 1024.0);
+    if (grid.count() != raw)
+        state.SkipWithError("the grid and the bare read differ in rows");
+}
+BENCHMARK(BM_DetailResult)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"pg"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchsupport::OnceWhenShort);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // the window's grid set-up and its progress need widgets (QT_QPA_PLATFORM=offscreen where no screen is)
+    QApplication app(argc, argv);
     const int status = benchsupport::RunBenchmarks(&argc, argv);
     return status;
 }

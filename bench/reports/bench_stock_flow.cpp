@@ -17,6 +17,7 @@
 //   build/bench/reports/bench_stock_flow --benchmark_counters_tabular=true
 // Target: ratio <= 2. Our reports read on a worker thread of their own (the report's cancellable, streamed read), so
 // the processor times here are the whole process's (every thread), not the measuring thread's alone.
+// SENVARA_BENCH_FLOW_DOCUMENTS=<n> makes the project of n documents of 20 lines instead of 50,000.
 // SENVARA_BENCH_FLOW_PG_DB=<name> runs the PostgreSQL cases in that database, kept between runs (it is filled on the
 // first run, when it holds no lines yet; make it with CREATE DATABASE first), for reading the plans by hand.
 #include "DB/Engine/InstAdoOp.h"
@@ -24,6 +25,7 @@
 #include "DB/Engine/RowStream.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/AppDir.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -33,7 +35,6 @@
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/in/InLibTable.h"
-#include "ledger/LedgerTables.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
@@ -53,7 +54,14 @@ using namespace senvara;
 
 namespace {
 
-const int kDocuments = benchsupport::Sized(50000, 200);
+// SENVARA_BENCH_FLOW_DOCUMENTS=<n>: a project of n documents instead (a run under an instruction counter, which makes
+// the full project too slowly).
+int Documents()
+{
+    const int documents = qEnvironmentVariableIntValue("SENVARA_BENCH_FLOW_DOCUMENTS");
+    return documents > 0 ? documents : benchsupport::Sized(50000, 200);
+}
+const int kDocuments = Documents();
 constexpr int kLinesPerDocument = 20;
 const int kMaterials = benchsupport::Sized(10000, 100);
 constexpr int kCategories = 20;

@@ -8,6 +8,7 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 
 #include <QScopeGuard>
 
@@ -63,18 +64,22 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
     table->GetRecords(where.Sql, records, where.Params);
     m_loading = true;
     m_docGrid->beginUpdate();
-    m_docGrid->clearNodes();
+    // the list only shows what was read: its rows kept in the grid's store, no node per row
+    m_docGrid->beginRows();
     {
         BeginListRows(listed);
         const auto end = qScopeGuard([this] { EndListRows(); });
+        toolkit::TStoreRowWriter rows(*m_docGrid);
         for (TIoObject *r : records) {
             if (!r)
                 continue;
-            TdxTreeListNode *node = m_docGrid->add();
-            FillListRow(node, r);
-            node->setRecord(r);
+            rows.Append([this, r](TdxTreeListNode *node) {
+                FillListRow(node, r);
+                node->setRecord(r);
+            });
         }
     }
+    m_docGrid->rowsAppended();
     m_docGrid->endUpdate();
     m_loading = false;
     PrepareTreeList(m_docGrid, true);

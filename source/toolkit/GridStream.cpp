@@ -137,6 +137,48 @@ private:
 
 } // namespace
 
+TStoreRowWriter::TStoreRowWriter(TdxTreeList &list) : m_list(list), m_nodes(std::make_unique<TdxTreeList>())
+{
+    // the list's columns as a fill may read them back (names, display formats)
+    for (int c = 0; c < list.columnCount(); ++c) {
+        const platform::TdxTreeListColumn *from = list.column(c);
+        platform::TdxTreeListColumn *to = m_nodes->addColumn(from->caption(), from->kind(), from->name());
+        to->setDisplayFormat(from->displayFormat());
+        to->setDecimalPlaces(from->decimalPlaces());
+        to->dateFormat = from->dateFormat;
+        to->setTag(from->tag());
+    }
+    m_nodes->beginUpdate();
+}
+
+TStoreRowWriter::~TStoreRowWriter() = default;
+
+void TStoreRowWriter::Append(const std::function<void(platform::TdxTreeListNode *)> &fill)
+{
+    // the written nodes go a few hundred at a time: one allocation per row, none kept
+    constexpr int kNodesKept = 256;
+    if (m_nodes->count() >= kNodesKept)
+        m_nodes->clearNodes();
+    TdxRowStore *store = m_list.rowStore();
+    if (!store) {
+        fill(m_list.add()); // a list of nodes: the row is a node of its own
+        return;
+    }
+    platform::TdxTreeListNode *node = m_nodes->add();
+    fill(node);
+    const qsizetype record = store->appendRow();
+    const int columns = std::min(m_nodes->columnCount(), m_list.columnCount());
+    for (int c = 0; c < columns; ++c) {
+        const QVariant v = node->value(c);
+        if (v.isValid())
+            store->setValue(record, c, v);
+    }
+    if (node->isFlagged())
+        m_list.setRecordFlagged(record, true);
+    if (node->data().isValid())
+        m_list.setRecordData(record, node->data());
+}
+
 bool WaitForWholeRows(TdxTreeList *grid, const QString &what)
 {
     if (!platform::WaitForRows(grid))

@@ -17,10 +17,12 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace senvara::platform {
 class TdxRowStore;
 class TdxTreeList;
+class TdxTreeListNode;
 } // namespace senvara::platform
 
 namespace senvara::toolkit {
@@ -34,6 +36,26 @@ using TStoreRowFill = std::function<void(const db::TRowBatch &batch, qsizetype f
 // call returns (the rows the call waits for are in then).
 void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan,
                         const TStoreRowFill &fill);
+
+// Rows of a read-only list put into its grid's store by code written for nodes (a module's fill of a row read whole
+// into a data set or a record): each row is written into a node of a grid of the writer's own, which the store then
+// keeps as a row (its cells, its red mark, its record link); those nodes go a few hundred rows at a time, so the list
+// keeps no node per row. The node a fill is given is not a row of the list (its index() and grid() are the writer's).
+// The rows show once the list's rowsAppended() says so.
+class TStoreRowWriter {
+public:
+    // The list's store begun (TdxTreeList::beginRows) before the first row.
+    explicit TStoreRowWriter(platform::TdxTreeList &list);
+    ~TStoreRowWriter();
+    TStoreRowWriter(const TStoreRowWriter &) = delete;
+    TStoreRowWriter &operator=(const TStoreRowWriter &) = delete;
+    // A row at the end of the store, written by fill.
+    void Append(const std::function<void(platform::TdxTreeListNode *)> &fill);
+
+private:
+    platform::TdxTreeList &m_list;
+    std::unique_ptr<platform::TdxTreeList> m_nodes;
+};
 
 // Waits (the event loop running) for the rest of a list still coming, for work over every row of it (what: "导出",
 // "打印"). A list that ended before its last row (its "停止", a read that failed) is used only when the user says so:

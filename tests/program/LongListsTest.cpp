@@ -6,9 +6,15 @@
 //  - the stock list: its print and export from the store equal to those of the same rows as nodes;
 //  - a journal longer than its first screen comes whole and in order (rows of one day and document in the order they
 //    were written), no row twice and none missing, and its "停止" keeps what was shown and says the list is not whole
-//    (the bar, the totals, an export that asks first).
+//    (the bar, the totals, an export that asks first);
+//  - a document tab's list: its cells, footers and export from the store equal to those of the same rows as nodes,
+//    a clicked row showing its document and a document saved joining the list.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "document/DocModuleMan.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -18,7 +24,6 @@
 #include "platform/sheet/Workbook.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "ledger/MovementKinds.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
@@ -129,33 +134,67 @@ protected:
         toolkit::NumberRowsByIndex(&grid, stockinfo::jcNo);
     }
 
+    // What a grid gives: every cell (its value, its type, its text), its footers, its staged export.
+    struct ListOutput {
+        QList<QVariantList> values;
+        QList<QList<int>> types;
+        QList<QStringList> texts;
+        QStringList footers;
+        QString title;
+        QStringList headers;
+        QList<QVariantList> exported;
+    };
+    static ListOutput Output(TdxTreeList &grid)
+    {
+        ListOutput o;
+        for (int r = 0; r < grid.count(); ++r) {
+            QVariantList values;
+            QList<int> types;
+            QStringList texts;
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                values << grid.rowValue(r, c);
+                types << grid.rowValue(r, c).typeId();
+                texts << grid.rowText(r, c);
+            }
+            o.values << values;
+            o.types << types;
+            o.texts << texts;
+        }
+        for (int c = 0; c < grid.columnCount(); ++c)
+            o.footers << (grid.isFooterCellShown(c) ? grid.footerText(c) : QStringLiteral("(none)"));
+        toolkit::TExportToExcel e;
+        EXPECT_TRUE(e.BuildGridTable(&grid));
+        o.title = e.Title();
+        o.headers = e.Headers();
+        for (e.Table().First(); !e.Table().Eof(); e.Table().Next()) {
+            QVariantList row;
+            for (int f = 0; f < e.Table().FieldCount(); ++f)
+                row << e.Table().Value(f);
+            o.exported << row;
+        }
+        return o;
+    }
+    static void ExpectSameOutput(const ListOutput &a, const ListOutput &b)
+    {
+        ASSERT_EQ(a.values.size(), b.values.size());
+        for (int r = 0; r < a.values.size(); ++r) {
+            SCOPED_TRACE(QStringLiteral("row %1").arg(r).toStdString());
+            ASSERT_EQ(a.types[r], b.types[r]);
+            ASSERT_EQ(a.values[r], b.values[r]);
+            ASSERT_EQ(a.texts[r], b.texts[r]);
+        }
+        EXPECT_EQ(a.footers, b.footers);
+        EXPECT_EQ(a.title, b.title);
+        EXPECT_EQ(a.headers, b.headers);
+        ASSERT_EQ(a.exported.size(), b.exported.size());
+        for (int r = 0; r < a.exported.size(); ++r)
+            ASSERT_EQ(a.exported[r], b.exported[r]) << r;
+    }
     // Every cell, footer, and the staged export of two grids are equal.
     static void ExpectSameList(TdxTreeList &shown, TdxTreeList &before)
     {
-        ASSERT_EQ(shown.count(), before.count());
         ASSERT_EQ(shown.columnCount(), before.columnCount());
-        for (int r = 0; r < shown.count(); ++r)
-            for (int c = 0; c < shown.columnCount(); ++c) {
-                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
-                const QVariant a = shown.rowValue(r, c), b = before.rowValue(r, c);
-                ASSERT_EQ(a.typeId(), b.typeId());
-                ASSERT_EQ(a, b);
-                ASSERT_EQ(shown.rowText(r, c), before.rowText(r, c));
-            }
-        for (int c = 0; c < shown.columnCount(); ++c) {
-            EXPECT_EQ(shown.isFooterCellShown(c), before.isFooterCellShown(c)) << c;
-            EXPECT_EQ(shown.footerText(c), before.footerText(c)) << c;
-        }
-        toolkit::TExportToExcel a, b;
-        ASSERT_TRUE(a.BuildGridTable(&shown));
-        ASSERT_TRUE(b.BuildGridTable(&before));
-        EXPECT_EQ(a.Title(), b.Title());
-        EXPECT_EQ(a.Headers(), b.Headers());
-        ASSERT_EQ(a.Table().RecordCount(), b.Table().RecordCount());
-        a.Table().First();
-        for (b.Table().First(); !b.Table().Eof(); b.Table().Next(), a.Table().Next())
-            for (int f = 0; f < b.Table().FieldCount(); ++f)
-                ASSERT_EQ(a.Table().Value(f), b.Table().Value(f)) << a.Headers().value(f).toStdString();
+        ExpectSameOutput(Output(shown), Output(before));
     }
 
     // The grid's popup "导出Excel" (what a right click on the grid offers) chosen, to the file.
@@ -365,6 +404,41 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
     EXPECT_EQ(journal->count(), kLines + kMore);
     EXPECT_FALSE(view->streamBar()->isVisible());
     EXPECT_FALSE(journal->footerText(stockinfo::jcQuantity).contains(QStringLiteral("未读完")));
+}
+
+// A document tab's list keeps its rows in the store: its cells, footers and export are those of the same rows as nodes
+// of their own, a row clicked shows its document, and a document saved meanwhile joins the list.
+TEST_P(LongLists, ADocumentListGivesFromItsStoreWhatItsNodesGave)
+{
+    const programtest::WalkModule &m = programtest::Walk(document::TDocModule::StockIn);
+    QStringList numbers;
+    for (const char *qty : {"2", "3.5", "5"})
+        numbers << programtest::EnterDocument(app(), m, Seed::Rebar, QString::fromLatin1(qty));
+    ASSERT_FALSE(numbers.contains(QString()));
+    auto *form = qobject_cast<document::TDocModuleForm *>(app().TabForm(QString::fromUtf8(m.tab)));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    TdxTreeList *list = form->DocumentGrid();
+    ASSERT_TRUE(list->hasRowStore());
+    ASSERT_EQ(list->count(), 3);
+    for (const QString &number : {numbers[1], numbers[0]}) {
+        ASSERT_TRUE(programtest::ShowDocument(app(), form, number));
+        EXPECT_EQ(form->DocManager()->FocusedDocNo(), number);
+    }
+    const ListOutput fromStore = Output(*list);
+    // the same rows as nodes of their own (a child row asks for a tree; it goes again)
+    list->deleteNode(list->item(0)->addChild());
+    ASSERT_FALSE(list->hasRowStore());
+    ExpectSameOutput(fromStore, Output(*list));
+    EXPECT_EQ(form->DocManager()->FocusedDocNo(), numbers[0]);
+
+    // read again into the store, a fourth document saved: the list has it
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    ASSERT_TRUE(list->hasRowStore());
+    const QString fourth = programtest::EnterDocument(app(), m, Seed::Cement, QStringLiteral("7"));
+    ASSERT_FALSE(fourth.isEmpty());
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(form->DocManager()->FocusedDocNo(), fourth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LongLists, testenv::AllBackends(), testenv::BackendName);

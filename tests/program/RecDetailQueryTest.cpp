@@ -11,6 +11,8 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
 #include "purchase/QueryTables.h"
 #include "purchase/StockAnalysis.h"
 #include "reports/PrintFields.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace testenv {
@@ -362,7 +365,89 @@ TEST_P(RecDetailQueryTest, ALongResultStreamsInAndCanBeCancelled)
     EXPECT_LT(form->tlMatInfo->count(), 3);
     EXPECT_FALSE(form->btnCancel->isVisible());
     EXPECT_TRUE(form->btnSearch->isEnabled());
+    // the rows read are not the result: its totals say so, an export asks first
+    EXPECT_TRUE(form->tlMatInfo->rowsStopped());
+    EXPECT_TRUE(form->tlMatInfo->footerText(rcQty).contains(QStringLiteral("（未读完）")))
+        << form->tlMatInfo->footerText(rcQty).toStdString();
+    app().Messages().Clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("stopped.xlsx"));
+    app().Messages().QueueFile(file);
+    app().Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+    EXPECT_TRUE(app().Messages().HasText(QStringLiteral("列表没有读完（已停止）")))
+        << app().MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    // a search read whole again is the whole result
     QObject::disconnect(connection);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(form->tlMatInfo->count(), 3);
+    EXPECT_FALSE(form->tlMatInfo->rowsStopped());
+    EXPECT_FALSE(form->tlMatInfo->footerText(rcQty).contains(QStringLiteral("（未读完）")));
+}
+
+// What a user takes from the result: its print, its workbook, its footers and its cells as text.
+struct ResultOutput {
+    PrintedPages printed;
+    QList<QStringList> exported, cells;
+    QStringList footers;
+};
+
+// The result kept in the grid's store prints, exports, totals and shows as the same rows as nodes of their own did,
+// for a user who sees the batch column and one whose rights withhold it.
+TEST_P(RecDetailQueryTest, TheResultGivesFromItsStoreWhatItsNodesGave)
+{
+    QTemporaryDir dir;
+    for (const bool batchShown : {true, false}) {
+        SCOPED_TRACE(batchShown);
+        app().SetRights(batchShown ? app().EveryRight() : app().EveryRight().replace(QStringLiteral("SJCL-1;"), ""));
+        auto *form = OpenWithProject();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        TdxTreeList *grid = form->tlMatInfo;
+        ASSERT_TRUE(grid->hasRowStore());
+        ASSERT_EQ(grid->count(), 3);
+        EXPECT_EQ(grid->column(rcBatchNo)->isVisible(), batchShown);
+        const auto output = [&](const QString &file) {
+            ResultOutput o;
+            o.printed = app().Print(form, QStringLiteral("打印"));
+            app().Messages().QueueFile(file);
+            EXPECT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+            platform::sheet::Workbook book;
+            QString error;
+            EXPECT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+            for (int r = 0; book.active() && r < book.active()->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < grid->columnCount() + 2; ++c)
+                    row << book.active()->text(r, c);
+                o.exported << row;
+            }
+            for (int c = 0; c < grid->columnCount(); ++c)
+                o.footers << (grid->isFooterCellShown(c) ? grid->footerText(c) : QStringLiteral("-"));
+            for (int r = 0; r < grid->count(); ++r) {
+                QStringList row;
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    row << grid->rowText(r, c);
+                o.cells << row;
+            }
+            return o;
+        };
+        const ResultOutput fromStore = output(dir.filePath(QStringLiteral("s%1.xlsx").arg(batchShown)));
+        // the same rows as nodes of their own (a child row asks for a tree; it goes again)
+        grid->deleteNode(grid->item(0)->addChild());
+        ASSERT_FALSE(grid->hasRowStore());
+        const ResultOutput fromNodes = output(dir.filePath(QStringLiteral("n%1.xlsx").arg(batchShown)));
+        ASSERT_TRUE(fromStore.printed.printed);
+        EXPECT_TRUE(fromStore.printed.text.contains(QStringLiteral("华东建材有限公司")));
+        EXPECT_EQ(fromStore.printed.text, fromNodes.printed.text);
+        EXPECT_EQ(fromStore.printed.pages, fromNodes.printed.pages);
+        EXPECT_GE(fromStore.exported.size(), 4);
+        EXPECT_EQ(fromStore.exported, fromNodes.exported);
+        EXPECT_EQ(fromStore.footers, fromNodes.footers);
+        EXPECT_EQ(fromStore.cells, fromNodes.cells);
+        // 序号 counts the rows over every kind of document searched
+        EXPECT_EQ(ColumnTexts(grid, rcSeq), (QStringList{"1", "2", "3"}));
+    }
 }
 
 // The stock analysis of a purchase plan: a month's receipts of a depot, double-clicked, come up in the window as

@@ -235,6 +235,9 @@ void ExpectListStreamsAndCancels(Form *form, const QString &material, int lines)
     EXPECT_GE(form->tlRecList->count(), 1);
     EXPECT_LT(form->tlRecList->count(), lines);
     EXPECT_FALSE(form->btnCancel->isVisible());
+    // the list says it is not whole until it is read again
+    EXPECT_TRUE(form->tlRecList->hasRowStore());
+    EXPECT_TRUE(form->tlRecList->rowsStopped());
     QObject::disconnect(connection);
 }
 

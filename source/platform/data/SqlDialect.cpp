@@ -414,6 +414,50 @@ QVariant TSqlDialect::DateParam(const QDate &value)
     return QString(value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000"));
 }
 
+namespace {
+
+// The text of a stored date-time in the layouts the database file keeps ("yyyy-MM-dd", "yyyy-MM-dd HH:mm",
+// "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm:ss.zzz", with a space or a "T"), read by its digits: a long list reads
+// one per row, and the general parser takes some tens of thousands of instructions each. An invalid QDateTime for
+// any other text (the general parser then decides).
+QDateTime IsoDateTimeText(QStringView s)
+{
+    const auto number = [&s](qsizetype at, qsizetype digits, int &out) {
+        out = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t u = s[i].unicode();
+            if (u < u'0' || u > u'9')
+                return false;
+            out = out * 10 + (u - u'0');
+        }
+        return true;
+    };
+    const qsizetype n = s.size();
+    if (n != 10 && n != 16 && n != 19 && n != 23)
+        return {};
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!number(0, 4, y) || s[4] != u'-' || !number(5, 2, mo) || s[7] != u'-' || !number(8, 2, d))
+        return {};
+    if (n > 10 && ((s[10] != u' ' && s[10] != u'T') || !number(11, 2, h) || s[13] != u':' || !number(14, 2, mi)))
+        return {};
+    if (n > 16 && (s[16] != u':' || !number(17, 2, sec)))
+        return {};
+    if (n > 19 && (s[19] != u'.' || !number(20, 3, ms)))
+        return {};
+    // "yyyy-MM-ddTHH:mm" is none of the layouts the general parser takes
+    if (n == 16 && s[10] == u'T')
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime dt(date, time);
+    // a local time that does not exist (a gap of daylight saving) is left to the general parser
+    return dt.isValid() && dt.date() == date && dt.time() == time ? dt : QDateTime();
+}
+
+} // namespace
+
 QDateTime TSqlDialect::DateTimeFromValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -426,6 +470,8 @@ QDateTime TSqlDialect::DateTimeFromValue(const QVariant &value)
     const QString s = value.toString().trimmed();
     if (s.isEmpty())
         return {};
+    if (QDateTime dt = IsoDateTimeText(s); dt.isValid())
+        return dt;
     static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
                                           "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"};
     for (const char *f : formats) {

@@ -528,15 +528,15 @@ void TInvoiceTypeForm::RunSearch(const TInvoiceKind &kind)
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
     ui->lines->clearNodes();
-    TdxTreeList *list = ui->list;
     ui->stream->Run(btnSearch, false, [&] {
         std::unique_ptr<TDataSet> rows = Service()->LoadList(kind, filter);
-        return !rows || ui->stream->Append(*rows, [list, &kind](const TDataSet &r, TdxTreeListNode *node) {
-            node->setValue(0, r.Fields(0).AsString().trimmed());
-            node->setValue(1, QString::number(list->count()));
-            for (int c = 0; c < kind.listColumns.size(); ++c)
-                node->setValue(c + 2, CellValue(r.Fields(c + 1), kind.listColumns[c].cell));
-        });
+        return !rows ||
+               ui->stream->Append(*rows, [stream = ui->stream, &kind](const TDataSet &r, TdxTreeListNode *node) {
+                   node->setValue(0, r.Fields(0).AsString().trimmed());
+                   node->setValue(1, QString::number(stream->RowNumber()));
+                   for (int c = 0; c < kind.listColumns.size(); ++c)
+                       node->setValue(c + 2, CellValue(r.Fields(c + 1), kind.listColumns[c].cell));
+               });
     });
     // the lines of the top document, whatever row had the focus before
     LoadLines(kind, NumberOf(kind, 0));

@@ -80,10 +80,10 @@ void AddDetailColumns(TdxTreeList *grid)
     // clang-format on
 }
 
-void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
+void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node, int rowNumber)
 {
     const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
-    node->setValue(rcSeq, QString::number(node->grid()->count()));
+    node->setValue(rcSeq, QString::number(rowNumber));
     node->setValue(rcRecType, QString::fromUtf8(kind.recType));
     node->setValue(rcRecNo, text(dcRecNo));
     node->setValue(rcOrgRecNo, text(dcOrgRecNo));
@@ -126,8 +126,9 @@ bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *
 {
     return rows.Run(search, false, [&] {
         return SearchKinds(db, info, options, [&rows](const TDetailKind &kind, TDataSet &found) {
-            return rows.Append(found,
-                               [&kind](const TDataSet &r, TdxTreeListNode *node) { FillDetailRow(kind, r, node); });
+            return rows.Append(found, [&kind, &rows](const TDataSet &r, TdxTreeListNode *node) {
+                FillDetailRow(kind, r, node, rows.RowNumber());
+            });
         });
     });
 }

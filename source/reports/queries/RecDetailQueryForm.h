@@ -72,7 +72,8 @@ QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *capt
 // The columns of a grid of found document lines (TRecDetailColumn), and one found line into its row (序号 its
 // position, the document kept with the row: SetRowDocument).
 void AddDetailColumns(platform::TdxTreeList *grid);
-void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
+void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node,
+                   int rowNumber);
 // One search of the lines into the grid of `rows` (streamed, with its progress and cancel); false when cancelled.
 bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
                        const TSearchOptions &options);

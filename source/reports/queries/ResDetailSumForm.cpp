@@ -228,7 +228,7 @@ void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, T
     const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
     node->setValue(dsDetailID, text(dcLineID));
     node->setValue(dsResID, text(dcResID));
-    node->setValue(dsSeq, QString::number(tlMatInfo->count()));
+    node->setValue(dsSeq, QString::number(m_rows->RowNumber()));
     node->setValue(dsRecNo, text(dcRecNo));
     node->setValue(dsResNo, text(dcResNo));
     node->setValue(dsResName, text(dcResName));

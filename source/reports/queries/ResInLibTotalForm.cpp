@@ -391,10 +391,10 @@ void TResInLibTotalForm::FeeClicked()
 
 void TResInLibTotalForm::FillList(const TSqlFilter &sql, bool fees)
 {
-    FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees](TdxTreeListNode *node, TDataSet &r) {
+    FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees, stream = m_stream](TdxTreeListNode *node, TDataSet &r) {
         const bool in = r.Value(QStringLiteral("KIND")).toInt() == 1;
         const double sign = in ? 1 : -1;
-        node->setValue(ilSeq, QString::number(node->index() + 1));
+        node->setValue(ilSeq, QString::number(stream->RowNumber()));
         node->setValue(ilProName, r.Value(QStringLiteral("PRONAME")).toString().trimmed());
         node->setValue(ilKind, in ? QStringLiteral("入库单") : QStringLiteral("退货单"));
         node->setValue(ilDate, ListDateText(r.Value(QStringLiteral("INLIBDATE")), true));

@@ -5,6 +5,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -22,6 +23,8 @@ TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress
 {
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 }
+
+TStreamedRows::~TStreamedRows() = default;
 
 void TStreamedRows::SetStreaming(int threshold, int part)
 {
@@ -87,12 +90,19 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
         search->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_grid->beginUpdate();
-    m_grid->clearNodes();
+    // a read-only result: its rows kept in the grid's store, no node per row
+    m_grid->beginRows();
+    m_writer = std::make_unique<toolkit::TStoreRowWriter>(*m_grid);
+    m_rowNumber = 0;
     const auto done = qScopeGuard([this, search, bandCaptions] {
         m_progress->setVisible(false);
         m_cancel->setVisible(false);
         m_streaming = false;
         m_running = false;
+        m_writer.reset();
+        m_grid->rowsAppended();
+        // a result the user stopped says so in its footers, its bar, its export and its print
+        m_grid->endRows(m_cancelled);
         m_grid->endUpdate();
         toolkit::PrepareTreeList(m_grid, bandCaptions);
         QApplication::restoreOverrideCursor();
@@ -104,7 +114,7 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
 
 bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
 {
-    const int before = m_grid->count();
+    const int before = int(m_grid->rowsRead());
     if (!m_streaming && before + rows.RecordCount() > m_threshold) {
         m_streaming = true;
         m_progress->setVisible(true);
@@ -116,11 +126,13 @@ bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
     }
     int inPart = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        fill(rows, m_grid->add());
+        ++m_rowNumber;
+        m_writer->Append([&](platform::TdxTreeListNode *node) { fill(rows, node); });
         if (!m_streaming || ++inPart < m_part)
             continue;
         // a part is in: show it, let the user see the progress and cancel
         inPart = 0;
+        m_grid->rowsAppended();
         m_grid->endUpdate();
         m_progress->setValue(m_grid->count());
         emit RowsStreamed(m_grid->count());

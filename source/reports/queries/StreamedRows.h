@@ -1,10 +1,12 @@
 #pragma once
-// The rows of a query result put into a query window's grid. A result longer than the threshold goes in in parts:
+// The rows of a query result put into a query window's grid, kept in its row store (no node per row: the window
+// only shows what was read). A result longer than the threshold goes in in parts:
 // after each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the
 // search, keeping what is shown. A search runs inside Run, which brackets the grid's update, the busy cursor and the
 // progress (also after an error). OpenRowDocument opens the document of a row in its module.
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -22,6 +24,10 @@ class TdxTreeListNode;
 
 namespace senvara::shell {
 class TDocumentMan;
+}
+
+namespace senvara::toolkit {
+class TStoreRowWriter;
 }
 
 namespace senvara::queries {
@@ -50,6 +56,7 @@ class TStreamedRows : public QObject {
     Q_OBJECT
 public:
     TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel, QObject *parent);
+    ~TStreamedRows() override;
 
     // A result longer than threshold rows streams in, in parts of `part` rows.
     void SetStreaming(int threshold, int part);
@@ -57,10 +64,14 @@ public:
     // (which appends its results); afterwards, also after an error, the grid's standard set-up (with band captions when
     // asked) and everything back. False when another search still runs, else load's result.
     bool Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load);
-    // Adds a top-level row per result row, filled by fill; false when the user cancelled.
+    // Adds a row per result row, written by fill into a node the grid's store then keeps as the row; false when the
+    // user cancelled. A result the user cancelled says so (TdxTreeList::rowsStopped: its bar, its footers,
+    // its export and print).
     using TFill = std::function<void(const platform::TDataSet &rows, platform::TdxTreeListNode *node)>;
     bool Append(platform::TDataSet &rows, const TFill &fill);
     bool Cancelled() const { return m_cancelled; }
+    // The number of the row being filled, from 1 over the whole search (a fill's 序号).
+    int RowNumber() const { return m_rowNumber; }
 
 signals:
     // Rows shown so far while a long result streams in.
@@ -70,6 +81,8 @@ private:
     platform::TdxTreeList *m_grid;
     QProgressBar *m_progress;
     QPushButton *m_cancel;
+    std::unique_ptr<toolkit::TStoreRowWriter> m_writer;
+    int m_rowNumber = 0;
     int m_threshold = 100000, m_part = 5000;
     bool m_streaming = false, m_cancelled = false, m_running = false;
 };
