@@ -111,6 +111,9 @@ const QList<TMainCommand> &MainCommands()
         // project settlement (the page of 库存管理 has no room left on a small screen); its page's right guards it.
         {"mnuCostAnalysisMan2", "结算", "btnMatSettleQuery2", "结算查询", "", "", K::Tab, "材料结算查询"},
         {"mnuCostAnalysisMan2", "", "spSkinSpeedButton34", "汇总报表", "", "", K::Tab, "汇总报表"},
+        // the menu of the cost analyses, their settlement and their statistics in one place; each item under the
+        // right of its button
+        {"mnuCostAnalysisMan2", "", "mnuCostAnalysisMan", "材料成本分析管理", "", "", K::Popup, "pmnuCostAnalysis"},
         // The external SQL reports of "Report/外挂.ini", each run for a project the user picks.
         {"mnuCostAnalysisMan2", "", "mnuWGReport", "外挂报表", "", "", K::Submenu, "ExternalReports"},
 
@@ -200,6 +203,13 @@ const QList<TPopupItem> &PopupItems()
         {"pmnuJG", "btnPartyAReceiveMat2", "甲供材出库", K::Tab, "甲供材出库"},
         {"pmnuJG", "btnPartyAMatBack2", "甲供材返料归库", K::Tab, "甲供材返库"},
         {"pmnuJG", "btnPartyARecList11", "甲供材单据查询", K::Tab, "甲供材单据查询"},
+        {"pmnuCostAnalysis", "btnMatDetailCost", "材料成本分析明细", K::Tab, "材料成本分析明细"},
+        {"pmnuCostAnalysis", "btnMatTypeCost", "材料大类成本分析", K::Tab, "材料大类成本分析"},
+        {"pmnuCostAnalysis", "btnProjectSumCost", "公司工程成本汇总", K::Tab, "公司工程成本汇总"},
+        {"pmnuCostAnalysis", "btnProSettlement", "工程结算", K::Tab, "工程结算"},
+        {"pmnuCostAnalysis", "btnProMatConsume", "工程耗料查询", K::Tab, "工程耗料查询"},
+        {"pmnuCostAnalysis", "btnResInLib", "入库汇总", K::Tab, "入库汇总"},
+        {"pmnuCostAnalysis", "btnResOutLib", "领料汇总", K::Tab, "领料汇总"},
         {"pmnuZZCL", "btnLeaseOut2", "材料租出", K::Tab, "材料租出"},
         {"pmnuZZCL", "btnLeaseOutBack2", "材料租出归还", K::Tab, "材料租出归还"},
         {"pmnuZZCL", "btnLeaseIn2", "材料租入", K::Tab, "材料租入"},
@@ -252,6 +262,12 @@ const QList<const char *> &MaintenanceOnlyControls()
 const QList<TPopupItemRight> &PopupItemRights()
 {
     static const QList<TPopupItemRight> rights = {
+        {"btnMatDetailCost", "141"},
+        {"btnMatTypeCost", "142"},
+        {"btnProjectSumCost", "143"},
+        {"btnProSettlement", "145"},
+        {"btnResInLib", "145-2"},
+        {"btnResOutLib", "145-1"},
         {"N4", "1693"},
         {"N5", "1694"},
         {"S1", "1698"},

@@ -321,6 +321,58 @@ TEST_P(FeeVoucherProgram, ARequestOfAnotherModuleOpensANewVoucherOrTheNamedOneAs
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {dropped}).toInt(), 0);
 }
 
+// Sorted by a column header, the receipt list alters and deletes the receipt clicked, wherever the sort put it.
+TEST_P(FeeVoucherProgram, ASortedReceiptListActsOnTheReceiptClicked)
+{
+    TestProgram &p = app();
+    TProjectBillingListForm *list = OpenReceipts();
+    ASSERT_NE(list, nullptr);
+    // three receipts told apart by their department, each with its own amount
+    for (const char *amount : {"300", "100", "500"}) {
+        p.AnswerNext<TProjectBillingForm>([&](TProjectBillingForm &f) {
+            TestProgram::TypeInto(f.edtProDepartment, QStringLiteral("部门") + QLatin1String(amount));
+            p.AnswerProjectPicker(Seed::ProName);
+            f.btnProName->click();
+            TestProgram::TypeInto(f.edtUnt, QStringLiteral("城建集团"));
+            TestProgram::TypeInto(f.edtContractAmount, QStringLiteral("1000"));
+            TestProgram::TypeInto(f.edtActualAmount, QLatin1String(amount));
+            f.btnSave->click();
+        });
+        ASSERT_TRUE(p.Click(list, QStringLiteral("新增收款单")));
+    }
+    ASSERT_EQ(list->tlBillingList->count(), 3);
+    const struct Case {
+        int column;
+        const char *department;
+    } cases[] = {{bcActualAmount, "部门100"},
+                 {bcActualAmount, "部门500"},
+                 {bcDepartment, "部门300"},
+                 {bcActualAmount, "部门300"}};
+    for (const Case &c : cases) {
+        const QString department = QString::fromUtf8(c.department);
+        SCOPED_TRACE(department.toStdString());
+        ASSERT_TRUE(testenv::ClickHeader(list->ListView(), c.column));
+        EXPECT_EQ(list->tlBillingList->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::ClickRow(list->ListView(), department));
+        QString shown;
+        p.AnswerNext<TProjectBillingForm>([&](TProjectBillingForm &f) {
+            shown = f.edtProDepartment->text();
+            f.reject();
+        });
+        ASSERT_TRUE(p.Click(list, QStringLiteral("修改收款单")));
+        EXPECT_EQ(shown, department);
+    }
+    ASSERT_TRUE(testenv::ClickHeader(list->ListView(), bcActualAmount));
+    ASSERT_TRUE(TestProgram::ClickRow(list->ListView(), QStringLiteral("部门300")));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(list, QStringLiteral("删除收款单")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProjectBilling WHERE PRODEPARTMENT=?"),
+                      {QStringLiteral("部门300")})
+                  .toInt(),
+              0);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProjectBilling")).toInt(), 2);
+}
+
 TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
 {
     TestProgram &p = app();

@@ -384,9 +384,19 @@ TEST_P(InvoiceTypeTest, ThePrintRightsGuardTheSubmenusOnBothTabs)
                     << item->objectName().toStdString() << " held " << held;
         }
     }
-    // the requisitions have no print
+    // the requisitions' submenu 申请单报表打印 is there, guarded by no right, with its two items, which have no print
+    // behind them (a requisition prints from its own module)
+    app().SetRights(QStringLiteral("117;3200;"));
     const TInvoiceKind &requisition = *FindInvoiceKind(false, QStringLiteral("材料申请单"));
-    EXPECT_EQ(Show(requisition)->SubMenu(requisition), nullptr);
+    TInvoiceTypeForm *form = Show(requisition);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->SubMenu(requisition), nullptr);
+    EXPECT_EQ(form->SubMenu(requisition)->text(), QStringLiteral("申请单报表打印"));
+    EXPECT_EQ(form->DocumentPrint(requisition)->text(), QStringLiteral("申请单"));
+    EXPECT_EQ(form->ListPrint(requisition)->text(), QStringLiteral("申请单列表"));
+    EXPECT_EQ(app().FormCommand(form, QStringLiteral("mnuPurReq")), CommandState::Enabled);
+    EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnPurReqRpt")), CommandState::Disabled);
+    EXPECT_EQ(app().FormCommand(form, QStringLiteral("btnPurReqRptList")), CommandState::Disabled);
 }
 
 // Every print item of both windows: the focused document with its lines, and the list under the dates and the
@@ -395,7 +405,7 @@ TEST_P(InvoiceTypeTest, EveryPrintShowsItsDocumentOrItsList)
 {
     const auto expectDeclared = [this](int code) { ExpectSentAsDeclared(app(), code); };
     for (const TInvoiceKind &kind : InvoiceKinds()) {
-        if (!kind.menu)
+        if (!kind.menu || !kind.docCode)
             continue;
         SCOPED_TRACE(kind.name);
         TInvoiceTypeForm *form = Show(kind);
@@ -408,6 +418,9 @@ TEST_P(InvoiceTypeTest, EveryPrintShowsItsDocumentOrItsList)
             EXPECT_TRUE(printed.text.contains(s)) << s.toStdString() << "\n" << printed.text.toStdString();
         EXPECT_FALSE(printed.text.contains(Number(kind, 2))) << printed.text.toStdString();
         expectDeclared(kind.docCode);
+        // a kind without a list print (the requisitions) has only its document's
+        if (!kind.listCode)
+            continue;
         // the list: every document listed, none of the other project; the dates in its head also while unticked
         printed = app().Print(form, QString::fromLatin1(kind.listItem));
         ASSERT_TRUE(printed.printed);

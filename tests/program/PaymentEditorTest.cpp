@@ -160,7 +160,9 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
         ASSERT_EQ(f.tlPayList->count(), 1);
         f.btnAddRec->click();
         EXPECT_EQ(f.tlPayList->count(), 2);
-        // nothing paid on any line
+        // nothing typed on the stock-in's line: its amount is asked for; 0 typed: nothing is paid on any line
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请填写付款明细中的本次付款金额！")});
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("0")));
         EXPECT_EQ(saving(), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("15000")));
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));

@@ -6,6 +6,7 @@
 // prints read back from their PDF.
 #include "DB/Engine/IntfDbOp.h"
 #include "PurchaseQuerySeed.h"
+#include "QueryFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
@@ -331,6 +332,39 @@ TEST_P(ProcurementQueries, SummaryDoubleClickOpensThePlan)
         auto *plans = qobject_cast<TPurchasePlanForm *>(app().TabForm(QStringLiteral("材料采购计划")));
         ASSERT_NE(plans, nullptr);
         EXPECT_TRUE(plans->isVisible());
+        EXPECT_EQ(plans->DocNo(), no);
+    }
+}
+
+// Sorted by a column header, the plan list shows the lines of the plan clicked and opens that plan, wherever the
+// sort put it.
+TEST_P(ProcurementQueries, SortedSummaryActsOnThePlanClicked)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Plan(QStringLiteral("CG-6"), QStringLiteral("圆钢"), Seed::Employee, now.addDays(-2), {{Seed::RoundBar, 2, 3900}});
+    Plan(QStringLiteral("CG-7"), QStringLiteral("钢筋"), Seed::Employee, now.addDays(-1), {{Seed::Rebar, 3, 4000}});
+    Plan(QStringLiteral("CG-8"), QStringLiteral("水泥"), Seed::Employee, now, {{Seed::Cement, 100, 450}});
+    const struct Case {
+        int column;
+        const char *planNo, *resNo;
+    } cases[] = {{plAmount, "CG-8", "SN-001"},
+                 {plAmount, "CG-6", "GJ-002"},
+                 {plPlanName, "CG-7", "GJ-001"},
+                 {plDate, "CG-8", "SN-001"}};
+    for (const Case &c : cases) {
+        const QString no = QString::fromLatin1(c.planNo);
+        SCOPED_TRACE(no.toStdString());
+        auto *form = app().OpenTab<TProcurementSummaryForm>(kSummaryTab);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(testenv::ClickHeader(form->tlPlansView, c.column));
+        EXPECT_EQ(form->tlPlans->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::ClickRow(form->tlPlansView, no));
+        ASSERT_EQ(form->tlPlanLines->count(), 1);
+        EXPECT_EQ(form->tlPlanLines->item(0)->text(psResNo), QString::fromLatin1(c.resNo));
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->tlPlansView, no));
+        TestProgram::ProcessEvents();
+        auto *plans = qobject_cast<TPurchasePlanForm *>(app().TabForm(QStringLiteral("材料采购计划")));
+        ASSERT_NE(plans, nullptr);
         EXPECT_EQ(plans->DocNo(), no);
     }
 }

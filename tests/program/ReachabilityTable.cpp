@@ -161,6 +161,23 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnResOutLib2", "领料汇总", "145-1", N::Hidden, "TResOutLibTotalForm",
          S::Browse},
+        // the menu 材料成本分析管理: the cost analyses, the project settlement and the statistics, each item under the
+        // right of its button
+        {R::MainButton, "成本分析汇总", "mnuCostAnalysisMan", "材料成本分析管理", "", N::Hidden, "", S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnMatDetailCost", "材料成本分析明细", "141", N::Hidden,
+         "TCostAnalysisMatDetailForm", S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnMatTypeCost", "材料大类成本分析", "142", N::Hidden,
+         "TCostAnalysisMatTypeForm", S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnProjectSumCost", "公司工程成本汇总", "143", N::Hidden,
+         "TCostAnalysisProjectSumForm", S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnProSettlement", "工程结算", "145", N::Hidden, "TProSettlementForm",
+         S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnProMatConsume", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
+         S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnResInLib", "入库汇总", "145-2", N::Hidden, "TResInLibTotalForm",
+         S::Browse},
+        {R::PopupItem, "材料成本分析管理", "btnResOutLib", "领料汇总", "145-1", N::Hidden, "TResOutLibTotalForm",
+         S::Browse},
 
         // other project fees (OtherFeeProgramTest)
         {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},

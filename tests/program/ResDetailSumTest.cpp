@@ -1,8 +1,8 @@
 // "材料明细汇总查询" reached from the main window (成本分析汇总 → 材料明细汇总) over bought and owner-supplied stock
-// documents of 一号楼 and one stock-in of 二号楼: a search asks for the project and then the kind, the kinds list
-// their own lines only, the period is whole days, the project's construction locations limit issues, typed texts
-// stay texts, the footer sums agree with the stored lines summed independently, a double click opens the document
-// and the print is read back.
+// documents of 一号楼 and one stock-in of its sub-project 二号楼: a search asks for the project and then the kind, the
+// kinds list their own bought lines of the picked project only (neither owner-supplied nor a sub-project's lines), the
+// period is whole days, the project's construction locations limit issues, typed texts stay texts, the footer sums
+// agree with the stored lines summed independently, a double click opens the document and the print is read back.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -10,6 +10,8 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
 #include "purchase/QueryTables.h"
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
@@ -17,6 +19,8 @@
 #include "shell/AppBuilder.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
+#include "support/ProgramFixtureExtras.h"
+#include "toolkit/ExportColumns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +28,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace testenv {
@@ -98,6 +105,11 @@ bool StoreDocuments(TestProgram &app)
         if (!db->ExecSQL(QStringLiteral("INSERT INTO %1Detail (%2) VALUES (%3)").arg(header, columns, marks), values))
             return false;
     }
+    // 二号楼 below 一号楼: the lines of a sub-project are not the project's own (RK-009 never shows for 一号楼)
+    if (!db->ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET PARENTID=(SELECT ID FROM tbProjectInfo WHERE PRONO=?) "
+                                    "WHERE PRONO=?"),
+                     {Seed::ProNo, Seed::OtherProNo}))
+        return false;
     // the project's construction locations, each followed by ";" (a name may hold a blank)
     return db->ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET LOCATION=? WHERE PRONO=?"),
                        {QStringLiteral("一层;二层 楼梯;"), Seed::ProNo});
@@ -323,6 +335,74 @@ TEST_P(ResDetailSumTest, ASortedGridOpensTheDocumentOfTheRowClicked)
         EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
         ExpectShowsDocument(app(), QStringLiteral("材料入库"), QString::fromUtf8(c.docNo));
+    }
+}
+
+// 导出列设置 of the lines' popup: 供应商 switched off and 金额 moved to the front; 导出Excel of the same popup then
+// writes 金额 first and no 供应商, and the choice holds for the window opened again.
+TEST_P(ResDetailSumTest, ExportColumnSettingsChooseAndOrderTheExportedColumns)
+{
+    auto *form = Open(QStringLiteral("材料入库单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    QTemporaryDir dir;
+    int exports = 0;
+    // the popup's 导出Excel: the header row and the first line's row of the workbook
+    const auto exportRows = [&](QStringList &headers, QList<platform::sheet::Cell> &first) {
+        const QString file = dir.filePath(QStringLiteral("明细%1.xlsx").arg(++exports));
+        app().Messages().QueueFile(file);
+        QMenu *menu = OpenRowPopup(app(), form->tlMatInfo, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("导出Excel")));
+        platform::sheet::Workbook book;
+        QString error;
+        ASSERT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+        const platform::sheet::Sheet &sheet = *book.active();
+        headers.clear();
+        first.clear();
+        for (int c = 0; !sheet.text(1, c).isEmpty(); ++c) {
+            headers << sheet.text(1, c);
+            first << sheet.cell(2, c);
+        }
+    };
+    QStringList headers;
+    QList<platform::sheet::Cell> first;
+    exportRows(headers, first);
+    ASSERT_TRUE(headers.contains(QStringLiteral("供应商"))) << headers.join(' ').toStdString();
+    ASSERT_NE(headers.value(0), QStringLiteral("金额"));
+
+    QStringList offered;
+    app().AnswerNext<toolkit::TExportColumnsDialog>([&offered](toolkit::TExportColumnsDialog &d) {
+        QListWidget *list = d.lstColumns;
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == QStringLiteral("供应商"))
+                list->item(i)->setCheckState(Qt::Unchecked);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == QStringLiteral("金额"))
+                list->setCurrentRow(i);
+        while (list->currentRow() > 0)
+            d.btnUp->click();
+        d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    QMenu *menu = OpenRowPopup(app(), form->tlMatInfo, 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("导出列设置")));
+    // the dialog offered what the export wrote, in that order
+    EXPECT_EQ(offered, headers);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        exportRows(headers, first);
+        EXPECT_FALSE(headers.contains(QStringLiteral("供应商"))) << headers.join(' ').toStdString();
+        ASSERT_EQ(headers.value(0), QStringLiteral("金额"));
+        // RK-001: 10 x 4000
+        EXPECT_DOUBLE_EQ(first.value(0).number, 40000);
+        EXPECT_TRUE(headers.contains(QStringLiteral("所属单据")));
+        // the window opened again keeps the choice
+        form = OpenForm<TResDetailSumForm>(kTab);
+        ASSERT_NE(form, nullptr);
     }
 }
 

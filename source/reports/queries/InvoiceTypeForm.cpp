@@ -321,6 +321,8 @@ void TInvoiceTypeForm::BuildKind(const TInvoiceKind &kind)
             button->setPopupMode(QToolButton::InstantPopup);
             button->setObjectName(QLatin1String(kind.menu) + QStringLiteral("Button"));
         }
+        ui->docPrint->setEnabled(kind.docCode != 0);
+        ui->listPrint->setEnabled(kind.listCode != 0);
         connect(ui->docPrint, &QAction::triggered, this, Guarded([this, &kind] { PrintFocusedDocument(kind); }));
         connect(ui->listPrint, &QAction::triggered, this, Guarded([this, &kind] { PrintDocumentList(kind); }));
     }
@@ -358,8 +360,9 @@ void TInvoiceTypeForm::ApplyUserRights()
         if (!ui->menu)
             continue;
         const bool allowed = organisation::RightsAllowEnabling(ui->menu);
-        for (QAction *a : {ui->menu, ui->docPrint, ui->listPrint})
-            a->setEnabled(allowed);
+        ui->menu->setEnabled(allowed);
+        ui->docPrint->setEnabled(allowed && ui->kind->docCode != 0);
+        ui->listPrint->setEnabled(allowed && ui->kind->listCode != 0);
     }
 }
 
@@ -586,7 +589,7 @@ void TInvoiceTypeForm::PrintFocusedDocument(const TInvoiceKind &kind)
 {
     TInvoiceTypeMan *service = Service();
     const TKindUi *ui = Ui(kind);
-    if (!service || !kind.menu || (ui->list->count() == 0 && !kind.printEmpty))
+    if (!service || !kind.menu || !kind.docCode || (ui->list->count() == 0 && !kind.printEmpty))
         return;
     if (ui->list->count() > 0 && !ui->list->focusedNode())
         ui->list->setFocusedNode(ui->list->topNode());
@@ -617,7 +620,7 @@ QString TInvoiceTypeForm::ListHeader(const TInvoiceKind &kind) const
 void TInvoiceTypeForm::PrintDocumentList(const TInvoiceKind &kind)
 {
     TInvoiceTypeMan *service = Service();
-    if (!service || !kind.menu)
+    if (!service || !kind.menu || !kind.listCode)
         return;
     service->PrintByCode(kind.listCode, ListHeader(kind), Ui(kind)->list);
 }

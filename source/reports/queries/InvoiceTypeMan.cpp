@@ -99,7 +99,7 @@ const QList<TInvoiceKind> kKinds = {
      3, Open(K::BudgetPlan), "",
      "mnuBudget", "预算报表打印", "btnBudgetRpt", "预算报表", 11, "btnBudgetListRpt", "预算单列表", 12, "3201",
      false, true},
-    // a requisition is printed from its own module
+    // the requisitions' submenu has its two items, but a requisition prints from its own module: neither prints here
     {"材料申请单", false, "tsPurchaseReqFilter", "tsPurchaseRequisitionData", "tbPurchaseRequisition",
      "tbPurchaseRequisitionDetail", "RECNO", "", "1=1", "A.EDITDATE",
      {{"所属工程编号", "edtPurReqProNo", "A.PRONO", M::Like}, {"申请单号", "edtPurReqRecNo", "A.RECNO", M::Like},
@@ -112,7 +112,8 @@ const QList<TInvoiceKind> kKinds = {
      {{"数量", "B.QUANTITY", C::Number}, {"使用部位", "B.LOCATION", C::Text}, {"使用时间", "B.USEDATE", C::Date},
       {"备注", "B.REMARK", C::Text}},
      3, Open(K::PurchaseRequisition), "",
-     nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, false, false},
+     "mnuPurReq", "申请单报表打印", "btnPurReqRpt", "申请单", 0, "btnPurReqRptList", "申请单列表", 0, nullptr, false,
+     false},
     {"材料采购单", false, "tsPurChaseFilter", "tsPurChaseData", "tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", "",
      "1=1", "A.OPERATORDATE",
      {{"所属工程编号", "edtPurChaseProNo", "A.PRONO", M::Like}, {"采购单据号", "edtPurChasePlanNo", "A.PLANNO", M::Like},

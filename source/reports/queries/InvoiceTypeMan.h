@@ -72,7 +72,8 @@ struct TInvoiceKind {
     int numberColumn;                  // the list column (index in the grid) holding the document number
     int openKind;                      // shell::TDocumentKind
     const char *directMarker;          // a document made by a direct in-out document carries its number + this
-    // its prints: the submenu with its two items, their report codes and the guarding right; no menu: no prints
+    // its prints: the submenu with its two items, their report codes (0: the item is there but prints nothing and
+    // stays disabled) and the guarding right (none: the submenu is not guarded); no menu: no prints
     const char *menu, *menuCaption;
     const char *docItem, *docCaption;
     int docCode;
