@@ -1,6 +1,7 @@
 // Several clerks on one database: master data another clerk's program saves while this one runs reaches the open
 // windows by itself, without "刷新": the docked browser when the clerk comes back to the program's window, the
 // supplier and employee pickers when they are shown again.
+#include "AnotherClerkMaterial.h"
 #include "DB/Engine/ChangeCounts.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -49,24 +50,13 @@ void ComeBackTo(QWidget *window)
 }
 
 // The saves of another clerk's managers, each a table's save on a connection of its own: the material "工字钢"
-// GJ-009, the supplier category "外地供应商" with the supplier "新华建材" filed under it, the employee "孙七" in the
-// seeded department. The material's identifier.
+// GJ-009 (AnotherClerkAddsSteel), the supplier category "外地供应商" with the supplier "新华建材" filed under it, the
+// employee "孙七" in the seeded department. The material's identifier.
 QString AnotherClerkSaves(TestProgram &p, db::TInstAdoOp &other)
 {
-    if (!other.ConnectTo(p.Database().connectionString())) {
-        ADD_FAILURE() << "no second connection";
+    const QString steelId = programtest::AnotherClerkAddsSteel(p, other);
+    if (steelId.isEmpty())
         return {};
-    }
-    const QString steelId = db::NewObjectID();
-    auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
-    materials->Open();
-    auto *m = materials->NewRecordAs<materials::TResource>(steelId);
-    m->ResNo = QStringLiteral("GJ-009");
-    m->Name = QStringLiteral("工字钢");
-    m->Unt = QStringLiteral("吨");
-    m->ResIndexID =
-        p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
-    EXPECT_TRUE(m->Save());
 
     const QString categoryId = db::NewObjectID();
     auto categories = db::TIoTable::Create<organisation::TSuppliersIndexTable>(&other, QStringLiteral("1=0"));

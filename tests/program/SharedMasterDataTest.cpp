@@ -1,5 +1,6 @@
 // Several clerks on one database: what another clerk's program adds to the master data while this program runs
 // is found here without "刷新".
+#include "AnotherClerkMaterial.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResourceTable.h"
@@ -24,36 +25,11 @@ using namespace senvara;
 using testenv::ProgramFixture;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
+using programtest::AnotherClerkAddsSteel;
 
 namespace {
 
 class SharedMasterData : public ProgramFixture {};
-
-// Another clerk's program (a connection of its own) adds the material "工字钢" GJ-009 in the rebar's category; its
-// identifier (empty, with a failure, when it was not stored).
-QString AnotherClerkAddsSteel(TestProgram &p, db::TInstAdoOp &other)
-{
-    if (!other.ConnectTo(p.Database().connectionString())) {
-        ADD_FAILURE() << "no second connection";
-        return {};
-    }
-    const QString id = db::NewObjectID();
-    auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
-    materials->Open();
-    auto *m = materials->NewRecordAs<materials::TResource>(id);
-    m->ResNo = QStringLiteral("GJ-009");
-    m->Name = QStringLiteral("工字钢");
-    m->Spec = QStringLiteral("I20a");
-    m->Unt = QStringLiteral("吨");
-    m->Price = 4200;
-    m->ResIndexID =
-        p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
-    if (!m->Save()) {
-        ADD_FAILURE() << "the other clerk's material was not stored";
-        return {};
-    }
-    return id;
-}
 
 QStringList ListedNumbers(materials::TResInfoForm *browser)
 {
