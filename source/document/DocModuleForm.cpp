@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +54,41 @@ using senvara::shell::TEditStatus;
 namespace senvara::document {
 
 namespace {
+
+// The progress of a run over many documents (全部审核, 全部返审): a dialog that can stop it, shown once the run is
+// long enough to wait for; the run asks the callback before each document.
+class TRunProgress {
+public:
+    explicit TRunProgress(const QString &title) : m_title(title) {}
+    ~TRunProgress() { delete m_dialog; }
+    TRunProgress(const TRunProgress &) = delete;
+    TRunProgress &operator=(const TRunProgress &) = delete;
+
+    std::function<bool(int, int)> Callback()
+    {
+        return [this](int done, int total) {
+            if (total <= kShownFrom)
+                return true;
+            if (!m_dialog) {
+                m_dialog = new QProgressDialog(QStringLiteral("正在设置单据状态…"), QStringLiteral("取消"), 0, total,
+                                               QApplication::activeWindow());
+                m_dialog->setWindowTitle(m_title);
+                m_dialog->setWindowModality(Qt::WindowModal);
+                m_dialog->setMinimumDuration(500);
+                m_dialog->setAutoClose(false);
+                m_dialog->setAutoReset(false);
+            }
+            m_dialog->setValue(done);
+            QCoreApplication::processEvents();
+            return !m_dialog->wasCanceled();
+        };
+    }
+
+private:
+    static constexpr int kShownFrom = 20;
+    QString m_title;
+    QPointer<QProgressDialog> m_dialog;
+};
 
 // The header of a document: as tall as its fields where there is room; on a small screen it gives way first,
 // down to two lines of text, and scrolls. It never scrolls sideways: it is as wide as its fields (and its scroll bar).
@@ -228,6 +264,14 @@ QString TrackingKindOfModule(TDocModule module)
 QList<TDocCommand> TDocModuleForm::FormCommands() const
 {
     QList<TDocCommand> commands = Commands();
+    // the list commands of the modules that have them (DocListCommands)
+    const TDocListCommands &list = DocListCommands(m_module);
+    if (!list.SingleDeleteRight().isEmpty())
+        commands.append({"delheader", "单一删除", "", TDocCommandPlace::ListPopup, TDocCommandState::BrowseOnDoc});
+    if (!list.AllStateRight(2).isEmpty())
+        commands.append({"allaudit", "全部审核", "", TDocCommandPlace::ListPopup, TDocCommandState::Browse});
+    if (!list.AllStateRight(0).isEmpty())
+        commands.append({"allunaudit", "全部返审", "", TDocCommandPlace::ListPopup, TDocCommandState::Browse});
     if (!TrackingKindOfModule(m_module).isEmpty())
         commands.append({"track", "跟踪对比", "", TDocCommandPlace::Header, TDocCommandState::Always});
     return commands;
@@ -415,6 +459,15 @@ void TDocModuleForm::BuildForm()
     connect(m_undoMenu, &QMenu::triggered, this, [this](QAction *a) { GuardUi([&] { m_undo->UndoStep(a); }); });
 
     RegisterRights(*m_rights);
+    // the rights of the core's list commands, in the module's group
+    const TDocListCommands &list = DocListCommands(m_module);
+    if (QAction *a = Command(QStringLiteral("delheader")))
+        m_rights->AddRight(list.SingleDeleteRight(), QStringLiteral("删除"), a, QString());
+    if (QAction *a = Command(QStringLiteral("allaudit")))
+        m_rights->AddRight(list.AllStateRight(2), QStringLiteral("全部审核"), a, QStringLiteral("0"));
+    if (QAction *a = Command(QStringLiteral("allunaudit")))
+        m_rights->AddRight(list.AllStateRight(0), QStringLiteral("全部反审核"), a, QStringLiteral("0"));
+    ShowMaintenanceCommands();
     SetEditStatus(shell::esNone);
 }
 
@@ -491,6 +544,7 @@ void TDocModuleForm::ReloadModule()
     m_man->LoadDocuments();
     if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
         ShowListRow(m_docGrid->item(0));
+    ShowMaintenanceCommands();
     SetEditStatus(shell::esNone);
     ShowAuditState();
 }
@@ -586,7 +640,7 @@ void TDocModuleForm::ShowAuditState()
                                      : QStringLiteral("审核"));
     if (m_status == shell::esNone) {
         SetEditStatus(shell::esNone); // the state's commands and the rights again, then the audit state
-        for (const char *id : {"alter", "delete"})
+        for (const char *id : {"alter", "delete", "delheader"})
             if (QAction *a = Command(QString::fromLatin1(id)); a && (status == 1 || status == 2))
                 a->setEnabled(false);
     }
@@ -666,10 +720,17 @@ bool TDocModuleForm::Run(const QString &id)
             TDecimalRec rec;
             Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).DecimalKind(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
-        } else if (id == QLatin1String("delete")) {
-            m_man->DeleteDocument();
+        } else if (id == QLatin1String("delete") || id == QLatin1String("delheader")) {
+            if (id == QLatin1String("delete"))
+                m_man->DeleteDocument();
+            else
+                m_man->DeleteHeaderOnly();
             SetEditStatus(shell::esNone);
             ShowAuditState();
+        } else if (id == QLatin1String("allaudit") || id == QLatin1String("allunaudit")) {
+            TRunProgress progress(DocModuleRow(m_module).ModuleCaption());
+            if (m_man->SetAuditStatusOfAll(id == QLatin1String("allaudit") ? 2 : 0, progress.Callback()))
+                ShowAuditState();
         } else if (id == QLatin1String("find")) {
             FindDocument();
         } else if (id == QLatin1String("filter")) {
@@ -855,7 +916,7 @@ void TDocModuleForm::ConnectDepotPicker(QToolButton *button, QLineEdit *edit)
 void TDocModuleForm::ShowMaintenanceCommands()
 {
     const bool debug = toolkit::IsDebugLogOn();
-    for (const char *id : {"clearaudit", "batchaudit"})
+    for (const char *id : {"clearaudit", "batchaudit", "delheader"})
         if (QAction *a = Command(QString::fromLatin1(id)))
             a->setVisible(debug);
 }

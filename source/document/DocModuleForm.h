@@ -79,7 +79,8 @@ struct TDocCommand {
 // The common commands of a document form, in button order.
 const QList<TDocCommand> &StandardDocCommands();
 // The commands a module adds where it has them: the attachments (上传, 下载, 删除: the attachment pane's buttons),
-// the maintenance commands of the list (清除审核, 批量审核: ShowMaintenanceCommands) and finance's reconciliation
+// the maintenance commands of the list (清除审核, 批量审核: ShowMaintenanceCommands; the core adds 单一删除 and
+// 全部审核 / 全部返审 itself where DocListCommands names them) and finance's reconciliation
 // marks (标记对账, 取消对账: AddReconcileMarkRights).
 const QList<TDocCommand> &AttachmentCommands();
 const QList<TDocCommand> &MaintenanceCommands();
@@ -170,7 +171,7 @@ protected:
     void ConnectHandlerPicker(QToolButton *button, QLineEdit *edit);
     // The button picks a depot into the edit; it becomes the manager's default depot and every line's depot.
     void ConnectDepotPicker(QToolButton *button, QLineEdit *edit);
-    // The maintenance commands (清除审核, 批量审核) shown only with the marker file beside the program.
+    // The maintenance commands (清除审核, 批量审核, 单一删除) shown only with the marker file beside the program.
     void ShowMaintenanceCommands();
     // The document date's edit (today, a calendar, "yyyy-MM-dd") in the header panel.
     QDateEdit *NewDateEdit() const;

@@ -316,6 +316,28 @@ public:
     // approval dialog, no stock, no flow step; 0 also removes the documents' approval history. "请选择一行再进行
     // 操作！" without a focused document, "完成！" when done; false, and nothing changed, when a write fails.
     bool SetAuditStatusOfSelected(int status);
+    // 单一删除 of the focused document after "确定删除？" (the refusal or "删除失败！" shown); true when deleted.
+    bool DeleteHeaderOnly();
+    // The focused document's header row deleted alone (DocListCommands: the marker file and the module's 删除
+    // right, whoever calls), in one transaction on the stored row locked and read again: not in approval or
+    // approved, the paid guard, the module's CheckDelete, as shown (state and stamp). Nothing that names the number
+    // is left behind: a document with lines, extras or payment lines is refused ("单据存在明细，不允许单一删除！").
+    // Logged "单一删除单据"; the number and the approval history stay, no stock moves.
+    TDocResult DeleteHeaderAlone();
+    // 全部审核 (2) / 全部返审 (0) of the module's documents in the open project (DocListCommands: the right, then
+    // the question); progress(done, total) is told before each document and false stops the run. The list rows
+    // show the new states; "完成！", with the documents refused by number and why. True when the run was made.
+    bool SetAuditStatusOfAll(int status, const std::function<bool(int done, int total)> &progress = {});
+    struct TAllStateOutcome {
+        QStringList changed; // the identifiers of the headers set
+        QStringList refused; // "number：why" of each document that kept its state
+        bool stopped = false;
+    };
+    // The run itself, without the right or the question: every document not in that state, each in a transaction
+    // of its own through the path of 批量审核 / 清除审核 (the stored state as read and the module's condition, the
+    // checks of 审核 or 反审核, the change stamp moved, the approval history removed on 0) with its log row; a check
+    // that refuses a document refuses it alone (its words kept for the outcome instead of a box), the others go on.
+    TAllStateOutcome ApplyAuditStatusToAll(int status, const std::function<bool(int done, int total)> &progress = {});
     // 标记对账 / 取消对账 of the focused document ("2592" / "2593" needed): its flag alone is written; "设置成功！"
     // or "设置失败！".
     bool SetReconciled(bool reconciled);
@@ -550,6 +572,14 @@ private:
     void PostChanges(const db::TIoObject *header, const QList<TDocChange> &changes);
     TDocResult RunDelete(db::TIoObject *header, const TDocAnswers &answers);
     void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
+    // The deleted document's row leaves the list; the neighbour takes the focus (or the form is cleared).
+    void RemoveDeletedRow(platform::TdxTreeListNode *node);
+    // Inside the caller's transaction, the stored row claimed: the checks of 审核 (status 2) or 反审核 (0), the
+    // state taken into the header, the module's carrying of the state, the change stamp moved and, on 0, the
+    // approval history removed; raises when a write fails.
+    void WriteClaimedAuditStatus(db::TIoObject *header, int status);
+    // The number of rows the statement counts; raises when it cannot run.
+    int CountRows(const QString &sql, const QVariantList &params);
     // The saved document's row in the list: where its date puts it in a list by date, first otherwise.
     void PlaceSavedListRow(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);

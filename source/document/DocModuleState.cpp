@@ -7,12 +7,16 @@
 #include "document/DocModulePrivate.h"
 #include "document/DocStockGuard.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/PaidAmounts.h"
 #include "toolkit/DocRoutines.h"
+
+#include <QSet>
+#include <utility>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -287,6 +291,12 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
             ReloadHeader(header);
         return r;
     }
+    RemoveDeletedRow(node);
+    return r;
+}
+
+void TDocModuleMan::RemoveDeletedRow(TdxTreeListNode *node)
+{
     // the neighbour takes the focus; the deleted row leaves the list
     m_loading = true;
     TdxTreeListNode *next = node ? (node->nextSibling() ? node->nextSibling() : node->prevSibling()) : nullptr;
@@ -306,7 +316,6 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
         if (OnClear)
             OnClear();
     }
-    return r;
 }
 
 TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answers)
@@ -421,23 +430,7 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
                 stale = header;
                 RaiseError(StaleStateMessage());
             }
-            // the checks of 审核 and 反审核, per document
-            if (status == 0)
-                CheckBeforeUnaudit(header);
-            else
-                CheckBeforeAudit(header);
-            header->SetValue(kAuditStatus, status);
-            if (const std::optional<QVariant> stored = StoredStamp(header)) {
-                const QVariant next = NextChangeStamp(db, *stored);
-                if (db->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
-                                        QStringLiteral(" SET LASTDATE=? WHERE ID=?"),
-                                    {next, header->ID}) != 1)
-                    RaiseError(QStringLiteral("保存数据失败！"));
-                header->SetValue(kLastDate, next);
-            }
-            // no approval step, no stock; back to the original state the history goes
-            if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
-                RaiseError(QStringLiteral("保存数据失败！"));
+            WriteClaimedAuditStatus(header, status);
         }
         WriteLog(BatchAuditLogText(status));
         if (db->TransactionFailed() || !db->CommitTrans())
@@ -453,6 +446,209 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
         FillListRow(b.row, b.row->recordAs<TIoObject>());
     HintBox(QStringLiteral("完成！"));
     return true;
+}
+
+void TDocModuleMan::WriteClaimedAuditStatus(TIoObject *header, int status)
+{
+    TIntfDbOp *db = DbOp();
+    // the checks of 审核 and 反审核, per document
+    if (status == 0)
+        CheckBeforeUnaudit(header);
+    else
+        CheckBeforeAudit(header);
+    header->SetValue(kAuditStatus, status);
+    if (!AuditStatusSaved(header))
+        RaiseError(QStringLiteral("保存数据失败！"));
+    if (const std::optional<QVariant> stored = StoredStamp(header)) {
+        const QVariant next = NextChangeStamp(db, *stored);
+        if (db->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                                QStringLiteral(" SET LASTDATE=? WHERE ID=?"),
+                            {next, header->ID}) != 1)
+            RaiseError(QStringLiteral("保存数据失败！"));
+        header->SetValue(kLastDate, next);
+    }
+    // no approval step, no stock; back to the original state the history goes
+    if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
+        RaiseError(QStringLiteral("保存数据失败！"));
+}
+
+// ---- 全部审核 / 全部返审 ----------------------------------------------------------------------------------
+
+namespace {
+
+// While a run over many documents goes on, the words of a check that refuses one of them are kept for the
+// outcome instead of a box per document; a question is answered No (nobody answers for the user).
+class TQuietChecks : public TMessagePresenter {
+public:
+    TQuietChecks() : m_previous(SetMessagePresenter(this)) {}
+    ~TQuietChecks() override { SetMessagePresenter(m_previous); }
+    TQuietChecks(const TQuietChecks &) = delete;
+    TQuietChecks &operator=(const TQuietChecks &) = delete;
+
+    int Message(const TMessageRequest &request) override
+    {
+        m_last = request.text;
+        return request.kind == TMessageKind::Ask ? mrNo : mrOk;
+    }
+    std::optional<QString> Input(const TMessageRequest &) override { return std::nullopt; }
+    std::optional<QString> SelectFile(const TMessageRequest &) override { return std::nullopt; }
+    // What the last box said since the last call.
+    QString Take() { return std::exchange(m_last, QString()); }
+
+private:
+    TMessagePresenter *m_previous;
+    QString m_last;
+};
+
+} // namespace
+
+TDocModuleMan::TAllStateOutcome TDocModuleMan::ApplyAuditStatusToAll(int status,
+                                                                     const std::function<bool(int, int)> &progress)
+{
+    TAllStateOutcome outcome;
+    TIntfDbOp *db = DbOp();
+    if (!db || !HasAuditStatus())
+        return outcome;
+    // the documents as stored now, not as the list was read
+    std::unique_ptr<TIoDataTable> table = CreateHeaderTable();
+    TSqlFilter where = ListCondition();
+    where.Sql += QStringLiteral(" AND COALESCE(AUDITSTATUS,0)<>?");
+    where.Params << status;
+    TIoObjectArray headers;
+    if (!table->Open(where.Sql, where.Params) ||
+        !table->GetRecords(where.Sql + m_row->ListOrder(), headers, where.Params))
+        RaiseError(QStringLiteral("读取单据失败！"));
+    TQuietChecks quiet;
+    for (int i = 0; i < headers.size(); ++i) {
+        if (progress && !progress(i, int(headers.size()))) {
+            outcome.stopped = true;
+            break;
+        }
+        TIoObject *header = headers.at(i);
+        if (!header)
+            continue;
+        const int before = AuditStatusOf(header);
+        QString error;
+        const TDocResult r = RunDocTransaction(
+            *db,
+            [&] {
+                if (!ClaimAuditStatus(header, before, status, StateCondition(status == 0 ? 0 : 2, header)) ||
+                    !StampUnchanged(header))
+                    StopCommand(TDocResult::Refuse(StaleStateMessage()));
+                WriteClaimedAuditStatus(header, status);
+                WriteLog(DocListCommands(m_row->module).AllStateLog(status), DocNoOf(header));
+            },
+            &error);
+        const QString said = quiet.Take();
+        if (r.IsDone()) {
+            outcome.changed << header->ID;
+            continue;
+        }
+        header->SetValue(kAuditStatus, before);
+        const QString why = !r.text.isEmpty() ? r.text : !said.isEmpty() ? said : error;
+        outcome.refused << DocNoOf(header) + QStringLiteral("：") + why.trimmed();
+    }
+    return outcome;
+}
+
+bool TDocModuleMan::SetAuditStatusOfAll(int status, const std::function<bool(int, int)> &progress)
+{
+    const TDocListCommands &commands = DocListCommands(m_row->module);
+    const QString right = commands.AllStateRight(status);
+    if (right.isEmpty() || !HoldsRight(right)) {
+        HintBox(QStringLiteral("您没有此操作的权限！"));
+        return false;
+    }
+    if (AskBox(commands.AllStateQuestion(status)) != mrYes)
+        return false;
+    const TAllStateOutcome outcome = ApplyAuditStatusToAll(status, progress);
+    // the listed documents whose state changed show it
+    if (m_docGrid && !outcome.changed.isEmpty()) {
+        const QSet<QString> changed(outcome.changed.begin(), outcome.changed.end());
+        for (int i = 0; i < m_docGrid->count(); ++i)
+            if (auto *header = m_docGrid->item(i)->recordAs<TIoObject>(); header && changed.contains(header->ID))
+                ReloadHeader(header);
+    }
+    QString text = QStringLiteral("完成！");
+    if (!outcome.refused.isEmpty())
+        text += QStringLiteral("\r\n以下单据未能设置：\r\n") + outcome.refused.join(QStringLiteral("\r\n"));
+    HintBox(text);
+    return true;
+}
+
+// ---- 单一删除 ----------------------------------------------------------------------------------------------
+
+int TDocModuleMan::CountRows(const QString &sql, const QVariantList &params)
+{
+    auto ds = DbOp()->OpenQuery(sql, params);
+    if (!ds)
+        RaiseError(QStringLiteral("读取单据失败！"));
+    ds->First();
+    return ds->IsEmpty() ? 0 : ds->Value(0).toInt();
+}
+
+bool TDocModuleMan::DeleteHeaderOnly()
+{
+    if (!DbOp() || !FocusedHeader())
+        return false;
+    if (AskBox(QStringLiteral("确定删除？")) != mrYes)
+        return false;
+    const TDocResult r = DeleteHeaderAlone();
+    if (!r.IsDone() && !r.text.isEmpty())
+        HintBox(r.text);
+    return r.IsDone();
+}
+
+TDocResult TDocModuleMan::DeleteHeaderAlone()
+{
+    TIoObject *header = FocusedHeader();
+    TIntfDbOp *db = DbOp();
+    if (!db || !header || !HeaderTable() || !LineTable())
+        return TDocResult::Refuse();
+    // a maintenance command: only with the marker file beside the program, and for a holder of the 删除 right
+    const QString right = DocListCommands(m_row->module).SingleDeleteRight();
+    if (right.isEmpty() || !toolkit::IsDebugLogOn() || !HoldsRight(right))
+        return TDocResult::Refuse(QStringLiteral("您没有此操作的权限！"));
+    const QString docNo = DocNoOf(header);
+    const TDocResult r = RunDocTransaction(
+        *db,
+        [&] {
+            const std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
+            TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
+            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
+                ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
+                StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
+                StopCommand(frozen);
+            if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
+                StopCommand(paid);
+            // nothing that names the number may be left behind: its lines, its extras (fees), payment lines
+            const QString byNumber = QStringLiteral(" WHERE ") + m_row->DocNoColumn() + QStringLiteral("=?");
+            bool leaves =
+                CountRows(QStringLiteral("SELECT COUNT(*) FROM ") + m_row->LineTable() + byNumber, {docNo}) > 0;
+            if (!leaves && m_row->extraTable[0])
+                leaves = CountRows(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(m_row->extraTable) +
+                                       byNumber,
+                                   {docNo}) > 0;
+            for (const QString &number : PaidNumbers(stored))
+                leaves = leaves || IsPaid(number);
+            if (leaves)
+                StopCommand(TDocResult::Refuse(QStringLiteral("单据存在明细，不允许单一删除！")));
+            // the module's rules of a deletion (a paired document's header)
+            if (const TDocResult own = CheckDelete(stored, {}); !own.IsDone())
+                StopCommand(TDocResult::Refuse(own.text));
+            WriteLog(QStringLiteral("单一删除单据"), docNo);
+            DeleteStoredHeader(header, stored);
+        },
+        &m_lastSaveError);
+    if (!r.IsDone()) {
+        ResyncTablesAfterFailure();
+        if (r.text == StaleStateMessage())
+            ReloadHeader(header);
+        return r.kind == TDocResult::Kind::Failed ? TDocResult::Fail(QStringLiteral("删除失败！")) : r;
+    }
+    RemoveDeletedRow(NodeOfHeader(header));
+    return r;
 }
 
 QString TDocModuleMan::BatchAuditLogText(int status) const

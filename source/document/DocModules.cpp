@@ -221,6 +221,26 @@ const QList<TDocModuleRow> &DocumentModules()
     return rows;
 }
 
+const TDocListCommands &DocListCommands(TDocModule module)
+{
+    static const TDocListCommands none;
+    static const TDocListCommands stockIn{"254"};
+    static const TDocListCommands issue{"274",
+                                        "CK-01",
+                                        "CK-02",
+                                        "确认设置所有出库单为已审状态？",
+                                        "确认设置所有出库单为原始状态？",
+                                        "设置所有出库单为已审",
+                                        "设置所有出库单为原始状态"};
+    static const TDocListCommands sale{"192-4"};
+    switch (module) {
+    case TDocModule::StockIn: return stockIn;
+    case TDocModule::Issue: return issue;
+    case TDocModule::Sale: return sale;
+    default: return none;
+    }
+}
+
 const TDocModuleRow &DocModuleRow(TDocModule module)
 {
     for (const TDocModuleRow &row : DocumentModules())

@@ -171,6 +171,33 @@ struct TDocModuleRow {
     QString AuditTitle() const;
 };
 
+// The list commands a few modules have beyond the common ones, and what guards them (an empty text: the module has
+// no such command). 单一删除 deletes a document's header row alone, a maintenance command shown with the marker file,
+// guarded by the module's 删除 right; 全部审核 / 全部返审 set every document of the module in the open project approved
+// (2) or back to the original state (0), each under its right, after the question, logged per document.
+struct TDocListCommands {
+    const char *singleDeleteRight = "";
+    const char *allAuditRight = "";
+    const char *allUnauditRight = "";
+    const char *allAuditQuestion = "";
+    const char *allUnauditQuestion = "";
+    const char *allAuditLog = "";
+    const char *allUnauditLog = "";
+
+    QString SingleDeleteRight() const { return QString::fromLatin1(singleDeleteRight); }
+    // the right, the question and the log text of 全部审核 (status 2) or 全部返审 (status 0)
+    QString AllStateRight(int status) const
+    {
+        return QString::fromLatin1(status == 0 ? allUnauditRight : allAuditRight);
+    }
+    QString AllStateQuestion(int status) const
+    {
+        return QString::fromUtf8(status == 0 ? allUnauditQuestion : allAuditQuestion);
+    }
+    QString AllStateLog(int status) const { return QString::fromUtf8(status == 0 ? allUnauditLog : allAuditLog); }
+};
+const TDocListCommands &DocListCommands(TDocModule module);
+
 // Every module, in the order of the table above.
 const QList<TDocModuleRow> &DocumentModules();
 // The row of a module (every module has one).

@@ -339,6 +339,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "直进直出", "重新同步数据", "重新同步数据", "ZJZC-02", N::Hidden, nullptr, S::Browse, true},
         // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
         {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
+        // the open project's issues approved or taken back one by one (DocumentListCommandsTest)
+        {R::FormCommand, "领料出库", "全部审核", "全部审核", "CK-01", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "领料出库", "全部返审", "全部返审", "CK-02", N::Hidden, nullptr, S::Browse},
+        // a header row deleted alone where nothing it carries is left behind: a maintenance command under the
+        // module's 删除 right (DocumentListCommandsTest)
+        {R::FormCommand, "材料入库", "单一删除", "单一删除", "254", N::Disabled, nullptr, S::OnDocument, true},
+        {R::FormCommand, "领料出库", "单一删除", "单一删除", "274", N::Disabled, nullptr, S::OnDocument, true},
+        {R::FormCommand, "材料销售单", "单一删除", "单一删除", "192-4", N::Disabled, nullptr, S::OnDocument, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the lease returns import their lines through the lease document picker; the lease-in and its return keep
         // other fees on a page of their own (LeaseProgramTest)
@@ -1078,10 +1086,8 @@ const QList<FormWindow> &FormWindows()
 
 const QList<AbsentCommand> &AbsentCommands()
 {
-    // the issue forms' commands that set the state of every document of every project at once
+    // the owner-supplied issue has no command that sets the state of every document
     static const QList<AbsentCommand> rows = {
-        {"领料出库", "全部审核"},
-        {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
         // price rewrites of every project's lines by guesswork (material and batch, or an equal quantity)

@@ -134,7 +134,9 @@ QList<TDocModuleMan::TRequiredHeaderField> TDirectInOutMan::RequiredHeaderFields
 {
     return {{{QStringLiteral("INOUTNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},
             {{QStringLiteral("HANDLED")}, QStringLiteral("请选经办人! ")},
+            {{QStringLiteral("INLIBDATE")}, QStringLiteral("请选择入库日期! ")},
             {{QStringLiteral("SUPPLIERNAME"), QStringLiteral("SUPPLIERID")}, QStringLiteral("请选择供应商！")},
+            {{QStringLiteral("OUTLIBDATE")}, QStringLiteral("请选择领料日期! ")},
             {{QStringLiteral("MATSTAFF")}, QStringLiteral("请选择领料人！")}};
 }
 

@@ -379,18 +379,17 @@ TEST_P(DirectInOut, ReplayKeepsTheLedger)
     EXPECT_GT(replay.Committed("direct.delete"), 0);
 }
 
-// The header's fields are rules of the save, whoever saves: without its handler, its supplier (a name typed
-// without one chosen from the suppliers is none) or its receiver the document is refused in the form's words,
+// The header's fields are rules of the save, whoever saves: without its handler, either date, its supplier (a name
+// typed without one chosen from the suppliers is none) or its receiver the document is refused in the form's words,
 // and neither it nor its pair is stored.
 TEST_P(DirectInOut, ASaveWithoutAHeaderFieldIsRefusedInTheFormsWords)
 {
     const struct {
         const char *column;
         const char *said;
-    } cases[] = {{"HANDLED", "请选经办人! "},
-                 {"SUPPLIERNAME", "请选择供应商！"},
-                 {"SUPPLIERID", "请选择供应商！"},
-                 {"MATSTAFF", "请选择领料人！"}};
+    } cases[] = {{"HANDLED", "请选经办人! "},        {"INLIBDATE", "请选择入库日期! "},
+                 {"SUPPLIERNAME", "请选择供应商！"}, {"SUPPLIERID", "请选择供应商！"},
+                 {"OUTLIBDATE", "请选择领料日期! "}, {"MATSTAFF", "请选择领料人！"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
         const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}}, [&](db::TIoObject *record) {

@@ -1,6 +1,6 @@
 // The state commands of the issue family's list, on both backends: 批量审核 / 清除审核 of the selected documents
 // change the state alone (no stock, and only 清除审核 drops approval history), refused writes roll everything back,
-// the commands show by the marker file, and no command sets the state of every document of every project.
+// the commands show by the marker file, and the returns have no command that sets the state of every document.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -154,7 +154,7 @@ TEST_P(StateCommands, ARefusedWriteRollsTheWholeSelectionBack)
         0);
 }
 
-TEST_P(StateCommands, CommandsShowByTheMarkerFileAndNoneChangesEveryDocument)
+TEST_P(StateCommands, CommandsShowByTheMarkerFileAndTheirRights)
 {
     const QString marker = env.dir.path() + QStringLiteral("/_debug.LOG");
     for (TDocModule m : {TDocModule::Issue, TDocModule::ReturnToStore}) {
@@ -171,18 +171,25 @@ TEST_P(StateCommands, CommandsShowByTheMarkerFileAndNoneChangesEveryDocument)
             EXPECT_TRUE(Form(m)->Command(QString::fromLatin1(id))->isVisible()) << id;
         QFile::remove(marker);
     }
-    // nothing sets the state of every document at once, whatever rights the user holds (the rights CK-01 and
-    // CK-02 included): the issue forms and the return forms alike have no such command
+    // the return forms have no command that sets the state of every document, whatever rights the user holds
+    // (the rights CK-01 and CK-02 included); the issue form's 全部审核 / 全部返审 show to their holders only
     env.SetRights(kClerkRights + QStringLiteral("CK-01;CK-02;"));
-    for (TDocModule m : {TDocModule::Issue, TDocModule::ReturnToStore}) {
-        Form(m)->ReloadModule();
-        for (const char *id : {"allaudit", "allunaudit"}) {
-            EXPECT_EQ(Form(m)->Command(QString::fromLatin1(id)), nullptr) << id;
-            Form(m)->Run(QString::fromLatin1(id)); // nothing answers to it
-            EXPECT_FALSE(Messages().HasText(QStringLiteral("确认设置所有出库单为已审状态？"))) << id;
-        }
+    Form(TDocModule::ReturnToStore)->ReloadModule();
+    for (const char *id : {"allaudit", "allunaudit"}) {
+        EXPECT_EQ(Form(TDocModule::ReturnToStore)->Command(QString::fromLatin1(id)), nullptr) << id;
+        Form(TDocModule::ReturnToStore)->Run(QString::fromLatin1(id)); // nothing answers to it
+        EXPECT_FALSE(Messages().HasText(QStringLiteral("确认设置所有出库单为已审状态？"))) << id;
     }
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=2")), 0);
+    Form(TDocModule::Issue)->ReloadModule();
+    for (const char *id : {"allaudit", "allunaudit"}) {
+        ASSERT_NE(Form(TDocModule::Issue)->Command(QString::fromLatin1(id)), nullptr) << id;
+        EXPECT_TRUE(Form(TDocModule::Issue)->Command(QString::fromLatin1(id))->isVisible()) << id;
+    }
+    env.SetRights(kClerkRights);
+    Form(TDocModule::Issue)->ReloadModule();
+    for (const char *id : {"allaudit", "allunaudit"})
+        EXPECT_FALSE(Form(TDocModule::Issue)->Command(QString::fromLatin1(id))->isVisible()) << id;
 }
 
 // The manager holds the maintenance commands' rules whoever calls: the marker file, the checks of 审核 per
