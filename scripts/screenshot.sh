@@ -53,6 +53,10 @@
 #                      dlg-machine-use/repair/zj/qtf/fuel.png the record dialogs (修改 on each page)
 #   tab-rptsum.png     汇总报表 (the report catalogue)      dlg-rptedit.png 报表编辑 (汇总报表 → the tree's popup → 增加)
 #   dlg-sql.png        执行SQL (the console of the main window's "SQL")
+#   dlg-userinfo.png   用户信息 (系统用户管理 → 修改)    dlg-payment.png  付款单 (a new payment)
+#   main-apply.png     the page 应用管理 with a project open    dlg-connection.png 数据库连接 at a start whose
+#                      data file (a long path) is missing
+# SENVARA_SHOTS=<pattern of file names> takes only the pictures whose names match it.
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -112,6 +116,8 @@ start_display() { # <width>x<height>
 # Runs the program with the command (after the start's project list is closed), waits for the window with
 # that title, lets it paint and takes the picture of the whole screen.
 shoot() { # <file> <command> <window title> [seconds to wait after it appeared]
+  # SENVARA_SHOTS (a pattern of file names, e.g. "users|dlg-payment") takes only those pictures
+  if [ -n "${SENVARA_SHOTS:-}" ] && ! [[ "$1" =~ $SENVARA_SHOTS ]]; then return 0; fi
   QT_QPA_PLATFORM=xcb SENVARA_SCRIPTED_LOGIN='admin:Shot-Pass-1' SENVARA_SCRIPTED_COMMAND="$2" \
     "$APPDIR/Senvara" >"$WORK/app.log" 2>&1 &
   APP_PID=$!
@@ -460,6 +466,7 @@ seed
 shoot dlg-newdepot.png NewDepot "新建仓库"
 shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
+shoot dlg-userinfo.png "ShowSysUserForm>btnUpdate" "用户信息" 4
 shoot roles.png ShowRightsForm "用户角色管理"
 shoot log.png ShowLogForm "系统日志"
 shoot dlg-dzflag.png ShowDZFlagForm "对账设置"
@@ -472,9 +479,11 @@ shoot buyers.png ShowBuyerForm "买家管理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
 shoot dlg-receipt.png NewReceipt "新建收款单" 3
 shoot dlg-advance.png NewAdvancePayment "新建预付款单" 3
+shoot dlg-payment.png NewPayment "新建付款单" 3
 shoot dlg-material.png "ShowMatManForm>btnAddRes" "材料信息" 4
 shoot dlg-employee.png "ShowEmployeeForm>acEmployeeAdd" "员工信息" 4
 seedproject
+shoot main-apply.png "tab:领料出库>page:应用管理" "澄翊建设施工材料管理系统" 4
 shoot tab-issue-edit.png "tab:领料出库>新增单据" "澄翊建设施工材料管理系统" 5
 shoot dlg-import.png "tab:领料出库>新增单据>导入Excel" "数据导入" 3
 shoot dlg-filesave.png "tab:领料出库>导出Excel" "另存为" 3
@@ -536,6 +545,12 @@ done
 shoot tab-rptsum.png "tab:汇总报表" "澄翊建设施工材料管理系统" 4
 shoot dlg-rptedit.png "tab:汇总报表>mnuAdd" "报表编辑" 4
 shoot dlg-sql.png ShowSQLForm "执行SQL" 3
+# the connection dialog of a start whose data file is not there (a long path, as a site keeps it)
+cp "$APPDIR/Conf/NodeInfo.ini" "$WORK/NodeInfo.ini"
+printf '[NodeInfo]\nConnectionStr=Provider=SQLite;Data Source=%s\n' \
+  "$WORK/项目资料/二〇二六年度/城南安置房二期3号楼/材料管理数据/ResourceDB-备份.db" > "$APPDIR/Conf/NodeInfo.ini"
+shoot dlg-connection.png - "数据库连接" 3
+cp "$WORK/NodeInfo.ini" "$APPDIR/Conf/NodeInfo.ini"
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

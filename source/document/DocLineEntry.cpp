@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -282,9 +283,16 @@ void TDocLineEntry::Edited(TdxTreeListNode *node, int column)
 
 void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
 {
-    materials::TMaterialPicker *picker = m_man.Picker();
     const QString resId = LineCellText(node, m_man.LineColumns().ResID).trimmed();
-    if (!picker || resId.isEmpty() || resId == QLatin1String("-1"))
+    if (resId.isEmpty() || resId == QLatin1String("-1"))
+        return;
+    ShowPanesOf(resId);
+}
+
+void TDocLineEntry::ShowPanesOf(const QString &resId)
+{
+    materials::TMaterialPicker *picker = m_man.Picker();
+    if (!picker)
         return;
     switch (materials::TReceiptKind(m_row.pickerKind)) {
     case materials::TReceiptKind::BudgetPlan:
@@ -307,6 +315,17 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
             picker->ShowSalePrices(resId, m_man.ProjectNo());
         break;
     }
+}
+
+void TDocLineEntry::ShowFocusedLinePanes()
+{
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (!grid)
+        return;
+    TdxTreeListNode *node = grid->focusedNode() ? grid->focusedNode() : grid->item(0);
+    const QString resId = LineCellText(node, m_man.LineColumns().ResID).trimmed();
+    // no line naming a material: the panes hold nothing of another document or project
+    ShowPanesOf(resId == QLatin1String("-1") ? QString() : resId);
 }
 
 // ---- picks -------------------------------------------------------------------------------------------------------
@@ -505,17 +524,30 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
 
 void TDocLineEntry::ImportExcelLines()
 {
-    if (!m_man.DetailGrid())
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (!grid)
         return;
-    ImportMaterialsFromExcel([this](TDataSet *table) {
-        QList<TDocImportRow> rows;
-        for (table->First(); !table->Eof(); table->Next()) {
-            auto v = [&](const char *name) { return table->Value(QString::fromUtf8(name)).toString(); };
-            rows << TDocImportRow{v("材料编号"), v("材料名称"),   v("材料规格"), v("材料单位"), v("材料类别"),
-                                  v("材料品牌"), v("材料仓库号"), v("材料数量"), v("材料单价"), v("备注")};
-        }
-        MergeImportedRows(rows);
-    });
+    // a sheet this grid exported is mapped by the headings its export wrote
+    const TDocLineColumns &c = m_man.LineColumns();
+    QHash<QString, QStringList> captions;
+    const std::pair<const char *, int> fields[] = {
+        {"材料编号", c.ResNo},   {"材料名称", c.Name},  {"材料规格", c.Spec},    {"材料单位", c.Unit},
+        {"材料类别", c.ResType}, {"材料品牌", c.Brand}, {"材料仓库号", c.LibNo}, {"材料数量", c.Qty},
+        {"材料单价", c.Price},   {"备注", c.Remark}};
+    for (const auto &[field, column] : fields)
+        if (column >= 0 && column < grid->columnCount())
+            captions[QString::fromUtf8(field)] << ExportedCaption(grid->column(column));
+    ImportMaterialsFromExcel(
+        [this](TDataSet *table) {
+            QList<TDocImportRow> rows;
+            for (table->First(); !table->Eof(); table->Next()) {
+                auto v = [&](const char *name) { return table->Value(QString::fromUtf8(name)).toString(); };
+                rows << TDocImportRow{v("材料编号"), v("材料名称"),   v("材料规格"), v("材料单位"), v("材料类别"),
+                                      v("材料品牌"), v("材料仓库号"), v("材料数量"), v("材料单价"), v("备注")};
+            }
+            MergeImportedRows(rows);
+        },
+        captions);
 }
 
 } // namespace senvara::document

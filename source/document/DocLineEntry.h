@@ -79,6 +79,10 @@ public:
     // The browser's panes for the line's material: supply records (stock-in kinds), the history of issues
     // (returns to store) or the batch stock (the others).
     void ShowMaterialPanes(platform::TdxTreeListNode *node);
+    // The panes read again for the focused line (the first line when none is focused) once the lines were read
+    // again: after a save they show the stock the save left, after another project was opened that project's;
+    // without a line naming a material they are emptied.
+    void ShowFocusedLinePanes();
 
 private:
     void Edited(platform::TdxTreeListNode *node, int column);
@@ -88,6 +92,8 @@ private:
     void RemoveIfCleared(platform::TdxTreeList *grid, platform::TdxTreeListNode *node);
     void EnterKey(platform::TdxTreeList *grid, QChar &key);
     bool AmountEditable() const;
+    // The panes of the module's kind for the material in the document's project (an empty identifier empties them).
+    void ShowPanesOf(const QString &resId);
 
     TDocModuleMan &m_man;
     const TDocModuleRow &m_row;

@@ -545,6 +545,9 @@ void TDocModuleForm::ReloadModule()
     if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
         ShowListRow(m_docGrid->item(0));
     ShowMaintenanceCommands();
+    // a project without documents: the panes keep nothing of the project shown before
+    if (m_lineGrid->count() == 0)
+        m_man->LoadLines(QString());
     SetEditStatus(shell::esNone);
     ShowAuditState();
 }

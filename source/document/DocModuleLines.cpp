@@ -172,8 +172,14 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
 void TDocModuleMan::LoadLines(const QString &docNo)
 {
     m_removedLines.clear();
-    if (!m_lineGrid || docNo.trimmed().isEmpty())
+    if (!m_lineGrid)
         return;
+    if (docNo.trimmed().isEmpty()) {
+        // no document: the browser's panes keep nothing of one shown before (or of another project)
+        if (m_lineGrid->count() == 0)
+            m_lineEntry->ShowFocusedLinePanes();
+        return;
+    }
     TIoDataTable *table = LineTable();
     if (!table)
         return;
@@ -202,6 +208,7 @@ void TDocModuleMan::LoadLines(const QString &docNo)
     m_lineGrid->endUpdate();
     RecalcAmounts();
     PrepareTreeList(m_lineGrid, true);
+    m_lineEntry->ShowFocusedLinePanes();
     if (OnLinesLoaded)
         OnLinesLoaded();
 }

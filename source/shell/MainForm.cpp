@@ -202,6 +202,11 @@ QIcon CommandIcon(const TMainCommand &cmd)
 
 // A page of the command bar is as tall as its buttons, and taller by its scroll bar only while it is shown in a
 // window too narrow for them: a wide window, or another page, gives no row to a scroll bar it does not show.
+// The command buttons: the least width, the room beside the caption and the room between buttons.
+constexpr int kLeastButtonWidth = 48;
+constexpr int kButtonCaptionMargins = 10;
+constexpr int kButtonSpacing = 2;
+
 class TPageHeight : public QObject {
 public:
     explicit TPageHeight(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll) { Fit(); }
@@ -250,6 +255,7 @@ void TMainForm::BuildCommandSurface()
         content->setObjectName(QString::fromUtf8(p.name) + QStringLiteral("Buttons"));
         auto *pl = new QHBoxLayout(content);
         pl->setContentsMargins(4, 2, 4, 2);
+        pl->setSpacing(kButtonSpacing);
         pl->setSizeConstraint(QLayout::SetMinimumSize);
         pl->addStretch(1);
         scroll->setWidget(content);
@@ -278,10 +284,11 @@ void TMainForm::BuildCommandSurface()
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Never narrower than its caption: a narrow window scrolls the page instead (an explicit minimum below
-        // the caption's width would let the layout cut it to "初…础").
-        button->setMinimumSize(
-            std::max({64, button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()) + 20}),
-            48);
+        // the caption's width would let the layout cut it to "初…础"). No wider either: a page's buttons side by
+        // side fit a 1366 pixels wide screen.
+        button->setMinimumSize(std::max(kLeastButtonWidth, button->fontMetrics().horizontalAdvance(button->text()) +
+                                                               kButtonCaptionMargins),
+                               48);
         button->setProperty(senvara::organisation::kCommandButtonProperty, true);
         m_buttons.insert(name, button);
         if (!right.isEmpty())
@@ -336,6 +343,7 @@ void TMainForm::BuildCommandSurface()
                 group = new QGroupBox(groupCaption, page);
                 auto *gl = new QHBoxLayout(group);
                 gl->setContentsMargins(2, 2, 2, 2);
+                gl->setSpacing(kButtonSpacing);
                 m_groups.insert(key, group);
                 pl->insertWidget(pl->count() - 1, group);
             }

@@ -338,6 +338,15 @@ QString TExportToExcel::AddStagingField(const QString &caption, int type)
     return name;
 }
 
+QString ExportedCaption(const TdxTreeListColumn *Column)
+{
+    if (!Column)
+        return {};
+    if (const TdxTreeListBand *b = Column->band(); b && !b->caption().trimmed().isEmpty())
+        return b->caption().trimmed() + u'-' + Column->caption();
+    return Column->caption();
+}
+
 bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
 {
     Reset();
@@ -357,9 +366,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
     // the columns the user chose to export, in his order (by default every column the grid can export)
     for (const int i : ExportedColumnIndexes(Grid)) {
         TdxTreeListColumn *c = Grid->column(i);
-        QString caption = c->caption();
-        if (TdxTreeListBand *b = c->band(); b && !b->caption().trimmed().isEmpty())
-            caption = b->caption().trimmed() + u'-' + caption;
+        const QString caption = ExportedCaption(c);
         if (IsDateExportColumn(Grid, c)) {
             // Dates stay dates in the workbook (and are never summed), whatever their caption.
             AddStagingField(caption, int(TFieldType::DateTime));

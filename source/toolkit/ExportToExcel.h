@@ -86,6 +86,8 @@ private:
     bool m_cancelled = false;
 };
 
+// The heading an export writes over a grid column: its caption, after its band's ("领用-数量").
+QString ExportedCaption(const platform::TdxTreeListColumn *Column);
 // Whether a grid column is exported as a number: tag 1, or the caption holds "数", "金" or "款", or "价" without
 // "评价"; never a date column (tag 2).
 bool IsNumericExportColumn(int tag, const QString &caption);

@@ -1,6 +1,7 @@
 #include "toolkit/ImportExcelDlg.h"
 
 #include "platform/core/EditEntry.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
@@ -9,6 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
+#include "util/PathUtils.h"
 #include "util/Variants.h"
 
 #include <QAbstractTableModel>
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QSet>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
@@ -47,6 +50,14 @@ const QColor kSkyBlue(166, 202, 240);
 // After this many consecutive rows without data the import stops.
 constexpr int kMaxSkippedRows = 20;
 constexpr int kProgressThreshold = 2000;
+// The rows searched for the headings: an export's title above them, a few lines of a supplier's letterhead.
+constexpr int kHeadingRowsSearched = 10;
+
+// The mappings users made, by the kind of import: "<field>=<column>|<heading>".
+QString KeptMappingFile()
+{
+    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\ImportMap.ini"));
+}
 
 // Field definitions may carry a required mark (a member "Required"); older definitions do not.
 template <class D>
@@ -391,22 +402,136 @@ void TImportExcelForm::showSheet(int index)
     placeMarkers();
 }
 
+bool TImportExcelForm::namesField(int fieldIndex, const QString &text) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || fieldIndex < 0 || fieldIndex >= m_data->FieldCount())
+        return false;
+    const QString &name = m_data->FieldDefs()[size_t(fieldIndex)].Name;
+    if (name.compare(t, Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString &caption : m_captions.value(name))
+        if (caption.trimmed().compare(t, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TImportExcelForm::matchTitles()
 {
-    // A sheet whose first row names the fields (a sheet the program exported, a template) is mapped by those
-    // titles; fields without a title keep what they had.
+    // A sheet that names the fields in a row of headings (a sheet the program exported, below its title; a
+    // template; a file mapped by hand before) is mapped by those headings; fields without a heading keep what they
+    // had. The row naming the most fields is the headings.
+    m_headingRow = -1;
     const sheet::Sheet *s = m_book->active();
     if (!s)
         return;
-    for (int c = 0; c < s->columnCount(); ++c) {
-        const QString title = s->text(0, c).trimmed();
-        if (title.isEmpty())
-            continue;
+    int most = 0;
+    for (int r = 0; r < std::min(s->rowCount(), kHeadingRowsSearched); ++r) {
+        QSet<int> named;
+        for (int c = 0; c < s->columnCount(); ++c)
+            for (int f = 0; f < m_data->FieldCount(); ++f)
+                if (namesField(f, s->text(r, c))) {
+                    named.insert(f);
+                    break;
+                }
+        if (named.size() > most) {
+            most = int(named.size());
+            m_headingRow = r;
+        }
+    }
+    if (m_headingRow < 0) {
+        applyKeptMapping();
+        return;
+    }
+    // the first column naming a field takes it
+    QSet<int> taken;
+    for (int c = 0; c < s->columnCount(); ++c)
         for (int f = 0; f < m_data->FieldCount(); ++f)
-            if (m_data->FieldDefs()[size_t(f)].Name.compare(title, Qt::CaseInsensitive) == 0) {
+            if (!taken.contains(f) && namesField(f, s->text(m_headingRow, c))) {
+                taken.insert(f);
                 assignColumn(f, c);
                 break;
             }
+}
+
+void TImportExcelForm::SetFieldCaptions(const QHash<QString, QStringList> &captions)
+{
+    m_captions = captions;
+}
+
+void TImportExcelForm::KeepMappingAs(const QString &kind)
+{
+    m_keptKind = kind;
+    if (kind.isEmpty())
+        return;
+    // the headings kept name their fields as the captions do
+    const TIniFile ini(KeptMappingFile());
+    for (const QString &line : ini.ReadSectionValues(kind)) {
+        const QString field = line.section(QLatin1Char('='), 0, 0);
+        const QString heading = line.section(QLatin1Char('='), 1).section(QLatin1Char('|'), 1).trimmed();
+        if (!heading.isEmpty() && !m_captions.value(field).contains(heading))
+            m_captions[field] << heading;
+    }
+}
+
+void TImportExcelForm::applyKeptMapping()
+{
+    // a sheet without headings the import knows takes the columns kept for the kind, when they were kept from a
+    // sheet without headings too (a column kept by its heading goes only where that heading is)
+    const sheet::Sheet *s = m_book->active();
+    if (m_keptKind.isEmpty() || !s)
+        return;
+    const TIniFile ini(KeptMappingFile());
+    for (int f = 0; f < m_data->FieldCount(); ++f) {
+        const QString kept = ini.ReadString(m_keptKind, m_data->FieldDefs()[size_t(f)].Name);
+        if (!kept.section(QLatin1Char('|'), 1).trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const int column = kept.section(QLatin1Char('|'), 0, 0).trimmed().toInt(&ok);
+        if (ok && column >= 0 && column < s->columnCount())
+            assignColumn(f, column);
+    }
+}
+
+void TImportExcelForm::keepMapping() const
+{
+    const sheet::Sheet *s = m_book->active();
+    if (m_keptKind.isEmpty() || !s)
+        return;
+    try {
+        TIniFile ini(KeptMappingFile());
+        ini.EraseSection(m_keptKind);
+        // The headings: the heading row, else the row above the first row imported when it holds words where the
+        // data holds numbers (a heading row the import did not know).
+        int headingRow = m_headingRow;
+        if (headingRow < 0 && m_firstDataRow > 0) {
+            bool words = false;
+            for (int f = 0; f < m_data->FieldCount(); ++f) {
+                const TFieldType type = m_data->FieldDefs()[size_t(f)].DataType;
+                const int c = ColumnOfField(f);
+                if (c < 0 || (type != TFieldType::Float && type != TFieldType::Currency &&
+                              type != TFieldType::Integer && type != TFieldType::LargeInt))
+                    continue;
+                double n = 0;
+                const QString text = s->text(m_firstDataRow - 1, c).trimmed();
+                words = !text.isEmpty() && !ReadNumber(text, n);
+                if (!words)
+                    break;
+            }
+            if (words)
+                headingRow = m_firstDataRow - 1;
+        }
+        for (int f = 0; f < m_data->FieldCount(); ++f) {
+            const int c = ColumnOfField(f);
+            if (c < 0)
+                continue;
+            const QString heading =
+                headingRow >= 0 ? s->text(headingRow, c).trimmed().remove(QLatin1Char('|')) : QString();
+            ini.WriteString(m_keptKind, m_data->FieldDefs()[size_t(f)].Name,
+                            QString::number(c) + QLatin1Char('|') + heading);
+        }
+    } catch (const EIniFileError &) {
+        // the settings cannot be written: the import is done all the same, the next file is mapped anew
     }
 }
 
@@ -432,8 +557,7 @@ bool TImportExcelForm::IsTitleRow(int row) const
     if (!s)
         return false;
     for (int f = 0; f < m_data->FieldCount(); ++f)
-        if (const int c = ColumnOfField(f);
-            c >= 0 && s->text(row, c).trimmed().compare(m_data->FieldDefs()[size_t(f)].Name, Qt::CaseInsensitive) == 0)
+        if (const int c = ColumnOfField(f); c >= 0 && namesField(f, s->text(row, c)))
             return true;
     return false;
 }
@@ -690,9 +814,10 @@ void TImportExcelForm::acGetExecute()
             m_titleRowsSkipped = 1;
         }
     }
+    m_firstDataRow = -1;
     for (int r = firstRow; r < rows && skipped <= kMaxSkippedRows; ++r) {
-        // the titles above the data (a row naming the fields) are no data
-        if (!dataStarted && IsTitleRow(r)) {
+        // the titles above the data (a row naming the fields, the export's title above it) are no data
+        if (!dataStarted && (IsTitleRow(r) || r < m_headingRow)) {
             ++m_titleRowsSkipped;
             continue;
         }
@@ -739,6 +864,8 @@ void TImportExcelForm::acGetExecute()
             }
             m_data->Post();
             appended << m_data->GetBookmark();
+            if (m_firstDataRow < 0)
+                m_firstDataRow = r;
             dataStarted = true;
         } catch (const std::exception &) {
             dataStarted = true;
@@ -764,6 +891,7 @@ void TImportExcelForm::acGetExecute()
             return;
         }
     }
+    keepMapping();
     m_result = 1;
     accept();
 }
@@ -793,7 +921,8 @@ int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString
     return form.Result();
 }
 
-void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImported)
+void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImported,
+                              const QHash<QString, QStringList> &Captions)
 {
     if (!OnImported)
         return;
@@ -808,8 +937,11 @@ void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImpo
         table.AddField(QString::fromUtf8(name), TFieldType::Float);
     table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
     table.CreateDataSet();
-    int mode = 0;
-    ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    TImportExcelForm form(&table, QApplication::activeWindow());
+    form.Prepare(1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {});
+    form.SetFieldCaptions(Captions);
+    form.KeepMappingAs(QStringLiteral("材料明细"));
+    RunModal(form);
     if (!table.IsEmpty())
         OnImported(&table);
 }

@@ -2,6 +2,7 @@
 // The import dialog "数据导入": the user opens an .xls/.xlsx/.csv file, assigns a spreadsheet column to each
 // field of the caller's dataset and imports; every spreadsheet row becomes one record of that dataset.
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -45,8 +46,11 @@ int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, con
 
 // Imports material lines (ten fields "材料编号" … "备注": texts, the quantity "材料数量" and the price "材料单价"
 // numbers, so a row whose cell there is no number is refused and named) and hands the table to OnImported when it
-// holds records. Nothing happens without OnImported.
-void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
+// holds records. Nothing happens without OnImported. Captions gives, by field, the column captions a grid of
+// such lines exports (its 规格, 领出数量, ...): a sheet the program exported is mapped by them. The mapping of an
+// import is kept for the next file of material lines ("材料明细").
+void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported,
+                              const QHash<QString, QStringList> &Captions = {});
 
 class TImportExcelForm : public QDialog {
     Q_OBJECT
@@ -58,6 +62,17 @@ public:
     void Prepare(int StartColumn, const QList<int> &ColumnNumbers, const QStringList &RequiredFields);
     // The whole numbers a field takes (see TWholeNumberRange).
     void SetWholeNumberRange(const TWholeNumberRange &range);
+    // The other headings a field is known by (the captions the program's own exports write for it): a sheet's
+    // heading row is found and mapped by them as by the field names.
+    void SetFieldCaptions(const QHash<QString, QStringList> &captions);
+    // The mapping of an import that went through is kept in the settings under the kind, and a file opened later
+    // for an import of the same kind is mapped as it was (a kept heading found in the sheet maps its column; a
+    // sheet without headings of its own takes the kept column numbers). Headings the sheet names fields by
+    // override it.
+    void KeepMappingAs(const QString &kind);
+    // The row of the sheet shown that holds its headings (-1 when none was recognised): it and the rows above
+    // it (an export's title) are no data.
+    int HeadingRow() const { return m_headingRow; }
     // 1 after an import, 2 otherwise.
     int Result() const { return m_result; }
 
@@ -105,6 +120,11 @@ private:
     // The field takes the column (-1: the column is freed); the markers follow.
     void assignColumn(int fieldIndex, int column);
     void matchTitles();
+    // Whether the text names the field (its name or one of its captions).
+    bool namesField(int fieldIndex, const QString &text) const;
+    // The kept mapping of the kind, applied to the sheet shown; and stored after an import.
+    void applyKeptMapping();
+    void keepMapping() const;
     void removeMarker(int column);
     void addMarker(int column, const QString &fieldName);
     void placeMarkers();
@@ -129,6 +149,10 @@ private:
     int m_row = -1, m_column = -1;
     int m_result = 2;
     int m_titleRowsSkipped = 0;
+    int m_headingRow = -1;
+    int m_firstDataRow = -1;
+    QHash<QString, QStringList> m_captions;
+    QString m_keptKind;
     bool m_askTitleRow = false;
     bool m_placed = false;
 };

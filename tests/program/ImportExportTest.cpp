@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -552,6 +553,123 @@ TEST_P(ImportExport, ImportedIssueLinesWithoutABatchTakeTheirsWhenTheStockCovers
     EXPECT_DOUBLE_EQ(stored[0][1].toDouble(), 250);
     EXPECT_EQ(stored[0][2].toInt(), 0);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// The lines of a grid as the clerk reads them: number, name, specification, unit, depot, quantity, price, amount and
+// remark of every line that names a material.
+QList<QStringList> LinesShown(platform::TdxTreeList *lines, const document::TDocLineColumns &c)
+{
+    QList<QStringList> shown;
+    for (int r = 0; r < lines->count(); ++r) {
+        platform::TdxTreeListNode *n = lines->item(r);
+        if (n->text(c.ResNo).trimmed().isEmpty())
+            continue;
+        QStringList line;
+        for (int column : {c.ResNo, c.Name, c.Spec, c.Unit, c.LibNo, c.Remark, c.ResID})
+            line << n->text(column).trimmed();
+        for (int column : {c.Qty, c.Price, c.Amount})
+            line << QString::number(n->number(column), 'f', 4);
+        shown << line;
+    }
+    return shown;
+}
+
+// A stock-in's lines exported with 导出Excel come back into a new stock-in through 导入Excel as they were, the
+// dialog mapping the export's own headings (规格, 数量, 单价 ... under its title) without a hand on it. A
+// supplier's sheet whose headings the import does not know is mapped by hand once; the next sheet of that kind,
+// its columns in another order, is offered that mapping by its headings, and its heading row is no line.
+TEST_P(ImportExport, OurOwnExportImportsAsItIsAndAHandMappingIsKept)
+{
+    TestProgram &p = app();
+    const WalkModule &in = Walk(TDocModule::StockIn);
+    auto *form = qobject_cast<stockin::TMatStorageForm *>(StartedDocument(p, in));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    const struct {
+        const QString &resNo;
+        const char *quantity, *price, *remark;
+    } typed[] = {{Seed::Rebar, "2.5", "4010.5", "东区"}, {Seed::Cement, "12", "455", ""}};
+    for (const auto &t : typed) {
+        const int row = RowOf(lines, c.ResNo, t.resNo);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), QString::fromUtf8(t.quantity)));
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QString::fromUtf8(t.price)));
+        if (*t.remark) {
+            ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("备注"), QString::fromUtf8(t.remark)));
+        }
+    }
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const QList<QStringList> saved = LinesShown(lines, c);
+    ASSERT_EQ(saved.size(), 2);
+
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("入库明细.xlsx"));
+    p.Messages().QueueFile(exported);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导出Excel")));
+    ASSERT_TRUE(QFile::exists(exported));
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    in.header(p, form);
+    p.Messages().Clear();
+    ASSERT_TRUE(ImportLines(p, form, exported));
+    EXPECT_TRUE(p.MessageTexts().isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(LinesShown(lines, c), saved);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+
+    // a supplier's sheet: its headings mapped by hand (the heading row, no number under 发货数量, is left out)
+    const QString first = WriteSheet(
+        dir.filePath(QStringLiteral("发货单1.xlsx")),
+        {{QStringLiteral("品名"), QStringLiteral("发货数量"), QStringLiteral("货品编码"), QStringLiteral("规格型号"),
+          QStringLiteral("计量单位"), QStringLiteral("含税单价")},
+         {QStringLiteral("螺纹钢"), 3.0, Seed::Rebar, QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"), 4050.0}});
+    const QList<QPair<int, const char *>> hand{{0, "材料名称"}, {1, "材料数量"}, {2, "材料编号"},
+                                               {3, "材料规格"}, {4, "材料单位"}, {5, "材料单价"}};
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    in.header(p, form);
+    p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+        ASSERT_TRUE(f.OpenFile(first));
+        for (const auto &[column, field] : hand) {
+            EXPECT_EQ(f.FieldOfColumn(column), QString()) << field << " is not known by its heading";
+            f.cxSpreadSheetClick(1, column);
+            f.FieldChooser()->setCurrentIndex(f.FieldChooser()->findText(QString::fromUtf8(field)));
+        }
+        p.Messages().QueueButton(platform::mrYes); // the heading row is no line: the rest is kept
+        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_EQ(LinesShown(lines, c).size(), 1);
+    EXPECT_EQ(LinesShown(lines, c)[0][0], Seed::Rebar);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+
+    // the next sheet of the kind, its columns in another order: offered the mapping by its headings
+    const QString next = WriteSheet(
+        dir.filePath(QStringLiteral("发货单2.xlsx")),
+        {{QStringLiteral("货品编码"), QStringLiteral("含税单价"), QStringLiteral("品名"), QStringLiteral("规格型号"),
+          QStringLiteral("发货数量"), QStringLiteral("计量单位")},
+         {Seed::Cement, 450.0, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"), 7.0, QStringLiteral("吨")}});
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    in.header(p, form);
+    p.Messages().Clear();
+    p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+        ASSERT_TRUE(f.OpenFile(next));
+        const char *offered[] = {"材料编号", "材料单价", "材料名称", "材料规格", "材料数量", "材料单位"};
+        for (int column = 0; column < 6; ++column)
+            EXPECT_EQ(f.FieldOfColumn(column), QString::fromUtf8(offered[column])) << column;
+        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    EXPECT_TRUE(p.MessageTexts().isEmpty()) << p.MessageTexts().join('|').toStdString();
+    const QList<QStringList> cement = LinesShown(lines, c);
+    ASSERT_EQ(cement.size(), 1);
+    EXPECT_EQ(cement[0][0], Seed::Cement);
+    EXPECT_EQ(cement[0][7], QStringLiteral("7.0000"));
+    EXPECT_EQ(cement[0][8], QStringLiteral("450.0000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);

@@ -20,8 +20,10 @@
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <cctype>
+#include <cmath>
 
 using namespace senvara;
 using namespace programtest;
@@ -417,9 +419,9 @@ TEST_P(Repeats, ASecondPickIsRefusedOrAskedAsTheModuleSays)
     for (int i = 0; i < lines->count(); ++i)
         rebar += TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == Seed::Rebar;
     EXPECT_EQ(rebar, c.linesAfterPicks);
-    if (c.message[0])
+    if (c.message[0]) {
         EXPECT_EQ(p.MessageTexts(), QStringList{QString::fromUtf8(c.message)});
-    else
+    } else
         EXPECT_TRUE(p.MessageTexts().isEmpty()) << p.MessageTexts().join('|').toStdString();
 }
 
@@ -1141,5 +1143,110 @@ const TDocModule kBatchModules[] = {TDocModule::ReturnToSupplier, TDocModule::Pa
 INSTANTIATE_TEST_SUITE_P(Modules, BatchPane,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kBatchModules)),
                          CaseName<BatchPane::ParamType>);
+
+// ---- the figures after a save -----------------------------------------------------------------------------------
+
+class FiguresFollow : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+// The footer's total as the clerk reads it: its text, which the column must show whole (a total cut to its tail
+// reads "0.0000"); NaN when the column is too narrow for it.
+double Footer(TestProgram &p, platform::TdxTreeList *lines, int column)
+{
+    TestProgram::ProcessEvents();
+    QString text = lines->footerText(column);
+    const QFontMetrics footer(p.ViewOf(lines)->footer()->font());
+    if (lines->column(column)->width() < footer.horizontalAdvance(text) + 8) {
+        ADD_FAILURE() << "the footer " << text.toStdString() << " is cut to a column of "
+                      << lines->column(column)->width();
+        return std::nan("");
+    }
+    return text.remove(QLatin1Char(',')).toDouble();
+}
+
+double ColumnSum(platform::TdxTreeList *lines, int column)
+{
+    double sum = 0;
+    for (int i = 0; i < lines->count(); ++i)
+        sum += lines->item(i)->text(column).remove(QLatin1Char(',')).toDouble();
+    return sum;
+}
+
+// The batch pane's total (its 数量 footer) and rows.
+double PaneTotal(materials::TResInfoForm *browser)
+{
+    platform::TdxTreeList *grid = PaneGrid(browser, materials::TResPaneKind::BatchStock);
+    if (!grid)
+        return -1;
+    const int quantity = TestProgram::Column(grid, QStringLiteral("数量"));
+    return ColumnSum(grid, quantity);
+}
+
+// A quantity typed through the cell's editor and committed with Enter: the 金额 footer (and the 数量 footer where
+// the module shows one) totals the lines at once and, after 保存单据, the saved lines, shown whole. Where the lines
+// leave a batch, the batch pane beside them shows the rebar's batches as the save left them (the quantity taken
+// off), and after another project is opened and the tab shown again, that project's batches (it holds none), not
+// the first project's.
+TEST_P(FiguresFollow, FootersAndTheBatchPaneFollowTheSaveAndTheProject)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    TDocModuleForm *form = StartDocument(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    if (m.batchPane >= 0) {
+        ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind(m.batchPane)));
+    }
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Rebar);
+    ASSERT_GE(row, 0);
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(m.quantityColumn), QStringLiteral("4")));
+    if (lines->item(row)->number(c.Amount) == 0) { // a line the pick gave no price: the clerk types one
+        ASSERT_TRUE(p.TypeCell(lines, row, lines->column(c.Price)->caption(), QStringLiteral("41750.25")));
+    }
+    const double amount = lines->item(row)->text(c.Amount).remove(QLatin1Char(',')).toDouble();
+    ASSERT_GT(amount, 0);
+    EXPECT_DOUBLE_EQ(Footer(p, lines, c.Amount), amount) << "typed";
+    if (lines->isFooterCellShown(c.Qty)) {
+        EXPECT_DOUBLE_EQ(Footer(p, lines, c.Qty), 4);
+    }
+
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    const bool batches = m.pane == int(materials::TResPaneKind::BatchStock);
+    const double before = BatchStock(p, Seed::ProNo, Seed::Rebar);
+    if (batches) {
+        ASSERT_DOUBLE_EQ(PaneTotal(browser), before);
+    }
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Footer(p, lines, c.Amount), ColumnSum(lines, c.Amount)) << "saved";
+    EXPECT_DOUBLE_EQ(Footer(p, lines, c.Amount), amount) << "saved";
+    if (lines->isFooterCellShown(c.Qty)) {
+        EXPECT_DOUBLE_EQ(Footer(p, lines, c.Qty), 4);
+    }
+    if (!batches)
+        return;
+    ASSERT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), before - 4);
+    EXPECT_DOUBLE_EQ(PaneTotal(browser), before - 4) << "the pane shows the stock the save left";
+
+    p.Messages().AnswerWhenText(QStringLiteral("关闭当前工程打开此工程吗？"), platform::mrYes);
+    ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
+    form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    TestProgram::ProcessEvents();
+    EXPECT_EQ(PaneRows(browser, materials::TResPaneKind::BatchStock), 0) << "the other project holds no rebar";
+}
+
+// modules whose lines leave a batch, shown in the batch pane, and a budget plan (its amounts in 4 places)
+const TDocModule kFiguresModules[] = {TDocModule::Issue, TDocModule::TransferOut, TDocModule::Loss,
+                                      TDocModule::BudgetPlan};
+
+INSTANTIATE_TEST_SUITE_P(Modules, FiguresFollow,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFiguresModules)),
+                         CaseName<FiguresFollow::ParamType>);
 
 } // namespace

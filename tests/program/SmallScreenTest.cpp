@@ -23,6 +23,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -232,6 +234,30 @@ TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
 
     EXPECT_EQ(seen.size(), 7) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
+}
+
+// On the common 1366x768 screen every page of the command bar shows all its buttons, whole, without scrolling
+// sideways (应用管理 ran wider than the screen).
+TEST_P(SmallScreen, EveryCommandPageFitsA1366WideWindow)
+{
+    TestProgram &p = app();
+    shell::TMainForm &window = p.Window();
+    window.resize(1366, 768 - kTitleBar);
+    TestProgram::ProcessEvents();
+    QTabWidget *pages = window.ToolBarPages();
+    for (int i = 0; i < pages->count(); ++i) {
+        SCOPED_TRACE(pages->tabText(i).toStdString());
+        pages->setCurrentIndex(i);
+        TestProgram::ProcessEvents();
+        auto *scroll = pages->widget(i)->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        for (QToolButton *b : scroll->widget()->findChildren<QToolButton *>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SmallScreen, testenv::AllBackends(), testenv::BackendName);

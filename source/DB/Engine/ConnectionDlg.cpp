@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -121,7 +123,7 @@ void TConnectionDlg::LoadFrom(const QString &connectionString)
         m_storedFile = p->dataSource;
         m_shownFile = QDir::toNativeSeparators(p->sqliteFile());
         m_file->setText(m_shownFile);
-        m_file->setCursorPosition(0); // a long path shows its head (the drive and folders), not only its file name
+        ShowWholeFile();
     }
     ProviderChanged(m_provider->currentIndex());
 }
@@ -137,8 +139,19 @@ void TConnectionDlg::Browse()
     if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {},
                        QStringLiteral("选择数据文件"))) {
         m_file->setText(QDir::toNativeSeparators(file));
-        m_file->setCursorPosition(0);
+        ShowWholeFile();
     }
+}
+
+void TConnectionDlg::ShowWholeFile()
+{
+    const QString path = m_file->text();
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shownOn ? shownOn->availableGeometry().width() * 2 / 3 : 640;
+    const int wanted = m_file->fontMetrics().horizontalAdvance(path) + 2 * m_file->fontMetrics().averageCharWidth() + 8;
+    m_file->setMinimumWidth(std::min(std::max(wanted, m_file->minimumSizeHint().width()), room));
+    m_file->setToolTip(path);
+    m_file->setCursorPosition(0); // a long path shows its head (the drive and folders), not only its file name
 }
 
 QString TConnectionDlg::ConnectionString() const

@@ -29,6 +29,9 @@ private:
     void LoadFrom(const QString &connectionString);
     void ProviderChanged(int index);
     void Browse();
+    // The data file's field as wide as its path (within two thirds of the screen), its head shown where the path
+    // still does not fit, the whole path in its tip.
+    void ShowWholeFile();
 
     QString m_original;
     QString m_storedFile; // the data file as the connection string holds it
