@@ -279,7 +279,7 @@ TEST(GridPopup, StandardItemsAndRegisteredActions)
     wide->setPopupMenu(&m);
     AttachGridTools(wide);
     wide->OnContextPopup(wide, QPoint(), handled);
-    EXPECT_EQ(captions(&m), (QStringList{"导出Excel", "查找材料"}));
+    EXPECT_EQ(captions(&m), (QStringList{"导出Excel", "导出列设置", "查找材料"}));
     ex->SetExportAction(nullptr);
     ex->SetFindMaterialAction(nullptr);
 }
