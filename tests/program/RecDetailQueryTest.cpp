@@ -31,7 +31,7 @@
 #include <algorithm>
 
 namespace testenv {
-namespace {
+namespace recdetailquerytest {
 
 using namespace senvara;
 using namespace senvara::queries;
