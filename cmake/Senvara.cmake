@@ -75,6 +75,9 @@ function(senvara_unity target batch)
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every file but the generated one counts as a header to GCC, which then warns of a test class whose
+  # fixture sits in the file's anonymous namespace: the file is still the only one that sees both.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # senvara_library(<target> [ALONE <files...>] DEPS <targets...>)
