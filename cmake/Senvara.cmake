@@ -24,13 +24,79 @@ function(senvara_autogen_on_new_files target srcs)
   target_sources(${target} PRIVATE ${list_file})
 endfunction()
 
-# senvara_library(<target> DEPS <targets...>)
-# Compiles every .cpp/.h of the calling folder (not its subfolders) into one static library.
+# Unity batches: a target's .cpp files compile a batch at a time (each batch one compiler call that parses the
+# shared headers - Qt, Google Test, the fixtures - once for all its files). A file's batch follows from a hash of
+# its name, so adding a file changes one batch only (its neighbours, and the cached objects of every other batch,
+# stay as they were); editing a file recompiles its batch. A batch holds SENVARA_UNITY_BATCH files or fewer on
+# average. The files of one batch share one translation unit: names
+# at file scope (anonymous namespaces and static functions included) must differ between them. A file that
+# cannot join sets SKIP_UNITY_BUILD_INCLUSION. SENVARA_UNITY_BATCH=0 compiles every file on its own.
+set(SENVARA_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the test programs and fixtures (0: none)")
+set(SENVARA_LIBRARY_UNITY_BATCH 0 CACHE STRING "Files per unity batch of the libraries (0: none)")
+# Test programs whose files have not yet been compiled together: each file compiles on its own until a build with
+# them in batches has passed (then the program leaves this list).
+set(SENVARA_UNITY_UNCHECKED test_lease test_sales test_flow test_document test_stock_count test_exchange test_middleware
+    test_cloud test_servicemanager)
+
+# senvara_unity(<target> <batch size>)
+function(senvara_unity target batch)
+  if(NOT batch OR batch LESS 2)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(joining "")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(skip OR defs OR opts)
+      continue()
+    endif()
+    list(APPEND joining ${src})
+  endforeach()
+  list(LENGTH joining count)
+  if(count LESS 2)
+    return()
+  endif()
+  # The number of batches is a power of two: when files are added and it doubles, each batch splits in two, so files
+  # that were in different batches never meet in one.
+  set(groups 1)
+  while(groups LESS_EQUAL 4096)
+    math(EXPR most "${groups} * ${batch}")
+    if(most GREATER_EQUAL count)
+      break()
+    endif()
+    math(EXPR groups "${groups} * 2")
+  endwhile()
+  foreach(src IN LISTS joining)
+    get_filename_component(name ${src} NAME)
+    string(MD5 hash "${name}")
+    string(SUBSTRING "${hash}" 0 7 hash)
+    math(EXPR group "0x${hash} % ${groups}")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every file but the generated one counts as a header to GCC, which then warns of a test class whose
+  # fixture sits in the file's anonymous namespace: the file is still the only one that sees both.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# senvara_library(<target> [ALONE <files...>] DEPS <targets...>)
+# Compiles every .cpp/.h of the calling folder (not its subfolders) into one static library, in unity batches of
+# SENVARA_LIBRARY_UNITY_BATCH files. The files named after ALONE compile on their own: each has a name at file scope
+# that another file of the folder has too.
 function(senvara_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} STATIC ${srcs})
+  foreach(alone IN LISTS ARG_ALONE)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  senvara_unity(${target} ${SENVARA_LIBRARY_UNITY_BATCH})
   senvara_autogen_on_new_files(${target} "${srcs}")
   target_include_directories(${target} PUBLIC ${SENVARA_INCLUDE_ROOT})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SENVARA_WARNINGS}>)
@@ -56,6 +122,9 @@ function(senvara_test target)
   senvara_autogen_on_new_files(${target} "${srcs}")
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS} ${SENVARA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
+  if(NOT target IN_LIST SENVARA_UNITY_UNCHECKED)
+    senvara_unity(${target} ${SENVARA_UNITY_BATCH})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
   if(ARG_LONGEST)

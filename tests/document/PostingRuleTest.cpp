@@ -6,7 +6,7 @@
 
 using namespace senvara::document;
 
-namespace {
+namespace postingruletest {
 
 TDocLineState Line(const char *id, const char *lib, const char *batch, double qty, double price = 2,
                    const char *res = "R1")

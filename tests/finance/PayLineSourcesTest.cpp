@@ -80,7 +80,7 @@ protected:
     int m_payments = 0;
 };
 
-QStringList Numbers(const TPayLines &lines)
+QStringList SourceNumbers(const TPayLines &lines)
 {
     QStringList out;
     for (const auto &l : lines)
@@ -113,7 +113,7 @@ TEST_P(PayLineSourcesTest, OpenDocumentsComeOpeningBalancesReturnsStockInsWithWh
     StockDoc(QStringLiteral("RK-9"), 1, 500, 0, 0, QStringLiteral("S999")); // another supplier
 
     const TPayLines lines = Load();
-    ASSERT_EQ(Numbers(lines), (QStringList{"TH-1", "RK-1"}));
+    ASSERT_EQ(SourceNumbers(lines), (QStringList{"TH-1", "RK-1"}));
     EXPECT_EQ(lines[0].RecKind, kind_text::Return);
     EXPECT_DOUBLE_EQ(lines[0].PayTotal, -200);
     EXPECT_DOUBLE_EQ(lines[0].Payable, 0);
@@ -128,8 +128,8 @@ TEST_P(PayLineSourcesTest, OpenDocumentsComeOpeningBalancesReturnsStockInsWithWh
 
     // An opening balance with something left is offered first; a receipt is offered the returns alone.
     OpeningBalance(QStringLiteral("QC-2"), 80);
-    EXPECT_EQ(Numbers(Load()), (QStringList{"QC-2", "TH-1", "RK-1"}));
-    EXPECT_EQ(Numbers(Load(TEditorKind::Receipt)), (QStringList{"QC-2", "TH-1"}));
+    EXPECT_EQ(SourceNumbers(Load()), (QStringList{"QC-2", "TH-1", "RK-1"}));
+    EXPECT_EQ(SourceNumbers(Load(TEditorKind::Receipt)), (QStringList{"QC-2", "TH-1"}));
 }
 
 TEST_P(PayLineSourcesTest, SettledDocumentsAndSpentAdvancesAreNotOffered)
@@ -143,7 +143,7 @@ TEST_P(PayLineSourcesTest, SettledDocumentsAndSpentAdvancesAreNotOffered)
     Paid(QStringLiteral("YFK-2"), kind_text::Advance, -99); // 1 left
 
     const TPayLines lines = Load();
-    ASSERT_EQ(Numbers(lines), (QStringList{"YFK-2"}));
+    ASSERT_EQ(SourceNumbers(lines), (QStringList{"YFK-2"}));
     EXPECT_EQ(lines[0].RecKind, kind_text::Advance);
     EXPECT_DOUBLE_EQ(lines[0].PayTotal, -100);
     EXPECT_DOUBLE_EQ(lines[0].Unpaid, -1);
@@ -156,8 +156,8 @@ TEST_P(PayLineSourcesTest, UnderReconciliationOnlyReconciledStockDocumentsArePai
 {
     StockDoc(QStringLiteral("RK-1"), 1, 100, 0, 1);
     StockDoc(QStringLiteral("RK-2"), 1, 100, 0, 0);
-    EXPECT_EQ(Numbers(Load(TEditorKind::Payment, QStringLiteral("CW-03;"))), (QStringList{"RK-1"}));
-    EXPECT_EQ(Numbers(Load(TEditorKind::Payment, QStringLiteral("CW-031;"))), (QStringList{"RK-1", "RK-2"}));
+    EXPECT_EQ(SourceNumbers(Load(TEditorKind::Payment, QStringLiteral("CW-03;"))), (QStringList{"RK-1"}));
+    EXPECT_EQ(SourceNumbers(Load(TEditorKind::Payment, QStringLiteral("CW-031;"))), (QStringList{"RK-1", "RK-2"}));
 
     TPayLineValues line;
     auto open = PickedDoc(QStringLiteral("RK-2"), 1, 100, false);

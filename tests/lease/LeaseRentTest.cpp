@@ -10,7 +10,7 @@
 using namespace senvara::lease;
 using senvara::document::DocModuleRow;
 
-namespace {
+namespace leaserenttest {
 
 QDate D(const char *text)
 {

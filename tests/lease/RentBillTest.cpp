@@ -24,7 +24,7 @@ using namespace senvara;
 using namespace senvara::lease;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace rentbilltest {
 
 const char kConn[] = "SENVARA_RACE_CONNECTION";
 const QString kRacer = QStringLiteral("racer");

@@ -8,7 +8,7 @@
 #include "support/ProgramFixture.h"
 
 namespace testenv {
-namespace {
+namespace laborscheduletest {
 
 using namespace senvara;
 using namespace senvara::projectcost;

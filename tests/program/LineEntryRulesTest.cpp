@@ -18,7 +18,7 @@ using namespace senvara;
 using namespace programtest;
 using document::TDocModuleForm;
 
-namespace {
+namespace lineentryrulestest {
 
 const QString kBrandQuestion = QStringLiteral("是否将品牌填写到全部？");
 

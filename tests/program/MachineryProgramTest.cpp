@@ -44,7 +44,7 @@
 #include <QTest>
 
 namespace testenv {
-namespace {
+namespace machineryprogramtest {
 
 using namespace senvara;
 using namespace senvara::machinery;

@@ -31,7 +31,7 @@
 #include <QToolBar>
 
 namespace testenv {
-namespace {
+namespace otherfeeprogramtest {
 
 using namespace senvara;
 using namespace senvara::projectcost;

@@ -36,7 +36,7 @@ using testenv::PrintedPages;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace payreclistprogramtest {
 
 const QString kTab = QStringLiteral("收付款单列表");
 

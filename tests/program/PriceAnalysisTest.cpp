@@ -31,7 +31,7 @@ using senvara::platform::TdxTreeList;
 using senvara::settlement::TPriceAnalysisForm;
 
 namespace testenv {
-namespace {
+namespace priceanalysistest {
 
 using Seed = TestProgram::Seed;
 const QString kTab = QStringLiteral("单价分析查询");

@@ -31,7 +31,7 @@
 using namespace senvara;
 using namespace programtest;
 
-namespace {
+namespace purchasecontracttest {
 
 const QString kTab = QStringLiteral("材料采购合同");
 

@@ -11,7 +11,7 @@
 using namespace senvara;
 using namespace programtest;
 
-namespace {
+namespace purchasedocfrozentest {
 
 struct FrozenKind {
     TDocModule module;

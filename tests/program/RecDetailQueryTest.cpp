@@ -34,7 +34,7 @@
 #include <algorithm>
 
 namespace testenv {
-namespace {
+namespace recdetailquerytest {
 
 using namespace senvara;
 using namespace senvara::queries;

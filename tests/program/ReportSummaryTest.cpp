@@ -41,7 +41,7 @@
 #include <QTreeWidget>
 
 namespace testenv {
-namespace {
+namespace reportsummarytest {
 
 using namespace senvara;
 using namespace senvara::rptsum;

@@ -34,7 +34,7 @@ using namespace senvara::finance;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace salebooksprogramtest {
 
 const QString kTab = QStringLiteral("销售往来对账查询");
 const QString kSubProNo = QStringLiteral("XM-01-D");

@@ -26,7 +26,7 @@ using namespace senvara;
 using namespace programtest;
 using testenv::PrintedPages;
 
-namespace {
+namespace salesprogramtest {
 
 QString Packed(QString text)
 {

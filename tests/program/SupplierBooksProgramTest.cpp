@@ -34,7 +34,7 @@ using namespace senvara::finance;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace supplierbooksprogramtest {
 
 const QString kTab = QStringLiteral("供应商往来对账查询");
 

@@ -28,7 +28,7 @@ using namespace senvara::finance;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace supplierbooksregprogramtest {
 
 const QString kTab = QStringLiteral("供应商期初帐");
 

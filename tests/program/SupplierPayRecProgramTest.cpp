@@ -27,7 +27,7 @@ using namespace senvara::finance;
 using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 
-namespace {
+namespace supplierpayrecprogramtest {
 
 const QString kTab = QStringLiteral("往来对账查询");
 

@@ -25,7 +25,7 @@ using testenv::TestProgram;
 using Seed = testenv::TestProgram::Seed;
 using purchase::TImportFBZResForm;
 
-namespace {
+namespace tenderimporttest {
 
 const QString kTab = QStringLiteral("材料预算计划");
 

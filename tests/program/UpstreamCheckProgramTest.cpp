@@ -23,7 +23,7 @@
 using namespace senvara;
 using namespace programtest;
 
-namespace {
+namespace upstreamcheckprogramtest {
 
 struct UpstreamCase {
     const char *name;

@@ -23,7 +23,7 @@ using namespace senvara::settlement;
 using platform::TdxTreeList;
 using testenv::Backend;
 
-namespace {
+namespace costmaterialstest {
 
 const QDate kMarch(2026, 3, 10);
 const QDate kFebruary(2026, 2, 1);

@@ -18,7 +18,7 @@ using testenv::Backend;
 using W = TTermWindow;
 using T = TStockTerm;
 
-namespace {
+namespace stocktermstest {
 
 const QString kM1 = QStringLiteral("M1");
 const QString kM2 = QStringLiteral("M2");

@@ -1,5 +1,6 @@
 // Start and stop of the service manager beside the program.
 #include "shell/ServiceManager.h"
+#include "shell/ShellTestSupport.h"
 
 #include "support/ServiceManagerDouble.h"
 #include "support/TestEnv.h"
@@ -26,11 +27,6 @@ using testenv::WaitFor;
 
 namespace {
 
-struct AppDirScope {
-    explicit AppDirScope(const QString &dir) { SetAppDir(dir); }
-    ~AppDirScope() { SetAppDir(QString()); }
-};
-
 QString CommandLineOf(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -51,7 +47,7 @@ void OpenToEveryone(const QString &folder)
 TEST(ServiceManager, ThisInstallationsCopyStartsOnceAfterAnotherFoldersCopyIsToldToShutDown)
 {
     testenv::TempAppDir dir;
-    AppDirScope scope(dir.path());
+    shelltest::AppDirScope scope(dir.path());
     // Missing: nothing is started and stopping is no error.
     EXPECT_FALSE(QFileInfo::exists(ServiceManagerPath()));
     StartServiceManager();
@@ -131,7 +127,7 @@ TEST(ServiceManager, ThisInstallationsCopyStartsOnceAfterAnotherFoldersCopyIsTol
 TEST(ServiceManager, TheServiceManagerBuiltBesideTheProgramComesBeforeTheOneInData)
 {
     testenv::TempAppDir dir;
-    AppDirScope scope(dir.path());
+    shelltest::AppDirScope scope(dir.path());
     QDir(dir.path()).mkpath(QStringLiteral("Data"));
     for (const QString &name : {QStringLiteral("Data/RXMWKTsql"), QStringLiteral("vantrel")}) {
         QFile f(dir.file(name));

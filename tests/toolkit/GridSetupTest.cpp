@@ -53,10 +53,10 @@ TdxTreeListView *gridOn(QWidget *form, int columns, const QString &name = "tlMat
 }
 
 // A temporary program folder for the layout files.
-struct AppDirScope {
+struct GridAppDir {
     QTemporaryDir dir;
-    AppDirScope() { SetAppDir(dir.path()); }
-    ~AppDirScope() { SetAppDir(QString()); }
+    GridAppDir() { SetAppDir(dir.path()); }
+    ~GridAppDir() { SetAppDir(QString()); }
 };
 
 int compare(TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b)
@@ -330,7 +330,7 @@ TEST(GridPopup, DecimalSettingsOfAWindow)
 
 TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles)
 {
-    AppDirScope app;
+    GridAppDir app;
     TMaterialListForm form;
     form.setObjectName("MaterialListForm");
     TdxTreeList *g = gridOn(&form, 4)->grid();
@@ -409,7 +409,7 @@ TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles)
 
 TEST(ColumnLayouts, DialogAppliesAndSavesOnlyOnOk)
 {
-    AppDirScope app;
+    GridAppDir app;
     TMaterialListForm form;
     form.setObjectName("F");
     TdxTreeList *g = gridOn(&form, 3)->grid();

@@ -42,7 +42,7 @@ using namespace senvara;
 using namespace senvara::queries;
 using testenv::Backend;
 
-namespace {
+namespace recdetailsearchtest {
 
 QDateTime At(int month, int day, int h = 9, int m = 0)
 {

@@ -26,7 +26,7 @@ using namespace senvara;
 using namespace senvara::queries;
 using testenv::Backend;
 
-namespace {
+namespace stocksummariestest {
 
 QDateTime At(int day, int h = 9)
 {

@@ -23,7 +23,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
-namespace {
+namespace supplierreportstest {
 
 using namespace senvara;
 using namespace senvara::rptsum;

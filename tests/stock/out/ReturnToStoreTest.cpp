@@ -19,7 +19,7 @@ using namespace issuetest;
 using senvara::document::TDocModule;
 using testenv::Backend;
 
-namespace {
+namespace returntostoretest {
 
 constexpr TDocModule kReturn = TDocModule::ReturnToStore;
 

@@ -16,7 +16,7 @@ using namespace senvara::transfer;
 using namespace transfertest;
 using testenv::Backend;
 
-namespace {
+namespace losstest {
 
 const QString P1 = QStringLiteral("P1");
 const QString L1 = QStringLiteral("L1"), L2 = QStringLiteral("L2");

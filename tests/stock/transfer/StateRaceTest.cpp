@@ -17,7 +17,7 @@ using senvara::document::TDocAnswers;
 using senvara::document::TDocResult;
 using testenv::Backend;
 
-namespace {
+namespace stateracetest {
 
 const QString P1 = QStringLiteral("P1"), P2 = QStringLiteral("P2");
 const QString L1 = QStringLiteral("L1"), L3 = QStringLiteral("L3");

@@ -13,7 +13,7 @@ using namespace senvara::transfer;
 using namespace transfertest;
 using testenv::Backend;
 
-namespace {
+namespace transferpairtest {
 
 const QString P1 = QStringLiteral("P1"), P2 = QStringLiteral("P2");
 const QString L1 = QStringLiteral("L1"), L2 = QStringLiteral("L2"), L3 = QStringLiteral("L3");

@@ -13,7 +13,7 @@ using testenv::Backend;
 using testenv::StockReplay;
 using Outcome = StockReplay::Outcome;
 
-namespace {
+namespace transferreplaytest {
 
 const QString P1 = QStringLiteral("P1"), P2 = QStringLiteral("P2");
 
