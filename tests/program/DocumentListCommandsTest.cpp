@@ -17,7 +17,7 @@
 using namespace senvara;
 using namespace programtest;
 
-namespace {
+namespace documentlistcommandstest {
 
 // The rights string without the code.
 QString Without(const QString &rights, const QString &code)
