@@ -41,23 +41,13 @@ QRect FreeArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// What the window manager adds around the window itself, once it is mapped (none before).
-QMargins MappedFrame(const QWidget *window)
-{
-    const QRect frame = window->frameGeometry(), inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
-}
-
-// What the window manager adds around the window: known once the window is mapped; before that, what it added
-// around the main window (a title bar and the borders on every side, the bottom one included), else a title bar.
+// What the window manager adds around the window: known once the window is mapped; before that, a title bar.
 QMargins FrameMargins(const QWidget *window)
 {
-    if (const QMargins own = MappedFrame(window); !own.isNull())
-        return own;
-    if (const QWidget *main = ProgramMainWindow(window); main && main != window && main->isVisible())
-        if (const QMargins mains = MappedFrame(main); mains.top() > 0)
-            return mains;
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    if (frame != inner)
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     return {0, std::max(title, 24), 0, 0};
 }
