@@ -84,7 +84,8 @@ TEST_P(FreshSiteReportsTest, TheReportsAndQueriesOpenedFirstShowNothingInsteadOf
         ASSERT_EQ(form->CurrentKind(), &kind);
         ExpectNoFailureSince(said, "the list");
         EXPECT_EQ(form->ListGrid(kind)->count(), 0);
-        if (!kind.menu)
+        // no menu, or a menu whose items print nothing from here (the requisitions': their module prints them)
+        if (!kind.menu || !kind.listCode)
             continue;
         said = int(app().MessageTexts().size());
         EXPECT_TRUE(app().Print(form, QString::fromLatin1(kind.listItem)).printed);
