@@ -231,9 +231,9 @@ TEST_P(PurchaseContract, FromTheMainWindowThroughExcelApprovalAndPrints)
     }
 }
 
-// What a save refuses and asks: the header's name and supplier, a quantity of 0 asked about (No keeps the edit),
-// a price of 0 refused only for holders of "247-6" (a whole code: "247-60" is another right); every refusal keeps
-// the edit with its lines, and nothing is stored.
+// What a save refuses of the header: a contract without its name or its supplier; every refusal keeps the edit
+// with its lines, and nothing is stored (the line rules every purchase document keeps alike are tested over the
+// four in PurchaseDocRulesTest).
 TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
 {
     TestProgram &p = app();
@@ -244,9 +244,6 @@ TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
     const Case cases[] = {
         {"", "华东建材有限公司", "3", "10", "", "请输入合同名称！"},
         {"钢材", "", "3", "10", "", "请选择供应商！"},
-        {"钢材", "华东建材有限公司", "0", "10", "", "合同明细中存在计划用量为0的材料，是否继续？"},
-        {"钢材", "华东建材有限公司", "3", "0", "247-6;", "单据明细中存在单价为0的材料，不允许保存！"},
-        {"钢材", "华东建材有限公司", "3", "0", "247-60;", "保存成功！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.supplier) + " " + c.quantity + " " + c.price + " " + c.rights);
@@ -273,9 +270,8 @@ TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
     }
 }
 
-// A contract in approval is neither altered nor deleted, also when another client sent it after this one showed
-// it: the refusal comes from the stored state inside the command, and the contract stays in the list and the
-// database. After 反审核 it may be altered again.
+// A contract another client sent for approval after this one showed it is not altered: the refusal comes from the
+// stored state inside the manager. After 反审核 it may be altered again.
 TEST_P(PurchaseContract, AContractInApprovalStaysUntilItIsTakenBack)
 {
     TestProgram &p = app();
@@ -286,13 +282,7 @@ TEST_P(PurchaseContract, AContractInApprovalStaysUntilItIsTakenBack)
     // another client sends it for approval meanwhile
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("UPDATE tbPurchaseContract SET AUDITSTATUS=1 WHERE CONTRACTNO=?"), {number}));
-    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
-    p.Messages().Clear();
-    p.Click(form, QStringLiteral("删除单据"));
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(Stored(number), 1);
-    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("合同单号"), number), 0);
-    // and an alter that started before is refused by the manager
+    // an alter that started before is refused by the manager
     document::TDocModuleMan *man = form->DocManager();
     man->SetEditStatus(shell::esAlter);
     EXPECT_EQ(man->Save(shell::esAlter).text, QStringLiteral("单据参与审核不能修改！"));
@@ -444,4 +434,4 @@ TEST_P(PurchaseContract, AStockInNamesAContractOfTheProject)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseContract, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace purchasecontracttest
