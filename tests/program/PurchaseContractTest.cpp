@@ -270,8 +270,9 @@ TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
     }
 }
 
-// A contract another client sent for approval after this one showed it is not altered: the refusal comes from the
-// stored state inside the manager. After 反审核 it may be altered again.
+// A contract in approval is neither altered nor deleted, also when another client sent it after this one showed
+// it: the refusal comes from the stored state inside the command, and the contract stays in the list and the
+// database. After 反审核 it may be altered again.
 TEST_P(PurchaseContract, AContractInApprovalStaysUntilItIsTakenBack)
 {
     TestProgram &p = app();
@@ -282,7 +283,13 @@ TEST_P(PurchaseContract, AContractInApprovalStaysUntilItIsTakenBack)
     // another client sends it for approval meanwhile
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("UPDATE tbPurchaseContract SET AUDITSTATUS=1 WHERE CONTRACTNO=?"), {number}));
-    // an alter that started before is refused by the manager
+    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
+    p.Messages().Clear();
+    p.Click(form, QStringLiteral("删除单据"));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Stored(number), 1);
+    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("合同单号"), number), 0);
+    // and an alter that started before is refused by the manager
     document::TDocModuleMan *man = form->DocManager();
     man->SetEditStatus(shell::esAlter);
     EXPECT_EQ(man->Save(shell::esAlter).text, QStringLiteral("单据参与审核不能修改！"));

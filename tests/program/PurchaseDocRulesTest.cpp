@@ -84,7 +84,7 @@ const QList<RulesKind> &Kinds()
          "tbPurChasePlanDetail",
          "采购单号",
          "计划单价",
-         "3900",
+         "",
          "236",
          "2361",
          "237-6",
@@ -252,6 +252,7 @@ TEST_P(PurchaseDocRules, ADocumentInApprovalIsDeletedByNobodyAndAlteredOnlyUnder
     EXPECT_EQ(Stored(number), 1);
     EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), listColumn, number), 0);
 
+    double quantity = 4; // the line as stored
     for (const auto &[held, holds1696] :
          {std::pair{QStringLiteral("1696;"), true}, {QStringLiteral("16961;"), false}}) {
         SCOPED_TRACE(held.toStdString());
@@ -276,7 +277,7 @@ TEST_P(PurchaseDocRules, ADocumentInApprovalIsDeletedByNobodyAndAlteredOnlyUnder
             man->SetEditStatus(shell::esAlter);
             EXPECT_EQ(man->Save(shell::esAlter).text, QStringLiteral("单据参与审核不能修改！"));
             man->SetEditStatus(shell::esNone);
-            EXPECT_DOUBLE_EQ(p.Value(Sql("SELECT QUANTITY FROM $L WHERE $N=?"), {number}).toDouble(), 4);
+            EXPECT_DOUBLE_EQ(p.Value(Sql("SELECT QUANTITY FROM $L WHERE $N=?"), {number}).toDouble(), quantity);
             continue;
         }
         ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
@@ -285,7 +286,8 @@ TEST_P(PurchaseDocRules, ADocumentInApprovalIsDeletedByNobodyAndAlteredOnlyUnder
         const QStringList said = Save(form);
         EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
         EXPECT_EQ(form->EditStatus(), shell::esNone);
-        EXPECT_DOUBLE_EQ(p.Value(Sql("SELECT QUANTITY FROM $L WHERE $N=?"), {number}).toDouble(), 5);
+        quantity = 5;
+        EXPECT_DOUBLE_EQ(p.Value(Sql("SELECT QUANTITY FROM $L WHERE $N=?"), {number}).toDouble(), quantity);
     }
     EXPECT_EQ(Stored(number), 1);
 }
