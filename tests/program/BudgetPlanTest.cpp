@@ -199,11 +199,10 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
     }
 }
 
-// What a save asks and refuses: a quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0 is
-// refused only for holders of "217-3" (held as a whole code: "217-30" is another right) -- also on a picked line
-// whose price was never typed (a pick gives no price: not the library's reference price) --, a line whose material
-// is not in the library is refused, and every refusal keeps the edit with its lines.
-TEST_P(BudgetPlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
+// A price of 0 brought in from a budget sheet is refused only for holders of "217-3" (held as a whole code:
+// "217-30" is another right), and the refusal keeps the edit with its lines (the rules every purchase document
+// keeps alike are tested over the four in PurchaseDocRulesTest).
+TEST_P(BudgetPlan, AZeroPriceFromTheSheetIsRefusedUnderItsRight)
 {
     TestProgram &p = app();
     struct Case {
@@ -212,12 +211,8 @@ TEST_P(BudgetPlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
         const char *message;  // the refusal or "保存成功！"
     };
     const Case cases[] = {
-        {"0", "10", "", "单据明细中存在数量为0的材料,是否继续！", ""},
-        {"0", "10", "", "", "保存成功！"},
-        {"-2", "10", "", "", "保存成功！"}, // a supplementary budget lowers a quantity
         {"3", "0", "217-3;", "", "单据明细中存在单价为0的材料，不允许保存！"},
         {"3", "0", "217-30;", "", "保存成功！"},
-        {"3", "", "217-3;", "", "单据明细中存在单价为0的材料，不允许保存！"}, // picked, no price typed
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.quantity) + " " + c.price + " " + c.rights);
@@ -259,76 +254,6 @@ TEST_P(BudgetPlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
             EXPECT_EQ(Row(form->LineGrid(), Seed::Cement), 0);
             ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
         }
-    }
-
-    // an imported material the library does not have stays red ("-1") and refuses the save
-    p.SetRights(RightsWithout({}));
-    purchase::TBudgetPlanForm *form = Open();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
-    QTemporaryDir dir;
-    testenv::AnswerExcelImport(
-        p, testenv::WriteSheet(dir.filePath(QStringLiteral("预算.xlsx")),
-                               {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料数量"),
-                                 QStringLiteral("材料单价")},
-                                {QStringLiteral("XX-9"), QStringLiteral("不存在的材料"), 1.0, 2.0}}));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
-    EXPECT_TRUE(p.Messages().HasText(
-        QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料")));
-    const QStringList said = Save(form);
-    EXPECT_TRUE(said.contains(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")))
-        << said.join('|').toStdString();
-    EXPECT_EQ(Stored(form->DocNo()), 0);
-}
-
-// A plan in approval is neither altered nor deleted, also when another client sent it after this one showed it:
-// the refusal comes from the stored state inside the command, and the plan stays in the list and the database.
-TEST_P(BudgetPlan, APlanInApprovalStaysWhateverTheListShows)
-{
-    TestProgram &p = app();
-    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("3900"));
-    ASSERT_FALSE(number.isEmpty());
-    auto *form = qobject_cast<purchase::TBudgetPlanForm *>(p.TabForm(kTab));
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    // another client sends it for approval meanwhile
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbBudgetPlan SET AUDITSTATUS=1 WHERE PLANNO=?"), {number}));
-    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
-    p.Messages().Clear();
-    p.Click(form, QStringLiteral("删除单据"));
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
-        << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(Stored(number), 1);
-    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("预算单号"), number), 0);
-
-    // shown again it is in approval: a holder of "1696" may alter it, nobody deletes it
-    ASSERT_TRUE(p.Click(form, QStringLiteral("refresh"))); // 刷新 (the browser below has one of its own)
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    Man(form)->DeleteDocument();
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
-    EXPECT_EQ(Stored(number), 1);
-    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("预算单号"), number), 0);
-    for (const auto &[held, altered] : {std::pair{QStringLiteral("1696;"), true}, {QStringLiteral("16961;"), false}}) {
-        SCOPED_TRACE(held.toStdString());
-        p.SetRights(RightsWithout({QStringLiteral("1696")}, held));
-        ASSERT_TRUE(p.Click(form, QStringLiteral("refresh"))); // 刷新 (the browser below has one of its own)
-        ASSERT_TRUE(ShowDocument(p, form, number));
-        if (!altered) {
-            EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), testenv::CommandState::Disabled);
-            // and the manager refuses it whatever the form shows
-            document::TDocModuleMan *man = Man(form);
-            man->SetEditStatus(shell::esAlter);
-            EXPECT_EQ(man->Save(shell::esAlter).text, QStringLiteral("单据参与审核不能修改！"));
-            man->SetEditStatus(shell::esNone);
-            continue;
-        }
-        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
-        const int row = Row(form->LineGrid(), Seed::Rebar);
-        ASSERT_TRUE(p.TypeCell(form->LineGrid(), row, QStringLiteral("数量"), QStringLiteral("5")));
-        const QStringList said = Save(form);
-        EXPECT_EQ(said.contains(QStringLiteral("保存成功！")), altered) << said.join('|').toStdString();
-        if (form->EditStatus() != shell::esNone)
-            p.Click(form, QStringLiteral("取消单据"));
     }
 }
 

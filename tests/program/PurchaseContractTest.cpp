@@ -231,9 +231,9 @@ TEST_P(PurchaseContract, FromTheMainWindowThroughExcelApprovalAndPrints)
     }
 }
 
-// What a save refuses and asks: the header's name and supplier, a quantity of 0 asked about (No keeps the edit),
-// a price of 0 refused only for holders of "247-6" (a whole code: "247-60" is another right); every refusal keeps
-// the edit with its lines, and nothing is stored.
+// What a save refuses of the header: a contract without its name or its supplier; every refusal keeps the edit
+// with its lines, and nothing is stored (the line rules every purchase document keeps alike are tested over the
+// four in PurchaseDocRulesTest).
 TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
 {
     TestProgram &p = app();
@@ -244,9 +244,6 @@ TEST_P(PurchaseContract, ASaveRefusesWhatIsMissingAndKeepsTheEdit)
     const Case cases[] = {
         {"", "华东建材有限公司", "3", "10", "", "请输入合同名称！"},
         {"钢材", "", "3", "10", "", "请选择供应商！"},
-        {"钢材", "华东建材有限公司", "0", "10", "", "合同明细中存在计划用量为0的材料，是否继续？"},
-        {"钢材", "华东建材有限公司", "3", "0", "247-6;", "单据明细中存在单价为0的材料，不允许保存！"},
-        {"钢材", "华东建材有限公司", "3", "0", "247-60;", "保存成功！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.supplier) + " " + c.quantity + " " + c.price + " " + c.rights);
@@ -444,4 +441,4 @@ TEST_P(PurchaseContract, AStockInNamesAContractOfTheProject)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseContract, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace purchasecontracttest

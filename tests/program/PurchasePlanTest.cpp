@@ -2,8 +2,9 @@
 // 采购管理 -> 采购计划, 新增单据, a material double-clicked in the docked browser and its planned quantity and price
 // typed, lines imported from Excel (a repeated material skipped, one the library lacks refusing the save), the main
 // supplier picked on a line and written into every line, 保存单据, 审核, 打印A4 and 打印三联 into PDFs whose text
-// shows the plan; then what a plan keeps: what a save asks and refuses, a plan in approval neither altered nor
-// deleted, the planned quantities, and the stock-in's choice of a plan number. Its attachments and arrival
+// shows the plan; then what a plan keeps: the lines a save leaves out or refuses, the planned quantities, and the
+// stock-in's choice of a plan number (the save rules, approval and rights every purchase document keeps alike are
+// tested over the four in PurchaseDocRulesTest). Its attachments and arrival
 // reminder are tested beside the contract's (PurchaseDocFilesTest).
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
@@ -262,128 +263,6 @@ TEST_P(PurchasePlan, ATrailingLineWithSomethingTypedIsKeptAndRefused)
                   0);
         ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
     }
-}
-
-// What a save asks and refuses: a planned quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0
-// is refused only for holders of "237-6" (held as a whole code: "237-60" is another right), a line whose material
-// is not in the library is refused; every refusal keeps the edit with its lines.
-TEST_P(PurchasePlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
-{
-    TestProgram &p = app();
-    struct Case {
-        const char *quantity, *price, *rights;
-        int answer;          // the answer to the zero-quantity question (0: none comes)
-        const char *message; // the refusal or question that ends the save, or "保存成功！"
-    };
-    const Case cases[] = {
-        {"0", "10", "", platform::mrNo, "单据明细中存在计划用量为0的材料，是否继续？"},
-        {"0", "10", "", platform::mrYes, "保存成功！"},
-        {"3", "0", "237-6;", 0, "单据明细中存在单价为0的材料，不允许保存！"},
-        {"3", "0", "237-60;", 0, "保存成功！"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.quantity) + " " + c.price + " " + c.rights);
-        p.SetRights(RightsWithout({QStringLiteral("237-6")}, QString::fromUtf8(c.rights)));
-        purchase::TPurchasePlanForm *form = Open();
-        ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(StartPlan(form, Seed::Cement, QString::fromUtf8(c.quantity), QString::fromUtf8(c.price)));
-        if (c.answer)
-            p.Messages().QueueButton(c.answer);
-        const QString number = form->DocNo();
-        const QStringList said = Save(form);
-        EXPECT_TRUE(said.contains(QString::fromUtf8(c.message))) << said.join('|').toStdString();
-        const bool saved = QString::fromUtf8(c.message) == QStringLiteral("保存成功！");
-        EXPECT_EQ(Stored(number), saved ? 1 : 0);
-        if (!saved) {
-            EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
-            EXPECT_NE(form->EditStatus(), shell::esNone);
-            EXPECT_EQ(Row(form->LineGrid(), Seed::Cement), 0);
-            ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
-        }
-    }
-
-    // an imported material the library does not have stays red ("-1") and refuses the save
-    p.SetRights(RightsWithout({}));
-    purchase::TPurchasePlanForm *form = Open();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
-    QTemporaryDir dir;
-    testenv::AnswerExcelImport(
-        p, testenv::WriteSheet(dir.filePath(QStringLiteral("采购.xlsx")),
-                               {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料数量"),
-                                 QStringLiteral("材料单价")},
-                                {QStringLiteral("XX-9"), QStringLiteral("不存在的材料"), 1.0, 2.0}}));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
-    EXPECT_TRUE(p.Messages().HasText(
-        QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料")));
-    const QStringList said = Save(form);
-    EXPECT_TRUE(said.contains(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")))
-        << said.join('|').toStdString();
-    EXPECT_EQ(Stored(form->DocNo()), 0);
-    EXPECT_EQ(form->LineGrid()->count(), 1);
-}
-
-// A plan another client sent for approval after this one showed it is not deleted: the refusal comes from the
-// stored state inside the deletion, and the plan stays in the list and the database; shown again, a holder of
-// "1696" with 修改 may alter it, nobody deletes it. 审核 and 反审核 are shown to the holders of their rights.
-TEST_P(PurchasePlan, APlanInApprovalStaysWhateverTheListShows)
-{
-    TestProgram &p = app();
-    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("3900"));
-    ASSERT_FALSE(number.isEmpty());
-    auto *form = qobject_cast<purchase::TPurchasePlanForm *>(p.TabForm(kTab));
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET AUDITSTATUS=1 WHERE PLANNO=?"), {number}));
-    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
-    p.Messages().Clear();
-    p.Click(form, QStringLiteral("删除单据"));
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
-        << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(Stored(number), 1);
-    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("采购单号"), number), 0);
-
-    struct Case {
-        const char *held;
-        bool alter, audit, unaudit;
-    };
-    const QStringList withheld = {QStringLiteral("1696"), QStringLiteral("236"), QStringLiteral("2361")};
-    const Case cases[] = {
-        {"1696;236;2361;", true, true, true},
-        {"16961;2361;", false, false, true}, // a longer code holds nothing here
-        {"236;", false, true, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.held);
-        p.SetRights(RightsWithout(withheld, QString::fromLatin1(c.held)));
-        ASSERT_TRUE(p.Click(form, QStringLiteral("refresh")));
-        ASSERT_TRUE(ShowDocument(p, form, number));
-        EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")) == testenv::CommandState::Enabled, c.alter);
-        const auto shown = [&](const char *caption) {
-            const testenv::CommandState s = p.FormCommand(form, QString::fromUtf8(caption));
-            return s != testenv::CommandState::Hidden && s != testenv::CommandState::Missing;
-        };
-        EXPECT_EQ(shown("audit"), c.audit); // its caption says the state ("审核中")
-        EXPECT_EQ(shown("unaudit"), c.unaudit);
-        // nobody deletes a plan in approval, whatever the form shows
-        p.Messages().Clear();
-        Man(form)->DeleteDocument();
-        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
-        EXPECT_EQ(Stored(number), 1);
-    }
-
-    // approved: frozen for a holder of "1696" too; neither altered nor deleted
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET AUDITSTATUS=2 WHERE PLANNO=?"), {number}));
-    p.SetRights(RightsWithout(withheld, QStringLiteral("1696;236;2361;")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("refresh")));
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    if (p.FormCommand(form, QStringLiteral("修改单据")) == testenv::CommandState::Enabled)
-        p.Click(form, QStringLiteral("修改单据"));
-    EXPECT_NE(form->EditStatus(), shell::esAlter);
-    if (form->EditStatus() == shell::esAlter)
-        p.Click(form, QStringLiteral("取消单据"));
-    Man(form)->DeleteDocument();
-    EXPECT_EQ(Stored(number), 1);
 }
 
 // The stock-in's 采购计划 button: the open project's plans listed, the chosen plan's number into the header.

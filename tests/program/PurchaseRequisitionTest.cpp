@@ -228,54 +228,15 @@ TEST_P(PurchaseRequisition, FromTheMainWindowThroughExcelApprovalAndPrint)
     }
 }
 
-// What a save refuses: a quantity of 0, a negative quantity (a requisition asks for materials; a negative line
-// would lower what the project has requisitioned), a line whose material is not in the library; a write the
-// database refuses rolls the whole save back. Every refusal keeps the edit with its lines, and "保存成功！" is
-// said only for the save that was stored.
-TEST_P(PurchaseRequisition, ASaveRefusesWhatARequisitionCannotAskAndKeepsTheEdit)
+// A write the database refuses rolls the whole save back: nothing is stored, the edit stays with its lines, and
+// without the refused line it saves; "保存成功！" is said only for the save that was stored (what a save refuses of
+// the lines, as every purchase document does, is tested over the four in PurchaseDocRulesTest).
+TEST_P(PurchaseRequisition, AWriteTheDatabaseRefusesRollsTheSaveBackAndKeepsTheEdit)
 {
     TestProgram &p = app();
-    struct Case {
-        const char *quantity;
-        const char *message;
-    };
-    const Case cases[] = {
-        {"0", "单据明细中不允许存在数量为0的材料！"},
-        {"-5", "单据明细中不允许存在数量为负数的材料！"},
-        {"0.0001", "单据明细中不允许存在数量为0的材料！"}, // below the quantity's places it is 0
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.quantity);
-        purchase::TPurchaseRequisitionForm *form = Open();
-        ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(Start(form, Seed::Cement, QString::fromUtf8(c.quantity)));
-        const QString number = form->DocNo();
-        const QStringList said = Save(form);
-        EXPECT_TRUE(said.contains(QString::fromUtf8(c.message))) << said.join('|').toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
-        EXPECT_EQ(Stored(number), 0);
-        EXPECT_NE(form->EditStatus(), shell::esNone);
-        EXPECT_EQ(Row(form->LineGrid(), Seed::Cement), 0);
-        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
-    }
-
-    // an imported material the library does not have stays red ("-1") and refuses the save
     purchase::TPurchaseRequisitionForm *form = Open();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    QTemporaryDir dir;
-    testenv::AnswerExcelImport(
-        p, testenv::WriteSheet(dir.filePath(QStringLiteral("申请.xlsx")),
-                               {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料数量")},
-                                {QStringLiteral("XX-9"), QStringLiteral("不存在的材料"), 1.0}}));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
-    EXPECT_TRUE(p.Messages().HasText(
-        QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料")));
-    QStringList said = Save(form);
-    EXPECT_TRUE(said.contains(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")))
-        << said.join('|').toStdString();
-    EXPECT_EQ(Stored(form->DocNo()), 0);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
-
+    ASSERT_NE(form, nullptr);
+    QStringList said;
     // the database refuses the cement's line: nothing is stored, the edit stays, and without that line it saves
     testenv::RefuseWrites(p.Db(), QStringLiteral("tbPurchaseRequisitionDetail"), QStringLiteral("RESID"),
                           p.MaterialId(Seed::Cement));
@@ -304,51 +265,19 @@ TEST_P(PurchaseRequisition, ASaveRefusesWhatARequisitionCannotAskAndKeepsTheEdit
     EXPECT_EQ(Stored(form->DocNo()), 1);
 }
 
-// A requisition in approval is neither altered nor deleted, also when another client sent it after this one
-// showed it: the refusal comes from the stored state inside the command, and the requisition stays in the list
-// and the database. A holder of "1696" may alter one in approval; a deletion the database fails keeps the row.
-TEST_P(PurchaseRequisition, ARequisitionInApprovalOrAFailedDeletionStays)
+// A requisition in approval taken back to 待审 (反审核), a deletion whose log row the database refuses rolls back:
+// the row stays in the list and the database with its line (a document in approval, neither altered nor deleted,
+// is tested over the four purchase documents in PurchaseDocRulesTest).
+TEST_P(PurchaseRequisition, TakenBackAFailedDeletionKeepsTheRow)
 {
     TestProgram &p = app();
     const QString number = Saved(Seed::Rebar, QStringLiteral("4"));
     ASSERT_FALSE(number.isEmpty());
     auto *form = qobject_cast<purchase::TPurchaseRequisitionForm *>(p.TabForm(kTab));
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    // another client sends it for approval meanwhile
+    ASSERT_NE(form, nullptr);
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("UPDATE tbPurchaseRequisition SET AUDITSTATUS=1 WHERE RECNO=?"), {number}));
     p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
-    p.Messages().Clear();
-    p.Click(form, QStringLiteral("删除单据"));
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
-        << p.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(Stored(number), 1);
-    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("申请单号"), number), 0);
-
-    for (const auto &[held, altered] : {std::pair{QStringLiteral("1696;"), true}, {QStringLiteral("16961;"), false}}) {
-        SCOPED_TRACE(held.toStdString());
-        p.SetRights(RightsWithout({QStringLiteral("1696")}, held));
-        ASSERT_TRUE(p.Click(form, QStringLiteral("refresh")));
-        ASSERT_TRUE(ShowDocument(p, form, number));
-        EXPECT_EQ(p.FormCommand(form, QStringLiteral("删除单据")), testenv::CommandState::Disabled);
-        if (!altered) {
-            EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), testenv::CommandState::Disabled);
-            // and the manager refuses it whatever the form shows
-            document::TDocModuleMan *man = form->DocManager();
-            man->SetEditStatus(shell::esAlter);
-            EXPECT_EQ(man->Save(shell::esAlter).text, QStringLiteral("单据参与审核不能修改！"));
-            man->SetEditStatus(shell::esNone);
-            EXPECT_EQ(man->Delete().text, QStringLiteral("单据参与审核不能删除！"));
-            continue;
-        }
-        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
-        ASSERT_TRUE(p.TypeCell(form->LineGrid(), Row(form->LineGrid(), Seed::Rebar), QStringLiteral("数量"),
-                               QStringLiteral("5"), Qt::Key_Tab));
-        const QStringList said = Save(form);
-        EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
-    }
-    EXPECT_EQ(Stored(number), 1);
 
     // back to 待审 (反审核), a deletion whose log row the database refuses rolls back: the row stays
     p.SetRights(RightsWithout({}));
