@@ -13,6 +13,7 @@
 #include "util/PathUtils.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -91,6 +92,28 @@ static void RunScriptedSteps(QStringList steps)
                         tabs->setCurrentIndex(i);
                         done = true;
                     }
+        // "row:2" (or "row:tlSysUserList:2"): the second row of the window's first visible list (of the list of
+        // that name) is made the current one, as a click on it
+        if (caption.startsWith(QLatin1String("row:"))) {
+            const QStringList parts = caption.mid(4).split(QLatin1Char(':'));
+            const QString name = parts.size() > 1 ? parts.first() : QString();
+            const auto named = [&name, top](QWidget *w) {
+                for (; !name.isEmpty() && w && w != top; w = w->parentWidget())
+                    if (w->objectName() == name)
+                        return true;
+                return name.isEmpty();
+            };
+            for (QAbstractItemView *view : top ? top->findChildren<QAbstractItemView *>() : QList<QAbstractItemView *>())
+                if (!done && view->isVisible() && view->model() && named(view)) {
+                    const int row = parts.last().toInt() - 1;
+                    if (row >= 0 && row < view->model()->rowCount()) {
+                        view->setFocus();
+                        view->setCurrentIndex(view->model()->index(row, 0));
+                        view->scrollTo(view->currentIndex());
+                    }
+                    done = true;
+                }
+        }
         // the command the user sees: an action shown by a visible button or menu, a visible button
         const auto shown = [](QAction *a) {
             for (QObject *o : a->associatedObjects())

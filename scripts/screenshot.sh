@@ -36,6 +36,7 @@
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
 #   dlg-importpicker.png the import-lines picker of 材料入库 → 导入入库单 over two stored stock-ins
+#   tab-purchaseplan.png 材料采购计划 over the demo purchase chain; tab-budget-lines.png 材料预算计划 over two plans
 #   tab-budgetreal.png 材料预算实况表 after 查询, over two budget plans of the demo purchase chain
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
 #   tab-settlequery.png 材料结算查询 (its 查询 asks for a project first)   tab-consume.png 工程耗料查询
@@ -53,7 +54,7 @@
 #                      dlg-machine-use/repair/zj/qtf/fuel.png the record dialogs (修改 on each page)
 #   tab-rptsum.png     汇总报表 (the report catalogue)      dlg-rptedit.png 报表编辑 (汇总报表 → the tree's popup → 增加)
 #   dlg-sql.png        执行SQL (the console of the main window's "SQL")
-#   dlg-userinfo.png   用户信息 (系统用户管理 → 修改)    dlg-payment.png  付款单 (a new payment)
+#   dlg-userinfo.png   用户信息 (系统用户管理 → the first user of the second role → 修改)    dlg-payment.png  付款单 (a new payment)
 #   main-apply.png     the page 应用管理 with a project open    dlg-connection.png 数据库连接 at a start whose
 #                      data file (a long path) is missing
 # SENVARA_SHOTS=<pattern of file names> takes only the pictures whose names match it.
@@ -466,7 +467,7 @@ seed
 shoot dlg-newdepot.png NewDepot "新建仓库"
 shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
-shoot dlg-userinfo.png "ShowSysUserForm>btnUpdate" "用户信息" 4
+shoot dlg-userinfo.png "ShowSysUserForm>row:tlUserTypeList:2>row:tlSysUserList:1>btnUpdate" "用户信息" 5
 shoot roles.png ShowRightsForm "用户角色管理"
 shoot log.png ShowLogForm "系统日志"
 shoot dlg-dzflag.png ShowDZFlagForm "对账设置"
@@ -509,9 +510,11 @@ shoot dlg-leasepicker.png "tab:材料租入归还>新增单据>导入租入单" 
 seedpurchase
 shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4
+shoot tab-purchaseplan.png "tab:材料采购计划" "澄翊建设施工材料管理系统" 4
 seedstockins
 shoot dlg-importpicker.png "tab:材料入库>新增单据>导入入库单" "导入入库材料" 4
 seedbudget
+shoot tab-budget-lines.png "tab:材料预算计划" "澄翊建设施工材料管理系统" 4
 shoot tab-budgetreal.png "tab:材料预算实况表>查询" "澄翊建设施工材料管理系统" 4
 shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 shoot tab-settlequery.png "tab:材料结算查询>查询" "提示" 3

@@ -99,7 +99,7 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     tlRptList->setObjectName(QStringLiteral("tlRptList"));
     tlRptList->setHeaderLabels({QStringLiteral("报表名称(双击浏览报表)"), QStringLiteral("浏览权限")});
     tlRptList->header()->setSectionResizeMode(tcName, QHeaderView::Stretch);
-    tlRptList->setColumnWidth(tcRights, 90);
+    tlRptList->header()->setSectionResizeMode(tcRights, QHeaderView::ResizeToContents);
     tlRptList->header()->setStretchLastSection(false);
     tlRptList->setToolTip(QStringLiteral("双击或回车运行报表"));
     ll->addWidget(tlRptList, 1);
@@ -176,7 +176,7 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     pcMain->addTab(tsReport, QStringLiteral(" 报表"));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
-    splitter->setSizes({260, 780});
+    splitter->setSizes({320, 720}); // the report names whole at 1024 px as well
 
     pmRptList = new QMenu(tlRptList);
     pmRptList->setObjectName(QStringLiteral("pmRptList"));
