@@ -201,7 +201,7 @@ const std::vector<TGridReportCode> &GridReportCodes()
         {1306, "TRptJXFuel", "机械加油记录", "机械设备", "加油记录", TGridReportKind::Standard, ""},
         {1307, "TRptJXUseSum", "机械设备使用汇总", "查询条件", "机械设备使用汇总", TGridReportKind::Standard, ""},
         {1308, "TRptJXTotal", "机械设备数量汇总", "查询条件", "机械设备数量汇总", TGridReportKind::Standard, ""},
-        {2121, "TRptPurchaseOrderLayout", "采购定单", "采购定单", "采购定单明细", TGridReportKind::PurchaseOrder,
+        {2121, "TRptPurChaseRec_KTRVW", "采购定单", "采购定单", "采购定单明细", TGridReportKind::PurchaseOrder,
          "采购单号"},
         {4121, "TRptPartyAMatsReturnRec", "甲供材退货表1", "退货表", "退货明细表", TGridReportKind::Standard,
          "退货单号"},

@@ -466,6 +466,19 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     EXPECT_EQ(logged("UPDATE TBRESOURCE%执行成功!2 行受影响"), 1);
     EXPECT_EQ(logged("SELECT RESNO%成功!共 2 行"), 1);
     EXPECT_EQ(logged("CREATE TABLE TBCONSOLE_T%执行成功!"), 1);
+    // a valid query that finds no row: "失败!" and an empty grid
+    int emptyRows = -1;
+    app().AnswerNext<TSQLForm>([&](TSQLForm &dlg) {
+        dlg.mmoSQL->setPlainText(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE RESNO='NO-SUCH'"));
+        dlg.rbQuery->setChecked(true);
+        outcomes << dlg.Execute();
+        emptyRows = dlg.grdResult->rowCount();
+        dlg.reject();
+    });
+    ASSERT_TRUE(app().RunMain(QStringLiteral("SQL")));
+    EXPECT_EQ(outcomes.last(), QStringLiteral("失败!"));
+    EXPECT_EQ(emptyRows, 0);
+    EXPECT_EQ(logged("SELECT RESNO FROM TBRESOURCE WHERE RESNO='NO-SUCH'%失败!"), 1);
     // a statement that fails is logged as failed
     QString failure;
     app().AnswerNext<TSQLForm>([&](TSQLForm &dlg) {

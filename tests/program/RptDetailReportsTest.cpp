@@ -1,7 +1,7 @@
 // The line reports of "报表汇总" (材料入库 / 退货 / 出库 / 返库 明细表 and 汇总表, 对账材料明细表), the transfer flow,
 // the stock summary and the issue per department, over a project whose stock moved in every way the ledger books
 // (SettlementSeed.h, entered through the program). What each report lists and sums is worked out here from the
-// stored documents and the ledger's own tables, never through the reports' statements: every line once, each
+// stored documents and the ledger's own tables, never through the reports' statements or classes: every line once, each
 // material's totals, a document dated at midnight of the first day of the period in it and not in the period that
 // ends the day before, a return at quantity times price whatever its discount, what a document still owes. Then every
 // entry runs from the main window (成本分析汇总 → 汇总报表 → the entry → 查询) and its print is read back from the PDF.
@@ -400,9 +400,20 @@ TEST_P(RptDetailReports, StockTransfersAndDepartmentsAgreeWithTheStoredRows)
     for (auto it = ledger.cbegin(); it != ledger.cend(); ++it) {
         EXPECT_EQ(Fig(rowSums.value(it.key()).first), Fig(it.value())) << it.key().toStdString();
     }
+    // each material's quantity and value over the stored batches, and the rows adding up to them
+    QMap<QString, std::pair<double, double>> batchSums;
+    for (const QVariantList &r : app().Rows(QStringLiteral("SELECT C.RESNO,A.QUANTITY,A.PRICE FROM tbBatchStock A, "
+                                                           "tbResource C WHERE A.RESID=C.ID AND A.PRONO IN (?,?)"),
+                                            {Tree()[0], Tree()[1]})) {
+        batchSums[r[0].toString().trimmed()].first += r[1].toDouble();
+        batchSums[r[0].toString().trimmed()].second += r[1].toDouble() * r[2].toDouble();
+    }
+    ASSERT_FALSE(batchSums.isEmpty());
     QStringList expectedTotals;
-    for (auto it = rowSums.cbegin(); it != rowSums.cend(); ++it)
+    for (auto it = batchSums.cbegin(); it != batchSums.cend(); ++it) {
         expectedTotals << it.key() + QLatin1Char('|') + Fig(it->first) + QLatin1Char('|') + Fig(it->second);
+        EXPECT_EQ(Fig(rowSums.value(it.key()).second), Fig(it->second)) << it.key().toStdString();
+    }
     QStringList totals = TableRows(*stock->SummaryTable,
                                    {QStringLiteral("材料编号"), QStringLiteral("总数量"), QStringLiteral("总金额")});
     std::sort(totals.begin(), totals.end());
@@ -491,26 +502,33 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
     form->dtpEndDate->setDate(SettlementSeed::Day(0));
     form->ckbDate->setChecked(true);
 
-    const TRptSearchInfo info = Conditions(100, 0, true);
-    auto in = Run<TRptInLibDetailReceipt>(info);
-    auto out = Run<TRptOutLibDetailReceipt>(info);
-    auto stock = Run<TRptStockSumReceipt>(info);
-    const auto first = [](TDataSet &t, const char *field) {
-        t.First();
-        return t.Value(QString::fromUtf8(field));
+    // what the prints must show, from the stored documents of D-100 .. today
+    const auto inPeriod = [](const StoredLine &l) {
+        return l.day >= SettlementSeed::Day(100) && l.day <= SettlementSeed::Day(0);
     };
     // as the templates print money: "#,##0.00"
     const auto money = [](double v) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(v, 'f', 2); };
-    const QString inNo = first(*in->MainTable, "单据编号").toString();
-    const QString outNo = first(*out->MainTable, "单据编号").toString();
-    const QString rebarTotal = [&] {
-        TDataSet &s = *in->SummaryTable;
-        for (s.First(); !s.Eof(); s.Next())
-            if (s.Value(QStringLiteral("材料编号")).toString() == Seed::Rebar)
-                return money(s.Value(QStringLiteral("总金额")).toDouble());
-        return QString();
-    }();
-    ASSERT_FALSE(rebarTotal.isEmpty());
+    QStringList inNos, outNos;
+    double rebarSum = 0;
+    QMap<QString, double> categorySums; // the stock-in side per material category
+    for (const StoredLine &l : Stored(true)) {
+        if (!inPeriod(l))
+            continue;
+        if (!inNos.contains(l.no))
+            inNos << l.no;
+        if (l.resNo == Seed::Rebar)
+            rebarSum += l.amount;
+        categorySums[l.resType] += l.amount;
+    }
+    for (const StoredLine &l : Stored(false))
+        if (inPeriod(l) && !outNos.contains(l.no))
+            outNos << l.no;
+    ASSERT_GT(inNos.size(), 1);
+    ASSERT_GT(outNos.size(), 1);
+    ASSERT_GE(categorySums.size(), 2);
+    const QString inNo = inNos.first(), outNo = outNos.first();
+    const QString rebarTotal = money(rebarSum);
+    ASSERT_NE(rebarSum, 0.0);
 
     const struct {
         const char *entry, *file;
@@ -545,6 +563,22 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
         if (entry == QStringLiteral("材料入库汇总表")) {
             EXPECT_TRUE(text.contains(rebarTotal)) << rebarTotal.toStdString() << "\n" << text.toStdString();
         }
+        // every document of the period is on the detail lists
+        if (entry == QStringLiteral("材料入库明细表") || entry == QStringLiteral("材料出库明细表"))
+            for (const QString &no : entry == QStringLiteral("材料入库明细表") ? inNos : outNos) {
+                EXPECT_TRUE(text.contains(no)) << no.toStdString() << "\n" << text.toStdString();
+            }
+        // the lines by category: each category's heading and its subtotal
+        if (entry == QStringLiteral("材料入库汇总明细"))
+            for (auto it = categorySums.cbegin(); it != categorySums.cend(); ++it) {
+                EXPECT_TRUE(text.contains(QStringLiteral("类别：") + it.key())) << it.key().toStdString();
+                const QString subtotal = it.key() + QStringLiteral("小计");
+                ASSERT_TRUE(text.contains(subtotal)) << subtotal.toStdString() << "\n" << text.toStdString();
+                // the subtotal's amount stands on the subtotal's line
+                const QString line = text.mid(text.indexOf(subtotal)).section(QLatin1Char('\n'), 0, 0);
+                EXPECT_TRUE(line.contains(money(it.value()))) << money(it.value()).toStdString() << " in "
+                                                                << line.toStdString();
+            }
         if (entry == QStringLiteral("材料库存汇总明细")) {
             const double rebarStock = app()
                                           .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE RESID=? "

@@ -315,6 +315,9 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
     EXPECT_STREQ(a4->detailName, partyA->detailName);
     EXPECT_STRNE(a4->templateName, partyA->templateName);
     EXPECT_EQ(FindGridReportCode(1), nullptr);
+    // the purchase order layout keeps its class's name
+    ASSERT_NE(FindGridReportCode(2121), nullptr);
+    EXPECT_STREQ(FindGridReportCode(2121)->name, "TRptPurChaseRec_KTRVW");
     // the count's three-part form is the twin of its A4 form, as every three-part form is
     const auto *count = FindGridReportCode(91), *countThree = FindGridReportCode(911);
     ASSERT_TRUE(count && countThree);

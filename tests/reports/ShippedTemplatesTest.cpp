@@ -41,7 +41,9 @@ QString DefaultDataSet(const TReportTemplate &t, const TReportFieldRef &ref)
     case TBandKind::Master:
     case TBandKind::Detail: return ref.bandDataSet;
     case TBandKind::ColumnHeader: return detailSet;
-    case TBandKind::DetailFooter: return ref.bandDataSet.isEmpty() ? detailSet : ref.bandDataSet;
+    case TBandKind::DetailFooter:
+    case TBandKind::GroupHeader:
+    case TBandKind::GroupFooter: return ref.bandDataSet.isEmpty() ? detailSet : ref.bandDataSet;
     case TBandKind::Summary: return ref.bandDataSet.isEmpty() ? mainSet : ref.bandDataSet;
     default: return mainSet;
     }

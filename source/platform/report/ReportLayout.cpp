@@ -94,6 +94,12 @@ public:
         m_columnHeader = m_tpl->Band(TBandKind::ColumnHeader);
         const TReportBand *detailFooter = m_tpl->Band(TBandKind::DetailFooter);
         const TReportBand *summary = m_tpl->Band(TBandKind::Summary);
+        for (const auto &band : m_tpl->bands) {
+            if (band.kind == TBandKind::GroupHeader)
+                m_groupHeaders.push_back(&band);
+            else if (band.kind == TBandKind::GroupFooter)
+                m_groupFooters.push_back(&band);
+        }
 
         m_bodyTop = m_page.marginTop + (header ? header->height : 0);
         m_bodyBottom = m_page.height - m_page.marginBottom - (footer ? footer->height : 0);
@@ -134,12 +140,14 @@ public:
             m_inDetail = true;
             for (int r : rows) {
                 SetRow(m_detailTable, r);
+                StartGroups(r, *detail);
                 if ((detail->rowsPerPage > 0 && m_rowsOnPage >= detail->rowsPerPage) ||
                     (!Fits(HeightOf(*detail, m_detailTable)) && !PageEmpty()))
                     BreakPage();
                 Emit(*detail, m_detailTable);
                 ++m_rowsOnPage;
             }
+            CloseGroups(0);
             if (detail->padRows && detail->rowsPerPage > 0) {
                 SetRow(m_detailTable, kBlankRow);
                 while (m_rowsOnPage < detail->rowsPerPage && Fits(detail->height)) {
@@ -326,10 +334,62 @@ private:
             BreakPage();
     }
 
-    QString TextOf(const TReportItem &item)
+    // Groups: the row r of the detail opens the groups whose condition differs from the open ones (closing those
+    // first, innermost first), and joins every open group.
+    void StartGroups(int r, const TReportBand &detail)
+    {
+        if (m_groupHeaders.empty())
+            return;
+        m_defaultTable = m_detailTable;
+        std::vector<QString> keys;
+        for (const TReportBand *header : m_groupHeaders)
+            keys.push_back(PartsText(header->groupParts, QString()));
+        size_t same = 0;
+        while (same < m_openGroups.size() && m_openGroups[same] == keys[same])
+            ++same;
+        if (same < keys.size()) {
+            CloseGroups(same);
+            SetRow(m_detailTable, r);
+            // the headers of the groups opened start on the page of their first row
+            double need = HeightOf(detail, m_detailTable);
+            for (size_t level = same; level < keys.size(); ++level)
+                need += HeightOf(*m_groupHeaders[level], m_detailTable);
+            Ensure(need);
+            for (size_t level = same; level < keys.size(); ++level) {
+                Emit(*m_groupHeaders[level], m_detailTable);
+                m_openGroups.push_back(keys[level]);
+            }
+        }
+        m_groupRows.resize(keys.size());
+        for (size_t level = 0; level < keys.size(); ++level)
+            m_groupRows[level].push_back(r);
+    }
+    // Closes the open groups from the level given inward, each with its footer summing the group's rows.
+    void CloseGroups(size_t from)
+    {
+        for (size_t level = m_openGroups.size(); level-- > from;) {
+            const std::vector<int> rows = std::move(m_groupRows[level]);
+            m_groupRows[level].clear();
+            if (level < m_groupFooters.size() && !rows.empty()) {
+                const TReportBand &footer = *m_groupFooters[level];
+                SetRow(m_detailTable, rows.back());
+                m_scopeTable = m_detailTable;
+                m_scope = &rows;
+                Ensure(HeightOf(footer, m_detailTable));
+                Emit(footer, m_detailTable);
+                m_scope = nullptr;
+                m_scopeTable = -1;
+            }
+        }
+        if (m_openGroups.size() > from)
+            m_openGroups.resize(from);
+    }
+
+    QString TextOf(const TReportItem &item) { return PartsText(item.parts, item.format); }
+    QString PartsText(const std::vector<TTextPart> &parts, const QString &format)
     {
         QString text;
-        for (const auto &part : item.parts) {
+        for (const auto &part : parts) {
             if (!part.expr) {
                 text += part.literal;
                 continue;
@@ -337,8 +397,8 @@ private:
             const QVariant v = EvaluateReportExpression(*part.expr, *this);
             bool numeric = false;
             const double d = ReportValueNumber(v, &numeric);
-            if (!item.format.isEmpty() && numeric && !ReportValueText(v).isEmpty())
-                text += TdxTreeList::formatFloat(item.format, d);
+            if (!format.isEmpty() && numeric && !ReportValueText(v).isEmpty())
+                text += TdxTreeList::formatFloat(format, d);
             else
                 text += ReportValueText(v);
         }
@@ -513,6 +573,9 @@ private:
     std::vector<Deferred> m_deferred;
     mutable QHash<QString, int> m_tableIndex;
     const TReportBand *m_columnHeader = nullptr;
+    std::vector<const TReportBand *> m_groupHeaders, m_groupFooters;
+    std::vector<QString> m_openGroups;            // the condition's text of every open group, outermost first
+    std::vector<std::vector<int>> m_groupRows;    // the detail rows of every open group
     const std::vector<int> *m_scope = nullptr;
     int m_scopeTable = -1;
     int m_defaultTable = -1;

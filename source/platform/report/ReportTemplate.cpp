@@ -19,6 +19,7 @@ const BandName kBandNames[] = {
     {"master", TBandKind::Master},   {"columnHeader", TBandKind::ColumnHeader},
     {"detail", TBandKind::Detail},   {"detailFooter", TBandKind::DetailFooter},
     {"summary", TBandKind::Summary}, {"pageFooter", TBandKind::PageFooter},
+    {"groupHeader", TBandKind::GroupHeader}, {"groupFooter", TBandKind::GroupFooter},
 };
 
 double Number(const QXmlStreamAttributes &a, const char *name, double def, bool *ok)
@@ -158,6 +159,15 @@ bool ParseBand(QXmlStreamReader &xml, TReportBand &band, QString &error)
         error = QStringLiteral("报表带 %1 的数值有误").arg(kind);
         return false;
     }
+    if (band.kind == TBandKind::GroupHeader) {
+        band.condition = a.value(QLatin1String("condition")).toString();
+        if (band.condition.trimmed().isEmpty()) {
+            error = QStringLiteral("分组带缺少分组条件（condition）");
+            return false;
+        }
+        if (!ParseTextParts(band.condition, band.groupParts, &error))
+            return false;
+    }
     while (xml.readNextStartElement()) {
         TReportItem item;
         if (!ParseItem(xml, item, error))
@@ -196,6 +206,9 @@ std::vector<TReportFieldRef> ReportFieldRefs(const TReportTemplate &t)
 {
     std::vector<TReportFieldRef> refs;
     for (const auto &band : t.bands) {
+        for (const auto &part : band.groupParts)
+            if (part.expr)
+                CollectRefs(*part.expr, band, false, refs);
         for (const auto &item : band.items) {
             if (item.visible)
                 CollectRefs(*item.visible, band, false, refs);

@@ -24,7 +24,10 @@
 // and again on every page they continue on), detail (once per row of its dataset; with masterKey/detailKey
 // only the rows whose detailKey equals the master row's masterKey; rowsPerPage="n" breaks after n rows and
 // padRows="1" fills the last page of a group with empty rows, for pre-printed carbon forms), detailFooter
-// (after the detail rows of each master row), summary (once, at the end).
+// (after the detail rows of each master row), groupHeader and groupFooter (around each run of detail rows whose
+// condition="[expression]" gives the same text: the header before the run's first row, showing that row, the
+// footer after its last, its sums over the run's rows; several groupHeader bands nest in the order written, the
+// n-th groupFooter closing the n-th groupHeader's runs), summary (once, at the end).
 // Items: text (x y w h; align left|center|right, valign top|middle|bottom, border all|none or letters l t r b,
 // bold, font, fontSize, wrap, shrink (a long single line is set smaller), stretch (the text is wrapped and its
 // line breaks kept, and the band grows to hold all of it: the items beside it grow with it and the items below it
@@ -45,7 +48,18 @@ struct TExprNode;
 // The file name extension of our templates.
 inline constexpr const char *kReportTemplateExtension = ".xml";
 
-enum class TBandKind { Title, PageHeader, Master, ColumnHeader, Detail, DetailFooter, Summary, PageFooter };
+enum class TBandKind {
+    Title,
+    PageHeader,
+    Master,
+    ColumnHeader,
+    Detail,
+    DetailFooter,
+    Summary,
+    PageFooter,
+    GroupHeader,
+    GroupFooter
+};
 enum class TReportItemKind { Text, Line, Box, Picture };
 
 enum TReportBorder : int { rbNone = 0, rbLeft = 1, rbTop = 2, rbRight = 4, rbBottom = 8, rbAll = 15 };
@@ -91,6 +105,8 @@ struct TReportBand {
     int rowsPerPage = 0;
     bool padRows = false;
     bool stretches = false; // some item has stretch
+    QString condition;                 // groupHeader: the text that tells one group from the next
+    std::vector<TTextPart> groupParts; // the condition, parsed
     std::vector<TReportItem> items;
 };
 

@@ -126,12 +126,13 @@ QString TSQLForm::Execute()
             Log(sql, QStringLiteral("失败!"));
             throw;
         }
-        if (!m_rows)
-            outcome = QStringLiteral("失败!");
-        else {
+        if (m_rows)
             ShowRows(*m_rows);
+        // a query that found nothing has not succeeded: its grid shows the columns without a row
+        if (!m_rows || m_rows->RecordCount() == 0)
+            outcome = QStringLiteral("失败!");
+        else
             outcome = QStringLiteral("成功!共 %1 行").arg(m_rows->RecordCount());
-        }
         Log(sql, outcome);
     }
     lblResult->setText(outcome);
