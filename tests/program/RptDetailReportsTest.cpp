@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -557,6 +559,8 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
         const testenv::PrintedPages printed = app().PrintDocked(form->tsReport);
         ASSERT_TRUE(printed.printed);
         EXPECT_EQ(QFileInfo(printed.templateFile).fileName(), QString::fromUtf8(e.file));
+        if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+            QFile::copy(printed.pdf, QDir(folder).filePath(entry + QStringLiteral(".pdf")));
         const QString &text = printed.text;
         EXPECT_TRUE(text.contains(Seed::ProName)) << text.toStdString();
         EXPECT_TRUE(text.contains(e.shows)) << e.shows.toStdString() << "\n" << text.toStdString();
