@@ -580,8 +580,8 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
                 ASSERT_TRUE(text.contains(subtotal)) << subtotal.toStdString() << "\n" << text.toStdString();
                 // the subtotal's amount stands on the subtotal's line
                 const QString line = text.mid(text.indexOf(subtotal)).section(QLatin1Char('\n'), 0, 0);
-                EXPECT_TRUE(line.contains(money(it.value()))) << money(it.value()).toStdString() << " in "
-                                                                << line.toStdString();
+                EXPECT_TRUE(line.contains(money(it.value())))
+                    << money(it.value()).toStdString() << " in " << line.toStdString();
             }
         if (entry == QStringLiteral("材料库存汇总明细")) {
             const double rebarStock = app()

@@ -574,8 +574,8 @@ private:
     mutable QHash<QString, int> m_tableIndex;
     const TReportBand *m_columnHeader = nullptr;
     std::vector<const TReportBand *> m_groupHeaders, m_groupFooters;
-    std::vector<QString> m_openGroups;            // the condition's text of every open group, outermost first
-    std::vector<std::vector<int>> m_groupRows;    // the detail rows of every open group
+    std::vector<QString> m_openGroups;         // the condition's text of every open group, outermost first
+    std::vector<std::vector<int>> m_groupRows; // the detail rows of every open group
     const std::vector<int> *m_scope = nullptr;
     int m_scopeTable = -1;
     int m_defaultTable = -1;

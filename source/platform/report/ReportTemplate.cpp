@@ -15,11 +15,16 @@ struct BandName {
     TBandKind kind;
 };
 const BandName kBandNames[] = {
-    {"title", TBandKind::Title},     {"pageHeader", TBandKind::PageHeader},
-    {"master", TBandKind::Master},   {"columnHeader", TBandKind::ColumnHeader},
-    {"detail", TBandKind::Detail},   {"detailFooter", TBandKind::DetailFooter},
-    {"summary", TBandKind::Summary}, {"pageFooter", TBandKind::PageFooter},
-    {"groupHeader", TBandKind::GroupHeader}, {"groupFooter", TBandKind::GroupFooter},
+    {"title", TBandKind::Title},
+    {"pageHeader", TBandKind::PageHeader},
+    {"master", TBandKind::Master},
+    {"columnHeader", TBandKind::ColumnHeader},
+    {"detail", TBandKind::Detail},
+    {"detailFooter", TBandKind::DetailFooter},
+    {"summary", TBandKind::Summary},
+    {"pageFooter", TBandKind::PageFooter},
+    {"groupHeader", TBandKind::GroupHeader},
+    {"groupFooter", TBandKind::GroupFooter},
 };
 
 double Number(const QXmlStreamAttributes &a, const char *name, double def, bool *ok)

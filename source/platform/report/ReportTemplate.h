@@ -105,7 +105,7 @@ struct TReportBand {
     int rowsPerPage = 0;
     bool padRows = false;
     bool stretches = false; // some item has stretch
-    QString condition;                 // groupHeader: the text that tells one group from the next
+    QString condition;      // groupHeader: the text that tells one group from the next
     std::vector<TTextPart> groupParts; // the condition, parsed
     std::vector<TReportItem> items;
 };

@@ -149,14 +149,18 @@ TEST(ReportLayoutTest, MastersOwnTheirLinkedDetailRowsAndStartNewPages)
 // header to the next page; the detail footer and the summary still sum every row.
 TEST(ReportLayoutTest, GroupBandsFrameEachRunOfRowsWithItsOwnSums)
 {
-    TReportTable lines = Table(QStringLiteral("明细"),
-                               {QStringLiteral("类别"), QStringLiteral("材料"), QStringLiteral("数量"), QStringLiteral("金额")},
-                               {TFieldType::String, TFieldType::String, TFieldType::Float, TFieldType::Float}, {});
+    TReportTable lines =
+        Table(QStringLiteral("明细"),
+              {QStringLiteral("类别"), QStringLiteral("材料"), QStringLiteral("数量"), QStringLiteral("金额")},
+              {TFieldType::String, TFieldType::String, TFieldType::Float, TFieldType::Float}, {});
     const struct {
         const char *category, *material;
         double qty, amount;
-    } rows[] = {{"钢材", "螺纹钢", 1, 10}, {"钢材", "螺纹钢", 2, 20}, {"钢材", "圆钢", 4, 40},
-                {"水泥", "圆钢", 8, 80},   {"水泥", "水泥", 16, 160}};
+    } rows[] = {{"钢材", "螺纹钢", 1, 10},
+                {"钢材", "螺纹钢", 2, 20},
+                {"钢材", "圆钢", 4, 40},
+                {"水泥", "圆钢", 8, 80},
+                {"水泥", "水泥", 16, 160}};
     for (const auto &r : rows)
         lines.rows.push_back({QString::fromUtf8(r.category), QString::fromUtf8(r.material), r.qty, r.amount});
     const QString bands = QStringLiteral(
@@ -173,16 +177,17 @@ TEST(ReportLayoutTest, GroupBandsFrameEachRunOfRowsWithItsOwnSums)
         "<band kind=\"detailFooter\" height=\"7\"><text x=\"0\" y=\"0\" w=\"50\" h=\"7\">合计 [sum(金额)]"
         "</text></band>");
     std::vector<TReportTable> tables{lines};
-    const TReportDocument doc = LayoutReport(Parse(QStringLiteral("<report>") + bands + QStringLiteral("</report>")),
-                                             tables);
+    const TReportDocument doc =
+        LayoutReport(Parse(QStringLiteral("<report>") + bands + QStringLiteral("</report>")), tables);
     ASSERT_EQ(doc.PageCount(), 1);
-    EXPECT_EQ(doc.PageTexts(0),
-              (QStringList{QStringLiteral("类别：钢材"), QStringLiteral("材料：螺纹钢"), QStringLiteral("螺纹钢 1"),
-                           QStringLiteral("螺纹钢 2"), QStringLiteral("螺纹钢共3"), QStringLiteral("材料：圆钢"),
-                           QStringLiteral("圆钢 4"), QStringLiteral("圆钢共4"), QStringLiteral("钢材小计 3 7 70"),
-                           QStringLiteral("类别：水泥"), QStringLiteral("材料：圆钢"), QStringLiteral("圆钢 8"),
-                           QStringLiteral("圆钢共8"), QStringLiteral("材料：水泥"), QStringLiteral("水泥 16"),
-                           QStringLiteral("水泥共16"), QStringLiteral("水泥小计 2 24 240"), QStringLiteral("合计 310")}));
+    EXPECT_EQ(
+        doc.PageTexts(0),
+        (QStringList{QStringLiteral("类别：钢材"), QStringLiteral("材料：螺纹钢"), QStringLiteral("螺纹钢 1"),
+                     QStringLiteral("螺纹钢 2"), QStringLiteral("螺纹钢共3"), QStringLiteral("材料：圆钢"),
+                     QStringLiteral("圆钢 4"), QStringLiteral("圆钢共4"), QStringLiteral("钢材小计 3 7 70"),
+                     QStringLiteral("类别：水泥"), QStringLiteral("材料：圆钢"), QStringLiteral("圆钢 8"),
+                     QStringLiteral("圆钢共8"), QStringLiteral("材料：水泥"), QStringLiteral("水泥 16"),
+                     QStringLiteral("水泥共16"), QStringLiteral("水泥小计 2 24 240"), QStringLiteral("合计 310")}));
 
     // on a page with room for only part of the rows a group's header never stays behind alone
     auto small = Parse(QStringLiteral("<report><page width=\"100\" height=\"40\" margins=\"5 5 5 5\"/>") + bands +
@@ -192,7 +197,8 @@ TEST(ReportLayoutTest, GroupBandsFrameEachRunOfRowsWithItsOwnSums)
     for (int p = 0; p < paged.PageCount(); ++p) {
         const QStringList texts = paged.PageTexts(p);
         ASSERT_FALSE(texts.isEmpty());
-        EXPECT_FALSE(texts.last().startsWith(QStringLiteral("类别：")) || texts.last().startsWith(QStringLiteral("材料：")))
+        EXPECT_FALSE(texts.last().startsWith(QStringLiteral("类别：")) ||
+                     texts.last().startsWith(QStringLiteral("材料：")))
             << "page " << p + 1 << ": " << texts.join(QLatin1Char('|')).toStdString();
     }
 
