@@ -571,6 +571,10 @@ private:
     // Inside the save's transaction: the changes posted to the ledger and the journal rows dated.
     void PostChanges(const db::TIoObject *header, const QList<TDocChange> &changes);
     TDocResult RunDelete(db::TIoObject *header, const TDocAnswers &answers);
+    // Inside a deletion's transaction: the stored header locked and read again (the returned table's
+    // FirstRecord). The command is stopped when the row is gone or changed since the header was read, or the
+    // stored document is in approval, approved or paid.
+    std::unique_ptr<db::TIoDataTable> LockDeletableHeader(const db::TIoObject *header);
     void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
     // The deleted document's row leaves the list; the neighbour takes the focus (or the form is cleared).
     void RemoveDeletedRow(platform::TdxTreeListNode *node);
@@ -578,6 +582,10 @@ private:
     // state taken into the header, the module's carrying of the state, the change stamp moved and, on 0, the
     // approval history removed; raises when a write fails.
     void WriteClaimedAuditStatus(db::TIoObject *header, int status);
+    // Inside the caller's transaction, one document of 批量审核 or 全部审核 (and their undoing, status 0): the stored
+    // row claimed from before to status while it is the document shown, then WriteClaimedAuditStatus. False when
+    // the stored document changed (nothing written).
+    bool ClaimAndWriteAuditStatus(db::TIoObject *header, int before, int status);
     // The number of rows the statement counts; raises when it cannot run.
     int CountRows(const QString &sql, const QVariantList &params);
     // The saved document's row in the list: where its date puts it in a list by date, first otherwise.

@@ -318,6 +318,22 @@ void TDocModuleMan::RemoveDeletedRow(TdxTreeListNode *node)
     }
 }
 
+std::unique_ptr<TIoDataTable> TDocModuleMan::LockDeletableHeader(const TIoObject *header)
+{
+    // the stored document decides, not the list's copy: it is locked and read again
+    std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
+    TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
+    if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
+        ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
+        StopCommand(TDocResult::Refuse(StaleStateMessage()));
+    if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
+        StopCommand(frozen);
+    // a payment stored since the guard before the transaction
+    if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
+        StopCommand(paid);
+    return storedTable;
+}
+
 TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answers)
 {
     TIntfDbOp &db = *DbOp();
@@ -325,17 +341,8 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
     const TDocResult r = RunDocTransaction(
         db,
         [&] {
-            // the stored document decides, not the list's copy: it is locked and read again
-            const std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
-            TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
-            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
-                ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
-                StopCommand(TDocResult::Refuse(StaleStateMessage()));
-            if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
-                StopCommand(frozen);
-            // a payment stored since the guard before the transaction
-            if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
-                StopCommand(paid);
+            const std::unique_ptr<TIoDataTable> storedTable = LockDeletableHeader(header);
+            TIoObject *stored = storedTable->FirstRecord();
             // the lines of open payments that name the document go with it; one in approval or approved keeps it
             if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored), PaidKinds(stored)).isEmpty())
                 StopCommand(TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！")));
@@ -423,14 +430,10 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
                 continue;
             const int before = AuditStatusOf(header);
             changed << Before{row, before, header->Value(kLastDate)};
-            // the state column alone, and only while the stored document is the one shown (its state, its
-            // content and the module's condition); the claim holds the row for the checks that follow
-            if (!ClaimAuditStatus(header, before, status, StateCondition(status == 0 ? 0 : 2, header)) ||
-                !StampUnchanged(header)) {
+            if (!ClaimAndWriteAuditStatus(header, before, status)) {
                 stale = header;
                 RaiseError(StaleStateMessage());
             }
-            WriteClaimedAuditStatus(header, status);
         }
         WriteLog(BatchAuditLogText(status));
         if (db->TransactionFailed() || !db->CommitTrans())
@@ -445,6 +448,17 @@ bool TDocModuleMan::SetAuditStatusOfSelected(int status)
     for (const Before &b : changed)
         FillListRow(b.row, b.row->recordAs<TIoObject>());
     HintBox(QStringLiteral("完成！"));
+    return true;
+}
+
+bool TDocModuleMan::ClaimAndWriteAuditStatus(TIoObject *header, int before, int status)
+{
+    // the state column alone, and only while the stored document is the one shown (its state, its content and the
+    // module's condition); the claim holds the row for the checks that follow
+    if (!ClaimAuditStatus(header, before, status, StateCondition(status == 0 ? 0 : 2, header)) ||
+        !StampUnchanged(header))
+        return false;
+    WriteClaimedAuditStatus(header, status);
     return true;
 }
 
@@ -532,10 +546,8 @@ TDocModuleMan::TAllStateOutcome TDocModuleMan::ApplyAuditStatusToAll(int status,
         const TDocResult r = RunDocTransaction(
             *db,
             [&] {
-                if (!ClaimAuditStatus(header, before, status, StateCondition(status == 0 ? 0 : 2, header)) ||
-                    !StampUnchanged(header))
+                if (!ClaimAndWriteAuditStatus(header, before, status))
                     StopCommand(TDocResult::Refuse(StaleStateMessage()));
-                WriteClaimedAuditStatus(header, status);
                 WriteLog(DocListCommands(m_row->module).AllStateLog(status), DocNoOf(header));
             },
             &error);
@@ -613,15 +625,8 @@ TDocResult TDocModuleMan::DeleteHeaderAlone()
     const TDocResult r = RunDocTransaction(
         *db,
         [&] {
-            const std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
-            TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
-            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
-                ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
-                StopCommand(TDocResult::Refuse(StaleStateMessage()));
-            if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
-                StopCommand(frozen);
-            if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
-                StopCommand(paid);
+            const std::unique_ptr<TIoDataTable> storedTable = LockDeletableHeader(header);
+            TIoObject *stored = storedTable->FirstRecord();
             // nothing that names the number may be left behind: its lines, its extras (fees), payment lines
             const QString byNumber = QStringLiteral(" WHERE ") + m_row->DocNoColumn() + QStringLiteral("=?");
             bool leaves =

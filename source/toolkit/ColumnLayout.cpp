@@ -1,7 +1,9 @@
 #include "toolkit/ColumnLayout.h"
 
+#include "platform/core/DialogButtons.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/PanelColour.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/GridSetup.h"
@@ -11,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -133,14 +134,21 @@ bool SaveColumnLayout(TdxTreeList *grid)
     const QString file = ColumnLayoutFileName(grid);
     if (file.isEmpty())
         return false;
+    return RewriteIniSection(file, kSection, [grid](TIniFile &ini) {
+        ini.WriteInteger(kSection, QStringLiteral("Count"), grid->columnCount());
+        for (int i = 0; i < grid->columnCount(); ++i)
+            ini.WriteInteger(kSection, QStringLiteral("Flag%1").arg(i), grid->column(i)->isVisible() ? 1 : 0);
+    });
+}
+
+bool RewriteIniSection(const QString &file, const QString &section, const std::function<void(TIniFile &)> &write)
+{
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
     try {
         TIniFile ini(file);
-        ini.EraseSection(kSection);
-        ini.WriteInteger(kSection, QStringLiteral("Count"), grid->columnCount());
-        for (int i = 0; i < grid->columnCount(); ++i)
-            ini.WriteInteger(kSection, QStringLiteral("Flag%1").arg(i), grid->column(i)->isVisible() ? 1 : 0);
+        ini.EraseSection(section);
+        write(ini);
         ini.UpdateFile();
     } catch (...) {
         return false;
@@ -164,29 +172,18 @@ TColumnDialog::TColumnDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ColumnDialog"));
     setWindowTitle(QStringLiteral("列控制显示"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(213, 230, 250));
-    setPalette(pal);
+    SetPanelColour(this, QColor(213, 230, 250));
     auto *lay = new QVBoxLayout(this);
     ckbColumns = new QListWidget(this);
     ckbColumns->setObjectName(QStringLiteral("ckbColumns"));
     lay->addWidget(ckbColumns, 1);
     auto *panel = new QWidget(this);
-    panel->setAutoFillBackground(true);
-    panel->setPalette(pal);
-    auto *buttons = new QHBoxLayout(panel);
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), panel);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), panel);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    SetPanelColour(panel, QColor(213, 230, 250));
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    OkCancelButtons(this, ok, cancel, QStringLiteral("确定"), true, panel);
     lay->addWidget(panel);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    ok->setDefault(true);
     resize(300, 400);
 }
 

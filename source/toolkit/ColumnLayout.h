@@ -4,12 +4,14 @@
 // or foreign file leaves the grid's designed layout.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QListWidget;
 
 namespace senvara::platform {
+class TIniFile;
 class TdxTreeList;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 
@@ -20,6 +22,10 @@ QString ColumnLayoutFileName(platform::TdxTreeList *grid);
 bool LoadColumnLayout(platform::TdxTreeList *grid);
 // Writes the grid's layout file (creating the folder). False when it cannot be written.
 bool SaveColumnLayout(platform::TdxTreeList *grid);
+// The section of an ini file written afresh (the folder made where missing): erased, then filled by write. False
+// when the file cannot be written. The grids' own files are kept this way.
+bool RewriteIniSection(const QString &file, const QString &section,
+                       const std::function<void(platform::TIniFile &)> &write);
 // The dialog "列控制显示"; on OK applies and saves.
 void ShowColumnDialog(platform::TdxTreeList *grid);
 

@@ -1,8 +1,10 @@
 #include "toolkit/ExportColumns.h"
 
+#include "platform/core/DialogButtons.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/PanelColour.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/ColumnLayout.h"
@@ -145,18 +147,10 @@ bool SaveExportColumns(TdxTreeList *grid, const QList<TExportColumn> &columns)
     }
     if (off.size() == order.size())
         return false;
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return false;
-    try {
-        TIniFile ini(file);
-        ini.EraseSection(kSection);
+    return RewriteIniSection(file, kSection, [&order, &off](TIniFile &ini) {
         ini.WriteString(kSection, kColumnsKey, order.join(kSeparator));
         ini.WriteString(kSection, kOffKey, off.join(kSeparator));
-        ini.UpdateFile();
-    } catch (...) {
-        return false;
-    }
-    return true;
+    });
 }
 
 bool ShowExportColumnsDialog(TdxTreeList *grid)
@@ -182,10 +176,7 @@ TExportColumnsDialog::TExportColumnsDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExportColumnsDialog"));
     setWindowTitle(QStringLiteral("导出列设置"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(213, 230, 250));
-    setPalette(pal);
+    SetPanelColour(this, QColor(213, 230, 250));
     auto *lay = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
     lstColumns = new QListWidget(this);
@@ -201,15 +192,8 @@ TExportColumnsDialog::TExportColumnsDialog(QWidget *parent) : QDialog(parent)
     moves->addStretch(1);
     body->addLayout(moves);
     lay->addLayout(body, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    lay->addLayout(buttons);
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    lay->addLayout(OkCancelButtons(this, ok, cancel, QStringLiteral("确定"), false));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnUp, &QPushButton::clicked, this, [this] { Move(-1); });
