@@ -79,7 +79,7 @@ bool StoreDocuments(TestProgram &app)
          10,
          4000,
          Seed::Depot,
-         {{supplier, QStringLiteral("华东建材有限公司")}}},
+         {{supplier, Seed::Supplier}, {QStringLiteral("SUPPLIERSID"), app.SupplierId(Seed::Supplier)}}},
         // the stock-in half of a direct in-out document
         {"tbInLib",
          "tbInLibDetail",
@@ -239,6 +239,43 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
         form->resize(1366, 700);
         form->grab().save(QDir(folder).filePath(QStringLiteral("单据明细查询.png")));
     }
+}
+
+// 供 应 商 through its picker: the picked supplier's documents by its identifier, whatever 模糊查询 shows; one character
+// typed over drops the identifier and the typed text is matched against the documents' supplier names, by a part
+// with 模糊查询 ticked and whole without.
+TEST_P(RecDetailQueryTest, APickedSupplierFindsItsDocumentsATypedOneByName)
+{
+    auto *form = OpenWithProject();
+    ASSERT_NE(form, nullptr);
+    app().AnswerPicker(Seed::Supplier);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
+    EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
+    const QString part = Seed::Supplier.left(Seed::Supplier.size() - 1);
+    const struct Case {
+        const char *name;
+        bool typedOver, fuzzy;
+        QStringList numbers;
+    } cases[] = {
+        {"picked, 模糊查询 ticked", false, true, {"RK-001"}},
+        {"picked, 模糊查询 unticked", false, false, {"RK-001"}},
+        {"a part typed over it, 模糊查询 ticked", true, true, {"RK-001"}},
+        {"a part typed over it, 模糊查询 unticked", true, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.typedOver)
+            TestProgram::TypeInto(form->edtSupplier, part);
+        form->ckbLike->setChecked(c.fuzzy);
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+        EXPECT_EQ(Numbers(form), c.numbers);
+    }
+    // the whole name typed matches whole
+    TestProgram::TypeInto(form->edtSupplier, QStringLiteral("江南水泥厂"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), QStringList{"ZJ-001_IN"});
 }
 
 // "SJCL-1" held as a whole right, not as the start of "SJCL-10"; the tab stays open while the users change.
