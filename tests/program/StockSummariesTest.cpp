@@ -284,6 +284,82 @@ TEST_P(StockSummariesTest, ASortedMaterialGridStillListsTheClickedMaterial)
     ExpectSortedClickListsTheMaterial(out, omResNo, omSeq, olRecNo, {"LL-101", "FL-101"});
 }
 
+// The lists under the summaries act on the row clicked after a sort by a header: a document line double-clicked
+// opens that document, a fee clicked lists the documents of that fee.
+TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
+{
+    // a second fee, on the return, so that a sort of the fees moves them
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbInLibFee (ID,INLIBNO,FEENAME,KIND,UNT,QUANTITY,TOTAL) VALUES (?,?,?,?,?,?,?)"),
+        {db::NewObjectID(), QStringLiteral("TH-101"), QStringLiteral("装卸费"), QStringLiteral("其他费用"),
+         QStringLiteral("次"), 1, 80}));
+    const struct Case {
+        bool in;
+        int column;
+        const char *docNo, *tab;
+    } cases[] = {
+        {true, ilRecNo, "RK-101", "材料入库"}, {true, ilTotal, "TH-101", "材料退货"},
+        {true, ilQty, "RK-100", "材料入库"},   {false, olRecNo, "LL-101", "领料出库"},
+        {false, olTotal, "FL-101", "返料归库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        TdxTreeList *list = nullptr;
+        platform::TdxTreeListView *view = nullptr;
+        if (c.in) {
+            auto *form = OpenForm<TResInLibTotalForm>(kInTab);
+            ASSERT_NE(form, nullptr);
+            form->InLibPgc->setCurrentIndex(0);
+            Pick(form, "btnProNo");
+            ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+            form->pgcBottom->setCurrentIndex(0);
+            list = form->tlRecList;
+            view = form->RecListView();
+        } else {
+            auto *form = OpenForm<TResOutLibTotalForm>(kOutTab);
+            ASSERT_NE(form, nullptr);
+            Pick(form, "btnProNo");
+            ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+            list = form->tlRecList;
+            view = form->RecListView();
+        }
+        // sorted one way or the other, so that the rows move
+        const int numbers = c.in ? int(ilRecNo) : int(olRecNo);
+        const QStringList before = ColumnTexts(list, numbers);
+        for (int click = 0; click < 2 && ColumnTexts(list, numbers) == before; ++click)
+            ASSERT_TRUE(ClickHeader(view, c.column));
+        EXPECT_EQ(list->sortedColumn(), c.column);
+        QStringList after = ColumnTexts(list, numbers);
+        EXPECT_NE(after, before);
+        after.sort();
+        QStringList sortedBefore = before;
+        sortedBefore.sort();
+        EXPECT_EQ(after, sortedBefore);
+        app().Messages().Clear();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QString::fromUtf8(c.docNo)));
+        ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
+    }
+
+    // the fees sorted by name either way: the fee clicked lists its own document
+    auto *form = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(form, nullptr);
+    Pick(form, "btnProNo");
+    form->InLibPgc->setCurrentIndex(1);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    ASSERT_EQ(form->tlOtherFee->count(), 2);
+    for (int clicks = 1; clicks <= 2; ++clicks) {
+        SCOPED_TRACE(clicks);
+        ASSERT_TRUE(ClickHeader(form->tlOtherFee->view(), ifName));
+        EXPECT_EQ(form->tlOtherFee->sortedColumn(), int(ifName));
+        for (const auto &[fee, docNo] : {std::pair{"运输费", "RK-101"}, std::pair{"装卸费", "TH-101"}}) {
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlOtherFee->view(), QString::fromUtf8(fee)));
+            EXPECT_EQ(ColumnTexts(form->tlRecList, ilRecNo), QStringList{QString::fromUtf8(docNo)}) << fee;
+        }
+    }
+}
+
 TEST_P(StockSummariesTest, ALongDocumentListStreamsInAndCanBeCancelled)
 {
     auto *in = OpenForm<TResInLibTotalForm>(kInTab);
