@@ -241,9 +241,9 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     }
 }
 
-// 供 应 商 through its picker: the picked supplier's documents by its identifier, whatever 模糊查询 shows; one character
-// typed over drops the identifier and the typed text is matched against the documents' supplier names, by a part
-// with 模糊查询 ticked and whole without.
+// 供 应 商 through its picker: the picked supplier's documents by its identifier, whatever 模糊查询 shows; one
+// character typed over drops the identifier and the typed text is matched against the documents' supplier names, by a
+// part with 模糊查询 ticked and whole without.
 TEST_P(RecDetailQueryTest, APickedSupplierFindsItsDocumentsATypedOneByName)
 {
     auto *form = OpenWithProject();
@@ -514,5 +514,5 @@ TEST_P(RecDetailQueryTest, TheStockAnalysisHandsACellToTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecDetailQueryTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace recdetailquerytest
 } // namespace testenv

@@ -73,7 +73,8 @@ const QList<Doc> &SeededDocuments()
             {true, "RK-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 99, 1, 1, Seed::Supplier, {}},
             {true, "RK-100", Seed::ProNo, 1, 0, midnight.addSecs(-1), Seed::Rebar, 7, 1, 1, Seed::Supplier, {}},
             {false, "LL-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 4, 4000, 1, Seed::Employee, Seed::Department},
-            {false, "LL-102", Seed::ProNo, 1, 1, day2, Seed::Cement, 3, 450, 1, Seed::Employee, QStringLiteral("机电班")},
+            {false, "LL-102", Seed::ProNo, 1, 1, day2, Seed::Cement, 3, 450, 1, Seed::Employee,
+             QStringLiteral("机电班")},
             {false, "FL-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 1, 4000, 1, Seed::Employee, Seed::Department},
             {false, "LL-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 50, 1, 1, Seed::Employee, Seed::Department},
         };
@@ -298,8 +299,8 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
         int column;
         const char *docNo, *tab;
     } cases[] = {
-        {true, ilRecNo, "RK-101", "材料入库"}, {true, ilTotal, "TH-101", "材料退货"},
-        {true, ilQty, "RK-100", "材料入库"},   {false, olRecNo, "LL-101", "领料出库"},
+        {true, ilRecNo, "RK-101", "材料入库"},  {true, ilTotal, "TH-101", "材料退货"},
+        {true, ilQty, "RK-100", "材料入库"},    {false, olRecNo, "LL-101", "领料出库"},
         {false, olTotal, "FL-101", "返料归库"},
     };
     for (const Case &c : cases) {
@@ -557,11 +558,28 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
         {"返料", QStringLiteral("返料"), {}, {}, {}, {}, returned},
         {"the receiver whole", {}, Seed::Employee, {}, {}, {}, any},
         {"a part of the receiver", {}, Seed::Employee.left(1), {}, {}, {}, none},
-        {"the department", {}, {}, QStringLiteral("机电班"), {}, {}, [](const Doc &d) { return d.department == QStringLiteral("机电班"); }},
+        {"the department",
+         {},
+         {},
+         QStringLiteral("机电班"),
+         {},
+         {},
+         [](const Doc &d) { return d.department == QStringLiteral("机电班"); }},
         {"a part of the department", {}, {}, QStringLiteral("机电"), {}, {}, none},
-        {"a line's remark", {}, {}, {}, QStringLiteral("FL1"), {}, [](const Doc &d) { return d.number == QStringLiteral("FL-101"); }},
+        {"a line's remark",
+         {},
+         {},
+         {},
+         QStringLiteral("FL1"),
+         {},
+         [](const Doc &d) { return d.number == QStringLiteral("FL-101"); }},
         {"a part of a line's remark", {}, {}, {}, QStringLiteral("FL"), {}, none},
-        {"领料 of the rebar", QStringLiteral("领料"), {}, {}, {}, kRebarName,
+        {"领料 of the rebar",
+         QStringLiteral("领料"),
+         {},
+         {},
+         {},
+         kRebarName,
          [](const Doc &d) { return d.kind == 1 && d.resNo == Seed::Rebar; }},
     };
     for (const OutCase &c : outCases) {
@@ -620,6 +638,64 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
                 {osFLTotal, s.amount[1][0]},
             };
         });
+    }
+
+    // 二号楼 picked on the place-of-use sheet: that sheet sums 二号楼's issue, "领料汇总" still sums 一号楼
+    for (QLineEdit *box : {site.department, site.site, site.resType})
+        box->clear();
+    app().AnswerProjectPicker(Seed::OtherProName);
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteProNo")));
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteSearch")));
+    ASSERT_EQ(ColumnTexts(out->tlSiteSum, osResNo), QStringList{Seed::Rebar});
+    EXPECT_DOUBLE_EQ(out->tlSiteSum->item(0)->value(osQty).toDouble(), 50);
+    out->pgcMain->setCurrentIndex(0);
+    out->cbbRecKind->setCurrentIndex(0);
+    for (QLineEdit *box :
+         {out->MainPanel().staff, out->MainPanel().department, out->edtRemark, out->MainPanel().resName})
+        box->clear();
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+    EXPECT_EQ(out->MainPanel().project->Edit()->text(), Seed::ProName);
+    ExpectFigures(out->tlRecDetail, omResNo, SumSeeded(false, any), [](const TKindSums &s) {
+        return QList<std::pair<int, double>>{{omQtyTotal, s.qty[0][0] + s.qty[0][1]}, {omFLQtyTotal, s.qty[1][0]}};
+    });
+}
+
+// A project picked and deleted afterwards: each search, and the picker of the places of use, says so in the
+// windows' words and reads nothing (never every project of the tree, as an unknown project would give).
+TEST_P(StockSummariesTest, AProjectDeletedAfterItsPickIsNamedNotWidened)
+{
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    for (const char *button : {"btnProNo", "btnResTypeProNo", "btnSiteProNo"})
+        Pick(out, button);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=1 WHERE PRONO=?"), {Seed::ProNo}));
+
+    const QString lost = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
+    const struct Case {
+        bool in;
+        int page;
+        const char *button;
+        TdxTreeList *grid;
+    } cases[] = {
+        {true, 0, "btnSearch", in->tlRecDetail},     {true, 1, "btnSearch", in->tlOtherFee},
+        {false, 0, "btnSearch", out->tlRecDetail},   {false, 1, "btnResTypeSearch", out->tlResType},
+        {false, 2, "btnSiteSearch", out->tlSiteSum}, {false, 2, "btnSiteSite", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button + std::string(" ") + std::to_string(c.page));
+        QWidget *form = c.in ? static_cast<QWidget *>(OpenForm<TResInLibTotalForm>(kInTab))
+                             : static_cast<QWidget *>(OpenForm<TResOutLibTotalForm>(kOutTab));
+        ASSERT_NE(form, nullptr);
+        (c.in ? in->InLibPgc : out->pgcMain)->setCurrentIndex(c.page);
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QString::fromLatin1(c.button)));
+        EXPECT_EQ(app().MessageTexts(), QStringList{lost});
+        if (c.grid) {
+            EXPECT_EQ(c.grid->count(), 0);
+        }
     }
 }
 
