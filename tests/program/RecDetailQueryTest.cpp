@@ -341,6 +341,10 @@ TEST_P(RecDetailQueryTest, ASortedGridOpensTheDocumentOfTheRowClicked)
         ASSERT_TRUE(ClickHeader(form->View(), c.column));
         EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
         EXPECT_EQ(Numbers(form).size(), before.size());
+        // 序号 counts the rows in their new order; the sums stay
+        EXPECT_EQ(ColumnTexts(form->tlMatInfo, rcSeq), (QStringList{"1", "2", "3"}));
+        EXPECT_EQ(form->tlMatInfo->footerText(rcQty), QStringLiteral("19.000"));
+        EXPECT_EQ(form->tlMatInfo->footerText(rcTotal), QStringLiteral("58250.000"));
         app().Messages().Clear();
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
         ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
