@@ -348,6 +348,42 @@ TEST_P(InvoiceTypeTest, ASortedListOpensTheDocumentOfTheRowClicked)
     }
 }
 
+// Sorted by a header, a kind's list shows the lines of the row clicked and prints that document with its lines.
+TEST_P(InvoiceTypeTest, ASortedListShowsAndPrintsTheDocumentOfTheRowClicked)
+{
+    const struct Case {
+        const char *kindName;
+        bool partyA;
+        int clicks, serial;
+        QStringList lines;
+    } cases[] = {
+        {"材料入库单", false, 2, 1, {Seed::Rebar, Seed::Cement}},
+        {"领料出库单", false, 1, 2, {Seed::Rebar}},
+        {"甲供材出库", true, 2, 2, {Seed::Rebar}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kindName) + " " + std::to_string(c.clicks));
+        const TInvoiceKind &kind = *FindInvoiceKind(c.partyA, QString::fromUtf8(c.kindName));
+        TInvoiceTypeForm *form = Show(kind);
+        ASSERT_NE(form, nullptr);
+        const QStringList before = Numbers(form, kind);
+        for (int i = 0; i < c.clicks; ++i)
+            ASSERT_TRUE(ClickHeader(form->ListView(kind), kind.numberColumn));
+        if (c.clicks == 2) {
+            EXPECT_NE(Numbers(form, kind), before); // the other way round
+        }
+        ASSERT_TRUE(TestProgram::ClickRow(form->ListView(kind), Number(kind, 3 - c.serial)));
+        ASSERT_TRUE(TestProgram::ClickRow(form->ListView(kind), Number(kind, c.serial)));
+        EXPECT_EQ(LineMaterials(form, kind), c.lines);
+        const PrintedPages printed = app().Print(form, QString::fromLatin1(kind.docItem));
+        ASSERT_TRUE(printed.printed);
+        EXPECT_TRUE(printed.text.contains(Number(kind, c.serial))) << printed.text.toStdString();
+        EXPECT_FALSE(printed.text.contains(Number(kind, 3 - c.serial))) << printed.text.toStdString();
+        EXPECT_EQ(printed.text.contains(QStringLiteral("水泥")), c.lines.contains(Seed::Cement))
+            << printed.text.toStdString();
+    }
+}
+
 // The print submenu of a kind and both of its items follow the user's right, in either window, each time its tab
 // becomes active; a right is held as a whole ("32031" is not "3203").
 TEST_P(InvoiceTypeTest, ThePrintRightsGuardTheSubmenusOnBothTabs)

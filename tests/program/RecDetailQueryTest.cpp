@@ -79,7 +79,7 @@ bool StoreDocuments(TestProgram &app)
          10,
          4000,
          Seed::Depot,
-         {{supplier, QStringLiteral("华东建材有限公司")}}},
+         {{supplier, Seed::Supplier}, {QStringLiteral("SUPPLIERSID"), app.SupplierId(Seed::Supplier)}}},
         // the stock-in half of a direct in-out document
         {"tbInLib",
          "tbInLibDetail",
@@ -241,6 +241,43 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     }
 }
 
+// 供 应 商 through its picker: the picked supplier's documents by its identifier, whatever 模糊查询 shows; one
+// character typed over drops the identifier and the typed text is matched against the documents' supplier names, by a
+// part with 模糊查询 ticked and whole without.
+TEST_P(RecDetailQueryTest, APickedSupplierFindsItsDocumentsATypedOneByName)
+{
+    auto *form = OpenWithProject();
+    ASSERT_NE(form, nullptr);
+    app().AnswerPicker(Seed::Supplier);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
+    EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
+    const QString part = Seed::Supplier.left(Seed::Supplier.size() - 1);
+    const struct Case {
+        const char *name;
+        bool typedOver, fuzzy;
+        QStringList numbers;
+    } cases[] = {
+        {"picked, 模糊查询 ticked", false, true, {"RK-001"}},
+        {"picked, 模糊查询 unticked", false, false, {"RK-001"}},
+        {"a part typed over it, 模糊查询 ticked", true, true, {"RK-001"}},
+        {"a part typed over it, 模糊查询 unticked", true, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.typedOver)
+            TestProgram::TypeInto(form->edtSupplier, part);
+        form->ckbLike->setChecked(c.fuzzy);
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+        EXPECT_EQ(Numbers(form), c.numbers);
+    }
+    // the whole name typed matches whole
+    TestProgram::TypeInto(form->edtSupplier, QStringLiteral("江南水泥厂"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), QStringList{"ZJ-001_IN"});
+}
+
 // "SJCL-1" held as a whole right, not as the start of "SJCL-10"; the tab stays open while the users change.
 TEST_P(RecDetailQueryTest, TheBatchColumnIsShownToTheHoldersOfItsRightOnly)
 {
@@ -304,6 +341,10 @@ TEST_P(RecDetailQueryTest, ASortedGridOpensTheDocumentOfTheRowClicked)
         ASSERT_TRUE(ClickHeader(form->View(), c.column));
         EXPECT_EQ(form->tlMatInfo->sortedColumn(), c.column);
         EXPECT_EQ(Numbers(form).size(), before.size());
+        // 序号 counts the rows in their new order; the sums stay
+        EXPECT_EQ(ColumnTexts(form->tlMatInfo, rcSeq), (QStringList{"1", "2", "3"}));
+        EXPECT_EQ(form->tlMatInfo->footerText(rcQty), QStringLiteral("19.000"));
+        EXPECT_EQ(form->tlMatInfo->footerText(rcTotal), QStringLiteral("58250.000"));
         app().Messages().Clear();
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QString::fromUtf8(c.docNo)));
         ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
@@ -477,5 +518,5 @@ TEST_P(RecDetailQueryTest, TheStockAnalysisHandsACellToTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecDetailQueryTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace recdetailquerytest
 } // namespace testenv

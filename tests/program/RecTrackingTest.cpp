@@ -3,6 +3,7 @@
 // the document's own figures), a click on the material and 查询 listing the lines of both documents, 打印 read
 // back; the window follows the list to another document while it shows, and a document being entered is tracked
 // by the materials of its lines.
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "platform/grid/TreeList.h"
@@ -167,6 +168,74 @@ TEST_P(RecTrackingTest, TheWindowFollowsTheListOnlyWhileItShows)
     EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
     ASSERT_TRUE(ShowDocument(p, form, second));
     EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 7.0);
+    dialog->close();
+}
+
+// Both grids sorted by a header act on the row clicked: a line double-clicked opens its own document, a material
+// clicked goes into the conditions and a double click lists that material's lines.
+TEST_P(RecTrackingTest, SortedGridsActOnTheRowClicked)
+{
+    TestProgram &p = app();
+    p.SetRights(ClerkRights(p));
+    const QString rebarIn = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"));
+    const QString cementIn = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Cement, QStringLiteral("5"));
+    ASSERT_FALSE(rebarIn.isEmpty());
+    ASSERT_FALSE(cementIn.isEmpty());
+    TRecTrackingDialog *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    QWidget *form = p.TabForm(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.OpenTabWidget(QStringLiteral("材料入库")));
+    ASSERT_TRUE(ShowDocument(p, form, rebarIn));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    ASSERT_TRUE(dialog->isVisible());
+
+    // the lines of the project, sorted by 数量 either way: the line double-clicked opens its document
+    dialog->edtResNo->clear();
+    ASSERT_TRUE(p.Click(dialog, QStringLiteral("查询")));
+    const QStringList before = Column(dialog->dxTreeList1, rcRecNo);
+    ASSERT_EQ(before.size(), 2);
+    for (const QString &number : {cementIn, rebarIn}) {
+        SCOPED_TRACE(number.toStdString());
+        ASSERT_TRUE(testenv::ClickHeader(dialog->dxTreeList1->view(), rcQty));
+        EXPECT_EQ(dialog->dxTreeList1->sortedColumn(), int(rcQty));
+        ASSERT_TRUE(TestProgram::DoubleClickRow(dialog->dxTreeList1->view(), number));
+        testenv::ExpectShowsDocument(p, QStringLiteral("材料入库"), number);
+    }
+
+    // a document being entered with both materials: its flow sorted by 入库 数量 (the cement's 5 before the rebar's
+    // 10), then each material clicked and double-clicked
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    auto *doc = dynamic_cast<document::TDocModuleForm *>(form);
+    ASSERT_NE(doc, nullptr);
+    const document::TDocLineColumns &c = doc->DocManager()->LineColumns();
+    for (const QString &resNo : {Seed::Rebar, Seed::Cement}) {
+        doc->DocManager()->AddLine();
+        platform::TdxTreeListNode *line = doc->LineGrid()->item(doc->LineGrid()->count() - 1);
+        ASSERT_NE(line, nullptr);
+        line->setValue(c.ResID, p.MaterialId(resNo));
+        line->setValue(c.Qty, 1.0);
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    ASSERT_EQ(Column(dialog->tlMatInfo, fcResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    int inColumn = -1;
+    for (int i = 0; i < dialog->tlMatInfo->columnCount(); ++i)
+        if (dialog->tlMatInfo->column(i)->name().endsWith(QStringLiteral("tlColMatInfoInLibQty")))
+            inColumn = i;
+    ASSERT_GE(inColumn, 0);
+    for (int click = 0; click < 2 && Column(dialog->tlMatInfo, fcResNo).first() == Seed::Rebar; ++click)
+        ASSERT_TRUE(testenv::ClickHeader(dialog->tlMatInfo->view(), inColumn));
+    ASSERT_EQ(Column(dialog->tlMatInfo, fcResNo), (QStringList{Seed::Cement, Seed::Rebar}));
+    for (const auto &[resNo, number] : {std::pair{Seed::Rebar, rebarIn}, std::pair{Seed::Cement, cementIn}}) {
+        SCOPED_TRACE(resNo.toStdString());
+        ASSERT_TRUE(TestProgram::ClickRow(dialog->tlMatInfo->view(), resNo));
+        EXPECT_EQ(dialog->edtResNo->text(), resNo);
+        dialog->edtResNo->clear();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(dialog->tlMatInfo->view(), resNo));
+        EXPECT_EQ(dialog->edtResNo->text(), resNo);
+        EXPECT_EQ(Column(dialog->dxTreeList1, rcRecNo), QStringList{number});
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
     dialog->close();
 }
 

@@ -32,10 +32,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <functional>
 
 namespace testenv {
 namespace {
@@ -59,6 +61,27 @@ struct Doc {
     QString who, department; // supplier (stock-in), receiver and department (issue)
 };
 
+// The stock documents the fixture stores, one line each.
+const QList<Doc> &SeededDocuments()
+{
+    static const QList<Doc> docs = [] {
+        const QDateTime midnight(kFirstDay, QTime(0, 0)), day2(kFirstDay.addDays(1), QTime(10, 30));
+        return QList<Doc>{
+            {true, "RK-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 10, 4000, 1, Seed::Supplier, {}},
+            {true, "ZJ-101_IN", Seed::ProNo, 1, 0, day2, Seed::Cement, 5, 450, 1, Seed::OtherSupplier, {}},
+            {true, "TH-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 2, 4000, 0.9, Seed::Supplier, {}},
+            {true, "RK-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 99, 1, 1, Seed::Supplier, {}},
+            {true, "RK-100", Seed::ProNo, 1, 0, midnight.addSecs(-1), Seed::Rebar, 7, 1, 1, Seed::Supplier, {}},
+            {false, "LL-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 4, 4000, 1, Seed::Employee, Seed::Department},
+            {false, "LL-102", Seed::ProNo, 1, 1, day2, Seed::Cement, 3, 450, 1, Seed::Employee,
+             QStringLiteral("机电班")},
+            {false, "FL-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 1, 4000, 1, Seed::Employee, Seed::Department},
+            {false, "LL-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 50, 1, 1, Seed::Employee, Seed::Department},
+        };
+    }();
+    return docs;
+}
+
 bool StoreDocuments(TestProgram &app)
 {
     purchase::EnsureQueryTables(&app.Workspace());
@@ -70,18 +93,7 @@ bool StoreDocuments(TestProgram &app)
           db::TIoTable::Create<out::TOutLibTable>(db)->Open(none) &&
           db::TIoTable::Create<out::TOutLibDetailTable>(db)->Open(none)))
         return false;
-    const QDateTime midnight(kFirstDay, QTime(0, 0)), day2(kFirstDay.addDays(1), QTime(10, 30));
-    const QList<Doc> docs = {
-        {true, "RK-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 10, 4000, 1, Seed::Supplier, {}},
-        {true, "ZJ-101_IN", Seed::ProNo, 1, 0, day2, Seed::Cement, 5, 450, 1, Seed::OtherSupplier, {}},
-        {true, "TH-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 2, 4000, 0.9, Seed::Supplier, {}},
-        {true, "RK-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 99, 1, 1, Seed::Supplier, {}},
-        {true, "RK-100", Seed::ProNo, 1, 0, midnight.addSecs(-1), Seed::Rebar, 7, 1, 1, Seed::Supplier, {}},
-        {false, "LL-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 4, 4000, 1, Seed::Employee, Seed::Department},
-        {false, "LL-102", Seed::ProNo, 1, 1, day2, Seed::Cement, 3, 450, 1, Seed::Employee, QStringLiteral("机电班")},
-        {false, "FL-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 1, 4000, 1, Seed::Employee, Seed::Department},
-        {false, "LL-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 50, 1, 1, Seed::Employee, Seed::Department},
-    };
+    const QList<Doc> &docs = SeededDocuments();
     for (const Doc &d : docs) {
         const QString header = d.in ? QStringLiteral("tbInLib") : QStringLiteral("tbOutLib");
         const QString key = d.in ? QStringLiteral("INLIBNO") : QStringLiteral("OUTLIBNO");
@@ -273,6 +285,82 @@ TEST_P(StockSummariesTest, ASortedMaterialGridStillListsTheClickedMaterial)
     ExpectSortedClickListsTheMaterial(out, omResNo, omSeq, olRecNo, {"LL-101", "FL-101"});
 }
 
+// The lists under the summaries act on the row clicked after a sort by a header: a document line double-clicked
+// opens that document, a fee clicked lists the documents of that fee.
+TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
+{
+    // a second fee, on the return, so that a sort of the fees moves them
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbInLibFee (ID,INLIBNO,FEENAME,KIND,UNT,QUANTITY,TOTAL) VALUES (?,?,?,?,?,?,?)"),
+        {db::NewObjectID(), QStringLiteral("TH-101"), QStringLiteral("装卸费"), QStringLiteral("其他费用"),
+         QStringLiteral("次"), 1, 80}));
+    const struct Case {
+        bool in;
+        int column;
+        const char *docNo, *tab;
+    } cases[] = {
+        {true, ilRecNo, "RK-101", "材料入库"},  {true, ilTotal, "TH-101", "材料退货"},
+        {true, ilQty, "RK-100", "材料入库"},    {false, olRecNo, "LL-101", "领料出库"},
+        {false, olTotal, "FL-101", "返料归库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        TdxTreeList *list = nullptr;
+        platform::TdxTreeListView *view = nullptr;
+        if (c.in) {
+            auto *form = OpenForm<TResInLibTotalForm>(kInTab);
+            ASSERT_NE(form, nullptr);
+            form->InLibPgc->setCurrentIndex(0);
+            Pick(form, "btnProNo");
+            ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+            form->pgcBottom->setCurrentIndex(0);
+            list = form->tlRecList;
+            view = form->RecListView();
+        } else {
+            auto *form = OpenForm<TResOutLibTotalForm>(kOutTab);
+            ASSERT_NE(form, nullptr);
+            Pick(form, "btnProNo");
+            ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+            list = form->tlRecList;
+            view = form->RecListView();
+        }
+        // sorted one way or the other, so that the rows move
+        const int numbers = c.in ? int(ilRecNo) : int(olRecNo);
+        const QStringList before = ColumnTexts(list, numbers);
+        for (int click = 0; click < 2 && ColumnTexts(list, numbers) == before; ++click)
+            ASSERT_TRUE(ClickHeader(view, c.column));
+        EXPECT_EQ(list->sortedColumn(), c.column);
+        QStringList after = ColumnTexts(list, numbers);
+        EXPECT_NE(after, before);
+        after.sort();
+        QStringList sortedBefore = before;
+        sortedBefore.sort();
+        EXPECT_EQ(after, sortedBefore);
+        app().Messages().Clear();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QString::fromUtf8(c.docNo)));
+        ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
+    }
+
+    // the fees sorted by name either way: the fee clicked lists its own document
+    auto *form = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(form, nullptr);
+    Pick(form, "btnProNo");
+    form->InLibPgc->setCurrentIndex(1);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    ASSERT_EQ(form->tlOtherFee->count(), 2);
+    for (int clicks = 1; clicks <= 2; ++clicks) {
+        SCOPED_TRACE(clicks);
+        ASSERT_TRUE(ClickHeader(form->tlOtherFee->view(), ifName));
+        EXPECT_EQ(form->tlOtherFee->sortedColumn(), int(ifName));
+        for (const auto &[fee, docNo] : {std::pair{"运输费", "RK-101"}, std::pair{"装卸费", "TH-101"}}) {
+            ASSERT_TRUE(TestProgram::ClickRow(form->tlOtherFee->view(), QString::fromUtf8(fee)));
+            EXPECT_EQ(ColumnTexts(form->tlRecList, ilRecNo), QStringList{QString::fromUtf8(docNo)}) << fee;
+        }
+    }
+}
+
 TEST_P(StockSummariesTest, ALongDocumentListStreamsInAndCanBeCancelled)
 {
     auto *in = OpenForm<TResInLibTotalForm>(kInTab);
@@ -359,6 +447,256 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     EXPECT_EQ(ColumnTexts(form->tlSiteSum, osSite), (QStringList{"三层", "三层"}));
     form->pgcMain->setCurrentIndex(0);
     Shot(form, kOutTab);
+}
+
+// What the lines of one material add up to among the documents the fixture stored in 一号楼 that a case keeps:
+// quantity and amount of the plain documents (KIND 1) and of the returns (KIND 2), bought and owner-supplied apart;
+// the bought returns' amount after their discount and what the discount gave up beside.
+struct TKindSums {
+    double qty[2][2] = {}, amount[2][2] = {}; // [return][owner-supplied]
+    double discounted = 0, discountGap = 0;
+};
+
+QMap<QString, TKindSums> SumSeeded(bool in, const std::function<bool(const Doc &)> &keep)
+{
+    QMap<QString, TKindSums> sums; // by material number, the grids' order
+    for (const Doc &d : SeededDocuments()) {
+        if (d.in != in || d.proNo != Seed::ProNo || !keep(d))
+            continue;
+        TKindSums &s = sums[d.resNo];
+        const int r = d.kind == 2, o = d.partyA == 1;
+        s.qty[r][o] += d.qty;
+        s.amount[r][o] += d.qty * d.price;
+        if (r && !o) {
+            s.discounted += d.qty * d.price * d.discount;
+            s.discountGap += d.qty * d.price * (1 - d.discount);
+        }
+    }
+    return sums;
+}
+
+// The grid has one row per material of the sums, in material order, each showing the figures expected of it.
+void ExpectFigures(TdxTreeList *grid, int resNoColumn, const QMap<QString, TKindSums> &sums,
+                   const std::function<QList<std::pair<int, double>>(const TKindSums &)> &figures)
+{
+    ASSERT_EQ(ColumnTexts(grid, resNoColumn), sums.keys());
+    for (int row = 0; row < grid->count(); ++row)
+        for (const auto &[column, value] : figures(sums.value(grid->item(row)->text(resNoColumn))))
+            EXPECT_NEAR(grid->item(row)->value(column).toDouble(), value, 1e-6)
+                << grid->item(row)->text(resNoColumn).toStdString() << " column " << column;
+}
+
+const QString kRebarName = QStringLiteral("螺纹钢"), kCementName = QStringLiteral("水泥");
+
+// The conditions typed or chosen in the windows narrow the summaries as they say, every figure against the sums of
+// the stored documents the case keeps: 单据类型, 经办人 / 领料人 / 部门 (whole), 备注 (a line's, whole), the
+// material's name and category (a part), and the place-of-use sheet counting the bought lines with 甲供 beside.
+TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
+{
+    const auto any = [](const Doc &) { return true; };
+    const auto none = [](const Doc &) { return false; };
+    const auto rebar = [](const Doc &d) { return d.resNo == Seed::Rebar; };
+    const auto cement = [](const Doc &d) { return d.resNo == Seed::Cement; };
+    const auto plain = [](const Doc &d) { return d.kind == 1; };
+    const auto returned = [](const Doc &d) { return d.kind == 2; };
+
+    // 入库汇总
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    struct InCase {
+        const char *name;
+        QString kind, handled, resName, resType;
+        std::function<bool(const Doc &)> keep;
+    };
+    const QList<InCase> inCases = {
+        {"no condition", {}, {}, {}, {}, any},
+        {"入库", QStringLiteral("入库"), {}, {}, {}, plain},
+        {"退货", QStringLiteral("退货"), {}, {}, {}, returned},
+        {"the handler whole", {}, Seed::OtherEmployee, {}, {}, any},
+        {"a part of the handler", {}, Seed::OtherEmployee.left(1), {}, {}, none},
+        {"a part of the name", {}, {}, kRebarName.mid(1), {}, rebar},
+        {"a part of the category", {}, {}, {}, QStringLiteral("水"), cement},
+        {"退货 of the cement", QStringLiteral("退货"), {}, kCementName, {}, none},
+    };
+    for (const InCase &c : inCases) {
+        SCOPED_TRACE(c.name);
+        in->cbbRecKind->setCurrentIndex(in->cbbRecKind->findText(c.kind));
+        TestProgram::TypeInto(in->edtHandled, c.handled);
+        TestProgram::TypeInto(in->edtResName, c.resName);
+        TestProgram::TypeInto(in->edtResType, c.resType);
+        ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
+        ExpectFigures(in->tlRecDetail, imResNo, SumSeeded(true, c.keep), [](const TKindSums &s) {
+            return QList<std::pair<int, double>>{
+                {imQty, s.qty[0][0]},
+                {imJGQty, s.qty[0][1]},
+                {imQtyTotal, s.qty[0][0] + s.qty[0][1]},
+                {imTotal, s.amount[0][0] + s.amount[0][1]},
+                {imTHQty, s.qty[1][0]},
+                {imTHJGQty, s.qty[1][1]},
+                {imTHQtyTotal, s.qty[1][0] + s.qty[1][1]},
+                {imTHTotal, s.discounted + s.amount[1][1]},
+                {imZKTotal, s.discountGap},
+            };
+        });
+    }
+
+    // 领料汇总: a line's remark to look for
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOutLibDetail SET REMARK=? WHERE OUTLIBNO=?"),
+                                   {QStringLiteral("FL1"), QStringLiteral("FL-101")}));
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    Pick(out, "btnProNo");
+    struct OutCase {
+        const char *name;
+        QString kind, staff, department, remark, resName;
+        std::function<bool(const Doc &)> keep;
+    };
+    const QList<OutCase> outCases = {
+        {"no condition", {}, {}, {}, {}, {}, any},
+        {"领料", QStringLiteral("领料"), {}, {}, {}, {}, plain},
+        {"返料", QStringLiteral("返料"), {}, {}, {}, {}, returned},
+        {"the receiver whole", {}, Seed::Employee, {}, {}, {}, any},
+        {"a part of the receiver", {}, Seed::Employee.left(1), {}, {}, {}, none},
+        {"the department",
+         {},
+         {},
+         QStringLiteral("机电班"),
+         {},
+         {},
+         [](const Doc &d) { return d.department == QStringLiteral("机电班"); }},
+        {"a part of the department", {}, {}, QStringLiteral("机电"), {}, {}, none},
+        {"a line's remark",
+         {},
+         {},
+         {},
+         QStringLiteral("FL1"),
+         {},
+         [](const Doc &d) { return d.number == QStringLiteral("FL-101"); }},
+        {"a part of a line's remark", {}, {}, {}, QStringLiteral("FL"), {}, none},
+        {"领料 of the rebar",
+         QStringLiteral("领料"),
+         {},
+         {},
+         {},
+         kRebarName,
+         [](const Doc &d) { return d.kind == 1 && d.resNo == Seed::Rebar; }},
+    };
+    for (const OutCase &c : outCases) {
+        SCOPED_TRACE(c.name);
+        out->cbbRecKind->setCurrentIndex(out->cbbRecKind->findText(c.kind));
+        TestProgram::TypeInto(out->MainPanel().staff, c.staff);
+        TestProgram::TypeInto(out->MainPanel().department, c.department);
+        TestProgram::TypeInto(out->edtRemark, c.remark);
+        TestProgram::TypeInto(out->MainPanel().resName, c.resName);
+        ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+        ExpectFigures(out->tlRecDetail, omResNo, SumSeeded(false, c.keep), [](const TKindSums &s) {
+            return QList<std::pair<int, double>>{
+                {omQty, s.qty[0][0]},
+                {omJGQty, s.qty[0][1]},
+                {omQtyTotal, s.qty[0][0] + s.qty[0][1]},
+                {omTotal, s.amount[0][0] + s.amount[0][1]},
+                {omFLQty, s.qty[1][0]},
+                {omFLJGQty, s.qty[1][1]},
+                {omFLQtyTotal, s.qty[1][0] + s.qty[1][1]},
+                {omFLTotal, s.amount[1][0] + s.amount[1][1]},
+            };
+        });
+    }
+
+    // the place-of-use sheet (every line at 三层): its figures count the bought lines, 甲供 added in 总数
+    out->pgcMain->setCurrentIndex(2);
+    Pick(out, "btnSiteProNo");
+    TIssuePanel &site = out->SitePanel();
+    struct SiteCase {
+        const char *name;
+        QString department, place, resType;
+        std::function<bool(const Doc &)> keep;
+    };
+    const QList<SiteCase> siteCases = {
+        {"no condition", {}, {}, {}, any},
+        {"the department", Seed::Department, {}, {}, [](const Doc &d) { return d.department == Seed::Department; }},
+        {"the place whole", {}, QStringLiteral("三层"), {}, any},
+        {"a part of the place", {}, QStringLiteral("三"), {}, none},
+        {"a part of the category", {}, {}, QStringLiteral("钢"), rebar},
+    };
+    for (const SiteCase &c : siteCases) {
+        SCOPED_TRACE(c.name);
+        TestProgram::TypeInto(site.department, c.department);
+        TestProgram::TypeInto(site.site, c.place);
+        TestProgram::TypeInto(site.resType, c.resType);
+        ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteSearch")));
+        ExpectFigures(out->tlSiteSum, osResNo, SumSeeded(false, c.keep), [](const TKindSums &s) {
+            return QList<std::pair<int, double>>{
+                {osQty, s.qty[0][0]},
+                {osJGQty, s.qty[0][1]},
+                {osQtyTotal, s.qty[0][0] + s.qty[0][1]},
+                {osTotal, s.amount[0][0]},
+                {osFLQty, s.qty[1][0]},
+                {osFLJGQty, s.qty[1][1]},
+                {osFLQtyTotal, s.qty[1][0] + s.qty[1][1]},
+                {osFLTotal, s.amount[1][0]},
+            };
+        });
+    }
+
+    // 二号楼 picked on the place-of-use sheet: that sheet sums 二号楼's issue, "领料汇总" still sums 一号楼
+    for (QLineEdit *box : {site.department, site.site, site.resType})
+        box->clear();
+    app().AnswerProjectPicker(Seed::OtherProName);
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteProNo")));
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteSearch")));
+    ASSERT_EQ(ColumnTexts(out->tlSiteSum, osResNo), QStringList{Seed::Rebar});
+    EXPECT_DOUBLE_EQ(out->tlSiteSum->item(0)->value(osQty).toDouble(), 50);
+    out->pgcMain->setCurrentIndex(0);
+    out->cbbRecKind->setCurrentIndex(0);
+    for (QLineEdit *box :
+         {out->MainPanel().staff, out->MainPanel().department, out->edtRemark, out->MainPanel().resName})
+        box->clear();
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+    EXPECT_EQ(out->MainPanel().project->Edit()->text(), Seed::ProName);
+    ExpectFigures(out->tlRecDetail, omResNo, SumSeeded(false, any), [](const TKindSums &s) {
+        return QList<std::pair<int, double>>{{omQtyTotal, s.qty[0][0] + s.qty[0][1]}, {omFLQtyTotal, s.qty[1][0]}};
+    });
+}
+
+// A project picked and deleted afterwards: each search, and the picker of the places of use, says so in the
+// windows' words and reads nothing (never every project of the tree, as an unknown project would give).
+TEST_P(StockSummariesTest, AProjectDeletedAfterItsPickIsNamedNotWidened)
+{
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    for (const char *button : {"btnProNo", "btnResTypeProNo", "btnSiteProNo"})
+        Pick(out, button);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=1 WHERE PRONO=?"), {Seed::ProNo}));
+
+    const QString lost = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
+    const struct Case {
+        bool in;
+        int page;
+        const char *button;
+        TdxTreeList *grid;
+    } cases[] = {
+        {true, 0, "btnSearch", in->tlRecDetail},     {true, 1, "btnSearch", in->tlOtherFee},
+        {false, 0, "btnSearch", out->tlRecDetail},   {false, 1, "btnResTypeSearch", out->tlResType},
+        {false, 2, "btnSiteSearch", out->tlSiteSum}, {false, 2, "btnSiteSite", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button + std::string(" ") + std::to_string(c.page));
+        QWidget *form = c.in ? static_cast<QWidget *>(OpenForm<TResInLibTotalForm>(kInTab))
+                             : static_cast<QWidget *>(OpenForm<TResOutLibTotalForm>(kOutTab));
+        ASSERT_NE(form, nullptr);
+        (c.in ? in->InLibPgc : out->pgcMain)->setCurrentIndex(c.page);
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QString::fromLatin1(c.button)));
+        EXPECT_EQ(app().MessageTexts(), QStringList{lost});
+        if (c.grid) {
+            EXPECT_EQ(c.grid->count(), 0);
+        }
+    }
 }
 
 // 打印: the material grid on its template with the conditions in its head; what the window sends is what the
