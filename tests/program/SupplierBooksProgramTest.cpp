@@ -267,12 +267,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         {"OneSortedClickMine", TLedgerTab::One, Seed::Supplier, true, mine, 1},
         {"TwoSortedClickOther", TLedgerTab::Two, Seed::OtherSupplier, true, others, 1},
     };
-    const auto viewOf = [form](platform::TdxTreeList *grid) -> platform::TdxTreeListView * {
-        for (platform::TdxTreeListView *view : form->findChildren<platform::TdxTreeListView *>())
-            if (view->grid() == grid)
-                return view;
-        return nullptr;
-    };
+
     for (const RowCase &c : rows) {
         SCOPED_TRACE(c.name);
         if (form->ActiveTab() != c.tab) {
@@ -281,7 +276,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         }
         platform::TdxTreeList *grid = form->Grid(c.tab);
         for (int i = 0; i < c.sortClicks; ++i)
-            ASSERT_TRUE(testenv::ClickHeader(viewOf(grid), TestProgram::Column(grid, QStringLiteral("供应商"))));
+            ASSERT_TRUE(testenv::ClickHeader(grid->view(), TestProgram::Column(grid, QStringLiteral("供应商"))));
         const int row = testenv::RowWithText(grid, QStringLiteral("供应商"), c.supplier);
         ASSERT_GE(row, 0);
         if (c.click) {

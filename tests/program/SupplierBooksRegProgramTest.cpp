@@ -382,7 +382,7 @@ TEST_P(SupplierBooksRegProgram, ASortedListActsOnTheEntryClicked)
     TestProgram &p = app();
     auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
     ASSERT_TRUE(form);
-    auto *view = form->findChild<platform::TdxTreeListView *>(QStringLiteral("tlBooks"));
+    platform::TdxTreeListView *view = form->tlBooks->view();
     ASSERT_TRUE(view);
     TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
     QMap<int, QString> numberOf; // amount -> number
