@@ -5,6 +5,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -65,16 +66,6 @@ void PaintByAudit(TdxTreeList *grid)
     grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (node)
             style.textColor = toolkit::AuditStatusColor(node->userData(0) ? int(quintptr(node->userData(0))) - 1 : 0);
-    };
-}
-
-// The money columns' footers, summed as shown ("0.000").
-void SumFooters(TdxTreeList *grid, const QList<int> &columns)
-{
-    grid->setShowFooter(true);
-    grid->OnIsExistFooterCell = [columns](TdxTreeList *, int column, bool &exist) { exist = columns.contains(column); };
-    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
-        text = QString::number(toolkit::SumColumn(g, column), 'f', 3);
     };
 }
 
@@ -210,7 +201,7 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlPayRec->setObjectName(QStringLiteral("tlPayRec"));
     AddPayListColumns(tlPayRec);
     PaintByAudit(tlPayRec);
-    SumFooters(tlPayRec,
+    SumColumnFooters(tlPayRec,
                {plcTotal, plcPaidBefore, plcThis, plcUnpaid, plcAdvanceTotal, plcOffset, plcDiscount, plcLeft});
     m_detailView = new TdxTreeListView(split);
     m_detailView->setObjectName(QStringLiteral("tlDetailList"));
@@ -218,7 +209,7 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlDetailList = m_detailView->grid();
     tlDetailList->setObjectName(QStringLiteral("tlDetailList"));
     AddPayLineColumns(tlDetailList);
-    SumFooters(tlDetailList, {llcPayTotal, llcPaidBefore, llcUnpaid, llcThis, llcDiscount});
+    SumColumnFooters(tlDetailList, {llcPayTotal, llcPaidBefore, llcUnpaid, llcThis, llcDiscount});
     split->addWidget(m_listView);
     split->addWidget(m_detailView);
     split->setStretchFactor(0, 3);

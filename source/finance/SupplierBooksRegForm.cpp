@@ -300,16 +300,21 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksReg
         "项目名称：", "edtProName", "btnProName");
     edtProName = m_project->Edit();
     btnProName = m_project->Button();
-    g->addWidget(new QLabel(QStringLiteral("供应商名称："), panel), 1, 3);
+    // 费用名称 is what the entry is owed for: its supplier's name
+    auto *feeName = new QLabel(QStringLiteral("费用名称："), panel);
+    g->addWidget(feeName, 1, 3);
     edtSupplierName = NamedEdit(panel, "edtSupplierName");
+    feeName->setBuddy(edtSupplierName);
     g->addWidget(edtSupplierName, 1, 4);
     m_handler = new settlement::TPickedBox(
         [this](QString &id, QString &, QString &name) { return m_man.PickHandler(id, name); }, g, 2, 0, "经 办 人：",
         "edtHandled", "btnHandled");
     edtHandled = m_handler->Edit();
     btnHandled = m_handler->Button();
-    g->addWidget(new QLabel(QStringLiteral("编    号："), panel), 2, 3);
+    auto *feeNo = new QLabel(QStringLiteral("费用编号："), panel);
+    g->addWidget(feeNo, 2, 3);
     edtRecNo = NamedEdit(panel, "edtRecNo");
+    feeNo->setBuddy(edtRecNo);
     g->addWidget(edtRecNo, 2, 4);
 
     const settlement::TPeriodRow period = settlement::AddPeriodRow(g, 3, 0, 3);

@@ -4,6 +4,7 @@
 // double-click the stock-ins they paid and a click their materials, 删除发票 asks first and leaves the payments'
 // number. The payment editor's 发票号 picker "发票信息查询" finds invoices by initial letters and adds new ones.
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -146,6 +147,53 @@ TEST_P(InvoicePrograms, RegistersAltersShowsWhatWasPaidAndDeletesAnInvoice)
     EXPECT_EQ(form->tlInvoiceList->count(), 0);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayInvoice")).toInt(), 0);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE INVOICENO='FP-0001'")).toInt(), 2);
+}
+
+// Sorted by a column header, 修改发票 opens the invoice of the row clicked and 删除发票 deletes that invoice alone.
+TEST_P(InvoicePrograms, ASortedListActsOnTheInvoiceClicked)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TInvoiceManForm>(kTab);
+    ASSERT_NE(form, nullptr);
+    const QList<QPair<QString, QString>> invoices = {{QStringLiteral("FP-S1"), QStringLiteral("500")},
+                                                     {QStringLiteral("FP-S2"), QStringLiteral("100")},
+                                                     {QStringLiteral("FP-S3"), QStringLiteral("300")}};
+    for (const auto &[num, amount] : invoices) {
+        p.AnswerNext<TInvoiceInfoDialog>([&](TInvoiceInfoDialog &dlg) {
+            FillDialog(dlg, QStringLiteral("3200"), num, amount);
+            dlg.btnOK->click();
+        });
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增发票")));
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlInvoiceList->count(), 3);
+    const int amountColumn = TestProgram::Column(form->tlInvoiceList, QStringLiteral("发票金额"));
+    const int numColumn = TestProgram::Column(form->tlInvoiceList, QStringLiteral("发票号码"));
+    const struct Case {
+        int column;
+        const char *num;
+    } cases[] = {{amountColumn, "FP-S2"}, {amountColumn, "FP-S1"}, {numColumn, "FP-S3"}, {amountColumn, "FP-S3"}};
+    for (const Case &c : cases) {
+        const QString num = QString::fromLatin1(c.num);
+        SCOPED_TRACE(c.num);
+        ASSERT_TRUE(testenv::ClickHeader(form->InvoiceView(), c.column));
+        EXPECT_EQ(form->tlInvoiceList->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::ClickRow(form->InvoiceView(), num));
+        QString shown;
+        p.AnswerNext<TInvoiceInfoDialog>([&](TInvoiceInfoDialog &dlg) {
+            shown = dlg.edtNum->text();
+            dlg.reject();
+        });
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改发票")));
+        EXPECT_EQ(shown, num);
+    }
+    ASSERT_TRUE(testenv::ClickHeader(form->InvoiceView(), amountColumn));
+    ASSERT_TRUE(TestProgram::ClickRow(form->InvoiceView(), QStringLiteral("FP-S3")));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除发票")));
+    EXPECT_EQ(Column(form->tlInvoiceList, QStringLiteral("发票号码")).size(), 2);
+    for (const auto &[num, amount] : invoices)
+        EXPECT_EQ(Stored("AMOUNT", num).isValid(), num != QStringLiteral("FP-S3")) << num.toStdString();
 }
 
 TEST_P(InvoicePrograms, ThePaymentEditorPicksAnInvoiceByInitialsAndAddsOne)

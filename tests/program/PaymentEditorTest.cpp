@@ -384,6 +384,14 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
                      1000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
                      19000);
+    // the log names what the editor did to the payment, under finance's type
+    QStringList logged;
+    for (const char *content : {"新增：付款单", "修改：删除付款单明细", "修改：付款单"})
+        logged << QString::number(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND "
+                                                         "OPTYPE=? AND OPCONTENT=?"),
+                                          {payNo, QStringLiteral("收付款"), QString::fromUtf8(content)})
+                                      .toInt());
+    EXPECT_EQ(logged, (QStringList{"1", "1", "2"}));
 }
 
 // The manager says why it refuses; the editor adds nothing to it. 返审核 is offered on a payment never sent for

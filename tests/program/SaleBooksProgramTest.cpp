@@ -410,6 +410,40 @@ TEST_P(SaleBooksProgram, ASortedDocumentListShowsTheLinesOfTheDocumentClicked)
     }
 }
 
+// The buyer summary sorted by a header (either way): a click on a buyer's row lists that buyer's documents.
+TEST_P(SaleBooksProgram, ASortedSummaryListsTheDocumentsOfTheBuyerClicked)
+{
+    SeedSales();
+    TSaleBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlSaleSum->count(), 2);
+    QMap<QString, QStringList> docsOf; // buyer -> its documents, from the seed
+    for (const SeedLine &l : Lines()) {
+        QStringList &docs = docsOf[l.otherBuyer ? kOtherBuyer : Seed::Buyer];
+        if (!docs.contains(QString::fromLatin1(l.doc)))
+            docs << QString::fromLatin1(l.doc);
+    }
+    const struct Case {
+        const char *column;
+        QString buyer;
+    } cases[] = {{"买家", kOtherBuyer}, {"买家", Seed::Buyer}, {"利润金额", kOtherBuyer}, {"销售总金额", Seed::Buyer}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.buyer.toStdString());
+        const int column = TestProgram::Column(form->tlSaleSum, QString::fromUtf8(c.column));
+        ASSERT_TRUE(testenv::ClickHeader(form->tlSaleSum->view(), column));
+        EXPECT_EQ(form->tlSaleSum->sortedColumn(), column);
+        ASSERT_TRUE(TestProgram::ClickRow(form->tlSaleSum->view(), c.buyer));
+        QStringList shown;
+        for (const TSaleDocumentRow &d : form->Documents())
+            shown << d.DocNo;
+        shown.sort();
+        QStringList expected = docsOf.value(c.buyer);
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
 
 // A database kept from before return lines carried their purchase price: a return stored with ORGPRICE 0. The

@@ -346,6 +346,80 @@ TEST_P(SupplierBooksPagesProgram, MarkingAfterASortRepaintsTheClickedDocument)
               QStringLiteral("普票"));
 }
 
+// The jumps of a page sorted by a column header (either way) start from the row clicked: the document's lines and
+// its payment lines, a payment's lines, a payment line's document.
+TEST_P(SupplierBooksPagesProgram, TheJumpsOfASortedPageStartFromTheRowClicked)
+{
+    testenv::TestProgram &p = app();
+    p.SetRights(Rights(true));
+    const QDate today = QDate::currentDate();
+    testenv::StoreStockHeader(p, QStringLiteral("RK-S1"), 1, 1000, Seed::Supplier, Seed::ProNo, today, 5);
+    testenv::StoreStockHeader(p, QStringLiteral("RK-S2"), 1, 200, Seed::Supplier, Seed::ProNo, today, 2);
+    testenv::StoreStockHeader(p, QStringLiteral("RK-S3"), 1, 500, Seed::Supplier, Seed::ProNo, today, 3);
+    const QString payFirst = testenv::SavePayDocument(
+        p, prkPayment, {testenv::PayLineOf(QStringLiteral("RK-S1"), kind_text::StockIn, 1000, 600)});
+    const QString paySecond = testenv::SavePayDocument(
+        p, prkPayment,
+        {testenv::PayLineOf(QStringLiteral("RK-S2"), kind_text::StockIn, 200, 200),
+         testenv::PayLineOf(QStringLiteral("RK-S3"), kind_text::StockIn, 500, 100)});
+    ASSERT_FALSE(payFirst.isEmpty());
+    ASSERT_FALSE(paySecond.isEmpty());
+    std::unique_ptr<TSupplierBooksPages> pages = Pages();
+    using P = TSupplierBooksPages;
+    const auto sortBy = [&](P::TPage page, platform::TdxTreeList *grid, const char *caption, int clicks) {
+        pages->pgcBottom->setCurrentIndex(page);
+        const int column = testenv::TestProgram::Column(grid, QString::fromUtf8(caption));
+        for (int i = 0; i < clicks; ++i)
+            if (!testenv::ClickHeader(pages->View(page), column))
+                return false;
+        return grid->sortedColumn() == column;
+    };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    const struct Case {
+        const char *name;
+        P::TPage page;
+        const char *column;
+        int clicks;
+        QString row;      // the row clicked, by its number
+        const char *jump; // the command
+        P::TPage target;
+        const char *shownBy; // the target's column read
+        QStringList shown;   // what that column lists
+    } cases[] = {
+        {"a document's lines", P::pgDocuments, "金额", 1, QStringLiteral("RK-S2"), "btnRecDetail", P::pgMaterials,
+         "所属单据", {QStringLiteral("RK-S2")}},
+        {"a document's lines, sorted the other way", P::pgDocuments, "金额", 2, QStringLiteral("RK-S3"),
+         "btnRecDetail", P::pgMaterials, "所属单据", {QStringLiteral("RK-S3")}},
+        {"a document's payment lines", P::pgDocuments, "已付款", 1, QStringLiteral("RK-S1"), "btnRecPayDetail",
+         P::pgPaymentLines, "财务单号", {payFirst}},
+        {"a payment's lines", P::pgPayments, "总金额", 2, paySecond, "btnPayDetail", P::pgPaymentLines, "单据编号",
+         {QStringLiteral("RK-S2"), QStringLiteral("RK-S3")}},
+        {"a payment line's document", P::pgPaymentLines, "总金额", 1, QStringLiteral("RK-S3"), "btnLocateInLib",
+         P::pgDocuments, "单据编号", {QStringLiteral("RK-S3")}},
+        {"a payment line's material lines", P::pgPaymentLines, "本次付款金额", 2, QStringLiteral("RK-S2"),
+         "btnInLibDetail", P::pgMaterials, "所属单据", {QStringLiteral("RK-S2")}},
+    };
+    const auto gridOf = [&](P::TPage page) {
+        return page == P::pgDocuments   ? pages->tlRecList
+               : page == P::pgPayments  ? pages->tlPayList
+               : page == P::pgMaterials ? pages->tlRecDetail
+                                        : pages->tlPayDetail;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // the summary row clicked again: every page lists the row's own documents
+        pages->ShowSummaryRow(TSupplierBooksKey{p.SupplierId(Seed::Supplier), QString()});
+        ASSERT_TRUE(sortBy(c.page, gridOf(c.page), c.column, c.clicks));
+        ASSERT_TRUE(Focus(*pages, gridOf(c.page), c.row));
+        ASSERT_TRUE(p.Click(pages.get(), QString::fromLatin1(c.jump)));
+        EXPECT_EQ(pages->pgcBottom->currentIndex(), int(c.target));
+        EXPECT_EQ(sorted(Column(gridOf(c.target), QString::fromUtf8(c.shownBy))), sorted(c.shown));
+    }
+}
+
 TEST_P(SupplierBooksPagesProgram, TheInvoiceKindOfADirectInOutDocument)
 {
     testenv::TestProgram &p = app();

@@ -7,6 +7,7 @@
 // focused or clicked summary row of 对账一 and 对账二 loads the row's documents, 按时间 ticks every page's own box, a
 // jump runs and a document marked reconciled from the pages is refused by the stock-in form.
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
@@ -253,6 +254,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         QString supplier;
         bool click; // clicked; otherwise focused
         QStringList expected;
+        int sortClicks = 0; // the clicks on the 供应商 header first (1 ascending, 2 descending)
     };
     const RowCase rows[] = {
         {"OneFocusOther", TLedgerTab::One, Seed::OtherSupplier, false, others},
@@ -261,7 +263,11 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         {"TwoClickMine", TLedgerTab::Two, Seed::Supplier, true, mine},
         {"TwoClickOther", TLedgerTab::Two, Seed::OtherSupplier, true, others},
         {"TwoFocusMine", TLedgerTab::Two, Seed::Supplier, false, mine},
+        {"OneSortedClickOther", TLedgerTab::One, Seed::OtherSupplier, true, others, 2},
+        {"OneSortedClickMine", TLedgerTab::One, Seed::Supplier, true, mine, 1},
+        {"TwoSortedClickOther", TLedgerTab::Two, Seed::OtherSupplier, true, others, 1},
     };
+
     for (const RowCase &c : rows) {
         SCOPED_TRACE(c.name);
         if (form->ActiveTab() != c.tab) {
@@ -269,6 +275,8 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         }
         platform::TdxTreeList *grid = form->Grid(c.tab);
+        for (int i = 0; i < c.sortClicks; ++i)
+            ASSERT_TRUE(testenv::ClickHeader(grid->view(), TestProgram::Column(grid, QStringLiteral("供应商"))));
         const int row = testenv::RowWithText(grid, QStringLiteral("供应商"), c.supplier);
         ASSERT_GE(row, 0);
         if (c.click) {

@@ -5,23 +5,30 @@
 // focuses the entry.
 #include "DB/Engine/RecNo.h"
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayForm.h"
 #include "finance/SupplierBooksRegForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellNumbers.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 using namespace senvara;
 using namespace senvara::finance;
@@ -267,6 +274,157 @@ TEST_P(SupplierBooksRegProgram, WithoutTheRightsNothingChanges)
     EXPECT_FALSE(man.Delete({QStringLiteral("ANY")}));
     EXPECT_EQ(man.LastError(), opening_text::NoRight);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt(), 0);
+}
+
+// 查询 narrows the list by each field of the filter as the user fills it: the picked project, 费用名称 (part of the
+// supplier's name), 经 办 人 and 费用编号 (part of the number), and the days of 编制时间 with both ends whole.
+TEST_P(SupplierBooksRegProgram, TheFilterNarrowsTheListByEachField)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    const QDate today = QDate::currentDate();
+    struct Entry {
+        QString proNo, supplier, handler;
+        int daysAgo;
+        QString no;
+    };
+    QList<Entry> entries = {{Seed::ProNo, Seed::Supplier, Seed::Employee, 0, {}},
+                            {Seed::OtherProNo, Seed::OtherSupplier, Seed::OtherEmployee, 10, {}},
+                            {QString(), Seed::Supplier, Seed::OtherEmployee, 3, {}}};
+    for (Entry &entry : entries) {
+        TSupplierBooksReg e;
+        e.RecNo = man.NewNumber();
+        e.ProNo = entry.proNo;
+        e.SupplierID = p.SupplierId(entry.supplier);
+        e.SupplierName = entry.supplier;
+        e.Handled = entry.handler;
+        e.Total = 100;
+        ASSERT_TRUE(man.Save(e, true)) << man.LastError().toStdString();
+        entry.no = e.RecNo;
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbSupplierBooksReg SET EDITDATE=? WHERE RECNO=?"),
+                                   {db::TIntfDbOp::DateTimeParam(QDateTime(today.addDays(-entry.daysAgo),
+                                                                           QTime(entry.daysAgo == 0 ? 0 : 23, 30))),
+                                    e.RecNo}));
+    }
+    // the fields by the captions beside them
+    const auto field = [form](const QString &caption) -> QLineEdit * {
+        for (QLabel *label : form->findChildren<QLabel *>())
+            if (label->text() == caption)
+                return qobject_cast<QLineEdit *>(label->buddy());
+        return nullptr;
+    };
+    QLineEdit *feeName = field(QStringLiteral("费用名称："));
+    QLineEdit *feeNo = field(QStringLiteral("费用编号："));
+    ASSERT_TRUE(feeName);
+    ASSERT_TRUE(feeNo);
+
+    const QString third = entries[2].no;
+    struct Case {
+        const char *name;
+        std::function<void()> set;
+        QList<int> listed; // entries listed
+    } cases[] = {
+        {"nothing filled", [] {}, {0, 1, 2}},
+        {"the picked project",
+         [&] {
+             p.AnswerProjectPicker(Seed::ProName);
+             form->btnProName->click();
+         },
+         {0}},
+        {"a project name typed over the pick",
+         [&] {
+             p.AnswerProjectPicker(Seed::ProName);
+             form->btnProName->click();
+             TestProgram::TypeInto(form->edtProName, Seed::ProName);
+         },
+         {0, 1, 2}},
+        {"part of the supplier's name", [&] { TestProgram::TypeInto(feeName, Seed::OtherSupplier.left(2)); }, {1}},
+        {"the handler", [&] { TestProgram::TypeInto(form->edtHandled, Seed::OtherEmployee); }, {1, 2}},
+        {"part of the number", [&] { TestProgram::TypeInto(feeNo, third.right(3)); }, {2}},
+        {"the last five days",
+         [&] {
+             form->cbDate->setChecked(true);
+             form->dtpBegin->setDate(today.addDays(-5));
+             form->dtpEnd->setDate(today);
+         },
+         {0, 2}},
+        {"one day, both ends whole",
+         [&] {
+             form->cbDate->setChecked(true);
+             form->dtpBegin->setDate(today.addDays(-10));
+             form->dtpEnd->setDate(today.addDays(-10));
+         },
+         {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QLineEdit *e : {form->edtProName, feeName, form->edtHandled, feeNo})
+            TestProgram::TypeInto(e, QString());
+        form->cbDate->setChecked(false);
+        c.set();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+        QStringList shown, expected;
+        for (int i = 0; i < form->tlBooks->count(); ++i)
+            shown << form->tlBooks->item(i)->text(obcRecNo);
+        for (int i : c.listed)
+            expected << entries[i].no;
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+// Sorted by a column header, 修改 opens the entry of the row clicked and 删除 deletes that entry alone.
+TEST_P(SupplierBooksRegProgram, ASortedListActsOnTheEntryClicked)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    platform::TdxTreeListView *view = form->tlBooks->view();
+    ASSERT_TRUE(view);
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    QMap<int, QString> numberOf; // amount -> number
+    for (int amount : {500, 100, 300}) {
+        TSupplierBooksReg e;
+        e.RecNo = man.NewNumber();
+        e.SupplierID = p.SupplierId(Seed::Supplier);
+        e.SupplierName = Seed::Supplier;
+        e.Handled = Seed::Employee;
+        e.Total = amount;
+        ASSERT_TRUE(man.Save(e, true)) << man.LastError().toStdString();
+        numberOf.insert(amount, e.RecNo);
+    }
+    form->ReloadModule();
+    ASSERT_EQ(form->tlBooks->count(), 3);
+    const struct Case {
+        int column;
+        int amount;
+    } cases[] = {{obcTotal, 100}, {obcTotal, 500}, {obcRecNo, 300}, {obcUnpaid, 500}};
+    for (const Case &c : cases) {
+        const QString no = numberOf.value(c.amount);
+        SCOPED_TRACE(no.toStdString());
+        ASSERT_TRUE(testenv::ClickHeader(view, c.column));
+        EXPECT_EQ(form->tlBooks->sortedColumn(), c.column);
+        ASSERT_TRUE(TestProgram::ClickRow(view, no));
+        QString shown;
+        p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
+            shown = d.edtRecNo->text();
+            d.reject();
+        });
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改")));
+        EXPECT_EQ(shown, no);
+    }
+    ASSERT_TRUE(testenv::ClickHeader(view, obcTotal));
+    const QString gone = numberOf.value(300);
+    ASSERT_TRUE(TestProgram::ClickRow(view, gone));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除")));
+    for (const QString &no : numberOf)
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toInt(),
+                  no == gone ? 0 : 1)
+            << no.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksRegProgram, testenv::AllBackends(), testenv::BackendName);

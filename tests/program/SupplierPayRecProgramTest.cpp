@@ -3,6 +3,7 @@
 // payment lines with their discounts) and unpaid with the footers summing them; the kinds change the money states,
 // the supplier picker narrows, 导出Excel writes what is shown, and a double-click opens the document in its module.
 #include "PaySteps.h"
+#include "QueryFixture.h"
 #include "document/DocModuleForm.h"
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecForm.h"
@@ -205,6 +206,39 @@ TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(), advance));
     EXPECT_EQ(shown, advance) << app().DialogsSeen().join('|').toStdString();
+}
+
+// Sorted by a column header (either way), a double-click opens the document of the row clicked in its module.
+TEST_P(SupplierPayRecProgram, ASortedListOpensTheDocumentOfTheRowDoubleClicked)
+{
+    SeedDocuments();
+    TSupplierPayRecForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->cbbRecKind->setCurrentText(QString());
+    form->cbbMoneyState->setCurrentText(QString());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlPayRecList->count(), 5);
+    const struct Case {
+        const char *column;
+        int clicks; // 1 ascending, 2 descending
+        const char *docNo;
+        const char *tab;
+    } cases[] = {
+        {"应收款/应付款", 1, "RK-Q3", "材料入库"},
+        {"应收款/应付款", 2, "RK-Q2", "材料入库"},
+        {"单据编号", 2, "TH-Q1", "材料退货"},
+        {"已收款/已付款", 1, "RK-Q1", "材料入库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        ASSERT_TRUE(testenv::ShowTab(app(), kTab));
+        const int column = TestProgram::Column(form->tlPayRecList, QString::fromUtf8(c.column));
+        for (int i = 0; i < c.clicks; ++i)
+            ASSERT_TRUE(testenv::ClickHeader(form->ListView(), column));
+        EXPECT_EQ(form->tlPayRecList->sortedColumn(), column);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(), QString::fromUtf8(c.docNo)));
+        testenv::ExpectShowsDocument(app(), QString::fromUtf8(c.tab), QString::fromUtf8(c.docNo));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierPayRecProgram, testenv::AllBackends(), testenv::BackendName);
