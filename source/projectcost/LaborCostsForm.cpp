@@ -78,7 +78,7 @@ TLaborCostsForm::TLaborCostsForm(QWidget *parent) : TModuleForm(parent)
     btnDelLabor = AddCommand(tbItems, "删除", "btnDelLabor");
     btnSchedule = AddCommand(tbItems, "进度计划", "btnSchedule");
     tlLaborList = tlLaborListView->grid();
-    BuildLaborItemColumns(tlLaborList);
+    BuildLaborItemColumns(tlLaborListView);
     PaintOddRows(tlLaborList);
     toolkit::PrepareTreeList(tlLaborList);
 

@@ -21,6 +21,7 @@
 #include "shell/DocumentMan.h"
 #include "util/Variants.h"
 
+#include <QHeaderView>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -75,11 +76,12 @@ QDate CellDate(TdxTreeListNode *node, int column)
 
 } // namespace
 
-void BuildLaborItemColumns(TdxTreeList *grid, bool queryCaptions)
+void BuildLaborItemColumns(TdxTreeListView *view, bool queryCaptions)
 {
+    TdxTreeList *grid = view->grid();
     grid->clearColumns();
     grid->setShowBands(true);
-    grid->addBand(QStringLiteral("条目信息"))->setFixed(true);
+    grid->addBand(QStringLiteral("条目信息"));
     grid->addBand(QStringLiteral("清单"));
     grid->addBand(QStringLiteral("计划"));
     grid->addBand(QStringLiteral("实际"));
@@ -109,6 +111,15 @@ void BuildLaborItemColumns(TdxTreeList *grid, bool queryCaptions)
     AddColumn(grid, "ID", "tlLaborListColID", 0)->setVisible(false);
     AddColumn(grid, "已付金额", "tlLaborListColPayTotal", 3, "0.000")->setSummary(true);
     AddColumn(grid, "未付金额", "tlLaborListColUnpaid", 3, "0.000")->setSummary(true);
+    // fixed once every column stands in its band: a column joins the first band until its own is set, and the
+    // fixed band's columns are drawn to the front, so fixing it first would turn the other bands around
+    grid->band(0)->setFixed(true);
+    // the paid and unpaid amounts stand in 实际 after its price and total
+    if (QHeaderView *header = view->header(); header && header->count() > lcUnpaid) {
+        int at = header->visualIndex(lcActualTotal) + 1;
+        for (const int column : {int(lcPayTotal), int(lcUnpaid)})
+            header->moveSection(header->visualIndex(column), at++);
+    }
     grid->setShowFooter(true);
     grid->setOption(aoEditing, false);
     grid->setOption(aoMultiSelect, true);

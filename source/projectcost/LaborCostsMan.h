@@ -26,6 +26,7 @@
 
 namespace senvara::platform {
 class TdxTreeList;
+class TdxTreeListView;
 class TdxTreeListNode;
 } // namespace senvara::platform
 
@@ -76,8 +77,9 @@ enum TLaborDetailColumn {
     ldDetailColumnCount
 };
 
-// The columns and bands of the two grids. queryCaptions: the query form's caption of cell 1 (施工项名称).
-void BuildLaborItemColumns(platform::TdxTreeList *grid, bool queryCaptions = false);
+// The columns and bands of the two grids. queryCaptions: the query form's caption of cell 1 (施工项名称). The
+// item grid is built in its view, which shows 已付金额 and 未付金额 in 实际 after its price and total.
+void BuildLaborItemColumns(platform::TdxTreeListView *view, bool queryCaptions = false);
 void BuildLaborDetailColumns(platform::TdxTreeList *grid);
 
 // What selects the items of a list (the query form's criteria); blank parts select everything.

@@ -53,7 +53,7 @@ TLaborCostsSearchForm::TLaborCostsSearchForm(QWidget *parent) : TModuleForm(pare
     m_itemView->setObjectName(QStringLiteral("tlLaborList"));
     tlLaborList = m_itemView->grid();
     tlLaborList->setObjectName(QStringLiteral("tlLaborList"));
-    BuildLaborItemColumns(tlLaborList, true);
+    BuildLaborItemColumns(m_itemView, true);
     m_detailView = new TdxTreeListView(m_splitter);
     m_detailView->setObjectName(QStringLiteral("tlLaborDetail"));
     tlLaborDetail = m_detailView->grid();

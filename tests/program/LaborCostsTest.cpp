@@ -22,8 +22,12 @@
 #include "support/ProgramFixtureExtras.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeView>
+#include <algorithm>
 
 using namespace senvara;
 using testenv::TestProgram;
@@ -237,6 +241,56 @@ TEST_P(LaborCosts, ItemsThroughTheDialogAndTheirProgress)
     EXPECT_EQ(form->tlLaborList->item(0)->text(lcItemName), QStringLiteral("钢筋绑扎"));
     EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcCompletedQty), QStringLiteral("80.000"));
     EXPECT_EQ(form->tlLaborDetail->count(), 3) << "the first item's records are shown";
+}
+
+// The item grid as the user reads it: the bands left to right, 条目信息 fixed at the left, and under each band its
+// columns in their order (the paid and unpaid amounts in 实际 after its price and total); scrolled to the far right,
+// the last band's columns still read left to right beside the fixed band.
+TEST_P(LaborCosts, TheItemGridRunsItsBandsAndColumnsLeftToRight)
+{
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QDate today = QDate::currentDate();
+    ASSERT_FALSE(Add(form, {QStringLiteral("钢筋绑扎"), QStringLiteral("200"), QStringLiteral("吨"), today.addDays(-4),
+                            today.addDays(5), QStringLiteral("12"), QStringLiteral("2500"), QStringLiteral("10"),
+                            QStringLiteral("11")})
+                     .isEmpty());
+    QHeaderView *header = form->tlLaborListView->header();
+    platform::TdxTreeList *grid = form->tlLaborList;
+    QStringList shown;
+    for (int v = 0; v < header->count(); ++v) {
+        const int column = header->logicalIndex(v);
+        if (!header->isSectionHidden(column))
+            shown << grid->column(column)->band()->caption() + QLatin1Char('/') + grid->column(column)->caption();
+    }
+    const QStringList expected{"条目信息/序号",     "条目信息/条目名称",     "条目信息/工程量",
+                               "条目信息/单位",     "条目信息/开始时间",     "条目信息/预计结束时间",
+                               "条目信息/预计天数", "清单/单价",             "清单/合价",
+                               "计划/单价",         "计划/合价",             "实际/单价",
+                               "实际/合价",         "实际/已付金额",         "实际/未付金额",
+                               "计划、实际价差/单价", "计划、实际价差/合价", "汇总对比/已施工量",
+                               "汇总对比/工程量完成比", "汇总对比/实际施工天数", "汇总对比/实际消耗天数",
+                               "汇总对比/时间消耗比"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(grid->band(0)->isFixed());
+
+    // scrolled to the far right: the last columns stand left to right, the fixed band before them
+    QTreeView *rows = form->tlLaborListView->treeView();
+    rows->horizontalScrollBar()->setValue(rows->horizontalScrollBar()->maximum());
+    TestProgram::ProcessEvents();
+    if (const QString folder = qEnvironmentVariable("SENVARA_GRID_SHOTS"); !folder.isEmpty())
+        form->grab().save(folder + QStringLiteral("/labour-items-right.png"));
+    QList<int> onScreen;
+    for (int v = 0; v < header->count(); ++v) {
+        const int column = header->logicalIndex(v);
+        if (!header->isSectionHidden(column) && header->sectionViewportPosition(column) >= 0 &&
+            grid->column(column)->bandIndex() == 5)
+            onScreen << header->sectionViewportPosition(column);
+    }
+    ASSERT_FALSE(onScreen.isEmpty());
+    QList<int> sorted = onScreen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(onScreen, sorted) << "the columns of 汇总对比 stand in their order from left to right";
 }
 
 // The records shown are those of the focused item, and 保存 files them under it: moving to another item with
