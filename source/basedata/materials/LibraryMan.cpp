@@ -182,6 +182,7 @@ bool TLibraryMan::RunChange(const std::function<bool()> &work)
     if (!m_dbOp)
         return false;
     if (RunInTransaction(*m_dbOp, work)) {
+        NoteOwnSave();
         Q_EMIT MaterialsChanged();
         return true;
     }
@@ -789,6 +790,8 @@ bool TLibraryMan::SaveMaterialChecked(TResource &m, bool isNew)
             refusal = StoredDuplicate(m, isNew);
             return !refusal.isEmpty() || m.Save(); // a refusal has written nothing: the transaction just ends
         });
+    if (saved)
+        NoteOwnSave();
     if (!refusal.isEmpty())
         HintBox(refusal);
     return saved && refusal.isEmpty();

@@ -109,6 +109,8 @@ public:
     bool CatchUpWithOtherSaves();
     // Rows typed into the list and not yet saved (a reading again would drop them).
     virtual bool HoldsUnsavedRows() const { return false; }
+    // This window's own save went through: the counters it moved are no change of another clerk's.
+    void NoteOwnSave() { m_changes.Mark(m_dbOp); }
 
     // ---- grids ----
     void SetIndexTree(platform::TdxTreeList *tree);
