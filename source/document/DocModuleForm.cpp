@@ -21,6 +21,7 @@
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/NodeUndo.h"
+#include "toolkit/RowsShown.h"
 #include "toolkit/SearchFilter.h"
 #include "util/AsSplitter.h"
 
@@ -90,8 +91,9 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
-// The header of a document: as tall as its fields where there is room; on a small screen it gives way first,
-// down to two lines of text, and scrolls. It never scrolls sideways: it is as wide as its fields (and its scroll bar).
+// The header of a document: as tall as its fields where there is room; on a screen too short for the header, three
+// rows of lines and three of the browser it gives way, down to two lines of text, and scrolls. It never scrolls
+// sideways: it is as wide as its fields (and its scroll bar).
 class TFittingScrollArea : public QScrollArea {
 public:
     explicit TFittingScrollArea(QWidget *parent) : QScrollArea(parent)
@@ -127,19 +129,9 @@ public:
 
 // The rows every list of a document form shows at least, however small the screen.
 constexpr int kLeastRowsShown = 3;
-
-// Gives the view the height at which it shows that many rows under its header, above its scroll bar and footer.
-void KeepRowsShown(TdxTreeListView *view, int rows)
-{
-    QTreeView *tree = view->treeView();
-    const int shown = tree->model() && tree->model()->rowCount() > 0 ? tree->sizeHintForRow(0) : -1;
-    const int row = shown > 0 ? shown : tree->fontMetrics().height() + 2;
-    int height = tree->header()->sizeHint().height() + rows * row + tree->horizontalScrollBar()->sizeHint().height() +
-                 2 * tree->frameWidth();
-    if (view->footer() && !view->footer()->isHidden())
-        height += view->footer()->sizeHint().height();
-    view->setMinimumHeight(height);
-}
+// The header's fields: the room around them and between their rows.
+constexpr int kDocHeaderMargin = 4;
+constexpr int kDocHeaderRowSpacing = 2;
 
 // The lists under the lines (the docked browser and its panes, a count's stock) keep their rows shown: set as
 // the panel is shown, when whatever docks in it is there.
@@ -149,7 +141,7 @@ public:
     static void Apply(QWidget *panel)
     {
         for (TdxTreeListView *view : panel->findChildren<TdxTreeListView *>())
-            KeepRowsShown(view, kLeastRowsShown);
+            toolkit::KeepRowsShown(view, kLeastRowsShown);
     }
 
 protected:
@@ -369,8 +361,9 @@ void TDocModuleForm::BuildForm()
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(2, 2, 2, 2);
     detailLayout->setSpacing(2);
-    // The header and its commands scroll when a small screen leaves them less than their height; the lines and
-    // the browser below share the rest, their border dragged by the user.
+    // The header shows all its fields where the screen leaves room for them above three rows of lines and of the
+    // browser (its rows close together, the lines' page without a tab bar of its own); on a shorter screen it
+    // scrolls. The lines and the browser below share the rest, their border dragged by the user.
     auto *headerScroll = new TFittingScrollArea(detail);
     auto *headerPart = new QWidget(headerScroll);
     auto *headerLayout = new QVBoxLayout(headerPart);
@@ -378,6 +371,8 @@ void TDocModuleForm::BuildForm()
     auto *headerBox = new QGroupBox(row.ModuleCaption(), headerPart);
     m_header = headerBox;
     auto *headerGrid = new QGridLayout(headerBox);
+    headerGrid->setContentsMargins(kDocHeaderMargin, kDocHeaderMargin, kDocHeaderMargin, kDocHeaderMargin);
+    headerGrid->setVerticalSpacing(kDocHeaderRowSpacing);
     BuildHeader(headerGrid);
     headerLayout->addWidget(headerBox);
     headerScroll->setWidget(headerPart);
@@ -390,10 +385,12 @@ void TDocModuleForm::BuildForm()
     linesSplit->setObjectName(QStringLiteral("splLines"));
     linesSplit->setChildrenCollapsible(false);
     m_pages = new QTabWidget(linesSplit);
+    m_pages->setTabBarAutoHide(true); // a tab bar for the forms with pages besides the lines
     auto *linePage = new QWidget(m_pages);
     auto *lineLayout = new QVBoxLayout(linePage);
     lineLayout->setContentsMargins(0, 0, 0, 0);
     m_lineBar = new QToolBar(linePage);
+    m_lineBar->setIconSize(QSize(16, 16)); // its commands are text: a row no taller than a button
     lineLayout->addWidget(m_lineBar);
     m_lineGrid = new TdxTreeList(this);
     m_lineGrid->setObjectName(QStringLiteral("tlMatInfo"));
@@ -405,7 +402,7 @@ void TDocModuleForm::BuildForm()
     m_pages->addTab(linePage, QStringLiteral(" 材料明细"));
     linesSplit->addWidget(m_pages);
 
-    KeepRowsShown(m_lineView, kLeastRowsShown);
+    toolkit::KeepRowsShown(m_lineView, kLeastRowsShown);
     m_pickerPanel = new QWidget(linesSplit);
     m_pickerPanel->setObjectName(QStringLiteral("pnlClientBottom"));
     m_pickerPanel->installEventFilter(new TRowsKept(m_pickerPanel));

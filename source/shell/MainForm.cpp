@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,6 +207,53 @@ QIcon CommandIcon(const TMainCommand &cmd)
 constexpr int kLeastButtonWidth = 48;
 constexpr int kButtonCaptionMargins = 10;
 constexpr int kButtonSpacing = 2;
+constexpr int kButtonHeight = 48;
+// The property that marks a box of command buttons on a page (a group, or a run of buttons outside groups).
+constexpr const char *kCommandBoxProperty = "commandBox";
+
+// A command button as a page shows it: wide, its picture above its caption; compact, its caption alone, two
+// buttons above each other in the height of one wide button.
+void ShapeCommandButton(QToolButton *button, bool compact)
+{
+    const int caption = button->fontMetrics().horizontalAdvance(button->text()) + kButtonCaptionMargins;
+    button->setToolButtonStyle(compact ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    // Never narrower than its caption: a narrow window scrolls the page instead (an explicit minimum below
+    // the caption's width would let the layout cut it to "初…础"). No wider either: a page's buttons side by
+    // side fit a 1366 pixels wide screen.
+    button->setMinimumSize(compact ? caption : std::max(kLeastButtonWidth, caption),
+                           compact ? (kButtonHeight - kButtonSpacing) / 2 : kButtonHeight);
+}
+
+// Lays the buttons of a box out again: side by side, or two to a column.
+void LayOutCommandBox(QWidget *box, bool compact)
+{
+    QList<QToolButton *> buttons;
+    if (QLayout *old = box->layout()) {
+        for (int i = 0; i < old->count(); ++i)
+            if (auto *b = qobject_cast<QToolButton *>(old->itemAt(i)->widget()))
+                buttons << b;
+        delete old;
+    }
+    const int margin = qobject_cast<QGroupBox *>(box) ? 2 : 0;
+    QLayout *layout = nullptr;
+    if (compact) {
+        auto *grid = new QGridLayout(box);
+        grid->setHorizontalSpacing(kButtonSpacing);
+        grid->setVerticalSpacing(kButtonSpacing);
+        for (int i = 0; i < buttons.size(); ++i)
+            grid->addWidget(buttons[i], i % 2, i / 2);
+        layout = grid;
+    } else {
+        auto *row = new QHBoxLayout(box);
+        row->setSpacing(kButtonSpacing);
+        for (QToolButton *b : buttons)
+            row->addWidget(b);
+        layout = row;
+    }
+    layout->setContentsMargins(margin, margin, margin, margin);
+    for (QToolButton *b : buttons)
+        ShapeCommandButton(b, compact);
+}
 
 class TPageHeight : public QObject {
 public:
@@ -213,11 +261,24 @@ public:
     void Fit()
     {
         QWidget *content = m_scroll->widget();
-        if (!content)
+        if (!content || m_fitting)
             return;
+        m_fitting = true;
+        // A window too narrow for the wide buttons shows them compact; the width they need wide is measured
+        // while they are wide.
+        if (!m_compact)
+            m_wideWidth = content->minimumSizeHint().width();
+        if (m_scroll->isVisible() && (m_wideWidth > m_scroll->width()) != m_compact) {
+            m_compact = !m_compact;
+            for (QWidget *box : content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (box->property(kCommandBoxProperty).toBool())
+                    LayOutCommandBox(box, m_compact);
+            content->adjustSize();
+        }
         const bool sideways = m_scroll->isVisible() && content->minimumSizeHint().width() > m_scroll->width();
         m_scroll->setMinimumHeight(content->sizeHint().height() +
                                    (sideways ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
+        m_fitting = false;
     }
 
 protected:
@@ -230,6 +291,9 @@ protected:
 
 private:
     QScrollArea *m_scroll;
+    int m_wideWidth = 0;
+    bool m_compact = false;
+    bool m_fitting = false;
 };
 
 } // namespace
@@ -238,6 +302,7 @@ void TMainForm::BuildCommandSurface()
 {
     QHash<QString, QWidget *> pages;
     QHash<QString, QHBoxLayout *> pageLayouts;
+    QHash<QString, QWidget *> looseRuns; // page -> the box its buttons outside groups go to now
     for (const TMainPage &p : MainPages()) {
         auto *page = new QWidget;
         page->setObjectName(QString::fromUtf8(p.name));
@@ -282,13 +347,7 @@ void TMainForm::BuildCommandSurface()
         button->setAutoRaise(true);
         button->setIcon(CommandIcon(cmd));
         button->setIconSize(QSize(24, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        // Never narrower than its caption: a narrow window scrolls the page instead (an explicit minimum below
-        // the caption's width would let the layout cut it to "初…础"). No wider either: a page's buttons side by
-        // side fit a 1366 pixels wide screen.
-        button->setMinimumSize(std::max(kLeastButtonWidth, button->fontMetrics().horizontalAdvance(button->text()) +
-                                                               kButtonCaptionMargins),
-                               48);
+        ShapeCommandButton(button, false);
         button->setProperty(senvara::organisation::kCommandButtonProperty, true);
         m_buttons.insert(name, button);
         if (!right.isEmpty())
@@ -334,16 +393,25 @@ void TMainForm::BuildCommandSurface()
         QHBoxLayout *pl = pageLayouts.value(pageName);
         const QString groupCaption = QString::fromUtf8(cmd.group);
         if (groupCaption.isEmpty()) {
-            button->setParent(page);
-            pl->insertWidget(pl->count() - 1, button);
+            // the buttons outside groups in a box of their own, so a narrow window can lay them out compact
+            QWidget *run = looseRuns.value(pageName);
+            if (!run) {
+                run = new QWidget(page);
+                run->setProperty(kCommandBoxProperty, true);
+                LayOutCommandBox(run, false);
+                looseRuns.insert(pageName, run);
+                pl->insertWidget(pl->count() - 1, run);
+            }
+            button->setParent(run);
+            run->layout()->addWidget(button);
         } else {
+            looseRuns.remove(pageName);
             const QString key = pageName + QLatin1Char('/') + groupCaption;
             QGroupBox *group = m_groups.value(key);
             if (!group) {
                 group = new QGroupBox(groupCaption, page);
-                auto *gl = new QHBoxLayout(group);
-                gl->setContentsMargins(2, 2, 2, 2);
-                gl->setSpacing(kButtonSpacing);
+                group->setProperty(kCommandBoxProperty, true);
+                LayOutCommandBox(group, false);
                 m_groups.insert(key, group);
                 pl->insertWidget(pl->count() - 1, group);
             }

@@ -4,10 +4,14 @@
 #include "AnotherClerkMaterial.h"
 #include "DB/Engine/ChangeCounts.h"
 #include "DB/Engine/InstAdoOp.h"
+#include "basedata/materials/MatMan.h"
+#include "basedata/materials/MatManForm.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/CompanyPicker.h"
 #include "basedata/organisation/CompanyTables.h"
+#include "basedata/organisation/EmployeeMan.h"
+#include "basedata/organisation/EmployeeManForm.h"
 #include "basedata/organisation/EmployeePickers.h"
 #include "basedata/organisation/EmployeeTables.h"
 #include "platform/grid/TreeList.h"
@@ -37,16 +41,39 @@ QStringList Texts(platform::TdxTreeList *grid, int column = 0)
     return texts;
 }
 
-// The clerk turns to another window and back to the program's.
-void ComeBackTo(QWidget *window)
+// Whether a row of the list shows the text in some column.
+bool Lists(platform::TdxTreeList *grid, const QString &text)
 {
-    QWidget elsewhere;
+    bool found = false;
+    grid->forEachNode([&](platform::TdxTreeListNode *n) {
+        for (int c = 0; c < grid->columnCount() && !found; ++c)
+            found = n->text(c) == text;
+    });
+    return found;
+}
+
+// The clerk turns to another window and back to the program's (a window of the program's own while a modal
+// window is up, so that the modal window lets it take the focus).
+void ComeBackTo(QWidget *window, QWidget *owner = nullptr)
+{
+    QWidget elsewhere(owner, owner ? Qt::WindowFlags(Qt::Window) : Qt::WindowFlags());
     elsewhere.show();
     elsewhere.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     TestProgram::ProcessEvents();
+}
+
+// Another clerk's save of the employee "孙七" in the seeded department (the connection made).
+void AnotherClerkAddsEmployee(TestProgram &p, db::TInstAdoOp &other)
+{
+    auto staff = db::TIoTable::Create<organisation::TStaffIndexTable>(&other, QStringLiteral("1=0"));
+    staff->Open();
+    auto *e = staff->NewRecordAs<organisation::TStaffIndex>(db::NewObjectID());
+    e->Name = QStringLiteral("孙七");
+    e->StaffIndexID = p.DepartmentId(Seed::Department);
+    EXPECT_TRUE(e->Save());
 }
 
 // The saves of another clerk's managers, each a table's save on a connection of its own: the material "工字钢"
@@ -73,12 +100,7 @@ QString AnotherClerkSaves(TestProgram &p, db::TInstAdoOp &other)
     s->IndexID = categoryId;
     EXPECT_TRUE(s->Save());
 
-    auto staff = db::TIoTable::Create<organisation::TStaffIndexTable>(&other, QStringLiteral("1=0"));
-    staff->Open();
-    auto *e = staff->NewRecordAs<organisation::TStaffIndex>(db::NewObjectID());
-    e->Name = QStringLiteral("孙七");
-    e->StaffIndexID = p.DepartmentId(Seed::Department);
-    EXPECT_TRUE(e->Save());
+    AnotherClerkAddsEmployee(p, other);
     return steelId;
 }
 
@@ -134,6 +156,81 @@ TEST_P(MasterDataCounters, WhatAnotherClerkSavedReachesTheOpenWindows)
     form->btnHandled->click();
     EXPECT_TRUE(employees.contains(QStringLiteral("孙七"))) << employees.join('|').toStdString();
     EXPECT_TRUE(employees.contains(Seed::Employee));
+}
+
+// Another clerk saves while the material library (材料库) and the employee window (部门员工) are open, or between two
+// showings of them: coming back to the window, or showing it again, lists the new material under its category
+// (the category still focused) and the new employee under the department.
+TEST_P(MasterDataCounters, TheLibraryAndTheEmployeeWindowShowWhatAnotherClerkSaved)
+{
+    TestProgram &p = app();
+    const QString rebarCategory =
+        p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
+    const QString department = p.DepartmentId(Seed::Department);
+    const auto focusCategory = [&](materials::TMatManForm &library) {
+        platform::TdxTreeListNode *node = library.MatMan()->IndexNode(rebarCategory);
+        ASSERT_NE(node, nullptr);
+        library.tlResIndex->setFocusedNode(node);
+        ASSERT_TRUE(Lists(library.tlResource, Seed::Rebar));
+    };
+    const auto focusDepartment = [&](organisation::TEmployeeManForm &employees) {
+        employees.tlDepart->forEachNode([&](platform::TdxTreeListNode *n) {
+            auto *d = n->recordAs<organisation::TDepartIndex>();
+            if (d && d->ID.compare(department, Qt::CaseInsensitive) == 0)
+                employees.tlDepart->setFocusedNode(n);
+        });
+        ASSERT_TRUE(Lists(employees.tlEmployee, Seed::Employee));
+    };
+
+    for (const bool whileOpen : {true, false}) {
+        SCOPED_TRACE(whileOpen ? "coming back to the open window" : "showing the window again");
+        db::TInstAdoOp other;
+        bool libraryLists = false, employeesList = false, categoryKept = false, departmentKept = false;
+        p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+            focusCategory(library);
+            if (!whileOpen)
+                return;
+            ASSERT_FALSE(programtest::AnotherClerkAddsSteel(p, other).isEmpty());
+            ComeBackTo(&library, &library);
+            libraryLists = Lists(library.tlResource, QStringLiteral("GJ-009"));
+            categoryKept = library.MatMan()->CurrentIndexID() == rebarCategory;
+        });
+        ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+        p.AnswerNext<organisation::TEmployeeManForm>([&](organisation::TEmployeeManForm &employees) {
+            focusDepartment(employees);
+            if (!whileOpen)
+                return;
+            AnotherClerkAddsEmployee(p, other);
+            ComeBackTo(&employees, &employees);
+            employeesList = Lists(employees.tlEmployee, QStringLiteral("孙七"));
+            departmentKept = employees.EmployeeMan()->FocusedDepartment() &&
+                             employees.EmployeeMan()->FocusedDepartment()->ID == department;
+        });
+        ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
+        if (!whileOpen) {
+            ASSERT_FALSE(programtest::AnotherClerkAddsSteel(p, other).isEmpty());
+            AnotherClerkAddsEmployee(p, other);
+            p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+                focusCategory(library);
+                libraryLists = Lists(library.tlResource, QStringLiteral("GJ-009"));
+                categoryKept = true;
+            });
+            ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+            p.AnswerNext<organisation::TEmployeeManForm>([&](organisation::TEmployeeManForm &employees) {
+                focusDepartment(employees);
+                employeesList = Lists(employees.tlEmployee, QStringLiteral("孙七"));
+                departmentKept = true;
+            });
+            ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
+        }
+        EXPECT_TRUE(libraryLists);
+        EXPECT_TRUE(categoryKept);
+        EXPECT_TRUE(employeesList);
+        EXPECT_TRUE(departmentKept);
+        // the next case starts from the seeded rows
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("DELETE FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-009")}));
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("DELETE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("孙七")}));
+    }
 }
 
 // The counters themselves: a save of master data moves its kind's counter once, in the save's transaction (nothing

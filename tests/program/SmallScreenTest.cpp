@@ -16,8 +16,15 @@
 #include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
 #include "stock/in/MatStorageFrm.h"
+#include "stock/info/StockMatInfoForm.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QAction>
 #include <QDialog>
 #include <QLayout>
@@ -119,6 +126,106 @@ TEST_P(SmallScreen, EveryTabFitsA1024x600ScreenAndItsListsShowRows)
         if (p.FormCommand(form, QStringLiteral("取消单据")) == testenv::CommandState::Enabled) {
             EXPECT_TRUE(p.Click(form, QStringLiteral("取消单据")));
         }
+    }
+}
+
+// What cuts the widget off: the first of its parents, up to the top widget, that it does not lie whole inside (a
+// scroll area's viewport, a frame); empty when none does.
+QString Cut(QWidget *w, QWidget *top)
+{
+    for (QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        if (!a->rect().contains(QRect(w->mapTo(a, QPoint(0, 0)), w->size())))
+            return QString::fromLatin1(a->metaObject()->className()) + QLatin1Char(' ') + a->objectName();
+        if (a == top)
+            break;
+    }
+    return {};
+}
+
+// The fields of a document's header, their captions and picker buttons: what the module shows of them.
+QList<QWidget *> HeaderFields(document::TDocModuleForm *form)
+{
+    QList<QWidget *> fields;
+    for (QWidget *w : form->HeaderPanel()->findChildren<QWidget *>()) {
+        const bool field = qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                           qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) ||
+                           qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+                           qobject_cast<QToolButton *>(w) || qobject_cast<QLabel *>(w);
+        if (field && w->isVisibleTo(form))
+            fields << w;
+    }
+    return fields;
+}
+
+// On a 1366x768 screen every document form shows all the fields of its header at once while a document is typed:
+// none lies behind a scroll area of the header or beyond its frame, and the window keeps to the screen. (A
+// 1024x600 screen leaves too little height for the larger headers above three rows of lines and three of the
+// browser, which EveryTabFitsA1024x600ScreenAndItsListsShowRows keeps: there the header scrolls.)
+TEST_P(SmallScreen, EveryDocumentHeaderShowsAllItsFieldsAt1366x768)
+{
+    TestProgram &p = app();
+    shell::TMainForm &window = p.Window();
+    int documents = 0;
+    for (const QSize screen : {QSize(1366, 768)}) {
+        const QSize area(screen.width(), screen.height() - kTitleBar);
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        window.setMaximumSize(area);
+        window.resize(area);
+        TestProgram::ProcessEvents();
+        for (const QString &tab : TabsOfTheTable()) {
+            SCOPED_TRACE(tab.toStdString());
+            ASSERT_TRUE(p.OpenTabWidget(tab));
+            auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
+            if (!form)
+                continue;
+            ++documents;
+            const bool typing = p.FormCommand(form, QStringLiteral("新增单据")) == testenv::CommandState::Enabled;
+            if (typing) {
+                EXPECT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+            }
+            TestProgram::ProcessEvents();
+            EXPECT_LE(window.height(), area.height());
+            const QList<QWidget *> fields = HeaderFields(form);
+            EXPECT_GE(fields.size(), 4);
+            QStringList cut;
+            for (QWidget *field : fields) {
+                const QString by = Cut(field, &window);
+                if (!by.isEmpty() || !field->isVisible())
+                    cut << QStringLiteral("%1 %2 (%3)")
+                               .arg(QString::fromLatin1(field->metaObject()->className()), field->objectName(), by);
+            }
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('|')).toStdString();
+            if (typing && p.FormCommand(form, QStringLiteral("取消单据")) == testenv::CommandState::Enabled) {
+                EXPECT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+            }
+        }
+    }
+    EXPECT_GT(documents, 20);
+}
+
+// The stock queries (仓库库存信息, 工程库存信息) on a 1024x600 screen: the 存储分布 pane under the stock list shows
+// rows under its two header bands (it showed only the bands), and the stock list keeps its rows.
+TEST_P(SmallScreen, TheStockQueriesDistributionPaneShowsRowsAt1024x600)
+{
+    TestProgram &p = app();
+    shell::TMainForm &window = p.Window();
+    const QSize area(kScreenWidth, kScreenHeight - kTitleBar);
+    window.setMaximumSize(area);
+    window.resize(area);
+    for (const QString &tab : {QStringLiteral("仓库库存信息"), QStringLiteral("工程库存信息")}) {
+        SCOPED_TRACE(tab.toStdString());
+        auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(tab);
+        ASSERT_NE(form, nullptr);
+        TestProgram::ProcessEvents();
+        EXPECT_LE(window.height(), area.height());
+        platform::TdxTreeListView *pane = p.ViewOf(form->tlLibStock);
+        platform::TdxTreeListView *stock = p.ViewOf(form->tlMatInfo);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(stock, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GE(RowsShown(pane), 1) << "the distribution pane";
+        EXPECT_GE(RowsShown(stock), kRowsShown) << "the stock list";
+        EXPECT_TRUE(Cut(pane, &window).isEmpty()) << Cut(pane, &window).toStdString();
     }
 }
 
@@ -236,27 +343,39 @@ TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
     EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
 }
 
-// On the common 1366x768 screen every page of the command bar shows all its buttons, whole, without scrolling
-// sideways (应用管理 ran wider than the screen).
-TEST_P(SmallScreen, EveryCommandPageFitsA1366WideWindow)
+// On the common 1366x768 screen and on a 1024x600 one every page of the command bar shows all its buttons, whole,
+// without scrolling sideways (应用管理 ran wider than the screen at 1366 and scrolled at 1024), and a page is no
+// taller at 1024 than at 1366.
+TEST_P(SmallScreen, EveryCommandPageFitsA1366And1024WideWindow)
 {
     TestProgram &p = app();
     shell::TMainForm &window = p.Window();
-    window.resize(1366, 768 - kTitleBar);
-    TestProgram::ProcessEvents();
     QTabWidget *pages = window.ToolBarPages();
-    for (int i = 0; i < pages->count(); ++i) {
-        SCOPED_TRACE(pages->tabText(i).toStdString());
-        pages->setCurrentIndex(i);
+    int wideHeight = 0;
+    for (const int width : {1366, kScreenWidth}) {
+        SCOPED_TRACE(width);
+        window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window.resize(width, (width == kScreenWidth ? kScreenHeight : 768) - kTitleBar);
         TestProgram::ProcessEvents();
-        auto *scroll = pages->widget(i)->findChild<QScrollArea *>();
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
-        for (QToolButton *b : scroll->widget()->findChildren<QToolButton *>()) {
-            if (b->isVisible()) {
-                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+        for (int i = 0; i < pages->count(); ++i) {
+            SCOPED_TRACE(pages->tabText(i).toStdString());
+            pages->setCurrentIndex(i);
+            TestProgram::ProcessEvents();
+            auto *scroll = pages->widget(i)->findChild<QScrollArea *>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+            for (QToolButton *b : scroll->widget()->findChildren<QToolButton *>()) {
+                if (b->isVisible()) {
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8)
+                        << b->text().toStdString();
+                    EXPECT_TRUE(Cut(b, scroll).isEmpty()) << b->text().toStdString();
+                }
             }
         }
+        if (width == 1366)
+            wideHeight = pages->height();
+        else
+            EXPECT_LE(pages->height(), wideHeight);
     }
 }
 

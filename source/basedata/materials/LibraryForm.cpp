@@ -268,11 +268,21 @@ void TLibraryForm::showEvent(QShowEvent *event)
         GuardUi([this] { FormShow(); });
 }
 
+bool TLibraryForm::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && m_man && isVisible())
+        GuardUi([this] { m_man->CatchUpWithOtherSaves(); });
+    return handled;
+}
+
 void TLibraryForm::FormShow()
 {
     if (!m_man)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // the materials as they are now, when another clerk saved some since the window last showed
+    m_man->CatchUpWithOtherSaves();
     m_man->OpenResIndexTable();
     m_man->LoadIndexTree();
     {

@@ -82,6 +82,8 @@ protected:
     void Run(QAction *action, const std::function<void()> &fn);
     bool Holds(const QString &code) const;
     void showEvent(QShowEvent *event) override;
+    // The clerk comes back to the window: what other clerks saved meanwhile is read.
+    bool event(QEvent *event) override;
     bool m_placed = false;
     // The rows of the material list painted: odd rows light blue, rows to attend to red (and yellow).
     virtual QColor RowColour(platform::TdxTreeListNode *node) const;

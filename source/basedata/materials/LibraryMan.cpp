@@ -123,6 +123,7 @@ TResourceTable *TLibraryMan::ReloadResourceTable()
 {
     if (!m_dbOp || !m_dbOp->IsConnected())
         return nullptr;
+    m_changes.Mark(m_dbOp); // before the rows are read: a change committed meanwhile shows at the next check
     // The rows show records of the table that goes: they go first.
     if (m_grid)
         m_grid->clearNodes();
@@ -181,19 +182,33 @@ bool TLibraryMan::RunChange(const std::function<bool()> &work)
     if (!m_dbOp)
         return false;
     if (RunInTransaction(*m_dbOp, work)) {
+        NoteOwnSave();
         Q_EMIT MaterialsChanged();
         return true;
     }
     // The records may hold what the database no longer has: both tables are read again and shown anew.
+    ReadTablesAgain();
+    return false;
+}
+
+void TLibraryMan::ReadTablesAgain()
+{
     const QString indexId = m_curIndexId;
     ReloadResourceTable();
     OpenResIndexTable();
     LoadIndexTree();
-    if (TdxTreeListNode *node = IndexNode(indexId))
+    if (TdxTreeListNode *node = IndexNode(indexId); node && m_tree)
         m_tree->setFocusedNode(node);
     else
         IndexChanged();
-    return false;
+}
+
+bool TLibraryMan::CatchUpWithOtherSaves()
+{
+    if (!m_dbOp || !m_resources || HoldsUnsavedRows() || !m_changes.Moved(m_dbOp))
+        return false;
+    ReadTablesAgain();
+    return true;
 }
 
 // ---- grids ------------------------------------------------------------------------------------------------------
@@ -775,6 +790,8 @@ bool TLibraryMan::SaveMaterialChecked(TResource &m, bool isNew)
             refusal = StoredDuplicate(m, isNew);
             return !refusal.isEmpty() || m.Save(); // a refusal has written nothing: the transaction just ends
         });
+    if (saved)
+        NoteOwnSave();
     if (!refusal.isEmpty())
         HintBox(refusal);
     return saved && refusal.isEmpty();

@@ -10,6 +10,7 @@
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/CategoryTree.h"
+#include "DB/Engine/ChangeCounts.h"
 #include "platform/grid/TreeList.h"
 
 #include <QList>
@@ -101,6 +102,15 @@ public:
     // The category table, condition "1=1 ORDER BY SEQ", opened on first use; OpenResIndexTable reads it again.
     TResIndexTable *GetResIndexTable();
     TResIndexTable *OpenResIndexTable();
+    // Both tables read again and the tree rebuilt, the focused category kept where it still exists.
+    void ReadTablesAgain();
+    // What other clerks saved since the materials were read (their change counter moved): both tables are read
+    // again (true); false when nothing moved.
+    bool CatchUpWithOtherSaves();
+    // Rows typed into the list and not yet saved (a reading again would drop them).
+    virtual bool HoldsUnsavedRows() const { return false; }
+    // This window's own save went through: the counters it moved are no change of another clerk's.
+    void NoteOwnSave() { m_changes.Mark(m_dbOp); }
 
     // ---- grids ----
     void SetIndexTree(platform::TdxTreeList *tree);
@@ -313,6 +323,8 @@ protected:
     TMaterialsHub *m_hub = nullptr;
     std::unique_ptr<TResourceTable> m_resources;
     std::unique_ptr<TResIndexTable> m_categories;
+    // the materials' counter as it was when the material table was read
+    db::TMasterDataWatch m_changes{db::TMasterData::Materials, db::TMasterData::Units};
     QPointer<platform::TdxTreeList> m_tree;
     organisation::TCategoryTree m_categoryTree;
     QPointer<platform::TdxTreeList> m_grid;

@@ -295,6 +295,7 @@ bool TMatMan::SaveConvertUnit(TResConvertUnits *unit, const QString &materialNam
         m_units.reset(); // read again: the record may hold what was not stored
         return false;
     }
+    NoteOwnSave();
     WriteLog(QStringLiteral("修改单位换算"), materialName + u':' + unit->UntName);
     return true;
 }

@@ -54,6 +54,7 @@ TResInfoForm::TResInfoForm(QWidget *parent) : QWidget(parent)
     client->setSpacing(0);
     tbTools = new QToolBar(QStringLiteral("材料列表"), pnlClient);
     SetPanelColour(tbTools, PanelColor());
+    tbTools->setIconSize(QSize(16, 16)); // text commands: a row no taller than a button (docked under the lines)
     tbxRefresh = tbTools->addAction(QStringLiteral("刷新"));
     chkInLibOnly = new QCheckBox(QStringLiteral("入库材料"), tbTools);
     chkInStock = new QCheckBox(QStringLiteral("库存大于0"), tbTools);

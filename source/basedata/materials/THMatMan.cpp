@@ -255,6 +255,7 @@ bool TTHMatMan::SaveMaterials()
         HintBox(QStringLiteral("保存失败！"));
         return false;
     }
+    NoteOwnSave();
     for (const TRowRecord &r : rows)
         FillMaterialNode(r.row, r.record);
     m_grid->refresh();

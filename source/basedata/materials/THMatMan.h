@@ -58,6 +58,7 @@ public:
 
     // Rows added or mapped (or typed into) and not yet saved.
     bool Modified() const { return m_modified; }
+    bool HoldsUnsavedRows() const override { return m_modified; }
     void SetModified(bool on) { m_modified = on; }
 
     // "新增": an empty row (a category must be focused). "复制新增": a copy of the focused row's visible

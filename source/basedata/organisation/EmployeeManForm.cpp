@@ -217,18 +217,41 @@ void TEmployeeManForm::showEvent(QShowEvent *event)
         GuardUi([this] { FormShow(); });
 }
 
+bool TEmployeeManForm::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && m_man && isVisible())
+        GuardUi([this] {
+            if (m_man->TablesOutOfDate())
+                ReadAgain(m_man->FocusedDepartment() ? m_man->FocusedDepartment()->ID : QString());
+        });
+    return handled;
+}
+
 void TEmployeeManForm::FormShow()
 {
     if (!m_man)
         return;
+    ReadAgain(QString());
+    if (TSysUser *user = m_man->CurrentUser())
+        m_rights.ApplyRightsAfresh(user->Permission);
+}
+
+void TEmployeeManForm::ReadAgain(const QString &departmentId)
+{
     m_man->OpenDepartTable();
     m_man->OpenStaffTable();
     tlEmployee->clearNodes();
-    if (m_man->LoadDepartTree() && tlDepart->count() > 0)
-        tlDepart->setFocusedNode(tlDepart->item(0));
+    if (m_man->LoadDepartTree() && tlDepart->count() > 0) {
+        TdxTreeListNode *focus = tlDepart->item(0);
+        tlDepart->forEachNode([&](TdxTreeListNode *n) {
+            auto *d = n->recordAs<TDepartIndex>();
+            if (d && !departmentId.isEmpty() && d->ID.compare(departmentId, Qt::CaseInsensitive) == 0)
+                focus = n;
+        });
+        tlDepart->setFocusedNode(focus);
+    }
     DepartChanged();
-    if (TSysUser *user = m_man->CurrentUser())
-        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TEmployeeManForm::Run(QAction *action, const std::function<void()> &fn)

@@ -68,8 +68,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The clerk comes back to the window: what other clerks saved meanwhile is read (the department stays).
+    bool event(QEvent *event) override;
 
 private:
+    // Both tables read and the tree rebuilt, the department of that identifier focused (else the first).
+    void ReadAgain(const QString &departmentId);
     void DepartChanged();
     void Run(QAction *action, const std::function<void()> &fn);
 

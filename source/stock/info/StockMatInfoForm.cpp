@@ -10,6 +10,7 @@
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/RowsShown.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QApplication>
@@ -55,6 +56,10 @@ const QList<TJournalKindButton> &JournalKindButtons()
 }
 
 namespace {
+
+// The rows the stock list and the panes below it (存储分布 ...) show at least, however small the screen.
+constexpr int kStockInfoLeastRows = 3;
+constexpr int kStockInfoPaneRows = 2;
 
 // Every grid of both forms: odd rows in the list colour unless selected.
 void PaintOddRows(TdxTreeList *grid)
@@ -266,16 +271,20 @@ QWidget *TStockMatInfoForm::BuildStockPage()
     auto *top = new QWidget(split);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    tlMatInfo = AddGrid(top, topLayout, QStringLiteral("tlMatInfo"));
+    TdxTreeListView *stockView = nullptr;
+    tlMatInfo = AddGrid(top, topLayout, QStringLiteral("tlMatInfo"), &stockView);
     SetupStockGrid(*tlMatInfo, IsDepotForm());
     pgcSplit = new QTabWidget(split);
     auto addSplit = [this](const QString &caption, const QString &name, void (*setup)(TdxTreeList &)) {
         auto *tab = new QWidget(pgcSplit);
         auto *l = new QVBoxLayout(tab);
         l->setContentsMargins(0, 0, 0, 0);
-        TdxTreeList *grid = AddGrid(tab, l, name);
+        TdxTreeListView *view = nullptr;
+        TdxTreeList *grid = AddGrid(tab, l, name, &view);
         setup(*grid);
         grid->setShowBands(true);
+        // under its two header bands a row or two stay in sight on a small screen
+        toolkit::KeepRowsShown(view, kStockInfoPaneRows);
         pgcSplit->addTab(tab, caption);
         return grid;
     };
@@ -294,6 +303,8 @@ QWidget *TStockMatInfoForm::BuildStockPage()
         tlSupplier = addSplit(QStringLiteral(" 供应商分类 "), QStringLiteral("tlSupplier"), SetupSupplierGrid);
     split->addWidget(top);
     split->addWidget(pgcSplit);
+    split->setChildrenCollapsible(false);
+    toolkit::KeepRowsShown(stockView, kStockInfoLeastRows);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
 
