@@ -1,9 +1,11 @@
 #pragma once
 // The rows of a query result put into a query window's grid, kept in its row store (no node per row: the window
-// only shows what was read). A result longer than the threshold goes in in parts:
-// after each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the
-// search, keeping what is shown. A search runs inside Run, which brackets the grid's update, the busy cursor and the
-// progress (also after an error). OpenRowDocument opens the document of a row in its module.
+// only shows what was read). A search whose statements the window has runs through Stream: read from a worker as the
+// long journals are, the first screen at once, the rest counted under the grid with its "停止". A result read whole
+// elsewhere (a manager's data set) goes in through Run and Append, in parts when longer than the threshold: after
+// each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the search,
+// keeping what is shown; Run brackets the grid's update, the busy cursor and the progress (also after an error).
+// OpenRowDocument opens the document of a row in its module.
 #include <QObject>
 #include <QString>
 #include <QVariantList>
