@@ -9,9 +9,10 @@
 //   raw:  the project tree walked in the client, then one hand-written statement per kind over the same columns,
 //         joins and date range, read forward-only
 // After the first run the rows of both are compared kind by kind (number, material and quantity).
-// BM_DetailResult: the same search as the window puts it into its grid (the rows kept in the grid's store, a long
-// result in parts), beside the bare read of the same statements (the raw reader above: no grid at all); first_ms is
-// the time until the grid holds its first rows.
+// BM_DetailResult: the same search as the window puts it into its grid (the rows kept in the grid's store, streamed
+// from a worker's read as the journals are: a shown grid), beside the bare read of the same statements (the raw
+// reader above: no grid at all); first_ms is the time until the search returns with the first screen shown, ours
+// until every row is in.
 //   QT_QPA_PLATFORM=offscreen build/bench/queries/bench_queries --benchmark_counters_tabular=true
 // Target: ratio <= 2.
 #include "DB/Engine/InstAdoOp.h"
@@ -22,6 +23,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
@@ -398,31 +400,28 @@ void BM_DetailResult(benchmark::State &state)
         state.SkipWithError(b.error.toStdString().c_str());
         return;
     }
-    platform::TdxTreeList grid;
+    // the grid as its window shows it: the first screen comes before the search returns, the rest streams in
+    platform::TdxTreeListView view;
+    platform::TdxTreeList &grid = *view.grid();
     AddDetailColumns(&grid);
+    view.resize(1200, 700);
+    view.show();
+    QCoreApplication::processEvents();
     QProgressBar progress;
     QPushButton cancel;
     TStreamedRows rows(&grid, &progress, &cancel, nullptr);
-    QElapsedTimer clock;
     double firstMs = 0;
-    bool firstSeen = false;
-    QObject::connect(&rows, &TStreamedRows::RowsStreamed, [&](int) {
-        if (!firstSeen)
-            firstMs += double(clock.nsecsElapsed()) / 1e6;
-        firstSeen = true;
-    });
     TSearchOptions options;
     options.Fuzzy = false;
     benchsupport::TSideBySide times;
     int raw = 0;
     for (auto _ : state) {
-        firstSeen = false;
         const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
+            QElapsedTimer clock;
             clock.start();
             SearchDetailLines(rows, nullptr, &b.op, Conditions(), options);
-            if (!firstSeen) // not streamed in parts: the rows show once every one is in
-                firstMs += double(clock.nsecsElapsed()) / 1e6;
-            firstSeen = true;
+            firstMs += double(clock.nsecsElapsed()) / 1e6;
+            platform::WaitForRows(&grid);
         });
         times.Add(ours, benchsupport::TimesOf([&] { raw = Raw(b.op, false).rows; }));
     }

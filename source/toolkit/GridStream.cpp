@@ -3,6 +3,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridDecimal.h"
@@ -22,6 +23,8 @@ namespace {
 
 // How often a caller that waits for every row looks at the read.
 constexpr int kWaitMs = 50;
+// The rows of a first screen where the statement has none of its own.
+constexpr qsizetype kScreenRows = 100;
 
 // The module's fill of rows of the grid's store, then what the grid does to every row it holds.
 void FillRows(TdxTreeList &grid, const TStoreRowFill &fill, const db::TRowBatch &batch, qsizetype from, qsizetype count,
@@ -31,35 +34,44 @@ void FillRows(TdxTreeList &grid, const TStoreRowFill &fill, const db::TRowBatch 
     RoundFilledStoreRows(&grid, record, count);
 }
 
-// The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread.
+// The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread; the statements one
+// after the other, each one's read started when the one before it has ended whole.
 class TGridRowFeed : public QObject, public TdxTreeList::TRowFeed {
 public:
-    TGridRowFeed(TdxTreeList &grid, db::TInstAdoOp &op, const db::TReadPlan &plan, TStoreRowFill fill)
-        : m_grid(grid), m_store(grid.rowStore()), m_fill(std::move(fill)), m_read(op, plan, [this] {
-              // called on the worker: the batches are taken on the grid's thread, once per turn of its event loop
-              if (!m_drainQueued.exchange(true))
-                  QMetaObject::invokeMethod(
-                      this, [this] { Drain(); }, Qt::QueuedConnection);
-          })
-    {}
+    TGridRowFeed(TdxTreeList &grid, db::TInstAdoOp &op, std::vector<TStreamedStatement> statements)
+        : m_grid(grid), m_store(grid.rowStore()), m_op(op), m_statements(std::move(statements))
+    {
+        for (size_t i = 1; i < m_statements.size(); ++i) {
+            m_statements[i].plan.FirstSql.clear();
+            m_statements[i].plan.FirstRows = 0;
+        }
+        StartRead();
+    }
+    ~TGridRowFeed() override { m_read.reset(); } // the workers stopped and waited for before the rest goes
 
-    void stop() override { m_read.Stop(); }
+    void stop() override
+    {
+        m_stopped = true;
+        m_read->Stop();
+    }
 
-    // Takes what was read; once the read has ended, ends the grid's stream (the error, if any, is kept in Error()).
+    // Takes what was read; once the last statement's read has ended, ends the grid's stream (the error, if any, is
+    // kept in Error()).
     void Drain()
     {
         m_drainQueued = false;
         if (m_ended || m_grid.rowStore() != m_store)
             return; // the grid has moved on: this feed is about to go
+        const TStoreRowFill &fill = m_statements[m_statement].fill;
         db::TRowBatch batch;
         db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
         bool appended = false, rewritten = false;
-        while (m_read.Take(batch, &statement)) {
+        while (m_read->Take(batch, &statement)) {
             const qsizetype rows = batch.Rows();
             if (rows == 0)
                 continue;
             if (statement == db::TBackgroundRead::FirstScreen) {
-                FillRows(m_grid, m_fill, batch, 0, rows, m_store->appendRows(rows));
+                FillRows(m_grid, fill, batch, 0, rows, m_store->appendRows(rows));
                 m_firstShown += rows;
                 appended = true;
                 continue;
@@ -67,11 +79,11 @@ public:
             // the whole statement's first rows over the first screen's: the list is the whole statement's
             const qsizetype over = std::clamp<qsizetype>(m_firstShown - m_wholeSeen, 0, rows);
             if (over > 0) {
-                FillRows(m_grid, m_fill, batch, 0, over, m_wholeSeen);
+                FillRows(m_grid, fill, batch, 0, over, m_base + m_wholeSeen);
                 rewritten = true;
             }
             if (rows > over) {
-                FillRows(m_grid, m_fill, batch, over, rows - over, m_store->appendRows(rows - over));
+                FillRows(m_grid, fill, batch, over, rows - over, m_store->appendRows(rows - over));
                 appended = true;
             }
             m_wholeSeen += rows;
@@ -80,20 +92,26 @@ public:
             m_grid.rowsAppended();
         if (rewritten)
             m_grid.rowsRewritten();
-        if (!m_read.Done())
+        if (!m_read->Done())
             return;
-        m_ended = true;
         // rows of the first screen that the whole statement no longer has (another clerk's change between the reads)
-        if (!m_read.Stopped() && !m_read.FirstWasAll())
-            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_wholeSeen; --row)
+        if (!m_read->Stopped() && !m_read->FirstWasAll())
+            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_base + m_wholeSeen; --row)
                 m_grid.deleteNode(m_grid.item(row));
-        m_error = m_read.Error();
+        m_error = m_read->Error();
+        if (m_error.isEmpty() && !m_read->Stopped() && !m_stopped && m_statement + 1 < m_statements.size()) {
+            // the next statement's rows after these
+            ++m_statement;
+            StartRead();
+            return;
+        }
+        m_ended = true;
         if (!m_error.isEmpty())
-            util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read.Sql());
+            util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read->Sql());
         const bool reportLater = !m_waiting;
         const QString error = m_error;
         // stopped or failed: the list says it is not whole; this feed goes once control is back in the event loop
-        m_grid.endRows(m_read.Stopped());
+        m_grid.endRows(m_read->Stopped() || m_stopped);
         if (reportLater && !error.isEmpty())
             platform::ErrorBox(QStringLiteral("数据库操作失败：") + error);
     }
@@ -102,37 +120,58 @@ public:
     void Wait(bool everyRow)
     {
         m_waiting = true;
-        if (!everyRow) {
-            m_read.WaitForFirstScreen();
+        // the first screen: the first statement's own when it has one, else as many rows from the statements in turn
+        const int firstPlan = m_statements.front().plan.FirstRows;
+        const qsizetype screen = firstPlan > 0 ? firstPlan : kScreenRows;
+        for (bool first = true; !everyRow && !m_ended && m_grid.rowStore() == m_store && m_grid.rowsRead() < screen;
+             first = false) {
+            if (first)
+                m_read->WaitForFirstScreen();
+            else
+                m_read->WaitForBatch(kWaitMs);
             // a read that failed before its first screen: the other statement is stopped and the call fails
-            if (!m_read.Error().isEmpty()) {
-                m_read.Stop();
+            if (!m_read->Error().isEmpty()) {
+                m_read->Stop();
                 everyRow = true;
             }
+            Drain();
         }
-        if (everyRow) {
-            while (!m_ended && m_grid.rowStore() == m_store) {
-                m_read.WaitForBatch(kWaitMs);
-                Drain();
-            }
-        } else {
+        while (everyRow && !m_ended && m_grid.rowStore() == m_store) {
+            m_read->WaitForBatch(kWaitMs);
             Drain();
         }
         m_waiting = false;
     }
     QString Error() const { return m_error; }
-    QString Sql() const { return m_read.Sql(); }
+    QString Sql() const { return m_read->Sql(); }
 
 private:
+    void StartRead()
+    {
+        m_read.reset();
+        m_base = m_store->rowCount();
+        m_firstShown = m_wholeSeen = 0;
+        m_read = std::make_unique<db::TBackgroundRead>(m_op, m_statements[m_statement].plan, [this] {
+            // called on a worker: the batches are taken on the grid's thread, once per turn of its event loop
+            if (!m_drainQueued.exchange(true))
+                QMetaObject::invokeMethod(
+                    this, [this] { Drain(); }, Qt::QueuedConnection);
+        });
+    }
+
     TdxTreeList &m_grid;
     TdxRowStore *m_store;
-    TStoreRowFill m_fill;
+    db::TInstAdoOp &m_op;
+    std::vector<TStreamedStatement> m_statements;
+    size_t m_statement = 0; // the statement being read
     std::atomic<bool> m_drainQueued{false};
-    qsizetype m_firstShown = 0, m_wholeSeen = 0; // rows of the first screen, rows of the whole statement taken
+    qsizetype m_base = 0;                        // the store's rows before the statement being read
+    qsizetype m_firstShown = 0, m_wholeSeen = 0; // rows of its first screen, rows of its whole statement taken
     bool m_ended = false;
     bool m_waiting = false;
+    bool m_stopped = false;
     QString m_error;
-    db::TBackgroundRead m_read; // last: stopped and waited for before the rest goes
+    std::unique_ptr<db::TBackgroundRead> m_read;
 };
 
 } // namespace
@@ -155,18 +194,23 @@ TStoreRowWriter::~TStoreRowWriter() = default;
 
 void TStoreRowWriter::Append(const std::function<void(platform::TdxTreeListNode *)> &fill)
 {
-    // the written nodes go a few hundred at a time: one allocation per row, none kept
-    constexpr int kNodesKept = 256;
-    if (m_nodes->count() >= kNodesKept)
-        m_nodes->clearNodes();
     TdxRowStore *store = m_list.rowStore();
     if (!store) {
         fill(m_list.add()); // a list of nodes: the row is a node of its own
         return;
     }
+    Write(store->appendRow(), fill);
+}
+
+void TStoreRowWriter::Write(qsizetype record, const std::function<void(platform::TdxTreeListNode *)> &fill)
+{
+    // the written nodes go a few hundred at a time: one allocation per row, none kept
+    constexpr int kNodesKept = 256;
+    if (m_nodes->count() >= kNodesKept)
+        m_nodes->clearNodes();
+    TdxRowStore *store = m_list.rowStore();
     platform::TdxTreeListNode *node = m_nodes->add();
     fill(node);
-    const qsizetype record = store->appendRow();
     const int columns = std::min(m_nodes->columnCount(), m_list.columnCount());
     for (int c = 0; c < columns; ++c) {
         const QVariant v = node->value(c);
@@ -177,6 +221,78 @@ void TStoreRowWriter::Append(const std::function<void(platform::TdxTreeListNode 
         m_list.setRecordFlagged(record, true);
     if (node->data().isValid())
         m_list.setRecordData(record, node->data());
+}
+
+namespace {
+
+// The type a data set of a batch gives a column: that of its values (NULL says nothing), text where they differ in
+// kind (a number and a text), a fraction where some number has one.
+platform::TFieldType BatchColumnType(const db::TRowBatch &batch, qsizetype from, qsizetype count, int column)
+{
+    using platform::TFieldType;
+    TFieldType type = TFieldType::Unknown;
+    for (qsizetype row = from; row < from + count; ++row) {
+        const QVariant &v = batch.Value(row, column);
+        if (v.isNull())
+            continue;
+        TFieldType of = TFieldType::Memo;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort: of = TFieldType::LargeInt; break;
+        case QMetaType::Double:
+        case QMetaType::Float: of = TFieldType::Float; break;
+        case QMetaType::Bool: of = TFieldType::Boolean; break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: of = TFieldType::DateTime; break;
+        case QMetaType::QByteArray: of = TFieldType::Blob; break;
+        default: break;
+        }
+        if (type == TFieldType::Unknown || type == of)
+            type = of;
+        else if ((type == TFieldType::LargeInt && of == TFieldType::Float) ||
+                 (type == TFieldType::Float && of == TFieldType::LargeInt))
+            type = TFieldType::Float;
+        else
+            return TFieldType::Memo;
+    }
+    return type == TFieldType::Unknown ? TFieldType::Memo : type;
+}
+
+} // namespace
+
+TStoreRowFill DataSetNodeFill(TdxTreeList &grid, TDataSetNodeFill fill)
+{
+    auto writer = std::make_shared<TStoreRowWriter>(grid);
+    return [writer, fill = std::move(fill)](const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &,
+                                            qsizetype record) {
+        platform::TDataSet rows;
+        for (int c = 0; c < batch.Columns; ++c) {
+            QString name = c < batch.Names.size() && !batch.Names[c].isEmpty() ? batch.Names[c]
+                                                                               : QStringLiteral("COLUMN%1").arg(c + 1);
+            while (rows.FindField(name) >= 0)
+                name += QLatin1Char('_'); // duplicate column names of a join, named as a data set read whole names them
+            rows.AddField(name, BatchColumnType(batch, from, count, c));
+        }
+        rows.CreateDataSet();
+        qsizetype next = from;
+        rows.AppendRows(
+            [&](platform::TDataSet::TRowWriter &row) {
+                if (next >= from + count)
+                    return false;
+                for (int c = 0; c < batch.Columns; ++c)
+                    row.SetValue(c, batch.Value(next, c));
+                ++next;
+                return true;
+            },
+            count);
+        qsizetype at = record;
+        for (rows.First(); !rows.Eof(); rows.Next(), ++at)
+            writer->Write(at, [&](platform::TdxTreeListNode *node) { fill(rows, node, at); });
+    };
 }
 
 bool WaitForWholeRows(TdxTreeList *grid, const QString &what)
@@ -193,20 +309,31 @@ bool WaitForWholeRows(TdxTreeList *grid, const QString &what)
 
 void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan, const TStoreRowFill &fill)
 {
+    StreamRowsIntoGrid(grid, db, std::vector<TStreamedStatement>{{plan, fill}});
+}
+
+void StreamRowsIntoGrid(TdxTreeList &grid, db::TIntfDbOp &db, std::vector<TStreamedStatement> statements)
+{
     TdxRowStore *store = grid.beginRows();
+    if (statements.empty()) {
+        grid.rowsAppended();
+        return;
+    }
     db::TInstAdoOp *op = db::SecondConnectionOf(db);
     if (!op) {
         // no second connection: the rows here, at once
-        std::unique_ptr<db::TRowStream> rows = db::RowStreamOf(db.OpenQuery(plan.Sql, plan.Params));
-        db::TRowBatch batch;
-        while (rows->Next(batch))
-            if (batch.Rows() > 0)
-                FillRows(grid, fill, batch, 0, batch.Rows(), store->appendRows(batch.Rows()));
+        for (const TStreamedStatement &s : statements) {
+            std::unique_ptr<db::TRowStream> rows = db::RowStreamOf(db.OpenQuery(s.plan.Sql, s.plan.Params));
+            db::TRowBatch batch;
+            while (rows->Next(batch))
+                if (batch.Rows() > 0)
+                    FillRows(grid, s.fill, batch, 0, batch.Rows(), store->appendRows(batch.Rows()));
+        }
         grid.rowsAppended();
         store->squeeze();
         return;
     }
-    auto feed = std::make_unique<TGridRowFeed>(grid, *op, plan, fill);
+    auto feed = std::make_unique<TGridRowFeed>(grid, *op, std::move(statements));
     TGridRowFeed *f = feed.get();
     grid.streamRows(std::move(feed));
     f->Wait(grid.view() == nullptr);

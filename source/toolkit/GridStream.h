@@ -18,8 +18,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace senvara::platform {
+class TDataSet;
 class TdxRowStore;
 class TdxTreeList;
 class TdxTreeListNode;
@@ -37,6 +39,15 @@ using TStoreRowFill = std::function<void(const db::TRowBatch &batch, qsizetype f
 void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, const db::TReadPlan &plan,
                         const TStoreRowFill &fill);
 
+// A list read from several statements one after the other (a search over several kinds of document): each statement
+// with the fill of its rows, which come after the rows of the statements before it. Only the first statement's plan
+// may read a first screen of its own; the later ones are read whole, as they come.
+struct TStreamedStatement {
+    db::TReadPlan plan;
+    TStoreRowFill fill;
+};
+void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, std::vector<TStreamedStatement> statements);
+
 // Rows of a read-only list put into its grid's store by code written for nodes (a module's fill of a row read whole
 // into a data set or a record): each row is written into a node of a grid of the writer's own, which the store then
 // keeps as a row (its cells, its red mark, its record link); those nodes go a few hundred rows at a time, so the list
@@ -51,11 +62,21 @@ public:
     TStoreRowWriter &operator=(const TStoreRowWriter &) = delete;
     // A row at the end of the store, written by fill.
     void Append(const std::function<void(platform::TdxTreeListNode *)> &fill);
+    // The store's row `record` (appended already), written by fill.
+    void Write(qsizetype record, const std::function<void(platform::TdxTreeListNode *)> &fill);
 
 private:
     platform::TdxTreeList &m_list;
     std::unique_ptr<platform::TdxTreeList> m_nodes;
 };
+
+// A fill written for nodes over the current row of a data set, as a fill of a streamed list's rows: each batch read
+// is made a data set of its rows (the statement's column names, each column typed by the values it holds), and each
+// row is written by fill into a node that the store keeps as the row (TStoreRowWriter). fill is told the store row
+// it writes (the row's place among the rows read, from 0). The grid's columns are set up before this is called.
+using TDataSetNodeFill =
+    std::function<void(platform::TDataSet &row, platform::TdxTreeListNode *node, qsizetype record)>;
+TStoreRowFill DataSetNodeFill(platform::TdxTreeList &grid, TDataSetNodeFill fill);
 
 // Waits (the event loop running) for the rest of a list still coming, for work over every row of it (what: "导出",
 // "打印"). A list that ended before its last row (its "停止", a read that failed) is used only when the user says so:

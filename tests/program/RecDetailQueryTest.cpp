@@ -1,8 +1,9 @@
 // "单据明细查询" reached from the main window (应用管理 → 单据明细查询) over stock documents stored in 一号楼 and
 // 二号楼: a search without a condition asks for one, the picked project, exact and fuzzy texts, the footer sums,
 // the batch column for the holders of its right only, a double click that opens the document in its module (and
-// asks about the direct in-out document behind a generated stock-in), the print read back, a long result that
-// streams in and can be cancelled, and the stock analysis of a purchase plan handing a cell to the window.
+// asks about the direct in-out document behind a generated stock-in), the print read back, a long result whose
+// first screen shows at once while the rest streams in and can be stopped, and the stock analysis of a purchase plan
+// handing a cell to the window.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -18,10 +19,13 @@
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/RecDetailSearch.h"
+#include "reports/queries/StreamedRows.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
+#include "toolkit/GridSetup.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -380,36 +384,110 @@ TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
     EXPECT_EQ(data->RecDetailQuery().FieldNames(), declared->detail);
 }
 
-TEST_P(RecDetailQueryTest, ALongResultStreamsInAndCanBeCancelled)
+// A result longer than its first screen: the first rows are shown when the click returns and the rest come while
+// the window answers, counted by the grid; the finished result is the one read whole (every cell and footer, 序号
+// over every kind); a grid without a view holds every row at once; "停止" keeps what was shown and says so (the bar,
+// the totals, an export that asks first), and a search read again is whole.
+TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
 {
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+    // n more lines of RK-001, quantities from `from` on
+    const auto addLines = [&db](int n, int from) {
+        return db.ExecSQL(
+            QStringLiteral(
+                "INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,QUANTITY,PRICE,LIBNO,BATCHNO) "
+                "SELECT 'L' || CAST(N+%1 AS VARCHAR(12)),R.INLIBNO,R.RESID,N+%1,R.PRICE,R.LIBNO,R.BATCHNO "
+                "FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, DIGITS C, "
+                "DIGITS E, DIGITS F) X, (SELECT * FROM tbInLibDetail WHERE INLIBNO='RK-001' AND QUANTITY=10) R "
+                "WHERE N < %2")
+                .arg(from)
+                .arg(n));
+    };
+    constexpr int kLines = 260; // the first screen is 100 rows
+    ASSERT_TRUE(addLines(kLines - 3, 1000));
     auto *form = OpenWithProject();
     ASSERT_NE(form, nullptr);
-    // streamed row by row from the second row on
-    form->SetStreaming(1, 1);
-    QList<int> seen;
-    bool progressShown = false;
-    auto connection = QObject::connect(form, &TRecDetailQueryForm::RowsStreamed, form, [&](int rows) {
-        seen << rows;
-        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
-    });
+    TdxTreeList *grid = form->tlMatInfo;
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    EXPECT_EQ(form->tlMatInfo->count(), 3);
-    EXPECT_FALSE(seen.isEmpty());
-    EXPECT_TRUE(progressShown);
-    EXPECT_FALSE(form->pbRows->isVisible());
-    QObject::disconnect(connection);
+    ASSERT_TRUE(grid->hasRowStore());
+    EXPECT_GE(grid->count(), 100); // the first screen is in when the click returns
+    ASSERT_TRUE(platform::WaitForRows(grid));
+    ASSERT_EQ(grid->count(), kLines);
+    EXPECT_FALSE(grid->rowsStopped());
 
-    // "取消" at the first part: the rows shown so far stay, the search ends
-    connection = QObject::connect(form, &TRecDetailQueryForm::RowsStreamed, form, [form] { form->btnCancel->click(); });
+    // the result as it was read before: each kind's statement whole, its rows into nodes
+    TdxTreeList whole;
+    AddDetailColumns(&whole);
+    int number = 0;
+    const TSearchInfo info = form->Conditions();
+    TSearchOptions options;
+    options.Fuzzy = form->ckbLike->isChecked();
+    ASSERT_TRUE(SearchKinds(&db, info, options, [&](const TDetailKind &kind, platform::TDataSet &rows) {
+        for (rows.First(); !rows.Eof(); rows.Next())
+            FillDetailRow(kind, rows, whole.add(), ++number);
+        return true;
+    }));
+    toolkit::PrepareTreeList(&whole, false);
+    ASSERT_EQ(whole.count(), kLines);
+    // row by row (the statements give no order of their own: as sets of rows), 序号 the rows' positions
+    const auto rowTexts = [](const TdxTreeList &g) {
+        QStringList rows;
+        for (int r = 0; r < g.count(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g.columnCount(); ++c)
+                cells << (c == rcSeq ? QString() : g.rowText(r, c));
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
+    };
+    EXPECT_EQ(rowTexts(*grid), rowTexts(whole));
+    for (int r = 0; r < kLines; ++r)
+        ASSERT_EQ(grid->rowText(r, rcSeq), QString::number(r + 1)) << r;
+    // the footers: the sums of the rows read whole
+    for (const int c : {int(rcQty), int(rcTotal)}) {
+        double sum = 0;
+        for (int r = 0; r < kLines; ++r) {
+            double v = 0;
+            if (whole.rowNumber(r, c, v))
+                sum += v;
+        }
+        EXPECT_EQ(grid->footerText(c), QString::number(sum, 'f', 3)) << c;
+    }
+    EXPECT_EQ(grid->footerText(rcQty), QStringLiteral("%1.000").arg(19 + (1000 + 1256) * 257 / 2));
+
+    // a grid without a view (a manager's) holds every row when the search returns
+    TdxTreeList headless;
+    AddDetailColumns(&headless);
+    QProgressBar progress;
+    QPushButton cancel;
+    TStreamedRows rows(&headless, &progress, &cancel, nullptr);
+    ASSERT_TRUE(SearchDetailLines(rows, nullptr, &db, info, options));
+    EXPECT_FALSE(headless.isStreaming());
+    EXPECT_EQ(headless.count(), kLines);
+
+    // "停止" while the rest comes (many more lines than the reader takes ahead of the window)
+    constexpr int kMore = 60000;
+    ASSERT_TRUE(addLines(kMore, 100000));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    EXPECT_GE(form->tlMatInfo->count(), 1);
-    EXPECT_LT(form->tlMatInfo->count(), 3);
-    EXPECT_FALSE(form->btnCancel->isVisible());
-    EXPECT_TRUE(form->btnSearch->isEnabled());
-    // the rows read are not the result: its totals say so, an export asks first
-    EXPECT_TRUE(form->tlMatInfo->rowsStopped());
-    EXPECT_TRUE(form->tlMatInfo->footerText(rcQty).contains(QStringLiteral("（未读完）")))
-        << form->tlMatInfo->footerText(rcQty).toStdString();
+    platform::TdxTreeListView *view = app().ViewOf(grid);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(grid->isStreaming());
+    EXPECT_GE(grid->count(), 100);
+    EXPECT_TRUE(form->btnSearch->isEnabled()); // the window answers while the rest comes
+    view->stopButton()->click();
+    ASSERT_TRUE(platform::WaitForRows(grid));
+    ASSERT_TRUE(grid->rowsStopped());
+    const int kept = grid->count();
+    EXPECT_GE(kept, 100);
+    EXPECT_LE(kept, kLines + kMore); // what the worker had read ahead by then stays
+    EXPECT_EQ(ColumnTexts(grid, rcSeq).mid(0, 3), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(view->streamBar()->isVisible());
+    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    EXPECT_TRUE(grid->footerText(rcQty).endsWith(QStringLiteral("（未读完）")))
+        << grid->footerText(rcQty).toStdString();
     app().Messages().Clear();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stopped.xlsx"));
@@ -419,12 +497,13 @@ TEST_P(RecDetailQueryTest, ALongResultStreamsInAndCanBeCancelled)
     EXPECT_TRUE(app().Messages().HasText(QStringLiteral("列表没有读完（已停止）")))
         << app().MessageTexts().join('|').toStdString();
     EXPECT_FALSE(QFile::exists(file));
-    // a search read whole again is the whole result
-    QObject::disconnect(connection);
+    // read again to the end: whole, no mark
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    EXPECT_EQ(form->tlMatInfo->count(), 3);
-    EXPECT_FALSE(form->tlMatInfo->rowsStopped());
-    EXPECT_FALSE(form->tlMatInfo->footerText(rcQty).contains(QStringLiteral("（未读完）")));
+    ASSERT_TRUE(platform::WaitForRows(grid));
+    EXPECT_FALSE(grid->rowsStopped());
+    EXPECT_EQ(grid->count(), kLines + kMore);
+    EXPECT_FALSE(view->streamBar()->isVisible());
+    EXPECT_FALSE(grid->footerText(rcQty).contains(QStringLiteral("未读完")));
 }
 
 // What a user takes from the result: its print, its workbook, its footers and its cells as text.

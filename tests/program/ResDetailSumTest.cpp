@@ -300,16 +300,12 @@ TEST_P(ResDetailSumTest, ADoubleClickOpensTheDocumentAndThePrintShowsTheLines)
     EXPECT_EQ(data->RecQuery().FieldNames(), declared->master);
     EXPECT_EQ(data->RecDetailQuery().FieldNames(), declared->detail);
 
-    // a long result streams in with its progress
-    form->SetStreaming(1, 1);
-    bool progressShown = false;
-    const auto connection = QObject::connect(form, &TResDetailSumForm::RowsStreamed, form, [&] {
-        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
-    });
+    // read again from the worker's read, as the long lists are: a result shorter than its first screen is whole
+    // when the click returns
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    QObject::disconnect(connection);
-    EXPECT_TRUE(progressShown);
-    EXPECT_FALSE(form->pbRows->isVisible());
+    EXPECT_TRUE(form->tlMatInfo->hasRowStore());
+    EXPECT_FALSE(form->tlMatInfo->isStreaming());
+    EXPECT_FALSE(form->tlMatInfo->rowsStopped());
     EXPECT_EQ(form->tlMatInfo->count(), 2);
 
     app().Messages().Clear();

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace testenv {
 namespace {
@@ -224,33 +225,22 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     ExpectShowsDocument(app(), QStringLiteral("材料退货"), QStringLiteral("TH-101"));
 }
 
-// A material's document list streamed in row by row: the progress and "取消" while it comes, every line in the end;
-// "取消" at the first part keeps what is shown and gives the window back.
+// A material's document list of `lines` lines (many more than its first screen): read from the worker's stream
+// into the grid's store, the first screen in when the click returns, every line once the stream has ended, 序号
+// counting them all.
 template <class Form>
-void ExpectListStreamsAndCancels(Form *form, const QString &material, int lines)
+void ExpectLongListComesWhole(Form *form, const QString &material, int lines)
 {
-    auto *stream = form->template findChild<TStreamedRows *>();
-    ASSERT_NE(stream, nullptr);
-    form->SetStreaming(1, 1);
-    bool progressShown = false;
-    auto connection = QObject::connect(stream, &TStreamedRows::RowsStreamed, form, [&] {
-        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
-    });
+    TdxTreeList *list = form->tlRecList;
     ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), material));
-    EXPECT_EQ(form->tlRecList->count(), lines);
-    EXPECT_TRUE(progressShown);
-    EXPECT_FALSE(form->pbRows->isVisible());
-    QObject::disconnect(connection);
-
-    connection = QObject::connect(stream, &TStreamedRows::RowsStreamed, form, [form] { form->btnCancel->click(); });
-    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), material));
-    EXPECT_GE(form->tlRecList->count(), 1);
-    EXPECT_LT(form->tlRecList->count(), lines);
-    EXPECT_FALSE(form->btnCancel->isVisible());
-    // the list says it is not whole until it is read again
-    EXPECT_TRUE(form->tlRecList->hasRowStore());
-    EXPECT_TRUE(form->tlRecList->rowsStopped());
-    QObject::disconnect(connection);
+    ASSERT_TRUE(list->hasRowStore());
+    EXPECT_GE(list->count(), 100); // the first screen
+    ASSERT_TRUE(platform::WaitForRows(list));
+    EXPECT_FALSE(list->rowsStopped());
+    ASSERT_EQ(list->count(), lines);
+    const QStringList numbers = ColumnTexts(list, 0);
+    for (int i : {0, 1, lines / 2, lines - 1})
+        EXPECT_EQ(numbers.value(i), QString::number(i + 1)) << i;
 }
 
 // The material grid sorted by a header, then a material clicked: 序号 counts the rows in their new order and the
@@ -361,19 +351,34 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
     }
 }
 
-TEST_P(StockSummariesTest, ALongDocumentListStreamsInAndCanBeCancelled)
+TEST_P(StockSummariesTest, ALongDocumentListComesWholeFromItsStream)
 {
+    // many more lines of RK-101 and LL-101, copies of their rebar line
+    constexpr int kMore = 3000;
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+    for (const auto &[lines, key, number] :
+         {std::tuple{"tbInLibDetail", "INLIBNO", "RK-101"}, std::tuple{"tbOutLibDetail", "OUTLIBNO", "LL-101"}})
+        ASSERT_TRUE(db.ExecSQL(
+            QStringLiteral("INSERT INTO %1 (ID,%2,RESID,QUANTITY,PRICE) SELECT 'M' || CAST(N AS VARCHAR(12)),R.%2,"
+                           "R.RESID,R.QUANTITY,R.PRICE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM "
+                           "DIGITS A, DIGITS B, DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM %1 WHERE %2='%3') R "
+                           "WHERE N < %4")
+                .arg(QLatin1String(lines), QLatin1String(key), QLatin1String(number))
+                .arg(kMore)));
+
     auto *in = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_NE(in, nullptr);
     Pick(in, "btnProNo");
     ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
-    ExpectListStreamsAndCancels(in, Seed::Rebar, 3);
+    ExpectLongListComesWhole(in, Seed::Rebar, 3 + kMore);
 
     auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
     ASSERT_NE(out, nullptr);
     Pick(out, "btnProNo");
     ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
-    ExpectListStreamsAndCancels(out, Seed::Rebar, 2);
+    ExpectLongListComesWhole(out, Seed::Rebar, 2 + kMore);
 }
 
 TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)

@@ -24,6 +24,7 @@ public:
             return false;
         m_done = true;
         batch.Columns = m_rows->FieldCount();
+        batch.Names = m_rows->FieldNames();
         batch.Values.reserve(size_t(m_rows->RecordCount()) * size_t(batch.Columns));
         for (m_rows->First(); !m_rows->Eof(); m_rows->Next())
             for (int c = 0; c < batch.Columns; ++c)
@@ -47,9 +48,13 @@ std::unique_ptr<TRowStream> RowStreamOf(std::unique_ptr<platform::TDataSet> rows
 bool ReadBatch(QSqlQuery &query, TRowBatch &batch, int maxRows)
 {
     batch.Values.clear();
-    batch.Columns = query.record().count();
+    const QSqlRecord record = query.record();
+    batch.Columns = record.count();
     if (batch.Columns <= 0)
         return false;
+    batch.Names.clear();
+    for (int c = 0; c < batch.Columns; ++c)
+        batch.Names << record.fieldName(c);
     batch.Values.reserve(size_t(maxRows) * size_t(batch.Columns));
     for (int n = 0; n < maxRows; ++n) {
         if (!query.next()) {

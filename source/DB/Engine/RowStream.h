@@ -2,6 +2,7 @@
 // A statement's rows handed over in batches as they are read forward, so that a reader that builds its own rows as
 // it goes never holds the whole result: the batches come from a read that runs elsewhere (a worker's connection)
 // or, where a statement can only be read whole, from its rows read at once.
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ namespace senvara::db {
 // Rows of a statement, row after row, Columns values each.
 struct TRowBatch {
     int Columns = 0;
+    QStringList Names; // the statement's column names, Columns of them
     std::vector<QVariant> Values;
 
     qsizetype Rows() const { return Columns > 0 ? qsizetype(Values.size()) / Columns : 0; }

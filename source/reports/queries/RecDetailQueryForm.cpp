@@ -124,13 +124,13 @@ void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNod
 bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
                        const TSearchOptions &options)
 {
-    return rows.Run(search, false, [&] {
-        return SearchKinds(db, info, options, [&rows](const TDetailKind &kind, TDataSet &found) {
-            return rows.Append(found, [&kind, &rows](const TDataSet &r, TdxTreeListNode *node) {
-                FillDetailRow(kind, r, node, rows.RowNumber());
-            });
-        });
-    });
+    std::vector<TStreamedRows::TStatement> statements;
+    for (const TKindStatement &s : KindStatements(db, info, options))
+        statements.push_back(
+            {s.sql.Sql, s.sql.Params, [kind = s.kind, &rows](const TDataSet &r, TdxTreeListNode *node) {
+                 FillDetailRow(*kind, r, node, rows.RowNumber());
+             }});
+    return rows.Stream(search, false, db, std::move(statements));
 }
 
 TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)

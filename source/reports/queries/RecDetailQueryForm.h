@@ -74,7 +74,7 @@ QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *capt
 void AddDetailColumns(platform::TdxTreeList *grid);
 void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node,
                    int rowNumber);
-// One search of the lines into the grid of `rows` (streamed, with its progress and cancel); false when cancelled.
+// One search of the lines into the grid of `rows`, streamed as the long journals are (TStreamedRows::Stream).
 bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
                        const TSearchOptions &options);
 

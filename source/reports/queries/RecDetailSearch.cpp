@@ -333,7 +333,7 @@ TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &info, const 
     return where;
 }
 
-bool SearchKinds(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOptions &options, const TKindRows &rows)
+std::vector<TKindStatement> KindStatements(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOptions &options)
 {
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
@@ -350,18 +350,26 @@ bool SearchKinds(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOption
             found = tables.insert(name, db->TableExists(name));
         return *found;
     };
+    std::vector<TKindStatement> statements;
     for (const TDetailKind &kind : kKinds) {
         if (!named.isEmpty() && !named.contains(QString::fromUtf8(kind.name)))
             continue;
         if (!kind.header || !exists(kind.header) || !exists(kind.lines))
             continue;
-        const TSqlFilter sql = BuildKindSql(kind, info, options, db->Dialect());
-        if (sql.IsEmpty())
-            continue;
-        std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql.Sql, sql.Params);
+        TSqlFilter sql = BuildKindSql(kind, info, options, db->Dialect());
+        if (!sql.IsEmpty())
+            statements.push_back({&kind, std::move(sql)});
+    }
+    return statements;
+}
+
+bool SearchKinds(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOptions &options, const TKindRows &rows)
+{
+    for (const TKindStatement &s : KindStatements(db, info, options)) {
+        std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(s.sql.Sql, s.sql.Params);
         if (!ds)
-            throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
-        if (!rows(kind, *ds))
+            throw db::EDatabaseError(QStringLiteral("数据库未连接"), s.sql.Sql);
+        if (!rows(*s.kind, *ds))
             return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -120,5 +121,11 @@ toolkit::TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &inf
 // have been handed on).
 using TKindRows = std::function<bool(const TDetailKind &kind, platform::TDataSet &rows)>;
 bool SearchKinds(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOptions &options, const TKindRows &rows);
+// The statements SearchKinds runs, each with its kind, in the order it runs them.
+struct TKindStatement {
+    const TDetailKind *kind = nullptr;
+    toolkit::TSqlFilter sql;
+};
+std::vector<TKindStatement> KindStatements(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOptions &options);
 
 } // namespace senvara::queries

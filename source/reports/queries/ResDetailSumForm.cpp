@@ -182,7 +182,13 @@ bool TResDetailSumForm::Search()
         return false;
     // a text that is none of the kinds lists nothing
     const TDetailKind *kind = KindOfText(kindText);
-    return m_rows->Run(btnSearch, true, [&] { return !kind || Load(*kind); });
+    db::TIntfDbOp *db = Workspace()->DbOp();
+    if (!db)
+        return false;
+    std::vector<TStreamedRows::TStatement> statements;
+    if (kind)
+        AddStatement(*kind, *db, statements);
+    return m_rows->Stream(btnSearch, true, db, std::move(statements));
 }
 
 void TResDetailSumForm::SetStreaming(int threshold, int part)
@@ -190,11 +196,11 @@ void TResDetailSumForm::SetStreaming(int threshold, int part)
     m_rows->SetStreaming(threshold, part);
 }
 
-bool TResDetailSumForm::Load(const TDetailKind &kind)
+void TResDetailSumForm::AddStatement(const TDetailKind &kind, db::TIntfDbOp &db,
+                                     std::vector<TStreamedRows::TStatement> &statements)
 {
-    db::TIntfDbOp *db = Workspace()->DbOp();
-    if (!db || !db->TableExists(QLatin1String(kind.header)) || !db->TableExists(QLatin1String(kind.lines)))
-        return true;
+    if (!db.TableExists(QLatin1String(kind.header)) || !db.TableExists(QLatin1String(kind.lines)))
+        return;
     TSearchInfo info;
     info.ProNo = QStringList{ProjectNo()};
     info.RecType = QStringList{QString::fromUtf8(kind.name)};
@@ -205,9 +211,9 @@ bool TResDetailSumForm::Load(const TDetailKind &kind)
     info.ResType = edtResType->text().trimmed();
     TSearchOptions options;
     options.Fuzzy = true;
-    toolkit::TSqlFilter sql = BuildKindSql(kind, info, options, db->Dialect());
+    toolkit::TSqlFilter sql = BuildKindSql(kind, info, options, db.Dialect());
     if (sql.IsEmpty())
-        return true;
+        return;
     // issues at one location: the whole name
     const QString place = cbbLocation->currentText().trimmed();
     if (cbbLocation->isEnabled() && !place.isEmpty()) {
@@ -217,10 +223,8 @@ bool TResDetailSumForm::Load(const TDetailKind &kind)
     // by date, document and line
     sql.Sql += QStringLiteral(" ORDER BY %1, %2, B.ID")
                    .arg(QLatin1String(kind.columns[dcEditDate - dcRecNo]), QLatin1String(kind.columns[0]));
-    std::unique_ptr<TDataSet> rows = db->OpenQuery(sql.Sql, sql.Params);
-    if (!rows)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
-    return m_rows->Append(*rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
+    statements.push_back(
+        {sql.Sql, sql.Params, [this, kind = &kind](TDataSet &r, TdxTreeListNode *node) { FillRow(*kind, r, node); }});
 }
 
 void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)

@@ -6,6 +6,7 @@
 // out. A search needs the project and the kind; a long result streams in and can be cancelled. Printing, export,
 // and the document of a row opened in its module by a double click.
 #include "reports/queries/RecDetailSearch.h"
+#include "reports/queries/StreamedRows.h"
 #include "shell/WorkspaceModule.h"
 
 class QCheckBox;
@@ -94,7 +95,8 @@ signals:
 private:
     bool PickProject(QString &number, QString &name);
     void UpdateEnabled();
-    bool Load(const TDetailKind &kind);
+    // The statement of the kind's lines with its fill, when the kind has lines here.
+    void AddStatement(const TDetailKind &kind, db::TIntfDbOp &db, std::vector<TStreamedRows::TStatement> &statements);
     void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
 
     settlement::TPickedBox *m_project = nullptr;

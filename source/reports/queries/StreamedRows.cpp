@@ -1,5 +1,6 @@
 #include "reports/queries/StreamedRows.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -110,6 +111,41 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
             search->setEnabled(true);
     });
     return load();
+}
+
+bool TStreamedRows::Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp *db,
+                           std::vector<TStatement> statements)
+{
+    if (m_running)
+        return false;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    m_running = true;
+    m_streaming = false;
+    m_cancelled = false;
+    m_progress->setVisible(false);
+    m_cancel->setVisible(false);
+    if (search)
+        search->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto done = qScopeGuard([this, search, bandCaptions] {
+        m_running = false;
+        toolkit::PrepareTreeList(m_grid, bandCaptions);
+        QApplication::restoreOverrideCursor();
+        if (search)
+            search->setEnabled(true);
+    });
+    std::vector<toolkit::TStreamedStatement> read;
+    for (TStatement &s : statements)
+        read.push_back({db::TReadPlan{s.sql, s.params},
+                        toolkit::DataSetNodeFill(
+                            *m_grid, [this, fill = std::move(s.fill)](
+                                         platform::TDataSet &row, platform::TdxTreeListNode *node, qsizetype record) {
+                                m_rowNumber = int(record + 1);
+                                fill(row, node);
+                            })});
+    toolkit::StreamRowsIntoGrid(*m_grid, *db, std::move(read));
+    return true;
 }
 
 bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)

@@ -1,12 +1,17 @@
 #pragma once
 // The rows of a query result put into a query window's grid, kept in its row store (no node per row: the window
-// only shows what was read). A result longer than the threshold goes in in parts:
-// after each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the
-// search, keeping what is shown. A search runs inside Run, which brackets the grid's update, the busy cursor and the
-// progress (also after an error). OpenRowDocument opens the document of a row in its module.
+// only shows what was read). A search whose statements the window has runs through Stream: read from a worker as the
+// long journals are, the first screen at once, the rest counted under the grid with its "停止". A result read whole
+// elsewhere (a manager's data set) goes in through Run and Append, in parts when longer than the threshold: after
+// each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the search,
+// keeping what is shown; Run brackets the grid's update, the busy cursor and the progress (also after an error).
+// OpenRowDocument opens the document of a row in its module.
 #include <QObject>
+#include <QString>
+#include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -15,6 +20,10 @@ class QString;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+
+namespace senvara::db {
+class TIntfDbOp;
+}
 
 namespace senvara::platform {
 class TDataSet;
@@ -70,6 +79,19 @@ public:
     using TFill = std::function<void(const platform::TDataSet &rows, platform::TdxTreeListNode *node)>;
     bool Append(platform::TDataSet &rows, const TFill &fill);
     bool Cancelled() const { return m_cancelled; }
+
+    // One search read as the long journals are: the statements' rows go into the grid's store from a worker's read,
+    // one statement after the other, each row written by its statement's fill. The first rows show before the call
+    // returns, the rest come while the window answers, with the grid's own count and "停止" (a stopped result says
+    // so, as a cancelled one does); a grid without a view holds every row when the call returns. The busy cursor and
+    // the disabled search button last until the first rows are in; the grid's standard set-up follows. False when
+    // another search still runs. A statement that fails before the first rows throws db::EDatabaseError.
+    struct TStatement {
+        QString sql;
+        QVariantList params;
+        std::function<void(platform::TDataSet &rows, platform::TdxTreeListNode *node)> fill;
+    };
+    bool Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp *db, std::vector<TStatement> statements);
     // The number of the row being filled, from 1 over the whole search (a fill's 序号).
     int RowNumber() const { return m_rowNumber; }
 

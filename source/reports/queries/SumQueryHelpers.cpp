@@ -172,11 +172,9 @@ void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &
 
 bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill)
 {
-    return stream.Run(nullptr, true, [&] {
-        std::unique_ptr<TDataSet> rows = Open(db, sql);
-        return stream.Append(*rows,
-                             [&fill, &rows](const TDataSet &, platform::TdxTreeListNode *node) { fill(node, *rows); });
-    });
+    return stream.Stream(
+        nullptr, true, db,
+        {{sql.Sql, sql.Params, [fill](TDataSet &r, platform::TdxTreeListNode *node) { fill(node, r); }}});
 }
 
 TPivotCell TCategoryPivot::CategoryTotal(int category) const

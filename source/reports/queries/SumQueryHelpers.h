@@ -80,8 +80,9 @@ using TRowFill = std::function<void(platform::TdxTreeListNode *node, platform::T
 // Empties the grid and fills a row per record of the statement inside one update (ended also after an error), then
 // sets the grid up. Throws db::EDatabaseError when the statement fails.
 void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
-// The same through the stream's grid (a long result in parts with its progress, "取消" keeping what is shown), under
-// the busy cursor, the grid's bands captioned. False when cancelled.
+// The same through the stream's grid, streamed as the long journals are (TStreamedRows::Stream: the first screen at
+// once, the rest counted by the grid, its "停止" keeping what is shown), the grid's bands captioned. False when another
+// search of the stream still runs.
 bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
 
 // ---- the department × category table of the issues ----
