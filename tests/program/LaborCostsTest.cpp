@@ -17,6 +17,7 @@
 #include "projectcost/PayLines.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
 #include "shell/PaidAmounts.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixtureExtras.h"
@@ -245,9 +246,15 @@ TEST_P(LaborCosts, ItemsThroughTheDialogAndTheirProgress)
 
 // The item grid as the user reads it: the bands left to right, 条目信息 fixed at the left, and under each band its
 // columns in their order (the paid and unpaid amounts in 实际 after its price and total); scrolled to the far right,
-// the last band's columns still read left to right beside the fixed band.
+// the last band's columns still read left to right beside the fixed band. On a 1024x600 screen 条目信息 is wider
+// than the room at the left edge: the edge keeps whole columns, and every other column (预计天数 among them) can be
+// scrolled into sight in full beside it.
 TEST_P(LaborCosts, TheItemGridRunsItsBandsAndColumnsLeftToRight)
 {
+    const QSize screen(1024, 600 - 19); // less the window manager's title bar
+    app().Window().setMaximumSize(screen);
+    app().Window().resize(screen);
+    TestProgram::ProcessEvents();
     TLaborCostsForm *form = Open();
     ASSERT_NE(form, nullptr);
     const QDate today = QDate::currentDate();
@@ -291,6 +298,36 @@ TEST_P(LaborCosts, TheItemGridRunsItsBandsAndColumnsLeftToRight)
     QList<int> sorted = onScreen;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(onScreen, sorted) << "the columns of 汇总对比 stand in their order from left to right";
+
+    // the fixed band at the edge holds whole columns of 条目信息, as wide as they are together
+    auto *edge = rows->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
+    ASSERT_NE(edge, nullptr);
+    QList<int> pinned;
+    int pinnedWidth = 0;
+    for (int v = 0; edge->isVisible() && v < edge->header()->count(); ++v) {
+        const int column = edge->header()->logicalIndex(v);
+        if (edge->header()->isSectionHidden(column))
+            continue;
+        EXPECT_EQ(grid->column(column)->bandIndex(), 0) << grid->column(column)->caption().toStdString();
+        pinned << column;
+        pinnedWidth += header->sectionSize(column);
+    }
+    EXPECT_FALSE(pinned.isEmpty());
+    EXPECT_EQ(edge->isVisible() ? edge->width() : 0, pinnedWidth);
+    EXPECT_FALSE(pinned.contains(lcExpectedDays)) << "条目信息 is wider than half the grid at 1024";
+    // every other column in full beside it at some place of the scroll bar
+    QScrollBar *sideways = rows->horizontalScrollBar();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column) || pinned.contains(column))
+            continue;
+        bool seen = false;
+        for (int at = 0; at <= sideways->maximum() && !seen; ++at) {
+            sideways->setValue(at);
+            const int x = header->sectionViewportPosition(column);
+            seen = x >= pinnedWidth && x + header->sectionSize(column) <= rows->viewport()->width();
+        }
+        EXPECT_TRUE(seen) << grid->column(column)->caption().toStdString() << " is never shown in full";
+    }
 }
 
 // The records shown are those of the focused item, and 保存 files them under it: moving to another item with

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtNumeric>
+#include <algorithm>
 
 namespace senvara::platform {
 
@@ -910,6 +911,7 @@ TdxFixedColumnsView::TdxFixedColumnsView(TdxTreeViewImpl *main) : QTreeView(main
     connect(main->header(), &QHeaderView::sectionResized, this, [this] { sync(); });
     connect(main->header(), &QHeaderView::sectionMoved, this, [this] { sync(); });
     main->installEventFilter(this);
+    main->viewport()->installEventFilter(this);
     hide();
 }
 
@@ -921,34 +923,60 @@ void TdxFixedColumnsView::sync()
     const QScopedValueRollback<bool> syncing(m_syncing, true);
     QHeaderView *mine = header();
     QHeaderView *theirs = m_main->header();
-    if (mine->count() != theirs->count()) {
+    const int count = theirs->count();
+    if (count < m_count)
+        m_front.clear(); // columns were taken away: the ones remembered are others now
+    m_count = count;
+    if (mine->count() != count) {
+        m_columns.clear();
         hide();
         return;
     }
-    // the fixed bands' columns first in the main view, in the order they had
     QList<int> fixed;
-    for (int v = 0; v < theirs->count(); ++v) {
+    for (int v = 0; v < count; ++v) {
         const int logical = theirs->logicalIndex(v);
         const TdxTreeListColumn *c = m_grid->column(logical);
         const TdxTreeListBand *b = c ? c->band() : nullptr;
         if (b && b->isFixed() && !theirs->isSectionHidden(logical))
             fixed << logical;
     }
-    m_width = 0;
-    for (int i = 0; i < fixed.size(); ++i) {
+    // a column drawn to the front that is no longer fixed (a new column stands in the first band until its own is
+    // set) goes back before the first other column that comes after it in the grid
+    QList<int> released;
+    for (const int logical : std::as_const(m_front))
+        if (logical < count && !fixed.contains(logical))
+            released << logical;
+    std::sort(released.begin(), released.end());
+    for (qsizetype i = 0; i < released.size(); ++i) {
+        const int logical = released[i];
+        const int from = theirs->visualIndex(logical);
+        int to = count - 1;
+        for (int v = 0; v < count; ++v) {
+            const int other = theirs->logicalIndex(v);
+            if (other > logical && !fixed.contains(other) && !released.mid(i + 1).contains(other)) {
+                to = from < v ? v - 1 : v;
+                break;
+            }
+        }
+        if (to != from)
+            theirs->moveSection(from, to);
+    }
+    // the fixed bands' columns first in the main view, in the order they had
+    for (int i = 0; i < fixed.size(); ++i)
         if (theirs->visualIndex(fixed[i]) != i)
             theirs->moveSection(theirs->visualIndex(fixed[i]), i);
-        m_width += theirs->sectionSize(fixed[i]);
-    }
+    m_front = fixed;
+    m_columns = fixed;
     if (fixed.isEmpty()) {
         hide();
         return;
     }
-    for (int v = 0; v < theirs->count(); ++v) {
+    for (int v = 0; v < count; ++v) {
         const int logical = theirs->logicalIndex(v);
         if (mine->visualIndex(logical) != v)
             mine->moveSection(mine->visualIndex(logical), v);
-        mine->setSectionHidden(logical, !fixed.contains(logical));
+        if (!fixed.contains(logical))
+            mine->setSectionHidden(logical, true);
         if (mine->sectionSize(logical) != theirs->sectionSize(logical))
             mine->resizeSection(logical, theirs->sectionSize(logical));
     }
@@ -960,8 +988,6 @@ void TdxFixedColumnsView::sync()
     if (m_grid->hasChildRows())
         copyExpansion({});
     place();
-    show();
-    raise();
 }
 
 void TdxFixedColumnsView::copyExpansion(const QModelIndex &parent)
@@ -978,21 +1004,57 @@ void TdxFixedColumnsView::copyExpansion(const QModelIndex &parent)
 
 void TdxFixedColumnsView::place()
 {
-    if (m_width <= 0)
+    if (m_columns.isEmpty())
         return;
-    const int frame = m_main->frameWidth();
+    QHeaderView *mine = header();
+    QHeaderView *theirs = m_main->header();
     const QRect rows = m_main->viewport()->geometry();
+    QList<int> pinned;
+    int width = 0;
+    for (const int logical : std::as_const(m_columns)) {
+        const int size = theirs->sectionSize(logical);
+        if (width + size > rows.width() / 2)
+            break;
+        pinned << logical;
+        width += size;
+    }
+    // the widest scrolling column must find room beside them (one wider than the rows fits nowhere anyway)
+    int widest = 0;
+    for (int logical = 0; logical < theirs->count(); ++logical)
+        if (!theirs->isSectionHidden(logical) && !pinned.contains(logical) && theirs->sectionSize(logical) <= rows.width())
+            widest = std::max(widest, theirs->sectionSize(logical));
+    while (!pinned.isEmpty() && width + widest > rows.width()) {
+        const int size = theirs->sectionSize(pinned.takeLast());
+        width -= size;
+        widest = std::max(widest, size);
+    }
+    for (const int logical : std::as_const(m_columns))
+        mine->setSectionHidden(logical, !pinned.contains(logical));
+    QWidget *footer = m_main->m_owner->footer();
+    if (pinned.isEmpty()) {
+        if (!isHidden()) {
+            hide();
+            if (footer)
+                footer->update();
+        }
+        return;
+    }
+    const int frame = m_main->frameWidth();
     const int headerHeight = m_main->header()->isHidden() ? 0 : m_main->header()->height();
     header()->setFixedHeight(headerHeight);
-    setGeometry(frame, rows.top() - headerHeight, std::min(m_width, rows.width() / 2), rows.height() + headerHeight);
+    setGeometry(frame, rows.top() - headerHeight, width, rows.height() + headerHeight);
     verticalScrollBar()->setValue(m_main->verticalScrollBar()->value());
-    if (QWidget *footer = m_main->m_owner->footer())
+    show();
+    raise();
+    if (footer)
         footer->update();
 }
 
 bool TdxFixedColumnsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_main && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    // the rows' own size, once the main view has laid them out (its resize comes here before that)
+    if ((watched == m_main && event->type() == QEvent::LayoutRequest) ||
+        (watched == m_main->viewport() && event->type() == QEvent::Resize))
         place();
     return QTreeView::eventFilter(watched, event);
 }

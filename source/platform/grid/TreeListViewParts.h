@@ -100,16 +100,20 @@ private:
 // The columns of the fixed bands, laid over the left edge of the main view (its child "tvFixedColumns"): the same
 // model, selection and cell painting, its rows scrolled with the main view's, never scrolled sideways, so those
 // columns stay in sight while the main view scrolls to the right. A fixed band's columns come first in the main
-// view. Shown only while a visible column belongs to a fixed band; a click, a double click and the context menu
-// act as on the main view, a click on a caption sorts as there. Cells are edited in the main view.
+// view; a column that leaves the fixed bands goes back among the others in the order of the grid's columns (so a
+// grid that fixes a band before it adds columns to other bands keeps them in the order they were added). Shown
+// only while a visible column belongs to a fixed band; a click, a double click and the context menu act as on the
+// main view, a click on a caption sorts as there. Cells are edited in the main view.
 class TdxFixedColumnsView : public QTreeView {
     Q_OBJECT
 public:
     explicit TdxFixedColumnsView(TdxTreeViewImpl *main);
     // Columns, their order and widths, the header, the expanded rows and the place over the main view.
     void sync();
-    // The place over the main view alone: as wide as the fixed columns, at most half the rows' width (the rest of a
-    // wider fixed band scrolls with the other columns).
+    // The place over the main view alone: the leading fixed columns that fit in half the rows' width, whole
+    // columns only (the rest of a wider fixed band scrolls with the other columns), and fewer when the widest
+    // scrolling column would not fit beside them; hidden when not even the first fits. So every column either
+    // stands here in full or can be scrolled into sight in full beside it.
     void place();
     // The width it covers at the left edge of the rows (0 while hidden).
     int pinnedWidth() const { return isHidden() ? 0 : width(); }
@@ -124,7 +128,9 @@ private:
     void copyExpansion(const QModelIndex &parent);
     TdxTreeViewImpl *m_main;
     TdxTreeList *m_grid;
-    int m_width = 0; // of the fixed columns; 0 when there are none
+    QList<int> m_columns; // the shown columns of the fixed bands, in the main view's order
+    QList<int> m_front;   // the columns drawn to the front at the last sync
+    int m_count = -1;     // the main view's column count at the last sync
     bool m_syncing = false;
 };
 

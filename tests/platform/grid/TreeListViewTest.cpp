@@ -449,3 +449,129 @@ TEST(TreeListView, AFixedBandStaysInSightWhileTheGridScrollsSideways)
     QCoreApplication::processEvents();
     EXPECT_FALSE(fixed->isVisible());
 }
+
+namespace {
+
+// The columns the fixed columns' view shows, in its order, and its width.
+QList<int> PinnedGridColumns(QTreeView *fixed)
+{
+    QList<int> out;
+    if (!fixed->isVisible())
+        return out;
+    QHeaderView *captions = fixed->header();
+    for (int v = 0; v < captions->count(); ++v)
+        if (!captions->isSectionHidden(captions->logicalIndex(v)))
+            out << captions->logicalIndex(v);
+    return out;
+}
+
+} // namespace
+
+// A fixed band wider than the room at the left edge: the fixed columns' view takes whole columns only (so its band
+// caption spans only what it shows), and every other column, the fixed band's rest included, can be scrolled into
+// sight in full beside it somewhere in the sideways scroll range. A scrolling column too wide for the room left
+// takes columns back from the edge; a first fixed column wider than half the rows pins nothing.
+TEST(TreeListView, AFixedBandNeverHidesAColumnScrolledToTheRight)
+{
+    const struct {
+        const char *name;
+        QList<int> fixedWidths, otherWidths;
+        int pinned; // fixed columns expected at the edge
+    } cases[] = {
+        {"fixed band wider than half the rows", {60, 140, 100, 90, 150, 110, 80}, {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 4},
+        {"fixed band in half the rows", {80, 90}, {110, 110, 110, 110, 110, 110, 110, 110, 110, 110}, 2},
+        {"a wide scrolling column", {150, 150, 150}, {100, 700, 100, 100}, 2},
+        {"a first fixed column wider than half", {600, 80}, {100, 100, 100, 100, 100, 100, 100, 100}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TdxTreeListView view;
+        TdxTreeList *grid = view.grid();
+        grid->setShowBands(true);
+        grid->addBand(QStringLiteral("条目信息"));
+        grid->addBand(QStringLiteral("实际"));
+        grid->band(0)->setFixed(true);
+        for (const int w : c.fixedWidths)
+            grid->addColumn(QStringLiteral("固定%1").arg(grid->columnCount()))->setWidth(w);
+        for (const int w : c.otherWidths) {
+            TdxTreeListColumn *col = grid->addColumn(QStringLiteral("列%1").arg(grid->columnCount()));
+            col->setBandIndex(1);
+            col->setWidth(w);
+        }
+        for (int r = 0; r < 5; ++r)
+            grid->add()->setValue(0, QString::number(r));
+        view.resize(1024, 400);
+        view.show();
+        QCoreApplication::processEvents();
+        QTreeView *main = view.treeView();
+        auto *fixed = main->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
+        ASSERT_NE(fixed, nullptr);
+        QHeaderView *header = main->header();
+        const int rows = main->viewport()->width();
+
+        const QList<int> pinned = PinnedGridColumns(fixed);
+        QList<int> expected;
+        for (int i = 0; i < c.pinned; ++i)
+            expected << i;
+        EXPECT_EQ(pinned, expected);
+        int pinnedWidth = 0;
+        for (const int column : pinned)
+            pinnedWidth += header->sectionSize(column);
+        EXPECT_EQ(fixed->isVisible() ? fixed->width() : 0, pinnedWidth) << "the edge holds whole columns";
+        EXPECT_LE(pinnedWidth, rows / 2);
+
+        // every other column in full beside the edge at some place of the scroll bar
+        QScrollBar *sideways = main->horizontalScrollBar();
+        ASSERT_GT(sideways->maximum(), 0);
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            if (pinned.contains(column))
+                continue;
+            bool seen = false;
+            for (int at = 0; at <= sideways->maximum() && !seen; ++at) {
+                sideways->setValue(at);
+                const int x = header->sectionViewportPosition(column);
+                seen = x >= pinnedWidth && x + header->sectionSize(column) <= rows;
+            }
+            EXPECT_TRUE(seen) << grid->column(column)->caption().toStdString();
+        }
+    }
+}
+
+// The fixed band's columns come first and every band's columns keep the order they were added in, whether the band
+// was fixed before the columns were added or after.
+TEST(TreeListView, FixingABandKeepsTheOtherColumnsInOrderWhateverTheCallOrder)
+{
+    for (const bool fixFirst : {true, false}) {
+        SCOPED_TRACE(fixFirst ? "fixed first" : "fixed last");
+        TdxTreeListView view;
+        TdxTreeList *grid = view.grid();
+        grid->setShowBands(true);
+        grid->addBand(QStringLiteral("条目信息"));
+        grid->addBand(QStringLiteral("清单"));
+        grid->addBand(QStringLiteral("实际"));
+        if (fixFirst)
+            grid->band(0)->setFixed(true);
+        const struct {
+            const char *caption;
+            int band;
+            bool visible;
+        } columns[] = {{"a", 0, true}, {"b", 0, true}, {"c", 1, true}, {"d", 1, true}, {"e", 2, true},
+                       {"f", 2, true}, {"g", 0, true}, {"id", 0, false}, {"h", 1, true}, {"i", 2, true}};
+        for (const auto &c : columns) {
+            TdxTreeListColumn *col = grid->addColumn(QString::fromLatin1(c.caption));
+            col->setBandIndex(c.band);
+            col->setVisible(c.visible);
+        }
+        if (!fixFirst)
+            grid->band(0)->setFixed(true);
+        view.resize(500, 300);
+        view.show();
+        QCoreApplication::processEvents();
+        QHeaderView *header = view.header();
+        QStringList shown;
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                shown << grid->column(header->logicalIndex(v))->caption();
+        EXPECT_EQ(shown, (QStringList{"a", "b", "g", "c", "d", "e", "f", "h", "i"}));
+    }
+}
