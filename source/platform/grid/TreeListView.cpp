@@ -260,14 +260,18 @@ void TdxBandHeader::paintEvent(QPaintEvent *e)
     if (bh <= 0)
         return;
     QPainter p(viewport());
+    // the main view's captions under the fixed columns' view: a band's caption in the part left in sight
+    const auto *rows = qobject_cast<const TdxTreeViewImpl *>(parentWidget());
+    const int edge = rows && rows->header() == this ? rows->pinnedWidth() : 0;
     // contiguous runs of visible sections of the same band
     int runBand = -1, runStart = 0, runEnd = 0;
     auto flush = [&]() {
-        if (runBand < 0 || runEnd <= runStart)
+        const int left = std::max(runStart, edge);
+        if (runBand < 0 || runEnd <= left)
             return;
         QStyleOptionHeader opt;
         initStyleOption(&opt);
-        opt.rect = QRect(runStart, 0, runEnd - runStart, bh);
+        opt.rect = QRect(left, 0, runEnd - left, bh);
         opt.section = 0;
         opt.position = QStyleOptionHeader::Middle;
         opt.textAlignment = Qt::AlignCenter;
@@ -576,6 +580,11 @@ void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) c
 // ---------------------------------------------------------------------------------------------------------------
 // Tree view
 
+int TdxTreeViewImpl::pinnedWidth() const
+{
+    return m_fixed ? m_fixed->pinnedWidth() : 0;
+}
+
 TdxTreeViewImpl::TdxTreeViewImpl(TdxTreeList *grid, TdxTreeListView *owner)
     : QTreeView(owner), m_grid(grid), m_owner(owner)
 {
@@ -845,7 +854,7 @@ void TdxFooterBar::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().color(QPalette::Button));
     const int offset = tree->viewport()->mapTo(m_owner, QPoint(0, 0)).x() - mapTo(m_owner, QPoint(0, 0)).x();
     // the cells of the scrolling columns, then those of the fixed columns at the left edge, as the rows show them
-    const int pinned = m_owner->m_tree->m_fixed ? m_owner->m_tree->m_fixed->pinnedWidth() : 0;
+    const int pinned = m_owner->m_tree->pinnedWidth();
     for (const bool atEdge : {false, true}) {
         if (atEdge && pinned <= 0)
             break;
@@ -1034,6 +1043,7 @@ void TdxFixedColumnsView::place()
     if (pinned.isEmpty()) {
         if (!isHidden()) {
             hide();
+            m_main->header()->viewport()->update();
             if (footer)
                 footer->update();
         }
@@ -1046,6 +1056,7 @@ void TdxFixedColumnsView::place()
     verticalScrollBar()->setValue(m_main->verticalScrollBar()->value());
     show();
     raise();
+    m_main->header()->viewport()->update();
     if (footer)
         footer->update();
 }

@@ -55,6 +55,8 @@ public:
     void postEditor();
     void cancelEditor();
     bool isDragging() const { return m_dragging; }
+    // The width the fixed columns' view covers at the left edge of the rows (0 while it is hidden).
+    int pinnedWidth() const;
     using QTreeView::edit;
 
     // Editing ends in one of two ways. Qt closes an editor on its own (Enter, Tab, focus leaving, the current
