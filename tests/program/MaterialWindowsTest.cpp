@@ -548,10 +548,11 @@ TEST_P(MaterialWindows, TheLibraryListsMaterialsByNumberWhateverOrderTheyWereSto
         int seq;
     } stored[] = {{"PX-10", 1}, {"PX-02", 1}, {"PX-30", 0}, {"PX-01", 1}, {"PX-00", 2}, {"PX-20", 1}};
     for (const auto &m : stored)
-        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,RESNO,NAME,UNT,SEQ) "
-                                                  "VALUES (?,'-1',?,?,?,'t',?)"),
-                                   QVariantList{db::NewObjectID(), category, QString::fromLatin1(m.resNo),
-                                                QString(QStringLiteral("材料") + QString::fromLatin1(m.resNo)), m.seq}));
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,RESNO,NAME,UNT,SEQ) "
+                                          "VALUES (?,'-1',?,?,?,'t',?)"),
+                           QVariantList{db::NewObjectID(), category, QString::fromLatin1(m.resNo),
+                                        QString(QStringLiteral("材料") + QString::fromLatin1(m.resNo)), m.seq}));
     const QStringList expected = {"PX-30", "PX-01", "PX-02", "PX-10", "PX-20", "PX-00"};
 
     bool shown = false;
@@ -566,7 +567,7 @@ TEST_P(MaterialWindows, TheLibraryListsMaterialsByNumberWhateverOrderTheyWereSto
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text(number).startsWith(QStringLiteral("PX-")))
                 listed << list->item(i)->text(number);
-        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
         ASSERT_NE(list->focusedNode(), nullptr);
         EXPECT_EQ(list->focusedNode()->text(number), expected.first());
         w.reject();

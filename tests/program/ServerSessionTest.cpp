@@ -77,8 +77,8 @@ qint64 LogSize()
 // The stock-in tab holds a saved document and the issue tab is in front when the server ends the program's
 // session. Whichever of these the clerk does first, the program reads on a new connection by itself: the stock-in
 // tab clicked lists the saved document, 新增单据 proposes a number no document has, the docked browser lists the
-// materials, a material clicked there shows its pane (whose first statement is a look-up of the tables, read on the
-// program's own connection), and nothing says the database was not connected. The failed statement is in the SQL error log.
+// materials, a material clicked there shows its pane (which first looks up the tables the database has), and
+// nothing says the database was not connected. The failed statement is in the SQL error log.
 TEST_P(ServerSession, TheFirstActionAfterTheSessionEndedConnectsAgain)
 {
     if (GetParam() != testenv::Backend::PostgreSQL)
