@@ -24,7 +24,7 @@ namespace senvara::toolkit {
 
 namespace {
 
-const QString kSection = QStringLiteral("Export");
+const QString kExportSection = QStringLiteral("Export");
 const QString kColumnsKey = QStringLiteral("Columns");
 const QString kOffKey = QStringLiteral("Off");
 const QChar kSeparator = QLatin1Char(';');
@@ -95,8 +95,8 @@ QList<TExportColumn> ExportColumns(TdxTreeList *grid)
     QStringList order, off;
     try {
         TIniFile ini(file);
-        order = ini.ReadString(kSection, kColumnsKey).split(kSeparator, Qt::SkipEmptyParts);
-        off = ini.ReadString(kSection, kOffKey).split(kSeparator, Qt::SkipEmptyParts);
+        order = ini.ReadString(kExportSection, kColumnsKey).split(kSeparator, Qt::SkipEmptyParts);
+        off = ini.ReadString(kExportSection, kOffKey).split(kSeparator, Qt::SkipEmptyParts);
     } catch (...) {
         return columns;
     }
@@ -149,9 +149,9 @@ bool SaveExportColumns(TdxTreeList *grid, const QList<TExportColumn> &columns)
         return false;
     try {
         TIniFile ini(file);
-        ini.EraseSection(kSection);
-        ini.WriteString(kSection, kColumnsKey, order.join(kSeparator));
-        ini.WriteString(kSection, kOffKey, off.join(kSeparator));
+        ini.EraseSection(kExportSection);
+        ini.WriteString(kExportSection, kColumnsKey, order.join(kSeparator));
+        ini.WriteString(kExportSection, kOffKey, off.join(kSeparator));
         ini.UpdateFile();
     } catch (...) {
         return false;
