@@ -2,6 +2,7 @@
 // user materials ("子材料列表") that follow the focused material and reach a document through "材料指引"; the
 // supply import "导入供应记录" of the supplier window, whose material cells search the material browser as they
 // are typed; and the windows that borrow the shared browser giving it back to the document form it came from.
+#include "DB/Engine/IoObject.h"
 #include "basedata/materials/ImportMatRelation.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MatRelationForm.h"
@@ -531,6 +532,48 @@ TEST_P(MaterialWindows, TheSubstitutionWindowGivesTheBrowserBackAsItWas)
     ASSERT_TRUE(p.Builder().RunCommand(QStringLiteral("ShowTHMatManForm")));
     ASSERT_TRUE(shown);
     ExpectBrowserBackIn(form);
+}
+
+// "材料库" lists materials by Seq and, among those of one Seq (as an import or another program leaves them), by
+// number, whatever order they were stored in; clicking their category focuses its first material in that order.
+TEST_P(MaterialWindows, TheLibraryListsMaterialsByNumberWhateverOrderTheyWereStoredIn)
+{
+    TestProgram &p = app();
+    const QString category = db::NewObjectID();
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbResIndex (ID,PARENTID,NODEID,NODENAME,SEQ) VALUES (?,'-1','0099',?,99)"),
+        {category, QStringLiteral("排序类")}));
+    const struct {
+        const char *resNo;
+        int seq;
+    } stored[] = {{"PX-10", 1}, {"PX-02", 1}, {"PX-30", 0}, {"PX-01", 1}, {"PX-00", 2}, {"PX-20", 1}};
+    for (const auto &m : stored)
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,RESNO,NAME,UNT,SEQ) "
+                                          "VALUES (?,'-1',?,?,?,'t',?)"),
+                           QVariantList{db::NewObjectID(), category, QString::fromLatin1(m.resNo),
+                                        QString(QStringLiteral("材料") + QString::fromLatin1(m.resNo)), m.seq}));
+    const QStringList expected = {"PX-30", "PX-01", "PX-02", "PX-10", "PX-20", "PX-00"};
+
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(w.tlResIndex), QStringLiteral("排序类")));
+        TestProgram::ProcessEvents();
+        platform::TdxTreeList *list = w.tlResource;
+        const int number = TestProgram::Column(list, QStringLiteral("编号"));
+        ASSERT_GE(number, 0);
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text(number).startsWith(QStringLiteral("PX-")))
+                listed << list->item(i)->text(number);
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        ASSERT_NE(list->focusedNode(), nullptr);
+        EXPECT_EQ(list->focusedNode()->text(number), expected.first());
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MaterialWindows, testenv::AllBackends(), testenv::BackendName);

@@ -85,6 +85,12 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
     EXPECT_EQ(texts.contains(QStringLiteral("此单已参与付款，不允许修改或删除！")), !c.deleted)
         << texts.join('|').toStdString();
     EXPECT_EQ(texts.contains(QStringLiteral("删除成功")), c.deleted) << texts.join('|').toStdString();
+    // the outcome box is titled as every hint of the program, never left without a title
+    QStringList outcomeTitles;
+    for (const platform::TRecordedMessage &m : p.Messages().Messages().mid(said))
+        if (m.text() == QStringLiteral("删除成功"))
+            outcomeTitles << m.caption();
+    EXPECT_EQ(outcomeTitles, c.deleted ? QStringList{QStringLiteral("提示")} : QStringList());
     // a refusal before the question does not ask it
     EXPECT_EQ(texts.contains(QStringLiteral("确定删除？")),
               (c.payment != Payment::Before && c.payment != Payment::Saved) || c.deleted)

@@ -344,8 +344,15 @@ TEST_P(PayRecList, DeletesAfterTheQuestionAndTheStockInFollows)
     // Yes deletes it: its row goes, the stock-in keeps what the first payment pays, the return and the advance
     // what is left of theirs
     app().Messages().QueueButton(platform::mrYes);
+    const int asked = app().Messages().Messages().size();
     ASSERT_TRUE(app().Click(form, QStringLiteral("删除单据")));
     EXPECT_FALSE(Numbers(form).contains(s.second));
+    // the outcome box is titled as every hint of the program, never left without a title
+    QStringList outcomeTitles;
+    for (const platform::TRecordedMessage &m : app().Messages().Messages().mid(asked))
+        if (m.text() == QStringLiteral("删除成功"))
+            outcomeTitles << m.caption();
+    EXPECT_EQ(outcomeTitles, QStringList{QStringLiteral("提示")}) << app().MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(PaidMoney(s.stockIn), 600);
     EXPECT_DOUBLE_EQ(PaidMoney(s.returned), 80);
     EXPECT_DOUBLE_EQ(Figure(form, s.advance, QStringLiteral("剩余金额")), 1000);

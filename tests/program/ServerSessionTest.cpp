@@ -77,7 +77,8 @@ qint64 LogSize()
 // The stock-in tab holds a saved document and the issue tab is in front when the server ends the program's
 // session. Whichever of these the clerk does first, the program reads on a new connection by itself: the stock-in
 // tab clicked lists the saved document, 新增单据 proposes a number no document has, the docked browser lists the
-// materials, and nothing says the database was not connected. The failed statement is in the SQL error log.
+// materials, a material clicked there shows its pane (which first looks up the tables the database has), and
+// nothing says the database was not connected. The failed statement is in the SQL error log.
 TEST_P(ServerSession, TheFirstActionAfterTheSessionEndedConnectsAgain)
 {
     if (GetParam() != testenv::Backend::PostgreSQL)
@@ -118,6 +119,17 @@ TEST_P(ServerSession, TheFirstActionAfterTheSessionEndedConnectsAgain)
              browser->show();
              TestProgram::ProcessEvents();
              EXPECT_GE(browser->tlResInfo->count(), 3);
+         }},
+        // the pane below the browser follows the material clicked: it asks first which tables the database has
+        {"another material clicked in the docked browser",
+         [&] {
+             materials::TResInfoForm *browser = p.Browser(form);
+             ASSERT_NE(browser, nullptr);
+             platform::TdxTreeList *list = browser->tlResInfo;
+             ASSERT_GE(list->count(), 2);
+             const int row = list->focusedNode() == list->item(0) ? 1 : 0;
+             ASSERT_TRUE(testenv::ClickRow(p, list, row));
+             EXPECT_EQ(list->focusedNode(), list->item(row));
          }},
     };
     for (const auto &c : cases) {
