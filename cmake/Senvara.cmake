@@ -32,11 +32,16 @@ endfunction()
 # at file scope (anonymous namespaces and static functions included) must differ between them. A file that
 # cannot join sets SKIP_UNITY_BUILD_INCLUSION. SENVARA_UNITY_BATCH=0 compiles every file on its own.
 set(SENVARA_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the test programs and fixtures (0: none)")
-set(SENVARA_LIBRARY_UNITY_BATCH 0 CACHE STRING "Files per unity batch of the libraries (0: none)")
-# Test programs whose files have not yet been compiled together: each file compiles on its own until a build with
-# them in batches has passed (then the program leaves this list).
-set(SENVARA_UNITY_UNCHECKED test_lease test_sales test_flow test_document test_stock_count test_exchange test_middleware
-    test_cloud test_servicemanager)
+# The libraries compile in batches too. What a batch changes, and what it does not: a debugger and a profiler still
+# see every function under its own file and line (the batch includes the file, whose line markers stay), and the
+# names are those of a file compiled alone; the optimiser may inline a helper of one file into a neighbour, so a
+# stack can show fewer frames. The file-scope objects of one batch are made in the order of its include lines
+# (files compiled alone: in an order the linker picks), and no library relies on an order between files or on an
+# object that registers itself. A linked program takes a batch's object whole, so a file nothing calls is linked in
+# beside a neighbour that is called; none of them does work when it is merely linked. A `using namespace` or a
+# macro of one file reaches the files after it in its batch: macros are #undef'd at the end of their file, and the
+# file-scope helpers of one batch have distinct names, so that no call finds another file's overload.
+set(SENVARA_LIBRARY_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the libraries (0: none)")
 
 # senvara_unity(<target> <batch size>)
 function(senvara_unity target batch)
@@ -148,9 +153,7 @@ function(senvara_test target)
   senvara_autogen_on_new_files(${target} "${srcs}")
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS} ${SENVARA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
-  if(NOT target IN_LIST SENVARA_UNITY_UNCHECKED)
-    senvara_unity(${target} ${SENVARA_UNITY_BATCH})
-  endif()
+  senvara_unity(${target} ${SENVARA_UNITY_BATCH})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
   if(ARG_LONGEST)

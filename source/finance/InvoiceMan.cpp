@@ -16,12 +16,12 @@ namespace senvara::finance {
 
 namespace {
 
-QString Text(TDataSet &rows, const char *column)
+QString InvoiceText(TDataSet &rows, const char *column)
 {
     return rows.Value(QLatin1String(column)).toString().trimmed();
 }
 
-double Number(TDataSet &rows, const char *column)
+double InvoiceNumber(TDataSet &rows, const char *column)
 {
     return rows.Value(QLatin1String(column)).toDouble();
 }
@@ -230,15 +230,15 @@ QList<TInvoicePayLine> TInvoiceMan::PaymentLines(const QString &invoiceNo)
         return out;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         TInvoicePayLine l;
-        l.ID = Text(*rows, "ID");
-        l.RelationNo = Text(*rows, "RELATIONNO");
-        l.Remark = Text(*rows, "REMARK");
-        l.RelationRecKind = Text(*rows, "RELATIONRECKIND");
-        l.LaborCostsID = Text(*rows, "LABORCOSTSID");
-        l.PayTotal = Number(*rows, "PAYTOTAL");
-        l.Unpaid = Number(*rows, "PAYUNPAID");
+        l.ID = InvoiceText(*rows, "ID");
+        l.RelationNo = InvoiceText(*rows, "RELATIONNO");
+        l.Remark = InvoiceText(*rows, "REMARK");
+        l.RelationRecKind = InvoiceText(*rows, "RELATIONRECKIND");
+        l.LaborCostsID = InvoiceText(*rows, "LABORCOSTSID");
+        l.PayTotal = InvoiceNumber(*rows, "PAYTOTAL");
+        l.Unpaid = InvoiceNumber(*rows, "PAYUNPAID");
         l.Paid = l.PayTotal - l.Unpaid;
-        l.ThisAmount = Number(*rows, "PAIDRECV");
+        l.ThisAmount = InvoiceNumber(*rows, "PAIDRECV");
         out << l;
     }
     return out;
@@ -258,13 +258,13 @@ QList<TInvoiceStockIn> TInvoiceMan::StockIns(const QString &invoiceNo)
         return out;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         TInvoiceStockIn s;
-        s.InLibNo = Text(*rows, "INLIBNO");
-        s.InLibName = Text(*rows, "INLIBNAME");
-        s.SupplierName = Text(*rows, "SUPPLIERSNAME");
-        s.Handled = Text(*rows, "HANDLED");
+        s.InLibNo = InvoiceText(*rows, "INLIBNO");
+        s.InLibName = InvoiceText(*rows, "INLIBNAME");
+        s.SupplierName = InvoiceText(*rows, "SUPPLIERSNAME");
+        s.Handled = InvoiceText(*rows, "HANDLED");
         s.InLibDate = platform::TSqlDialect::DateTimeFromValue(rows->Value(QStringLiteral("INLIBDATE")));
-        s.PaidMoney = Number(*rows, "PAIDMONEY");
-        s.Unpaid = Number(*rows, "TOTALMONEY") - s.PaidMoney;
+        s.PaidMoney = InvoiceNumber(*rows, "PAIDMONEY");
+        s.Unpaid = InvoiceNumber(*rows, "TOTALMONEY") - s.PaidMoney;
         out << s;
     }
     return out;
@@ -284,16 +284,16 @@ QList<TInvoiceMaterial> TInvoiceMan::Materials(const QString &inLibNo)
         return out;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         TInvoiceMaterial m;
-        m.ResNo = Text(*rows, "RESNO");
-        m.Name = Text(*rows, "NAME");
-        m.Spec = Text(*rows, "SPEC");
-        m.Unt = Text(*rows, "UNT");
-        m.ResType = Text(*rows, "RESTYPE");
-        m.Brand = Text(*rows, "BRAND");
-        m.LibNo = Text(*rows, "LIBNO");
-        m.Price = Number(*rows, "PRICE");
-        m.Quantity = Number(*rows, "QUANTITY");
-        m.Total = Number(*rows, "TOTAL");
+        m.ResNo = InvoiceText(*rows, "RESNO");
+        m.Name = InvoiceText(*rows, "NAME");
+        m.Spec = InvoiceText(*rows, "SPEC");
+        m.Unt = InvoiceText(*rows, "UNT");
+        m.ResType = InvoiceText(*rows, "RESTYPE");
+        m.Brand = InvoiceText(*rows, "BRAND");
+        m.LibNo = InvoiceText(*rows, "LIBNO");
+        m.Price = InvoiceNumber(*rows, "PRICE");
+        m.Quantity = InvoiceNumber(*rows, "QUANTITY");
+        m.Total = InvoiceNumber(*rows, "TOTAL");
         out << m;
     }
     return out;

@@ -25,7 +25,7 @@ namespace {
 // amounts are kept to the cent: less than half a cent apart is the same amount
 constexpr double kHalfCent = 0.005;
 
-QString Text(const TDataSet &ds, const char *column)
+QString RegText(const TDataSet &ds, const char *column)
 {
     return ds.Value(QString::fromLatin1(column)).toString().trimmed();
 }
@@ -117,21 +117,21 @@ std::vector<TListedOpening> TSupplierBooksRegMan::List(const TSupplierBooksRegFi
     std::vector<TListedOpening> out;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         auto e = std::make_unique<TSupplierBooksReg>();
-        e->ID = Text(*ds, "ID");
+        e->ID = RegText(*ds, "ID");
         e->Seq = ds->Value(QStringLiteral("SEQ")).toInt();
-        e->RecNo = Text(*ds, "RECNO");
-        e->SupplierID = Text(*ds, "SUPPLIERID");
-        e->SupplierName = Text(*ds, "SUPPLIERNAME");
-        e->ProNo = Text(*ds, "PRONO");
+        e->RecNo = RegText(*ds, "RECNO");
+        e->SupplierID = RegText(*ds, "SUPPLIERID");
+        e->SupplierName = RegText(*ds, "SUPPLIERNAME");
+        e->ProNo = RegText(*ds, "PRONO");
         e->Total = ds->Value(QStringLiteral("TOTAL")).toDouble();
         e->Payable = ds->Value(QStringLiteral("PAYABLE")).toDouble();
-        e->Handled = Text(*ds, "HANDLED");
+        e->Handled = RegText(*ds, "HANDLED");
         e->Remark = ds->Value(QStringLiteral("REMARK")).toString();
-        e->OpUser = Text(*ds, "OPUSER");
+        e->OpUser = RegText(*ds, "OPUSER");
         e->EditDate = ReadDate(*ds, "EDITDATE");
         e->LastDate = ReadDate(*ds, "LASTDATE");
-        e->InvoiceKind = Text(*ds, "INVOICEKIND");
-        out.push_back({std::move(e), Text(*ds, "PRONAME")});
+        e->InvoiceKind = RegText(*ds, "INVOICEKIND");
+        out.push_back({std::move(e), RegText(*ds, "PRONAME")});
     }
     return out;
 }
@@ -214,7 +214,7 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
                 if (row->IsEmpty())
                     throw TOpeningRefusal{opening_text::Gone};
                 row->First();
-                const QString storedNo = Text(*row, "RECNO");
+                const QString storedNo = RegText(*row, "RECNO");
                 payable = row->Value(QStringLiteral("PAYABLE")).toDouble();
                 const double paid = PaidByPayments(storedNo);
                 const bool named =
@@ -288,7 +288,7 @@ bool TSupplierBooksRegMan::Delete(const QStringList &ids)
             if (row->IsEmpty())
                 continue;
             row->First();
-            const QString no = Text(*row, "RECNO");
+            const QString no = RegText(*row, "RECNO");
             if (!no.isEmpty() && m_db.TableExists(QStringLiteral("tbPayRecDetail")) &&
                 m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {no})
                         .toInt() > 0) {

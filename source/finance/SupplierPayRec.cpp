@@ -39,7 +39,7 @@ namespace senvara::finance {
 
 namespace {
 
-enum { pcSeq, pcRecNo, pcKind, pcCompany, pcName, pcTotal, pcPaid, pcUnpaid };
+enum { spSeq, spRecNo, spKind, spCompany, spName, spTotal, spPaid, spUnpaid };
 
 // Differences up to 1 count as settled, above 1 as open.
 constexpr double kSettledWithin = 1;
@@ -198,7 +198,7 @@ TSupplierPayRecForm::TSupplierPayRecForm(TFinanceMan &hub, QWidget *parent) : QW
                                   {"应收款/应付款", "colTotal", 3},
                                   {"已收款/已付款", "colPaid", 3},
                                   {"未收款/未付款", "colUnpaid", 3}});
-    SumColumnFooters(tlPayRecList, {pcTotal, pcPaid, pcUnpaid});
+    SumColumnFooters(tlPayRecList, {spTotal, spPaid, spUnpaid});
     toolkit::PrepareTreeList(tlPayRecList, false);
     m_view->setToolTip(QStringLiteral("双击查看原单据"));
     layout->addWidget(m_view, 1);
@@ -288,15 +288,15 @@ void TSupplierPayRecForm::Search()
         const TSupplierPayRecRow &r = m_rows.at(i);
         TdxTreeListNode *node = tlPayRecList->add();
         node->setData(i); // the row of the result, whatever the grid's order
-        node->setText(pcRecNo, r.RecNo);
-        node->setText(pcKind, r.RecKind);
-        node->setText(pcCompany, r.CompanyName);
-        node->setText(pcName, r.RecName);
-        node->setValue(pcTotal, r.Total);
-        node->setValue(pcPaid, r.Paid);
-        node->setValue(pcUnpaid, r.Unpaid());
+        node->setText(spRecNo, r.RecNo);
+        node->setText(spKind, r.RecKind);
+        node->setText(spCompany, r.CompanyName);
+        node->setText(spName, r.RecName);
+        node->setValue(spTotal, r.Total);
+        node->setValue(spPaid, r.Paid);
+        node->setValue(spUnpaid, r.Unpaid());
     }
-    toolkit::NumberRows(pcSeq, tlPayRecList);
+    toolkit::NumberRows(spSeq, tlPayRecList);
     tlPayRecList->endUpdate();
 }
 

@@ -222,10 +222,10 @@ void SetUpPriceGrid(TdxTreeList *grid)
                                      {"单价", "Price", true},
                                      {"时间", "Dates", false}});
     // room for the texts (时间 lists several days) within a screen's width
-    const std::pair<int, int> widths[] = {{pcSeq, 45},      {pcResNo, 90},    {pcName, 120},     {pcSpec, 100},
-                                          {pcUnt, 45},      {pcResType, 90},  {pcProName, 110},  {pcAvgPrice, 80},
-                                          {pcMaxPrice, 80}, {pcMinPrice, 80}, {pcSupplier, 130}, {pcBrand, 80},
-                                          {pcPrice, 80},    {pcDates, 200}};
+    const std::pair<int, int> widths[] = {{paSeq, 45},      {paResNo, 90},    {paName, 120},     {paSpec, 100},
+                                          {paUnt, 45},      {paResType, 90},  {paProName, 110},  {paAvgPrice, 80},
+                                          {paMaxPrice, 80}, {paMinPrice, 80}, {paSupplier, 130}, {paBrand, 80},
+                                          {paPrice, 80},    {paDates, 200}};
     for (const auto &[column, width] : widths)
         grid->column(column)->setWidth(width);
     // the rows of one material stay together under its number
@@ -239,20 +239,20 @@ void FillPriceGrid(TdxTreeList *grid, const QList<TPriceRow> &rows)
     grid->clearNodes();
     for (const TPriceRow &r : rows) {
         TdxTreeListNode *node = grid->add();
-        node->setValue(pcSeq, QString::number(r.Seq));
-        node->setValue(pcResNo, r.ResNo);
-        node->setValue(pcName, r.Name);
-        node->setValue(pcSpec, r.Spec);
-        node->setValue(pcUnt, r.Unt);
-        node->setValue(pcResType, r.ResType);
-        node->setValue(pcProName, r.ProName);
-        node->setValue(pcAvgPrice, r.AvgPrice);
-        node->setValue(pcMaxPrice, r.MaxPrice);
-        node->setValue(pcMinPrice, r.MinPrice);
-        node->setValue(pcSupplier, r.Supplier);
-        node->setValue(pcBrand, r.Brand);
-        node->setValue(pcPrice, r.Price);
-        node->setValue(pcDates, r.Dates.join(QLatin1Char(';')));
+        node->setValue(paSeq, QString::number(r.Seq));
+        node->setValue(paResNo, r.ResNo);
+        node->setValue(paName, r.Name);
+        node->setValue(paSpec, r.Spec);
+        node->setValue(paUnt, r.Unt);
+        node->setValue(paResType, r.ResType);
+        node->setValue(paProName, r.ProName);
+        node->setValue(paAvgPrice, r.AvgPrice);
+        node->setValue(paMaxPrice, r.MaxPrice);
+        node->setValue(paMinPrice, r.MinPrice);
+        node->setValue(paSupplier, r.Supplier);
+        node->setValue(paBrand, r.Brand);
+        node->setValue(paPrice, r.Price);
+        node->setValue(paDates, r.Dates.join(QLatin1Char(';')));
     }
     grid->endUpdate();
 }

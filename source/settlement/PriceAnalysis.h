@@ -70,21 +70,21 @@ QList<TPriceRow> ReadPriceAnalysis(db::TIntfDbOp *db, const TPriceSearchRec &sea
 
 // The grid's columns.
 enum TPriceColumn : int {
-    pcSeq = 0,
-    pcResNo,
-    pcName,
-    pcSpec,
-    pcUnt,
-    pcResType,
-    pcProName,
-    pcAvgPrice,
-    pcMaxPrice,
-    pcMinPrice,
-    pcSupplier,
-    pcBrand,
-    pcPrice,
-    pcDates,
-    pcColumnCount
+    paSeq = 0,
+    paResNo,
+    paName,
+    paSpec,
+    paUnt,
+    paResType,
+    paProName,
+    paAvgPrice,
+    paMaxPrice,
+    paMinPrice,
+    paSupplier,
+    paBrand,
+    paPrice,
+    paDates,
+    paColumnCount
 };
 
 // The grid's columns (read-only, prices "0.000", not sortable: the rows of one material stay together).

@@ -34,7 +34,7 @@ namespace {
 const QString kInfoSection = QStringLiteral("INFO");
 const QString kCountKey = QStringLiteral("COUNT");
 const QString kNameKey = QStringLiteral("ModName");
-const QColor kDialogColour(213, 229, 250);
+const QColor kShortCutsDialogColour(213, 229, 250);
 
 } // namespace
 
@@ -330,8 +330,8 @@ TShortCutsForm::~TShortCutsForm() = default;
 
 void TShortCutsForm::showEvent(QShowEvent *event)
 {
-    SetPanelColour(pgcKeys, kDialogColour);
-    SetPanelColour(findChild<QWidget *>(QStringLiteral("pnlButtons")), kDialogColour);
+    SetPanelColour(pgcKeys, kShortCutsDialogColour);
+    SetPanelColour(findChild<QWidget *>(QStringLiteral("pnlButtons")), kShortCutsDialogColour);
     pgcKeys->setCurrentIndex(0);
     QDialog::showEvent(event);
 }

@@ -26,7 +26,7 @@ namespace senvara::toolkit {
 
 namespace {
 
-const QString kSection = QStringLiteral("Export");
+const QString kExportSection = QStringLiteral("Export");
 const QString kColumnsKey = QStringLiteral("Columns");
 const QString kOffKey = QStringLiteral("Off");
 const QChar kSeparator = QLatin1Char(';');
@@ -97,8 +97,8 @@ QList<TExportColumn> ExportColumns(TdxTreeList *grid)
     QStringList order, off;
     try {
         TIniFile ini(file);
-        order = ini.ReadString(kSection, kColumnsKey).split(kSeparator, Qt::SkipEmptyParts);
-        off = ini.ReadString(kSection, kOffKey).split(kSeparator, Qt::SkipEmptyParts);
+        order = ini.ReadString(kExportSection, kColumnsKey).split(kSeparator, Qt::SkipEmptyParts);
+        off = ini.ReadString(kExportSection, kOffKey).split(kSeparator, Qt::SkipEmptyParts);
     } catch (...) {
         return columns;
     }
@@ -147,9 +147,9 @@ bool SaveExportColumns(TdxTreeList *grid, const QList<TExportColumn> &columns)
     }
     if (off.size() == order.size())
         return false;
-    return RewriteIniSection(file, kSection, [&order, &off](TIniFile &ini) {
-        ini.WriteString(kSection, kColumnsKey, order.join(kSeparator));
-        ini.WriteString(kSection, kOffKey, off.join(kSeparator));
+    return RewriteIniSection(file, kExportSection, [&order, &off](TIniFile &ini) {
+        ini.WriteString(kExportSection, kColumnsKey, order.join(kSeparator));
+        ini.WriteString(kExportSection, kOffKey, off.join(kSeparator));
     });
 }
 

@@ -19,7 +19,7 @@ using namespace senvara;
 using namespace senvara::settlement;
 using testenv::Backend;
 
-namespace {
+namespace priceanalysistest {
 
 struct Line {
     QString resId;
