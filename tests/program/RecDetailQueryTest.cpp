@@ -32,7 +32,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -461,9 +460,7 @@ TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
     // a grid without a view (a manager's) holds every row when the search returns
     TdxTreeList headless;
     AddDetailColumns(&headless);
-    QProgressBar progress;
-    QPushButton cancel;
-    TStreamedRows rows(&headless, &progress, &cancel, nullptr);
+    TStreamedRows rows(&headless, nullptr);
     ASSERT_TRUE(SearchDetailLines(rows, nullptr, &db, info, options));
     EXPECT_FALSE(headless.isStreaming());
     EXPECT_EQ(headless.count(), kLines);

@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>

@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -178,8 +177,6 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     btnSearch = commands.search;
     btnPrint = commands.print;
     btnExportExcel = commands.exportExcel;
-    pbRows = commands.progress;
-    btnCancel = commands.cancel;
     // the commands at the right of the title
     g->addLayout(commands.layout, 0, 9, 1, 6);
     // the two ticks after the dates
@@ -213,8 +210,7 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { Print(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
-    m_rows = new TStreamedRows(tlMatInfo, pbRows, btnCancel, this);
-    connect(m_rows, &TStreamedRows::RowsStreamed, this, &TRecDetailQueryForm::RowsStreamed);
+    m_rows = new TStreamedRows(tlMatInfo, this);
     // a supplier or material typed over names no picked one any more; a project typed over keeps the picked one
     // in force (only an emptied project box drops it)
     connect(edtSupplier, &QLineEdit::textChanged, this, [this] { m_supplierId.clear(); });
@@ -373,11 +369,6 @@ void TRecDetailQueryForm::SearchByConditions(const TSearchInfo &conditions)
         return;
     }
     RunSearch(conditions, false);
-}
-
-void TRecDetailQueryForm::SetStreaming(int threshold, int part)
-{
-    m_rows->SetStreaming(threshold, part);
 }
 
 bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)

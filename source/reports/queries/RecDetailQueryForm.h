@@ -5,8 +5,8 @@
 // (TDocumentMan::OpenRecDetailQueryTab), which are matched exactly.
 //
 // A search needs a condition: with none (no project, no date range, no text) it asks for one instead of listing
-// every line of every project. A long result streams into the grid in parts with its progress shown, and
-// "取消" stops it, keeping the rows shown so far.
+// every line of every project. A long result streams into the grid, its first screen at once, the rest counted under
+// the grid, whose "停止" stops it, keeping the rows shown so far.
 #include "reports/queries/RecDetailSearch.h"
 #include "shell/WorkspaceModule.h"
 
@@ -18,7 +18,6 @@ class QGridLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -129,8 +128,6 @@ public:
     QPushButton *btnSearch = nullptr;      // "查询"
     QPushButton *btnPrint = nullptr;       // "打印"
     QPushButton *btnExportExcel = nullptr; // "导出Excel"
-    QProgressBar *pbRows = nullptr;        // the rows read of a long result
-    QPushButton *btnCancel = nullptr;      // "取消" while a long result streams in
     platform::TdxTreeList *tlMatInfo = nullptr;
     platform::TdxTreeListView *View() const { return m_view; }
 
@@ -140,19 +137,12 @@ public:
     TSearchInfo Conditions() const;
     // "查询": the panel's conditions, matched as 模糊查询 says. False when it asked for a condition instead.
     bool Search();
-    // Runs the search over the conditions into the grid; false when it was cancelled (or another search still runs).
+    // Runs the search over the conditions into the grid; false when another search still runs.
     bool RunSearch(const TSearchInfo &conditions, bool fuzzy);
-    // A result longer than this streams into the grid with its progress (and can be cancelled); the rows go in in
-    // parts of `part` rows.
-    void SetStreaming(int threshold, int part);
     // The double click: the document of the focused row in its module.
     void OpenListDocument();
     void Print();
     void ExportExcel();
-
-signals:
-    // Rows shown so far while a long result streams in.
-    void RowsStreamed(int rows);
 
 private:
     void PickProject();

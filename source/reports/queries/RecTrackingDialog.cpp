@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -192,8 +191,6 @@ TRecTrackingDialog::TRecTrackingDialog(QWidget *parent) : TModuleForm(parent)
     btnSearch = commands.search;
     btnPrint = commands.print;
     btnExportExcel = commands.exportExcel;
-    pbRows = commands.progress;
-    btnCancel = commands.cancel;
     g->addLayout(commands.layout, 6, 0, 1, 12);
     g->setRowStretch(7, 1);
     pgc->addTab(conditions, QStringLiteral(" 查询条件  "));
@@ -236,7 +233,7 @@ TRecTrackingDialog::TRecTrackingDialog(QWidget *parent) : TModuleForm(parent)
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
     for (QPushButton *b : KindButtons)
         connect(b, &QPushButton::clicked, this, Guarded([this, b] { SearchKind(b->text()); }));
-    m_rows = new TStreamedRows(dxTreeList1, pbRows, btnCancel, this);
+    m_rows = new TStreamedRows(dxTreeList1, this);
     tlMatInfo->OnClick = [this](TdxTreeList *) { TakeFlowMaterial(); };
     // a double click on a material lists its lines
     tlMatInfo->OnDblClick = [this](TdxTreeList *) {
@@ -403,11 +400,6 @@ bool TRecTrackingDialog::SearchKind(const QString &kind)
 {
     cbbRecType->setCurrentIndex(std::max(0, cbbRecType->findText(kind)));
     return Search();
-}
-
-void TRecTrackingDialog::SetStreaming(int threshold, int part)
-{
-    m_rows->SetStreaming(threshold, part);
 }
 
 void TRecTrackingDialog::OpenListDocument()

@@ -17,7 +17,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -81,8 +80,6 @@ public:
     QPushButton *btnSearch = nullptr;
     QPushButton *btnPrint = nullptr;
     QPushButton *btnExportExcel = nullptr;
-    QProgressBar *pbRows = nullptr;
-    QPushButton *btnCancel = nullptr;
     // 预算计划, 采购申请, 采购计划, 采购合同, 材料入库, 材料退货, 领料出库, 返料归库
     QList<QPushButton *> KindButtons;
 
@@ -91,7 +88,7 @@ public:
     bool RunTracking();
     // The conditions of the panel (the open project's lines).
     TSearchInfo Conditions() const;
-    // "查询": the found lines of the conditions; false when cancelled or when no project is open.
+    // "查询": the found lines of the conditions; false when no project is open or another search still runs.
     bool Search();
     // A quick-kind button: its kind alone, the other conditions as they are.
     bool SearchKind(const QString &kind);
@@ -100,7 +97,6 @@ public:
     void OpenListDocument();
     void Print();
     void ExportExcel();
-    void SetStreaming(int threshold, int part);
     // The grid layout key of the document's kind (its prefix), as the last run named the flow grid.
     QString FlowLayoutName() const;
 

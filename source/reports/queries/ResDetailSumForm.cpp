@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace senvara::queries {
@@ -92,8 +91,6 @@ TResDetailSumForm::TResDetailSumForm(QWidget *parent) : TModuleForm(parent)
     btnSearch = commands.search;
     btnPrint = commands.print;
     btnExportExcel = commands.exportExcel;
-    pbRows = commands.progress;
-    btnCancel = commands.cancel;
     g->addLayout(commands.layout, 1, 8, 1, 5);
     for (int column : {1, 4, 7, 10})
         g->setColumnStretch(column, 1);
@@ -115,8 +112,7 @@ TResDetailSumForm::TResDetailSumForm(QWidget *parent) : TModuleForm(parent)
     // clang-format on
     purchase::SetSumFooters(tlMatInfo, {dsQty, dsTotal}, QStringLiteral("0.000"));
     settlement::PaintOddRows(tlMatInfo);
-    m_rows = new TStreamedRows(tlMatInfo, pbRows, btnCancel, this);
-    connect(m_rows, &TStreamedRows::RowsStreamed, this, &TResDetailSumForm::RowsStreamed);
+    m_rows = new TStreamedRows(tlMatInfo, this);
     UpdateEnabled();
 
     connect(cbDate, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
@@ -189,11 +185,6 @@ bool TResDetailSumForm::Search()
     if (kind)
         AddStatement(*kind, *db, statements);
     return m_rows->Stream(btnSearch, true, db, std::move(statements));
-}
-
-void TResDetailSumForm::SetStreaming(int threshold, int part)
-{
-    m_rows->SetStreaming(threshold, part);
 }
 
 void TResDetailSumForm::AddStatement(const TDetailKind &kind, db::TIntfDbOp &db,

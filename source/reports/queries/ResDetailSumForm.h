@@ -3,7 +3,7 @@
 // 返料归库单) of one picked project, one grid row per line with the sums of quantity and amount in the footer;
 // optionally within a period of whole days, for a material name or category (parts of them, typed "%" and "_"
 // as they stand) and, for issues, at one construction location of the project. Owner-supplied documents are left
-// out. A search needs the project and the kind; a long result streams in and can be cancelled. Printing, export,
+// out. A search needs the project and the kind; a long result streams in and can be stopped. Printing, export,
 // and the document of a row opened in its module by a double click.
 #include "reports/queries/RecDetailSearch.h"
 #include "reports/queries/StreamedRows.h"
@@ -13,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace senvara::platform {
@@ -72,8 +71,6 @@ public:
     QPushButton *btnSearch = nullptr;
     QPushButton *btnPrint = nullptr;
     QPushButton *btnExportExcel = nullptr;
-    QProgressBar *pbRows = nullptr;
-    QPushButton *btnCancel = nullptr;
     platform::TdxTreeList *tlMatInfo = nullptr;
     platform::TdxTreeListView *View() const { return m_view; }
 
@@ -83,14 +80,9 @@ public:
     static const TDetailKind *KindOfText(const QString &text);
     // "查询": refused with a message without a project or a kind; false then.
     bool Search();
-    // A result longer than threshold rows streams in parts of `part` rows.
-    void SetStreaming(int threshold, int part);
     void OpenListDocument();
     void Print();
     void ExportExcel();
-
-signals:
-    void RowsStreamed(int rows);
 
 private:
     bool PickProject(QString &number, QString &name);

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -175,8 +174,7 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
     btnSearch = AddPanelButton(panel, "查询", "btnSearch");
     btnPrint = AddPanelButton(panel, "打印", "btnPrint");
     btnExportExcel = AddPanelButton(panel, "导出Excel", "btnExportExcel");
-    AddProgress(panel, &pbRows, &btnCancel);
-    g->addLayout(CommandRow({pbRows, btnCancel, btnSearch, btnPrint, btnExportExcel}), 1, 9, 3, 1);
+    g->addLayout(CommandRow({btnSearch, btnPrint, btnExportExcel}), 1, 9, 3, 1);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     layout()->addWidget(splitter);
@@ -247,7 +245,7 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
     pgcBottom->setCurrentIndex(1);
     for (TdxTreeList *grid : {tlRecDetail, tlOtherFee, tlRecList, tlSupplySum})
         settlement::PaintOddRows(grid);
-    m_stream = new TStreamedRows(tlRecList, pbRows, btnCancel, this);
+    m_stream = new TStreamedRows(tlRecList, this);
 
     connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] {
                 QString id, name;
@@ -268,11 +266,6 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
 }
 
 TResInLibTotalForm::~TResInLibTotalForm() = default;
-
-void TResInLibTotalForm::SetStreaming(int threshold, int part)
-{
-    m_stream->SetStreaming(threshold, part);
-}
 
 TInLibSumInfo TResInLibTotalForm::Conditions() const
 {

@@ -16,7 +16,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -118,17 +117,13 @@ public:
     QPushButton *btnSearch = nullptr;      // "查询"
     QPushButton *btnPrint = nullptr;       // "打印"
     QPushButton *btnExportExcel = nullptr; // "导出Excel"
-    QProgressBar *pbRows = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QTabWidget *InLibPgc = nullptr;  // " 材料信息 ", " 其他费用 "
-    QTabWidget *pgcBottom = nullptr; // " 供货单据列表 ", "供应商分组汇总"
+    QTabWidget *InLibPgc = nullptr;        // " 材料信息 ", " 其他费用 "
+    QTabWidget *pgcBottom = nullptr;       // " 供货单据列表 ", "供应商分组汇总"
     platform::TdxTreeList *tlRecDetail = nullptr;
     platform::TdxTreeList *tlOtherFee = nullptr;
     platform::TdxTreeList *tlRecList = nullptr;
     platform::TdxTreeList *tlSupplySum = nullptr;
     platform::TdxTreeListView *RecListView() const { return m_recListView; }
-    // A document list longer than threshold rows streams in, in parts of `part` rows.
-    void SetStreaming(int threshold, int part);
 
     TInLibSumInfo Conditions() const;
     // "查询": the summary of the page shown; false when it asked for a project instead.

@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -193,8 +192,7 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     btnSearch = AddPanelButton(panel, "查询", "btnSearch");
     btnPrint = AddPanelButton(panel, "打印", "btnPrint");
     btnExportExcel = AddPanelButton(panel, "导出Excel", "btnExportExcel");
-    AddProgress(panel, &pbRows, &btnCancel);
-    g->addLayout(CommandRow({pbRows, btnCancel, btnSearch, btnPrint, btnExportExcel}), 4, 3, 1, 6);
+    g->addLayout(CommandRow({btnSearch, btnPrint, btnExportExcel}), 4, 3, 1, 6);
 
     auto *splitter = new QSplitter(Qt::Vertical, sheet);
     sheet->layout()->addWidget(splitter);
@@ -287,7 +285,7 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     tlSiteSum->setShowFooter(true);
     for (TdxTreeList *grid : {tlRecDetail, tlRecList, tlResType, tlSiteSum})
         settlement::PaintOddRows(grid);
-    m_stream = new TStreamedRows(tlRecList, pbRows, btnCancel, this);
+    m_stream = new TStreamedRows(tlRecList, this);
 
     connect(m_main->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_main->staff); }));
     connect(m_site->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_site->staff); }));
@@ -313,11 +311,6 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
 }
 
 TResOutLibTotalForm::~TResOutLibTotalForm() = default;
-
-void TResOutLibTotalForm::SetStreaming(int threshold, int part)
-{
-    m_stream->SetStreaming(threshold, part);
-}
 
 TIssuePanel::TIssuePanel(shell::TModuleForm *form, QGridLayout *layout, const char *infix)
 {

@@ -17,7 +17,6 @@ class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -147,8 +146,6 @@ public:
     QPushButton *btnPrint = nullptr;
     QPushButton *btnExportExcel = nullptr;
     QPushButton *btnListExport = nullptr; // "导出Excel" of the document list
-    QProgressBar *pbRows = nullptr;
-    QPushButton *btnCancel = nullptr;
     platform::TdxTreeList *tlRecDetail = nullptr;
     platform::TdxTreeList *tlRecList = nullptr;
     platform::TdxTreeListView *RecListView() const { return m_recListView; }
@@ -167,8 +164,6 @@ public:
     QPushButton *btnSiteSearch = nullptr;
     QPushButton *btnSiteExport = nullptr;
     platform::TdxTreeList *tlSiteSum = nullptr;
-    // A document list longer than threshold rows streams in, in parts of `part` rows.
-    void SetStreaming(int threshold, int part);
 
     TOutLibSumInfo Conditions() const;
     TOutLibSumInfo SiteConditions() const;

@@ -22,8 +22,13 @@ namespace senvara::queries {
 TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel, QObject *parent)
     : QObject(parent), m_grid(grid), m_progress(progress), m_cancel(cancel)
 {
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    if (m_cancel)
+        connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 }
+
+TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QObject *parent)
+    : TStreamedRows(grid, nullptr, nullptr, parent)
+{}
 
 TStreamedRows::~TStreamedRows() = default;
 
@@ -67,17 +72,22 @@ void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel)
 TQueryCommands AddQueryCommands(QWidget *panel)
 {
     TQueryCommands c;
-    AddProgress(panel, &c.progress, &c.cancel);
     c.search = AddPanelButton(panel, "查询", "btnSearch");
     c.print = AddPanelButton(panel, "打印", "btnPrint");
     c.exportExcel = AddPanelButton(panel, "导出Excel", "btnExportExcel");
     c.layout = new QHBoxLayout;
     c.layout->addStretch(1);
-    for (QWidget *w :
-         {static_cast<QWidget *>(c.progress), static_cast<QWidget *>(c.cancel), static_cast<QWidget *>(c.search),
-          static_cast<QWidget *>(c.print), static_cast<QWidget *>(c.exportExcel)})
-        c.layout->addWidget(w);
+    for (QPushButton *b : {c.search, c.print, c.exportExcel})
+        c.layout->addWidget(b);
     return c;
+}
+
+void TStreamedRows::ShowProgress(bool shown)
+{
+    if (m_progress)
+        m_progress->setVisible(shown);
+    if (m_cancel)
+        m_cancel->setVisible(shown);
 }
 
 bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load)
@@ -96,8 +106,7 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
     m_writer = std::make_unique<toolkit::TStoreRowWriter>(*m_grid);
     m_rowNumber = 0;
     const auto done = qScopeGuard([this, search, bandCaptions] {
-        m_progress->setVisible(false);
-        m_cancel->setVisible(false);
+        ShowProgress(false);
         m_streaming = false;
         m_running = false;
         m_writer.reset();
@@ -123,8 +132,7 @@ bool TStreamedRows::Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp
     m_running = true;
     m_streaming = false;
     m_cancelled = false;
-    m_progress->setVisible(false);
-    m_cancel->setVisible(false);
+    ShowProgress(false);
     if (search)
         search->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -153,10 +161,9 @@ bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
     const int before = int(m_grid->rowsRead());
     if (!m_streaming && before + rows.RecordCount() > m_threshold) {
         m_streaming = true;
-        m_progress->setVisible(true);
-        m_cancel->setVisible(true);
+        ShowProgress(true);
     }
-    if (m_streaming) {
+    if (m_streaming && m_progress) {
         m_progress->setMaximum(before + rows.RecordCount());
         m_progress->setValue(before);
     }
@@ -170,7 +177,8 @@ bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
         inPart = 0;
         m_grid->rowsAppended();
         m_grid->endUpdate();
-        m_progress->setValue(m_grid->count());
+        if (m_progress)
+            m_progress->setValue(m_grid->count());
         emit RowsStreamed(m_grid->count());
         QCoreApplication::processEvents();
         m_grid->beginUpdate();

@@ -4,8 +4,9 @@
 // long journals are, the first screen at once, the rest counted under the grid with its "停止". A result read whole
 // elsewhere (a manager's data set) goes in through Run and Append, in parts when longer than the threshold: after
 // each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the search,
-// keeping what is shown; Run brackets the grid's update, the busy cursor and the progress (also after an error).
-// OpenRowDocument opens the document of a row in its module.
+// keeping what is shown; Run brackets the grid's update, the busy cursor and the progress (also after an error). A
+// window whose searches all stream has no progress bar nor cancel button of its own. OpenRowDocument opens the
+// document of a row in its module.
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -49,12 +50,9 @@ QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *nam
 // The progress of a long result ("pbRows") and its "取消" ("btnCancel"), both hidden until one streams in.
 void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel);
 
-// The commands of a query window's panel, right-aligned in one row: the progress of a long result and its "取消"
-// (both hidden until one streams in), then "查询", "打印" and "导出Excel".
+// The commands of a query window's panel, right-aligned in one row: "查询", "打印" and "导出Excel".
 struct TQueryCommands {
     QHBoxLayout *layout = nullptr;
-    QProgressBar *progress = nullptr;
-    QPushButton *cancel = nullptr;
     QPushButton *search = nullptr;
     QPushButton *print = nullptr;
     QPushButton *exportExcel = nullptr;
@@ -65,6 +63,8 @@ class TStreamedRows : public QObject {
     Q_OBJECT
 public:
     TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel, QObject *parent);
+    // For a grid whose searches all go through Stream (its count and "停止" are the grid's own).
+    TStreamedRows(platform::TdxTreeList *grid, QObject *parent);
     ~TStreamedRows() override;
 
     // A result longer than threshold rows streams in, in parts of `part` rows.
@@ -100,6 +100,8 @@ signals:
     void RowsStreamed(int rows);
 
 private:
+    void ShowProgress(bool shown);
+
     platform::TdxTreeList *m_grid;
     QProgressBar *m_progress;
     QPushButton *m_cancel;
