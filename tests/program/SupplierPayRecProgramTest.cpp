@@ -66,6 +66,13 @@ protected:
         auto *form = app().OpenTab<TSupplierPayRecForm>(kTab);
         return form;
     }
+    // every kind, any state: both filters emptied, then 查询
+    bool SearchEveryKindAndState(TSupplierPayRecForm *form)
+    {
+        form->cbbRecKind->setCurrentText(QString());
+        form->cbbMoneyState->setCurrentText(QString());
+        return app().Click(form, QStringLiteral("查询"));
+    }
     static QStringList Numbers(TSupplierPayRecForm *form)
     {
         QStringList out;
@@ -113,9 +120,7 @@ TEST_P(SupplierPayRecProgram, ListsEachDocumentsPaidAndUnpaidFromItsPaymentLines
     EXPECT_EQ(Footer(form, QStringLiteral("未收款/未付款")), QStringLiteral("800.000"));
 
     // every kind, any state: the return received in part, the advance with what is left
-    form->cbbRecKind->setCurrentText(QString());
-    form->cbbMoneyState->setCurrentText(QString());
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(SearchEveryKindAndState(form));
     EXPECT_EQ(Numbers(form), (QStringList{QStringLiteral("RK-Q1"), QStringLiteral("RK-Q2"), QStringLiteral("RK-Q3"),
                                           QStringLiteral("TH-Q1"), advance}));
     EXPECT_DOUBLE_EQ(Figure(form, QStringLiteral("TH-Q1"), QStringLiteral("已收款/已付款")), 100);
@@ -171,9 +176,7 @@ TEST_P(SupplierPayRecProgram, DecimalsStayWhateverTheFirstRowHolds)
                              {testenv::PayLineOf(QStringLiteral("RK-W1"), kind_text::StockIn, 123.4, 20.25)});
     TSupplierPayRecForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->cbbRecKind->setCurrentText(QString());
-    form->cbbMoneyState->setCurrentText(QString());
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(SearchEveryKindAndState(form));
     ASSERT_EQ(form->tlPayRecList->count(), 2);
     EXPECT_EQ(TestProgram::Cell(form->tlPayRecList, 0, QStringLiteral("单据编号")), early);
     EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("应收款/应付款")), 123.4, 1e-9);
@@ -187,9 +190,7 @@ TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
     SeedDocuments();
     TSupplierPayRecForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->cbbRecKind->setCurrentText(QString());
-    form->cbbMoneyState->setCurrentText(QString());
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(SearchEveryKindAndState(form));
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(), QStringLiteral("RK-Q1")));
     EXPECT_EQ(app().Builder().TabHost()->GetActiveTitle(), QStringLiteral("材料入库"));
     auto *opened = qobject_cast<document::TDocModuleForm *>(app().TabForm(QStringLiteral("材料入库")));
@@ -214,9 +215,7 @@ TEST_P(SupplierPayRecProgram, ASortedListOpensTheDocumentOfTheRowDoubleClicked)
     SeedDocuments();
     TSupplierPayRecForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->cbbRecKind->setCurrentText(QString());
-    form->cbbMoneyState->setCurrentText(QString());
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(SearchEveryKindAndState(form));
     ASSERT_EQ(form->tlPayRecList->count(), 5);
     const struct Case {
         const char *column;
