@@ -41,9 +41,8 @@ set(SENVARA_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the test progra
 # beside a neighbour that is called; none of them does work when it is merely linked. A `using namespace` or a
 # macro of one file reaches the files after it in its batch: macros are #undef'd at the end of their file, and the
 # file-scope helpers of one batch have distinct names, so that no call finds another file's overload.
-# Off by default until a whole suite has run on a build with the libraries in batches (-DSENVARA_LIBRARY_UNITY_BATCH=8
-# builds them so, with warnings as errors, on the present tree).
-set(SENVARA_LIBRARY_UNITY_BATCH 0 CACHE STRING "Files per unity batch of the libraries (0: none)")
+# -DSENVARA_LIBRARY_UNITY_BATCH=0 compiles every library file on its own (a build that edits one file at a time).
+set(SENVARA_LIBRARY_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the libraries (0: none)")
 
 # senvara_unity(<target> <batch size>)
 function(senvara_unity target batch)
