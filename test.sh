@@ -34,7 +34,7 @@ as_postgres "$PGBIN/initdb -D '$PGTMP/data' -U postgres -A trust -E UTF8 --local
 PGPORT=""
 for port in $(shuf -i 20000-60000 -n 20); do
   if as_postgres "$PGBIN/pg_ctl -D '$PGTMP/data' -l '$PGTMP/server.log' -w -t 60 \
-        -o \"-c listen_addresses=127.0.0.1 -p $port -k '$PGTMP' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300\" start" >/dev/null 2>&1; then
+        -o \"-c listen_addresses=127.0.0.1 -p $port -k '$PGTMP' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=800\" start" >/dev/null 2>&1; then
     PGPORT=$port
     break
   fi
@@ -49,4 +49,13 @@ export QT_QPA_PLATFORM=offscreen
 log "PostgreSQL listens on 127.0.0.1:$PGPORT"
 
 cd "$SENVARA_BUILD"
-ctest --output-on-failure -j"$(nproc)"
+# A first run knows no test's time: the times of an earlier whole run (tests/ctest-costs.txt) let CTest start the
+# longest tests first, so that none of them starts last and keeps the run going alone; later runs go by their own.
+if [ ! -f Testing/Temporary/CTestCostData.txt ] && [ -f "$SENVARA_ROOT/tests/ctest-costs.txt" ]; then
+  mkdir -p Testing/Temporary
+  cp "$SENVARA_ROOT/tests/ctest-costs.txt" Testing/Temporary/CTestCostData.txt
+fi
+# Half as many tests again as processors: a test of the program spends much of its time waiting (for the database
+# server, for an editor to open, for a worker's read), and the processors would stand idle at one test each.
+SENVARA_TEST_JOBS=${SENVARA_TEST_JOBS:-$(( $(nproc) * 3 / 2 ))}
+ctest --output-on-failure -j"$SENVARA_TEST_JOBS"
