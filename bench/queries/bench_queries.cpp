@@ -15,7 +15,7 @@
 // until every row is in.
 //   QT_QPA_PLATFORM=offscreen build/bench/queries/bench_queries --benchmark_counters_tabular=true
 // Target: ratio <= 1.5. Instruction counts, which do not depend on the machine's load (each side in a dump of its own):
-//   valgrind --tool=callgrind --collect-atstart=yes build/bench/queries/bench_queries
+//   SENVARA_BENCH_QUERY_DOCUMENTS=5000 valgrind --tool=callgrind build/bench/queries/bench_queries
 //       --benchmark_filter='BM_DetailResult/pg:0'   (then callgrind_annotate each callgrind.out.<pid>.<n>)
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
@@ -62,7 +62,11 @@ using namespace senvara::queries;
 
 namespace {
 
-const int kDocuments = benchsupport::Sized(50000, 200);
+// SENVARA_BENCH_QUERY_DOCUMENTS=<n>: n documents instead (a run under an instruction counter, which makes the
+// data too slowly for the full size).
+const int kDocuments = qEnvironmentVariableIntValue("SENVARA_BENCH_QUERY_DOCUMENTS") > 0
+                           ? qEnvironmentVariableIntValue("SENVARA_BENCH_QUERY_DOCUMENTS")
+                           : benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
 const int kMaterials = benchsupport::Sized(5000, 100);
 const QString kProject = QStringLiteral("P");

@@ -270,15 +270,22 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
     // n more stock-ins of the open project, numbered from `from` on, every third one without a date
     const auto addDocuments = [&db](int n, int from) {
-        return db.ExecSQL(
-            QStringLiteral("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,INLIBNAME,OPUSER,OPERATDATE) "
-                           "SELECT 'X' || CAST(N+%1 AS VARCHAR(12)),'R-' || CAST(N+%1 AS VARCHAR(12)),?,1,"
-                           "'  名称 ' || CAST(N AS VARCHAR(12)) || '  ','张三',CASE WHEN N-3*(N/3)=0 THEN NULL "
-                           "ELSE ? END FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, "
-                           "DIGITS B, DIGITS C, DIGITS E, DIGITS F) X WHERE N < %2")
-                .arg(from)
-                .arg(n),
-            {Seed::ProNo, db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 4, 2), QTime(15, 30)))});
+        const auto insert = [&](bool dated) {
+            return db.ExecSQL(
+                QStringLiteral("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,INLIBNAME,OPUSER%3) "
+                               "SELECT 'X' || CAST(N+%1 AS VARCHAR(12)),'R-' || CAST(N+%1 AS VARCHAR(12)),?,1,"
+                               "'  名称 ' || CAST(N AS VARCHAR(12)) || '  ','张三'%4 FROM (SELECT "
+                               "A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, DIGITS C, "
+                               "DIGITS E, DIGITS F) X WHERE N < %2 AND (N-3*(N/3)=0) = %5")
+                    .arg(from)
+                    .arg(n)
+                    .arg(dated ? QStringLiteral(",OPERATDATE") : QString(), dated ? QStringLiteral(",?") : QString(),
+                         dated ? QStringLiteral("(1=0)") : QStringLiteral("(1=1)")),
+                dated ? QVariantList{Seed::ProNo,
+                                     db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 4, 2), QTime(15, 30)))}
+                      : QVariantList{Seed::ProNo});
+        };
+        return insert(true) && insert(false);
     };
     constexpr int kMore = 257; // with the three of the seed: 260, the first screen is 100 rows
     ASSERT_TRUE(addDocuments(kMore, 100000));
@@ -309,8 +316,9 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
             case TInvoiceCell::Number: {
                 double v = 0;
                 ASSERT_EQ(grid->rowNumber(r, c + 2, v), !field.IsNull()) << c;
-                if (!field.IsNull())
+                if (!field.IsNull()) {
                     ASSERT_EQ(v, field.AsFloat()) << c;
+                }
                 break;
             }
             case TInvoiceCell::Date: {

@@ -294,8 +294,9 @@ TEST(GridStream, ABatchGoesIntoTheStoreAsItsListShowsIt)
         EXPECT_EQ(grid.rowText(row, 1), QString::fromUtf8(r.text));
         double v = -1;
         EXPECT_EQ(grid.rowNumber(row, 2, v), *r.number != 0);
-        if (*r.number)
+        if (*r.number) {
             EXPECT_EQ(v, QString::fromUtf8(r.number).toDouble());
+        }
         ASSERT_TRUE(grid.rowNumber(row, 3, v));
         EXPECT_EQ(v, *r.number ? QString::fromUtf8(r.number).toDouble() : 0.0);
         EXPECT_EQ(grid.rowText(row, 4), QString::fromUtf8(r.dayText));
