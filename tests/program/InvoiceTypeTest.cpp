@@ -340,20 +340,11 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
     // "停止" while the rest comes (many more documents than the reader takes ahead of the window)
     constexpr int kMany = 60000;
     ASSERT_TRUE(addDocuments(kMany, 200000));
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    platform::TdxTreeListView *view = form->ListView(inLib);
-    ASSERT_TRUE(grid->isStreaming());
-    EXPECT_GE(grid->count(), 100);
-    EXPECT_TRUE(form->btnSearch->isEnabled()); // the window answers while the rest comes
-    view->stopButton()->click();
-    ASSERT_TRUE(platform::WaitForRows(grid));
-    ASSERT_TRUE(grid->rowsStopped());
-    const int kept = grid->count();
-    EXPECT_GE(kept, 100);
+    // its rows are read quickly: "停止" right after the search returns, before the window turns to the rest
+    const int kept = StopWhileStreaming(app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
+    ASSERT_GE(kept, 100);
     EXPECT_LT(kept, listed + kMany);
-    EXPECT_EQ(ColumnTexts(grid, 1).mid(0, 3), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(view->streamBar()->isVisible());
-    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    platform::TdxTreeListView *view = form->ListView(inLib);
     // the list print asks first: declined, nothing printed
     app().Messages().Clear();
     app().Messages().QueueButton(platform::mrNo);

@@ -512,21 +512,11 @@ TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
     // "停止" while the rest comes (many more lines than the reader takes ahead of the window)
     constexpr int kMore = 60000;
     ASSERT_TRUE(addLines(kMore, 100000));
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    platform::TdxTreeListView *view = app().ViewOf(grid);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(grid->isStreaming());
-    EXPECT_GE(grid->count(), 100);
-    EXPECT_TRUE(form->btnSearch->isEnabled()); // the window answers while the rest comes
-    view->stopButton()->click();
-    ASSERT_TRUE(platform::WaitForRows(grid));
-    ASSERT_TRUE(grid->rowsStopped());
-    const int kept = grid->count();
-    EXPECT_GE(kept, 100);
+    const int kept = StopWhileStreaming(
+        app(), [&] { EXPECT_TRUE(app().Click(form, QStringLiteral("查询"))); }, grid, form->btnSearch, rcSeq);
+    ASSERT_GE(kept, 100);
     EXPECT_LE(kept, kLines + kMore); // what the worker had read ahead by then stays
-    EXPECT_EQ(ColumnTexts(grid, rcSeq).mid(0, 3), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(view->streamBar()->isVisible());
-    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    platform::TdxTreeListView *view = app().ViewOf(grid);
     EXPECT_TRUE(grid->footerText(rcQty).endsWith(QStringLiteral("（未读完）")))
         << grid->footerText(rcQty).toStdString();
     app().Messages().Clear();
