@@ -37,6 +37,7 @@
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
 #   dlg-importpicker.png the import-lines picker of 材料入库 → 导入入库单 over two stored stock-ins
 #   tab-recdetail.png 单据明细查询 and tab-inlibtotal.png 入库汇总, both opened without a search
+#   tab-invoicetype.png 单据分类查询 over the two budget plans (its first kind searched as it opens)
 #   tab-purchaseplan.png 材料采购计划 over the demo purchase chain; tab-budget-lines.png 材料预算计划 over two plans
 #   tab-budgetreal.png 材料预算实况表 after 查询, over two budget plans of the demo purchase chain
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
@@ -518,6 +519,7 @@ shoot tab-recdetail.png "tab:单据明细查询" "澄翊建设施工材料管理
 shoot tab-inlibtotal.png "tab:入库汇总" "澄翊建设施工材料管理系统" 4
 seedbudget
 shoot tab-budget-lines.png "tab:材料预算计划" "澄翊建设施工材料管理系统" 4
+shoot tab-invoicetype.png "tab:单据分类查询" "澄翊建设施工材料管理系统" 4
 shoot tab-budgetreal.png "tab:材料预算实况表>查询" "澄翊建设施工材料管理系统" 4
 shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 shoot tab-settlequery.png "tab:材料结算查询>查询" "提示" 3

@@ -14,7 +14,9 @@
 // reader above: no grid at all); first_ms is the time until the search returns with the first screen shown, ours
 // until every row is in.
 //   QT_QPA_PLATFORM=offscreen build/bench/queries/bench_queries --benchmark_counters_tabular=true
-// Target: ratio <= 2.
+// Target: ratio <= 1.5. Instruction counts, which do not depend on the machine's load (each side in a dump of its own):
+//   SENVARA_BENCH_QUERY_DOCUMENTS=5000 valgrind --tool=callgrind build/bench/queries/bench_queries
+//       --benchmark_filter='BM_DetailResult/pg:0'   (then callgrind_annotate each callgrind.out.<pid>.<n>)
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/ResourceTable.h"
@@ -44,19 +46,27 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 using namespace senvara;
 using namespace senvara::queries;
 
 namespace {
 
-const int kDocuments = benchsupport::Sized(50000, 200);
+// SENVARA_BENCH_QUERY_DOCUMENTS=<n>: n documents instead (a run under an instruction counter, which makes the
+// data too slowly for the full size).
+const int kDocuments = qEnvironmentVariableIntValue("SENVARA_BENCH_QUERY_DOCUMENTS") > 0
+                           ? qEnvironmentVariableIntValue("SENVARA_BENCH_QUERY_DOCUMENTS")
+                           : benchsupport::Sized(50000, 200);
 constexpr int kLinesPerDocument = 20;
 const int kMaterials = benchsupport::Sized(5000, 100);
 const QString kProject = QStringLiteral("P");
@@ -407,15 +417,15 @@ void BM_DetailResult(benchmark::State &state)
     view.resize(1200, 700);
     view.show();
     QCoreApplication::processEvents();
-    QProgressBar progress;
-    QPushButton cancel;
-    TStreamedRows rows(&grid, &progress, &cancel, nullptr);
+    TStreamedRows rows(&grid, nullptr);
     double firstMs = 0;
     TSearchOptions options;
     options.Fuzzy = false;
     benchsupport::TSideBySide times;
     int raw = 0;
     for (auto _ : state) {
+        // under callgrind each side's instructions (every thread) go into a dump of its own
+        CALLGRIND_ZERO_STATS;
         const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
             QElapsedTimer clock;
             clock.start();
@@ -423,7 +433,9 @@ void BM_DetailResult(benchmark::State &state)
             firstMs += double(clock.nsecsElapsed()) / 1e6;
             platform::WaitForRows(&grid);
         });
+        CALLGRIND_DUMP_STATS_AT("detail-ours");
         times.Add(ours, benchsupport::TimesOf([&] { raw = Raw(b.op, false).rows; }));
+        CALLGRIND_DUMP_STATS_AT("detail-bare");
     }
     times.Report(state, benchsupport::TRatioBy::Wall);
     const double runs = std::max<double>(1, double(state.iterations()));

@@ -21,6 +21,7 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
@@ -319,6 +320,7 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
     const bool tree = grid->hasChildRows();
     const std::vector<int> rows = MeasuredRows(grid);
     const bool sampled = int(rows.size()) < grid->count();
+    std::vector<std::pair<TdxTreeListColumn *, int>> widths;
 
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
@@ -386,8 +388,20 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
         }
         // Very long texts (remarks, rights lists) are cut at a sensible width; the user can widen the column.
         const int width = std::max(headerWidth, std::min(contentWidth, kMaxFittedColumnWidth));
-        c->setWidth(std::max(width, 16)); // a column stays wide enough to be grabbed
+        widths.emplace_back(c, std::max(width, 16)); // a column stays wide enough to be grabbed
     }
+    // The widths go in together: a view lays its rows out once for them, not once per column.
+    bool changed = false;
+    {
+        const QSignalBlocker quiet(grid);
+        for (const auto &[c, width] : widths)
+            if (c->width() != width) {
+                c->setWidth(width);
+                changed = true;
+            }
+    }
+    if (changed)
+        Q_EMIT grid->layoutChanged();
 }
 
 void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeListNode *node2, int &compare)

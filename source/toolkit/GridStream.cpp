@@ -4,11 +4,14 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetValues.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridDecimal.h"
 #include "util/SqlErrorLog.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QObject>
 #include <algorithm>
@@ -223,76 +226,162 @@ void TStoreRowWriter::Write(qsizetype record, const std::function<void(platform:
         m_list.setRecordData(record, node->data());
 }
 
-namespace {
-
-// The type a data set of a batch gives a column: that of its values (NULL says nothing), text where they differ in
-// kind (a number and a text), a fraction where some number has one.
-platform::TFieldType BatchColumnType(const db::TRowBatch &batch, qsizetype from, qsizetype count, int column)
+QString CellText(const QVariant &value)
 {
-    using platform::TFieldType;
-    TFieldType type = TFieldType::Unknown;
-    for (qsizetype row = from; row < from + count; ++row) {
-        const QVariant &v = batch.Value(row, column);
-        if (v.isNull())
-            continue;
-        TFieldType of = TFieldType::Memo;
-        switch (v.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort: of = TFieldType::LargeInt; break;
-        case QMetaType::Double:
-        case QMetaType::Float: of = TFieldType::Float; break;
-        case QMetaType::Bool: of = TFieldType::Boolean; break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate: of = TFieldType::DateTime; break;
-        case QMetaType::QByteArray: of = TFieldType::Blob; break;
-        default: break;
-        }
-        if (type == TFieldType::Unknown || type == of)
-            type = of;
-        else if ((type == TFieldType::LargeInt && of == TFieldType::Float) ||
-                 (type == TFieldType::Float && of == TFieldType::LargeInt))
-            type = TFieldType::Float;
-        else
-            return TFieldType::Memo;
+    switch (value.typeId()) {
+    case QMetaType::QString: return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: return platform::dsvalues::ToDisplayString(platform::TFieldType::Float, value);
+    case QMetaType::Bool: return platform::dsvalues::ToDisplayString(platform::TFieldType::Boolean, value);
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: return platform::dsvalues::ToDisplayString(platform::TFieldType::DateTime, value);
+    case QMetaType::QByteArray: return platform::dsvalues::ToDisplayString(platform::TFieldType::Blob, value);
+    default: return value.isNull() ? QString() : value.toString();
     }
-    return type == TFieldType::Unknown ? TFieldType::Memo : type;
 }
 
-} // namespace
-
-TStoreRowFill DataSetNodeFill(TdxTreeList &grid, TDataSetNodeFill fill)
+QString DateCellText(const QVariant &value, bool withTime)
 {
-    auto writer = std::make_shared<TStoreRowWriter>(grid);
-    return [writer, fill = std::move(fill)](const db::TRowBatch &batch, qsizetype from, qsizetype count, TdxRowStore &,
-                                            qsizetype record) {
-        platform::TDataSet rows;
-        for (int c = 0; c < batch.Columns; ++c) {
-            QString name = c < batch.Names.size() && !batch.Names[c].isEmpty() ? batch.Names[c]
-                                                                               : QStringLiteral("COLUMN%1").arg(c + 1);
-            while (rows.FindField(name) >= 0)
-                name += QLatin1Char('_'); // duplicate column names of a join, named as a data set read whole names them
-            rows.AddField(name, BatchColumnType(batch, from, count, c));
+    const QDateTime date = platform::TSqlDialect::DateTimeFromValue(value);
+    if (!date.isValid())
+        return QString();
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (withTime && date.time() != QTime(0, 0))
+        text += date.toString(QStringLiteral(" H:mm:ss"));
+    return text;
+}
+
+TBatchFill::TBatchFill(TdxTreeList &grid, const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                       TdxRowStore &store, qsizetype record, qsizetype firstNumber)
+    : m_grid(grid), m_batch(batch), m_from(from), m_count(count), m_store(store), m_record(record),
+      m_firstNumber(firstNumber < 0 ? record : firstNumber)
+{}
+
+int TBatchFill::ColumnOf(const QString &name) const
+{
+    for (int c = 0; c < m_batch.Columns && c < m_batch.Names.size(); ++c)
+        if (m_batch.Names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+const QVariant &TBatchFill::Value(qsizetype row, int column) const
+{
+    static const QVariant none;
+    return column < 0 || column >= m_batch.Columns ? none : m_batch.Value(m_from + row, column);
+}
+
+double TBatchFill::Number(qsizetype row, int column) const
+{
+    const QVariant &v = Value(row, column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+QString TBatchFill::Text(qsizetype row, int column) const
+{
+    return CellText(Value(row, column)).trimmed();
+}
+
+void TBatchFill::Texts(int column, int gridColumn)
+{
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const QVariant &v = Value(i, column);
+        if (v.typeId() == QMetaType::QString)
+            m_store.setText(m_record + i, gridColumn,
+                            QStringView(*static_cast<const QString *>(v.constData())).trimmed());
+        else
+            m_store.setText(m_record + i, gridColumn, CellText(v).trimmed());
+    }
+}
+
+void TBatchFill::Numbers(int column, int gridColumn, bool nullAsZero)
+{
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const QVariant &v = Value(i, column);
+        if (!v.isNull())
+            m_store.setNumber(m_record + i, gridColumn, v.toDouble());
+        else if (nullAsZero)
+            m_store.setNumber(m_record + i, gridColumn, 0.0);
+    }
+}
+
+void TBatchFill::DateTexts(int column, int gridColumn, bool withTime)
+{
+    // rows in date order repeat their value: its text is made once
+    QVariant last;
+    QString lastText;
+    bool any = false;
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const QVariant &v = Value(i, column);
+        if (!any || v != last || v.typeId() != last.typeId()) {
+            last = v;
+            lastText = DateCellText(v, withTime);
+            any = true;
         }
-        rows.CreateDataSet();
-        qsizetype next = from;
-        rows.AppendRows(
-            [&](platform::TDataSet::TRowWriter &row) {
-                if (next >= from + count)
-                    return false;
-                for (int c = 0; c < batch.Columns; ++c)
-                    row.SetValue(c, batch.Value(next, c));
-                ++next;
-                return true;
-            },
-            count);
-        qsizetype at = record;
-        for (rows.First(); !rows.Eof(); rows.Next(), ++at)
-            writer->Write(at, [&](platform::TdxTreeListNode *node) { fill(rows, node, at); });
+        m_store.setText(m_record + i, gridColumn, lastText);
+    }
+}
+
+void TBatchFill::SameText(int gridColumn, const QString &text)
+{
+    for (qsizetype i = 0; i < m_count; ++i)
+        m_store.setText(m_record + i, gridColumn, text);
+}
+
+void TBatchFill::RowNumbers(int gridColumn)
+{
+    for (qsizetype i = 0; i < m_count; ++i)
+        m_store.setText(m_record + i, gridColumn, QString::number(m_firstNumber + i + 1));
+}
+
+void TBatchFill::SetText(qsizetype row, int gridColumn, QStringView text)
+{
+    m_store.setText(m_record + row, gridColumn, text);
+}
+
+void TBatchFill::SetNumber(qsizetype row, int gridColumn, double value)
+{
+    m_store.setNumber(m_record + row, gridColumn, value);
+}
+
+void TBatchFill::SetLink(qsizetype row, const QVariant &data)
+{
+    m_grid.setRecordData(m_record + row, data);
+}
+
+TStoreRowFill StoreFillOf(TdxTreeList &grid, TBatchRowsFill fill)
+{
+    return [&grid, fill = std::move(fill)](const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                           TdxRowStore &store, qsizetype record) {
+        TBatchFill rows(grid, batch, from, count, store, record);
+        fill(rows);
     };
+}
+
+void FillNodeFromRow(const platform::TDataSet &row, platform::TdxTreeListNode *node, int rowNumber,
+                     const TBatchRowsFill &fill)
+{
+    // the row as a batch of one, written into a store of one row of a grid like the node's, then into the node
+    db::TRowBatch batch;
+    batch.Columns = row.FieldCount();
+    for (int c = 0; c < batch.Columns; ++c) {
+        batch.Names << row.Fields(c).FieldName();
+        batch.Values.push_back(row.Fields(c).AsVariant());
+    }
+    const TdxTreeList *like = node->grid();
+    TdxTreeList scratch;
+    for (int c = 0; c < like->columnCount(); ++c)
+        scratch.addColumn(like->column(c)->caption(), like->column(c)->kind(), like->column(c)->name());
+    TdxRowStore *store = scratch.beginRows();
+    store->appendRows(1);
+    TBatchFill rows(scratch, batch, 0, 1, *store, 0, rowNumber - 1);
+    fill(rows);
+    scratch.rowsAppended();
+    for (int c = 0; c < like->columnCount(); ++c)
+        if (store->hasValue(0, c))
+            node->setValue(c, store->value(0, c));
+    if (const QVariant data = scratch.rowData(0); data.isValid())
+        node->setData(data);
 }
 
 bool WaitForWholeRows(TdxTreeList *grid, const QString &what)

@@ -16,6 +16,8 @@
 #include "DB/Engine/BackgroundRead.h"
 
 #include <QString>
+#include <QStringView>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,13 +72,63 @@ private:
     std::unique_ptr<platform::TdxTreeList> m_nodes;
 };
 
-// A fill written for nodes over the current row of a data set, as a fill of a streamed list's rows: each batch read
-// is made a data set of its rows (the statement's column names, each column typed by the values it holds), and each
-// row is written by fill into a node that the store keeps as the row (TStoreRowWriter). fill is told the store row
-// it writes (the row's place among the rows read, from 0). The grid's columns are set up before this is called.
-using TDataSetNodeFill =
-    std::function<void(platform::TDataSet &row, platform::TdxTreeListNode *node, qsizetype record)>;
-TStoreRowFill DataSetNodeFill(platform::TdxTreeList &grid, TDataSetNodeFill fill);
+// A batch of a statement's rows as a list's fill puts them into its grid's store, column by column, with the
+// conversions every such fill shares: a column of the batch into a store column as trimmed text, as a figure or as
+// the text of its day; a text or a number the same on every row; 序号 (the rows' places in the list, from 1). Computed
+// cells go in row by row (SetText, SetNumber) from what the row read (Value, Number, Text). A row's link (the record
+// data a double click reads back) goes with the row. Columns are the statement's, by their place or their name.
+class TBatchFill {
+public:
+    // The batch's rows from..from+count into the grid's store from record on.
+    // 序号 counts from firstNumber + 1 (-1: from record + 1).
+    TBatchFill(platform::TdxTreeList &grid, const db::TRowBatch &batch, qsizetype from, qsizetype count,
+               platform::TdxRowStore &store, qsizetype record, qsizetype firstNumber = -1);
+
+    qsizetype Rows() const { return m_count; }
+    // The place of the statement's column of that name (as the database spells it, in any case); -1 for none.
+    int ColumnOf(const QString &name) const;
+    // A column the statement does not have (-1) reads as empty.
+    const QVariant &Value(qsizetype row, int column) const;
+    bool IsNull(qsizetype row, int column) const { return Value(row, column).isNull(); }
+    // The value as a figure (an empty one 0), and as trimmed text (a text as it is, another value as a list shows it).
+    double Number(qsizetype row, int column) const;
+    QString Text(qsizetype row, int column) const;
+
+    // Whole columns.
+    void Texts(int column, int gridColumn);
+    // An empty value leaves the cell empty, or gives 0 when nullAsZero.
+    void Numbers(int column, int gridColumn, bool nullAsZero = false);
+    // "yyyy-MM-dd" (an empty or unreadable value an empty text), the time " H:mm:ss" after it when withTime and not
+    // midnight.
+    void DateTexts(int column, int gridColumn, bool withTime = false);
+    void SameText(int gridColumn, const QString &text);
+    void RowNumbers(int gridColumn);
+
+    // Cells of one row.
+    void SetText(qsizetype row, int gridColumn, QStringView text);
+    void SetNumber(qsizetype row, int gridColumn, double value);
+    void SetLink(qsizetype row, const QVariant &data);
+
+private:
+    platform::TdxTreeList &m_grid;
+    const db::TRowBatch &m_batch;
+    qsizetype m_from, m_count;
+    platform::TdxRowStore &m_store;
+    qsizetype m_record, m_firstNumber;
+};
+
+// The text a list shows for a value read (as TBatchFill::Text), and for a date-time (as TBatchFill::DateTexts).
+QString CellText(const QVariant &value);
+QString DateCellText(const QVariant &value, bool withTime);
+
+// A fill of batches as a fill of the store (StreamRowsIntoGrid).
+using TBatchRowsFill = std::function<void(TBatchFill &rows)>;
+TStoreRowFill StoreFillOf(platform::TdxTreeList &grid, TBatchRowsFill fill);
+
+// One row written by a batch fill into a node of a grid of nodes: the current row of a data set read whole, numbered
+// rowNumber (a list read whole for a comparison, or a grid that keeps nodes).
+void FillNodeFromRow(const platform::TDataSet &row, platform::TdxTreeListNode *node, int rowNumber,
+                     const TBatchRowsFill &fill);
 
 // Waits (the event loop running) for the rest of a list still coming, for work over every row of it (what: "导出",
 // "打印"). A list that ended before its last row (its "停止", a read that failed) is used only when the user says so:

@@ -36,7 +36,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -260,36 +259,104 @@ TEST_P(InvoiceTypeTest, ConditionsAreTakenAsTypedAndTheDatesAsWholeDays)
     }
 }
 
-// A long list streams in with its progress and can be cancelled, keeping the rows shown so far.
-TEST_P(InvoiceTypeTest, ALongListStreamsInAndCanBeCancelled)
+// A list longer than its first screen: the first rows are shown when the click returns and the rest come while the
+// window answers, counted under the list; the finished list is the one read whole (every cell, 序号); "停止" keeps
+// what was shown and says so, its list print asks first, and a search read again is whole.
+TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
 {
     const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+    // n more stock-ins of the open project, numbered from `from` on, every third one without a date
+    const auto addDocuments = [&db](int n, int from) {
+        const auto insert = [&](bool dated) {
+            return db.ExecSQL(
+                QStringLiteral("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,INLIBNAME,OPUSER%3) "
+                               "SELECT 'X' || CAST(N+%1 AS VARCHAR(12)),'R-' || CAST(N+%1 AS VARCHAR(12)),?,1,"
+                               "'  名称 ' || CAST(N AS VARCHAR(12)) || '  ','张三'%4 FROM (SELECT "
+                               "A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, DIGITS C, "
+                               "DIGITS E, DIGITS F) X WHERE N < %2 AND (N-3*(N/3)=0) = %5")
+                    .arg(from)
+                    .arg(n)
+                    .arg(dated ? QStringLiteral(",OPERATDATE") : QString(), dated ? QStringLiteral(",?") : QString(),
+                         dated ? QStringLiteral("(1=0)") : QStringLiteral("(1=1)")),
+                dated ? QVariantList{Seed::ProNo,
+                                     db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 4, 2), QTime(15, 30)))}
+                      : QVariantList{Seed::ProNo});
+        };
+        return insert(true) && insert(false);
+    };
+    constexpr int kMore = 257; // with the three of the seed: 260, the first screen is 100 rows
+    ASSERT_TRUE(addDocuments(kMore, 100000));
     TInvoiceTypeForm *form = Show(inLib);
     ASSERT_NE(form, nullptr);
-    form->SetStreaming(1, 1); // streamed row by row from the second row on
-    bool progressShown = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, form, [&] {
-        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
-    });
-    watch.start(0);
+    TdxTreeList *grid = form->ListGrid(inLib);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    watch.stop();
-    EXPECT_EQ(form->ListGrid(inLib)->count(), 3);
-    EXPECT_TRUE(progressShown);
-    EXPECT_FALSE(form->pbRows->isVisible());
-    // "取消" as soon as it shows: the rows read so far stay, the search ends
-    QObject::connect(&watch, &QTimer::timeout, form, [form] {
-        if (form->btnCancel->isVisible())
-            form->btnCancel->click();
-    });
-    watch.start(0);
+    ASSERT_TRUE(grid->hasRowStore());
+    EXPECT_GE(grid->count(), 100); // the first screen is in when the click returns
+    ASSERT_TRUE(platform::WaitForRows(grid));
+    const int listed = kMore + 3;
+    ASSERT_EQ(grid->count(), listed);
+    EXPECT_FALSE(grid->rowsStopped());
+    EXPECT_EQ(LineMaterials(form, inLib), (QStringList{Seed::Rebar, Seed::Cement})); // the top document's lines
+
+    // the list read whole, each cell as its column shows it
+    auto whole = QueryInvoiceList(db, Seed::ProNo, inLib, {});
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->RecordCount(), listed);
+    int r = 0;
+    for (whole->First(); !whole->Eof(); whole->Next(), ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(grid->rowText(r, 0), whole->Fields(0).AsString().trimmed());
+        ASSERT_EQ(grid->rowText(r, 1), QString::number(r + 1));
+        for (int c = 0; c < inLib.listColumns.size(); ++c) {
+            const platform::TField field = whole->Fields(c + 1);
+            switch (inLib.listColumns[c].cell) {
+            case TInvoiceCell::Number: {
+                double v = 0;
+                ASSERT_EQ(grid->rowNumber(r, c + 2, v), !field.IsNull()) << c;
+                if (!field.IsNull()) {
+                    ASSERT_EQ(v, field.AsFloat()) << c;
+                }
+                break;
+            }
+            case TInvoiceCell::Date: {
+                const QDateTime d = platform::TSqlDialect::DateTimeFromValue(field.AsVariant());
+                ASSERT_EQ(grid->rowText(r, c + 2), d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString())
+                    << c;
+                break;
+            }
+            case TInvoiceCell::Flag:
+                ASSERT_EQ(grid->rowText(r, c + 2), field.AsInteger() == 1 ? QStringLiteral("是") : QString()) << c;
+                break;
+            case TInvoiceCell::Text:
+            case TInvoiceCell::Hidden: ASSERT_EQ(grid->rowText(r, c + 2), field.AsString().trimmed()) << c; break;
+            }
+        }
+    }
+    EXPECT_TRUE(ColumnTexts(grid, 5).contains(QStringLiteral("名称 7"))); // 入库单名称, trimmed
+
+    // "停止" while the rest comes (many more documents than the reader takes ahead of the window)
+    constexpr int kMany = 60000;
+    ASSERT_TRUE(addDocuments(kMany, 200000));
+    // its rows are read quickly: "停止" right after the search returns, before the window turns to the rest
+    const int kept = StopWhileStreaming(app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
+    ASSERT_GE(kept, 100);
+    EXPECT_LT(kept, listed + kMany);
+    platform::TdxTreeListView *view = form->ListView(inLib);
+    // the list print asks first: declined, nothing printed
+    app().Messages().Clear();
+    app().Messages().QueueButton(platform::mrNo);
+    EXPECT_FALSE(app().Print(form, QString::fromLatin1(inLib.listItem)).printed);
+    EXPECT_TRUE(app().Messages().HasText(QStringLiteral("列表没有读完（已停止）")))
+        << app().MessageTexts().join('|').toStdString();
+    // read again to the end: whole, no mark
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    watch.stop();
-    EXPECT_GE(form->ListGrid(inLib)->count(), 1);
-    EXPECT_LT(form->ListGrid(inLib)->count(), 3);
-    EXPECT_FALSE(form->btnCancel->isVisible());
-    EXPECT_TRUE(form->btnSearch->isEnabled());
+    ASSERT_TRUE(platform::WaitForRows(grid));
+    EXPECT_FALSE(grid->rowsStopped());
+    EXPECT_EQ(grid->count(), listed + kMany);
+    EXPECT_FALSE(view->streamBar()->isVisible());
 }
 
 TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)

@@ -12,6 +12,7 @@
 #include "stock/direct/DirectInOutTable.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -112,6 +113,30 @@ void ExpectSentAsDeclared(TestProgram &app, int code)
         EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
     }
     EXPECT_TRUE(declared) << code;
+}
+
+int StopWhileStreaming(TestProgram &app, const std::function<void()> &run, senvara::platform::TdxTreeList *grid,
+                       QPushButton *search, int seqColumn)
+{
+    run();
+    senvara::platform::TdxTreeListView *view = app.ViewOf(grid);
+    if (!view || !grid->isStreaming()) {
+        ADD_FAILURE() << "the list does not stream";
+        return -1;
+    }
+    EXPECT_GE(grid->count(), 100);
+    EXPECT_TRUE(search->isEnabled()); // the window answers while the rest comes
+    view->stopButton()->click();
+    if (!senvara::platform::WaitForRows(grid) || !grid->rowsStopped()) {
+        ADD_FAILURE() << "the list did not stop";
+        return -1;
+    }
+    const int kept = grid->count();
+    EXPECT_GE(kept, 100);
+    EXPECT_EQ(ColumnTexts(grid, seqColumn).mid(0, 3), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(view->streamBar()->isVisible());
+    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    return kept;
 }
 
 } // namespace testenv

@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QPushButton;
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -50,5 +53,10 @@ bool ShowTab(TestProgram &app, const QString &title);
 bool StoreDirectInOut(TestProgram &app, const QString &docNo, const QString &proNo);
 // A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
 QString Shown(double value, bool blankZero = false);
+// A search (run: "查询" of the form) over a list longer than the reader takes ahead of the window, then "停止" while
+// the rest comes: the first screen is shown and the search button answers meanwhile; what was read stays (序号 in
+// seqColumn from 1), the list says it stopped. The rows kept (-1 when a step failed).
+int StopWhileStreaming(TestProgram &app, const std::function<void()> &run, senvara::platform::TdxTreeList *grid,
+                       QPushButton *search, int seqColumn);
 
 } // namespace testenv

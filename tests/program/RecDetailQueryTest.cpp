@@ -321,6 +321,50 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     ExpectShowsDocument(app(), QStringLiteral("直进直出"), QStringLiteral("ZJ-001"));
 }
 
+// The cells a row works out from its line: 单据类型 of its kind, the day of its date (not the time), 金额 = quantity ×
+// price × discount where the kind has a discount (a return) and quantity × price where it has none (no 折扣 cell);
+// the row keeps its document, which a double click opens in its kind's module.
+TEST_P(RecDetailQueryTest, ARowWorksOutItsAmountItsDayAndItsDocument)
+{
+    db::TIntfDbOp &db = app().Db();
+    ASSERT_TRUE(db.ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,INLIBDATE,KIND,PARTYAMAT) VALUES "
+                       "(?,?,'TH-001',?,2,0)"),
+        {db::NewObjectID(), Seed::ProNo, db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 3, 13), QTime(14, 20)))}));
+    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,QUANTITY,PRICE,DISCOUNT,LIBNO) "
+                                          "VALUES (?,'TH-001',?,2,150,0.5,?)"),
+                           {db::NewObjectID(), app().MaterialId(Seed::Rebar), Seed::Depot}));
+    auto *form = OpenWithProject();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    TdxTreeList *grid = form->tlMatInfo;
+    const struct Case {
+        const char *docNo, *kind, *day;
+        double qty, price, total;
+        bool discounted;
+    } cases[] = {{"TH-001", "材料退货", "2026-03-13", 2, 150, 150, true},
+                 {"RK-001", "材料入库", "2026-03-10", 10, 4000, 40000, false},
+                 {"LL-001", "领料出库", "2026-03-12", 4, 4000, 16000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docNo);
+        const int row = int(ColumnTexts(grid, rcRecNo).indexOf(QString::fromUtf8(c.docNo)));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(grid->rowText(row, rcRecType), QString::fromUtf8(c.kind));
+        EXPECT_EQ(grid->rowText(row, rcDate), QString::fromUtf8(c.day));
+        double v = 0;
+        ASSERT_TRUE(grid->rowNumber(row, rcQty, v));
+        EXPECT_EQ(v, c.qty);
+        ASSERT_TRUE(grid->rowNumber(row, rcPrice, v));
+        EXPECT_EQ(v, c.price);
+        ASSERT_TRUE(grid->rowNumber(row, rcTotal, v));
+        EXPECT_EQ(v, c.total);
+        EXPECT_EQ(grid->rowNumber(row, rcDiscount, v), c.discounted);
+    }
+    app().Messages().Clear();
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("TH-001")));
+    ExpectShowsDocument(app(), QStringLiteral("材料退货"), QStringLiteral("TH-001"));
+}
+
 // Sorted by a column header, the grid opens the document of the row double-clicked, wherever the sort put it.
 TEST_P(RecDetailQueryTest, ASortedGridOpensTheDocumentOfTheRowClicked)
 {
@@ -468,21 +512,11 @@ TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
     // "停止" while the rest comes (many more lines than the reader takes ahead of the window)
     constexpr int kMore = 60000;
     ASSERT_TRUE(addLines(kMore, 100000));
-    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    platform::TdxTreeListView *view = app().ViewOf(grid);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(grid->isStreaming());
-    EXPECT_GE(grid->count(), 100);
-    EXPECT_TRUE(form->btnSearch->isEnabled()); // the window answers while the rest comes
-    view->stopButton()->click();
-    ASSERT_TRUE(platform::WaitForRows(grid));
-    ASSERT_TRUE(grid->rowsStopped());
-    const int kept = grid->count();
-    EXPECT_GE(kept, 100);
+    const int kept = StopWhileStreaming(
+        app(), [&] { EXPECT_TRUE(app().Click(form, QStringLiteral("查询"))); }, grid, form->btnSearch, rcSeq);
+    ASSERT_GE(kept, 100);
     EXPECT_LE(kept, kLines + kMore); // what the worker had read ahead by then stays
-    EXPECT_EQ(ColumnTexts(grid, rcSeq).mid(0, 3), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(view->streamBar()->isVisible());
-    EXPECT_EQ(view->streamText(), QStringLiteral("已停止：显示 %1 行（未读完）").arg(kept));
+    platform::TdxTreeListView *view = app().ViewOf(grid);
     EXPECT_TRUE(grid->footerText(rcQty).endsWith(QStringLiteral("（未读完）")))
         << grid->footerText(rcQty).toStdString();
     app().Messages().Clear();

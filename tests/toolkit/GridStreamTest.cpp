@@ -8,6 +8,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -15,6 +16,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -241,6 +243,97 @@ TEST(GridStream, AListThatEndedShortIsExportedOnlyWhenTheUserSaysSo)
         EXPECT_TRUE(messages->Last().text().contains(QStringLiteral("仍要打印这 3 行吗")))
             << messages->Last().text().toStdString();
     }
+}
+
+// A batch put into the store by the shared column fills, as its list shows each value: texts trimmed (a number or a
+// date-time read into a text column as a list shows it), figures with an empty value left empty or made 0, the day of
+// a date-time (its time when asked for and not midnight; nothing for an unreadable one), 序号 from the store row on,
+// a column named in any case, one the statement lacks empty, and the row's link; a row read whole into a node the same.
+TEST(GridStream, ABatchGoesIntoTheStoreAsItsListShowsIt)
+{
+    db::TRowBatch batch;
+    batch.Columns = 3;
+    batch.Names = QStringList{QStringLiteral("Name"), QStringLiteral("QTY"), QStringLiteral("day")};
+    const struct Row {
+        QVariant name, qty, day;
+        const char *text, *number, *dayText, *dayTimeText;
+    } rows[] = {
+        {QStringLiteral("  钢筋 "), 2.5, QStringLiteral("2026-03-10 14:05:09"), "钢筋", "2.5", "2026-03-10",
+         "2026-03-10 14:05:09"},
+        {42, QVariant(), QDateTime(QDate(2026, 3, 11), QTime(0, 0)), "42", "", "2026-03-11", "2026-03-11"},
+        {0.1 + 0.2, QStringLiteral("7"), QStringLiteral("2026-03-11"), "0.3", "7", "2026-03-11", "2026-03-11"},
+        {QVariant(), QStringLiteral("3.25"), QStringLiteral("unreadable"), "", "3.25", "", ""},
+    };
+    for (const Row &r : rows)
+        batch.Values.insert(batch.Values.end(), {r.name, r.qty, r.day});
+    TdxTreeList grid;
+    for (const char *caption : {"序号", "名称", "数量", "零", "日期", "日期时间", "无", "类型"})
+        grid.addColumn(QString::fromUtf8(caption));
+    TdxRowStore *store = grid.beginRows();
+    store->appendRows(2); // rows of an earlier batch
+    const qsizetype record = store->appendRows(4);
+    toolkit::TBatchFill fill(grid, batch, 0, 4, *store, record);
+    ASSERT_EQ(fill.ColumnOf(QStringLiteral("NAME")), 0);
+    ASSERT_EQ(fill.ColumnOf(QStringLiteral("DAY")), 2);
+    ASSERT_EQ(fill.ColumnOf(QStringLiteral("REMARK")), -1);
+    fill.RowNumbers(0);
+    fill.Texts(0, 1);
+    fill.Numbers(1, 2);
+    fill.Numbers(1, 3, true);
+    fill.DateTexts(2, 4);
+    fill.DateTexts(2, 5, true);
+    fill.Texts(fill.ColumnOf(QStringLiteral("REMARK")), 6);
+    fill.SameText(7, QStringLiteral("材料入库"));
+    fill.SetLink(1, QVariantList{1, QStringLiteral("P")});
+    grid.rowsAppended();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Row &r = rows[i];
+        const int row = 2 + i;
+        EXPECT_EQ(grid.rowText(row, 0), QString::number(3 + i));
+        EXPECT_EQ(grid.rowText(row, 1), QString::fromUtf8(r.text));
+        double v = -1;
+        EXPECT_EQ(grid.rowNumber(row, 2, v), *r.number != 0);
+        if (*r.number) {
+            EXPECT_EQ(v, QString::fromUtf8(r.number).toDouble());
+        }
+        ASSERT_TRUE(grid.rowNumber(row, 3, v));
+        EXPECT_EQ(v, *r.number ? QString::fromUtf8(r.number).toDouble() : 0.0);
+        EXPECT_EQ(grid.rowText(row, 4), QString::fromUtf8(r.dayText));
+        EXPECT_EQ(grid.rowText(row, 5), QString::fromUtf8(r.dayTimeText));
+        EXPECT_EQ(grid.rowText(row, 6), QString());
+        EXPECT_EQ(grid.rowText(row, 7), QStringLiteral("材料入库"));
+        EXPECT_EQ(grid.rowData(row).isValid(), i == 1);
+    }
+
+    // the first row read whole into a node, numbered 9
+    platform::TDataSet whole;
+    whole.AddField(QStringLiteral("Name"), platform::TFieldType::Memo);
+    whole.AddField(QStringLiteral("QTY"), platform::TFieldType::Float);
+    whole.AddField(QStringLiteral("day"), platform::TFieldType::Memo);
+    whole.CreateDataSet();
+    whole.Append();
+    whole.Fields(0).SetValue(rows[0].name);
+    whole.Fields(1).SetValue(rows[0].qty);
+    whole.Fields(2).SetValue(rows[0].day);
+    whole.Post();
+    TdxTreeList nodes;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        nodes.addColumn(grid.column(c)->caption());
+    platform::TdxTreeListNode *node = nodes.add();
+    toolkit::FillNodeFromRow(whole, node, 9, [](toolkit::TBatchFill &row) {
+        row.RowNumbers(0);
+        row.Texts(0, 1);
+        row.Numbers(1, 2);
+        row.DateTexts(2, 5, true);
+        row.SetLink(0, QStringLiteral("linked"));
+    });
+    EXPECT_EQ(node->text(0), QStringLiteral("9"));
+    EXPECT_EQ(node->text(1), QStringLiteral("钢筋"));
+    EXPECT_EQ(node->value(2), QVariant(2.5));
+    EXPECT_EQ(node->text(5), QStringLiteral("2026-03-10 14:05:09"));
+    EXPECT_FALSE(node->value(3).isValid());
+    EXPECT_EQ(node->data(), QVariant(QStringLiteral("linked")));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -69,21 +69,6 @@ void AddColumns(TdxTreeList *grid, const QList<std::tuple<QString, bool, bool>> 
     for (int i = 0; i < columns.size(); ++i)
         list.append({captions[i].constData(), names[i].constData(), std::get<1>(columns[i]), std::get<2>(columns[i])});
     purchase::AddQueryColumns(grid, list);
-}
-
-QVariant CellValue(const TField &field, TInvoiceCell cell)
-{
-    switch (cell) {
-    case TInvoiceCell::Date: {
-        const QDateTime date = TSqlDialect::DateTimeFromValue(field.AsVariant());
-        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    }
-    case TInvoiceCell::Number: return field.IsNull() ? QVariant() : QVariant(field.AsFloat());
-    case TInvoiceCell::Flag: return field.AsInteger() == 1 ? QStringLiteral("是") : QString();
-    case TInvoiceCell::Text:
-    case TInvoiceCell::Hidden: break;
-    }
-    return field.AsString().trimmed();
 }
 
 } // namespace
@@ -172,9 +157,6 @@ TInvoiceTypeForm::TInvoiceTypeForm(QWidget *parent) : TModuleForm(parent)
 
     btnSearch = AddPanelButton(left, "查询", "btnSearch");
     leftBox->addWidget(btnSearch);
-    AddProgress(left, &pbRows, &btnCancel);
-    leftBox->addWidget(pbRows);
-    leftBox->addWidget(btnCancel);
     leftBox->addStretch(1);
 
     pgcView = new QStackedWidget(splitter);
@@ -300,8 +282,7 @@ void TInvoiceTypeForm::BuildKind(const TInvoiceKind &kind)
     toolkit::PrepareTreeList(ui->list, false);
     toolkit::PrepareTreeList(ui->lines, false);
 
-    ui->stream = new TStreamedRows(ui->list, pbRows, btnCancel, this);
-    ui->stream->SetStreaming(m_streamThreshold, m_streamPart);
+    ui->stream = new TStreamedRows(ui->list, this);
     ui->list->OnChangeNode = [this, &kind](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
         if (node && !m_running)
             GuardUi([&] { LoadLines(kind, node->text(kind.numberColumn)); });
@@ -424,14 +405,6 @@ QString TInvoiceTypeForm::PickedSupplier(const TInvoiceKind &kind) const
     return Ui(kind)->page->supplierId;
 }
 
-void TInvoiceTypeForm::SetStreaming(int threshold, int part)
-{
-    m_streamThreshold = threshold;
-    m_streamPart = part;
-    for (TKindUi *ui : m_kinds)
-        ui->stream->SetStreaming(threshold, part);
-}
-
 void TInvoiceTypeForm::DateClicked()
 {
     dtpStartDate->setEnabled(chbDate->isChecked());
@@ -531,16 +504,20 @@ void TInvoiceTypeForm::RunSearch(const TInvoiceKind &kind)
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
     ui->lines->clearNodes();
-    ui->stream->Run(btnSearch, false, [&] {
-        std::unique_ptr<TDataSet> rows = Service()->LoadList(kind, filter);
-        return !rows ||
-               ui->stream->Append(*rows, [stream = ui->stream, &kind](const TDataSet &r, TdxTreeListNode *node) {
-                   node->setValue(0, r.Fields(0).AsString().trimmed());
-                   node->setValue(1, QString::number(stream->RowNumber()));
-                   for (int c = 0; c < kind.listColumns.size(); ++c)
-                       node->setValue(c + 2, CellValue(r.Fields(c + 1), kind.listColumns[c].cell));
-               });
-    });
+    const toolkit::TSqlFilter sql = Service()->ListStatement(kind, filter);
+    if (sql.IsEmpty()) {
+        ui->list->clearNodes();
+        toolkit::PrepareTreeList(ui->list, false);
+        return;
+    }
+    // the list streams in as the other query windows' results do: its first screen at once, the rest counted under
+    // it with its "停止"
+    ui->stream->Stream(btnSearch, false, Workspace() ? Workspace()->DbOp() : nullptr,
+                       {{sql.Sql, sql.Params, [&kind](toolkit::TBatchFill &rows) {
+                             rows.Texts(0, 0);
+                             rows.RowNumbers(1);
+                             FillInvoiceCells(kind.listColumns, 1, 2, rows);
+                         }}});
     // the lines of the top document, whatever row had the focus before
     LoadLines(kind, NumberOf(kind, 0));
 }
@@ -565,13 +542,15 @@ void TInvoiceTypeForm::LoadLines(const TInvoiceKind &kind, const QString &docNo)
     std::unique_ptr<TDataSet> rows = Service()->LoadLines(kind, docNo);
     if (!rows)
         return;
+    // the lines of one document: nodes of their own, written as the list's rows are
     for (rows->First(); !rows->Eof(); rows->Next()) {
         TdxTreeListNode *node = lines->add();
-        node->setValue(0, QString::number(lines->count()));
-        for (int c = 0; c < 5; ++c)
-            node->setValue(c + 1, rows->Fields(c).AsString().trimmed());
-        for (int c = 0; c < kind.lineColumns.size(); ++c)
-            node->setValue(c + 6, CellValue(rows->Fields(c + 5), kind.lineColumns[c].cell));
+        toolkit::FillNodeFromRow(*rows, node, lines->count(), [&kind](toolkit::TBatchFill &row) {
+            row.RowNumbers(0);
+            for (int c = 0; c < 5; ++c)
+                row.Texts(c, c + 1);
+            FillInvoiceCells(kind.lineColumns, 5, 6, row);
+        });
     }
 }
 

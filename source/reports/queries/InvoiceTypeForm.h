@@ -18,7 +18,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolBar;
@@ -57,8 +56,6 @@ public:
     QDateEdit *dtpEndDate = nullptr;
     QCheckBox *chbDate = nullptr; // "使用"
     QPushButton *btnSearch = nullptr;
-    QProgressBar *pbRows = nullptr;
-    QPushButton *btnCancel = nullptr;
     QStackedWidget *pgcView = nullptr;
 
     // The window's kinds (the selector's order) and the one shown.
@@ -78,8 +75,6 @@ public:
     QAction *ListPrint(const TInvoiceKind &kind) const;
     // The supplier picked in the kind's supplier box (blank when none, or typed over).
     QString PickedSupplier(const TInvoiceKind &kind) const;
-    // A long list streams into the grid in parts (tests make it short).
-    void SetStreaming(int threshold, int part);
 
     // The prints.
     void PrintFocusedDocument(const TInvoiceKind &kind);
@@ -113,7 +108,6 @@ private:
     std::unique_ptr<organisation::TRightsControlList> m_rights;
     QHash<QString, TPage *> m_pages;
     QList<TKindUi *> m_kinds;
-    int m_streamThreshold = 100000, m_streamPart = 5000;
 };
 
 } // namespace senvara::queries

@@ -7,6 +7,7 @@
 #include "reports/queries/SumQueryHelpers.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
+#include "toolkit/GridStream.h"
 
 namespace senvara::queries {
 
@@ -283,10 +284,9 @@ const TInvoiceKind *FindInvoiceKind(bool partyA, const QString &name)
     return nullptr;
 }
 
-std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
-                                                     const TInvoiceFilter &filter)
+toolkit::TSqlFilter InvoiceListSql(const platform::TSqlDialect &dialect, const QString &proNo, const TInvoiceKind &kind,
+                                   const TInvoiceFilter &filter)
 {
-    const platform::TSqlDialect &dialect = db.Dialect();
     QString sql = QStringLiteral("SELECT A.ID");
     for (const TInvoiceColumn &c : kind.listColumns)
         sql += QLatin1Char(',') + Latin(c.expr);
@@ -306,11 +306,35 @@ std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QS
             AddContains(where, Latin(c.column), filter.Texts.value(i), dialect);
     }
     AddDays(where, Latin(kind.dateColumn), filter.Dated, filter.From, filter.To);
-    sql = where.Sql + QStringLiteral(" ORDER BY A.") + Latin(kind.key);
-    std::unique_ptr<platform::TDataSet> rows = db.OpenQuery(sql, where.Params);
+    where.Sql += QStringLiteral(" ORDER BY A.") + Latin(kind.key);
+    return where;
+}
+
+std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
+                                                     const TInvoiceFilter &filter)
+{
+    const toolkit::TSqlFilter sql = InvoiceListSql(db.Dialect(), proNo, kind, filter);
+    std::unique_ptr<platform::TDataSet> rows = db.OpenQuery(sql.Sql, sql.Params);
     if (!rows)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
     return rows;
+}
+
+void FillInvoiceCells(const QList<TInvoiceColumn> &columns, int first, int gridFirst, toolkit::TBatchFill &rows)
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        const int read = first + c, shown = gridFirst + c;
+        switch (columns[c].cell) {
+        case TInvoiceCell::Date: rows.DateTexts(read, shown); break;
+        case TInvoiceCell::Number: rows.Numbers(read, shown); break;
+        case TInvoiceCell::Flag:
+            for (qsizetype i = 0; i < rows.Rows(); ++i)
+                rows.SetText(i, shown, rows.Value(i, read).toInt() == 1 ? QStringLiteral("是") : QString());
+            break;
+        case TInvoiceCell::Text:
+        case TInvoiceCell::Hidden: rows.Texts(read, shown); break;
+        }
+    }
 }
 
 std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
@@ -332,13 +356,12 @@ TInvoiceTypeMan::TInvoiceTypeMan(shell::TDocumentMan &workspace)
     : TPurchaseQueryMan(workspace, QStringLiteral("单据分类查询"))
 {}
 
-std::unique_ptr<platform::TDataSet> TInvoiceTypeMan::LoadList(const TInvoiceKind &kind,
-                                                              const TInvoiceFilter &filter) const
+toolkit::TSqlFilter TInvoiceTypeMan::ListStatement(const TInvoiceKind &kind, const TInvoiceFilter &filter) const
 {
     db::TIntfDbOp *db = Workspace().DbOp();
     if (!db || ProNo().isEmpty())
-        return nullptr;
-    return QueryInvoiceList(*db, ProNo(), kind, filter);
+        return {};
+    return InvoiceListSql(db->Dialect(), ProNo(), kind, filter);
 }
 
 std::unique_ptr<platform::TDataSet> TInvoiceTypeMan::LoadLines(const TInvoiceKind &kind, const QString &docNo) const

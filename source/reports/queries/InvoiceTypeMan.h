@@ -9,6 +9,7 @@
 // "_" taken literally; the date range covers whole days, from the first day 00:00 to before the day after the
 // last. Nothing here writes to the database.
 #include "purchase/PurchaseQuery.h"
+#include "toolkit/SearchFilter.h"
 
 #include <QDate>
 #include <QList>
@@ -21,8 +22,12 @@ class TIntfDbOp;
 }
 namespace senvara::platform {
 class TDataSet;
+class TSqlDialect;
 class TdxTreeList;
 } // namespace senvara::platform
+namespace senvara::toolkit {
+class TBatchFill;
+}
 
 namespace senvara::queries {
 
@@ -99,14 +104,21 @@ struct TInvoiceFilter {
     QDate From, To;
 };
 
-// The documents of the kind in the project that meet the filter, in the order of their numbers. Columns: ID, then
-// the kind's list columns. Throws db::EDatabaseError when the statement fails.
+// The statement of the documents of the kind in the project that meet the filter, in the order of their numbers.
+// Columns: ID, then the kind's list columns.
+toolkit::TSqlFilter InvoiceListSql(const platform::TSqlDialect &dialect, const QString &proNo, const TInvoiceKind &kind,
+                                   const TInvoiceFilter &filter);
+// Those documents read whole. Throws db::EDatabaseError when the statement fails.
 std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
                                                      const TInvoiceFilter &filter);
 // The lines of one document of the project, in their order. Columns: the five material texts (材料编号, 名称, 规格,
 // 单位, 类别), then the kind's line columns.
 std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
                                                       const QString &docNo);
+
+// The cells of columns (a kind's list or line columns) of a batch read, from the batch's column first and the grid's
+// column gridFirst on, as each column shows its value.
+void FillInvoiceCells(const QList<TInvoiceColumn> &columns, int first, int gridFirst, toolkit::TBatchFill &rows);
 
 // The group right of the windows' print rights.
 inline constexpr const char *kInvoiceTypeRightsGroup = "3200";
@@ -116,9 +128,9 @@ class TInvoiceTypeMan : public purchase::TPurchaseQueryMan {
 public:
     explicit TInvoiceTypeMan(shell::TDocumentMan &workspace);
 
-    // The documents of the kind in the open project that meet the filter, in the order of their numbers; nullptr
-    // without an open project. Columns: ID, then the kind's list columns.
-    std::unique_ptr<platform::TDataSet> LoadList(const TInvoiceKind &kind, const TInvoiceFilter &filter) const;
+    // The statement of the documents of the kind in the open project that meet the filter (InvoiceListSql); empty
+    // without an open project.
+    toolkit::TSqlFilter ListStatement(const TInvoiceKind &kind, const TInvoiceFilter &filter) const;
     // The lines of one document of the open project, in their order; nullptr without an open project or number.
     // Columns: the five material texts, then the kind's line columns.
     std::unique_ptr<platform::TDataSet> LoadLines(const TInvoiceKind &kind, const QString &docNo) const;

@@ -16,6 +16,7 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,45 +80,40 @@ void AddDetailColumns(TdxTreeList *grid)
     // clang-format on
 }
 
+void FillDetailRows(const TDetailKind &kind, toolkit::TBatchFill &rows)
+{
+    rows.RowNumbers(rcSeq);
+    rows.SameText(rcRecType, QString::fromUtf8(kind.recType));
+    static constexpr std::pair<TDetailColumn, TRecDetailColumn> texts[] = {
+        {dcRecNo, rcRecNo},       {dcOrgRecNo, rcOrgRecNo},
+        {dcRecName, rcRecName},   {dcResNo, rcResNo},
+        {dcResName, rcResName},   {dcSpec, rcSpec},
+        {dcUnt, rcUnit},          {dcResType, rcResType},
+        {dcBatchNo, rcBatchNo},   {dcBrand, rcBrand},
+        {dcLibNo, rcLibNo},       {dcSupplier, rcSupplier},
+        {dcMatStaff, rcMatStaff}, {dcDepartment, rcDepartment},
+        {dcHandled, rcHandled},   {dcOpUser, rcOpUser},
+        {dcProName, rcProName},   {dcRemark, rcRemark},
+        {dcTRemark, rcTRemark},   {dcSite, rcSite},
+        {dcLocation, rcLocation}};
+    for (const auto &[read, shown] : texts)
+        rows.Texts(read, shown);
+    // figures as they are stored; a kind without a price shows no price and no amount
+    rows.Numbers(dcQuantity, rcQty);
+    rows.Numbers(dcPrice, rcPrice);
+    rows.Numbers(dcDiscount, rcDiscount);
+    for (qsizetype i = 0; i < rows.Rows(); ++i)
+        if (!rows.IsNull(i, dcPrice))
+            rows.SetNumber(i, rcTotal,
+                           rows.Number(i, dcQuantity) * rows.Number(i, dcPrice) *
+                               (rows.IsNull(i, dcDiscount) ? 1.0 : rows.Number(i, dcDiscount)));
+    rows.DateTexts(dcEditDate, rcDate);
+    SetRowDocuments(kind, rows);
+}
+
 void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node, int rowNumber)
 {
-    const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
-    node->setValue(rcSeq, QString::number(rowNumber));
-    node->setValue(rcRecType, QString::fromUtf8(kind.recType));
-    node->setValue(rcRecNo, text(dcRecNo));
-    node->setValue(rcOrgRecNo, text(dcOrgRecNo));
-    node->setValue(rcRecName, text(dcRecName));
-    node->setValue(rcResNo, text(dcResNo));
-    node->setValue(rcResName, text(dcResName));
-    node->setValue(rcSpec, text(dcSpec));
-    node->setValue(rcUnit, text(dcUnt));
-    node->setValue(rcResType, text(dcResType));
-    node->setValue(rcBatchNo, text(dcBatchNo));
-    // figures as they are stored; a kind without a price shows no price and no amount
-    const TField qty = rows.Fields(dcQuantity), price = rows.Fields(dcPrice), discount = rows.Fields(dcDiscount);
-    if (!qty.IsNull())
-        node->setValue(rcQty, qty.AsFloat());
-    if (!price.IsNull())
-        node->setValue(rcPrice, price.AsFloat());
-    if (!discount.IsNull())
-        node->setValue(rcDiscount, discount.AsFloat());
-    if (!price.IsNull())
-        node->setValue(rcTotal, qty.AsFloat() * price.AsFloat() * (discount.IsNull() ? 1.0 : discount.AsFloat()));
-    node->setValue(rcBrand, text(dcBrand));
-    node->setValue(rcLibNo, text(dcLibNo));
-    node->setValue(rcSupplier, text(dcSupplier));
-    node->setValue(rcMatStaff, text(dcMatStaff));
-    node->setValue(rcDepartment, text(dcDepartment));
-    node->setValue(rcHandled, text(dcHandled));
-    node->setValue(rcOpUser, text(dcOpUser));
-    const QDateTime date = TSqlDialect::DateTimeFromValue(rows.Fields(dcEditDate).AsVariant());
-    node->setValue(rcDate, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(rcProName, text(dcProName));
-    node->setValue(rcRemark, text(dcRemark));
-    node->setValue(rcTRemark, text(dcTRemark));
-    node->setValue(rcSite, text(dcSite));
-    node->setValue(rcLocation, text(dcLocation));
-    SetRowDocument(node, kind, rows);
+    toolkit::FillNodeFromRow(rows, node, rowNumber, [&kind](toolkit::TBatchFill &row) { FillDetailRows(kind, row); });
 }
 
 bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
@@ -126,9 +122,7 @@ bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *
     std::vector<TStreamedRows::TStatement> statements;
     for (const TKindStatement &s : KindStatements(db, info, options))
         statements.push_back(
-            {s.sql.Sql, s.sql.Params, [kind = s.kind, &rows](const TDataSet &r, TdxTreeListNode *node) {
-                 FillDetailRow(*kind, r, node, rows.RowNumber());
-             }});
+            {s.sql.Sql, s.sql.Params, [kind = s.kind](toolkit::TBatchFill &r) { FillDetailRows(*kind, r); }});
     return rows.Stream(search, false, db, std::move(statements));
 }
 
@@ -382,10 +376,11 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), conditions, options);
 }
 
-void SetRowDocument(TdxTreeListNode *node, const TDetailKind &kind, const TDataSet &rows)
+void SetRowDocuments(const TDetailKind &kind, toolkit::TBatchFill &rows)
 {
-    node->setData(QVariantList{int(&kind - DetailKinds().constData()), rows.Fields(dcProNo).AsString().trimmed(),
-                               rows.Fields(dcRecID).AsString().trimmed()});
+    const int kindIndex = int(&kind - DetailKinds().constData());
+    for (qsizetype i = 0; i < rows.Rows(); ++i)
+        rows.SetLink(i, QVariantList{kindIndex, rows.Text(i, dcProNo), rows.Text(i, dcRecID)});
 }
 
 void OpenRowDocument(shell::TDocumentMan *workspace, TdxTreeList *grid, int recNo)

@@ -28,6 +28,10 @@ class TdxTreeListNode;
 class TdxTreeListView;
 } // namespace senvara::platform
 
+namespace senvara::toolkit {
+class TBatchFill;
+}
+
 namespace senvara::queries {
 
 class TStreamedRows;
@@ -68,17 +72,19 @@ enum TRecDetailColumn : int {
 // A condition box with its caption, and its picker button when it has one ("..."), in the layout from column on.
 QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
                            const char *buttonName = nullptr, QPushButton **button = nullptr);
-// The columns of a grid of found document lines (TRecDetailColumn), and one found line into its row (序号 its
-// position, the document kept with the row: SetRowDocument).
+// The columns of a grid of found document lines (TRecDetailColumn); a batch of found lines of one kind into their
+// store rows (序号 their positions, the document kept with each row: SetRowDocuments); one found line read whole
+// into a node of its own, the same way.
 void AddDetailColumns(platform::TdxTreeList *grid);
+void FillDetailRows(const TDetailKind &kind, toolkit::TBatchFill &rows);
 void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node,
                    int rowNumber);
 // One search of the lines into the grid of `rows`, streamed as the long journals are (TStreamedRows::Stream).
 bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
                        const TSearchOptions &options);
 
-// The document behind a listed line, kept with its grid row: its kind, project and record.
-void SetRowDocument(platform::TdxTreeListNode *node, const TDetailKind &kind, const platform::TDataSet &rows);
+// The documents behind listed lines, kept with their grid rows: their kind, project and record.
+void SetRowDocuments(const TDetailKind &kind, toolkit::TBatchFill &rows);
 // The document of the focused row (numbered in column recNo) opened in its kind's module; for a line of a stock-in
 // or issue that a direct in-out document made, the user is asked whether to open that document instead.
 void OpenRowDocument(shell::TDocumentMan *workspace, platform::TdxTreeList *grid, int recNo);

@@ -14,6 +14,7 @@
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/GridStream.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,31 +215,23 @@ void TResDetailSumForm::AddStatement(const TDetailKind &kind, db::TIntfDbOp &db,
     // by date, document and line
     sql.Sql += QStringLiteral(" ORDER BY %1, %2, B.ID")
                    .arg(QLatin1String(kind.columns[dcEditDate - dcRecNo]), QLatin1String(kind.columns[0]));
-    statements.push_back(
-        {sql.Sql, sql.Params, [this, kind = &kind](TDataSet &r, TdxTreeListNode *node) { FillRow(*kind, r, node); }});
+    statements.push_back({sql.Sql, sql.Params, [kind = &kind](toolkit::TBatchFill &r) { FillRows(*kind, r); }});
 }
 
-void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
+void TResDetailSumForm::FillRows(const TDetailKind &kind, toolkit::TBatchFill &rows)
 {
-    const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
-    node->setValue(dsDetailID, text(dcLineID));
-    node->setValue(dsResID, text(dcResID));
-    node->setValue(dsSeq, QString::number(m_rows->RowNumber()));
-    node->setValue(dsRecNo, text(dcRecNo));
-    node->setValue(dsResNo, text(dcResNo));
-    node->setValue(dsResName, text(dcResName));
-    node->setValue(dsSpec, text(dcSpec));
-    node->setValue(dsUnit, text(dcUnt));
-    node->setValue(dsResType, text(dcResType));
-    const double qty = rows.Fields(dcQuantity).AsFloat(), price = rows.Fields(dcPrice).AsFloat();
-    node->setValue(dsQty, qty);
-    node->setValue(dsPrice, price);
-    node->setValue(dsTotal, qty * price);
-    node->setValue(dsBrand, text(dcBrand));
-    node->setValue(dsSupplier, text(dcSupplier));
-    node->setValue(dsLibNo, text(dcLibNo));
-    node->setValue(dsLocation, text(dcLocation));
-    SetRowDocument(node, kind, rows);
+    static constexpr std::pair<TDetailColumn, TResDetailSumColumn> texts[] = {
+        {dcLineID, dsDetailID}, {dcResID, dsResID},       {dcRecNo, dsRecNo}, {dcResNo, dsResNo},
+        {dcResName, dsResName}, {dcSpec, dsSpec},         {dcUnt, dsUnit},    {dcResType, dsResType},
+        {dcBrand, dsBrand},     {dcSupplier, dsSupplier}, {dcLibNo, dsLibNo}, {dcLocation, dsLocation}};
+    rows.RowNumbers(dsSeq);
+    for (const auto &[read, shown] : texts)
+        rows.Texts(read, shown);
+    rows.Numbers(dcQuantity, dsQty, true);
+    rows.Numbers(dcPrice, dsPrice, true);
+    for (qsizetype i = 0; i < rows.Rows(); ++i)
+        rows.SetNumber(i, dsTotal, rows.Number(i, dcQuantity) * rows.Number(i, dcPrice));
+    SetRowDocuments(kind, rows);
 }
 
 void TResDetailSumForm::OpenListDocument()

@@ -89,7 +89,7 @@ private:
     void UpdateEnabled();
     // The statement of the kind's lines with its fill, when the kind has lines here.
     void AddStatement(const TDetailKind &kind, db::TIntfDbOp &db, std::vector<TStreamedRows::TStatement> &statements);
-    void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
+    static void FillRows(const TDetailKind &kind, toolkit::TBatchFill &rows);
 
     settlement::TPickedBox *m_project = nullptr;
     platform::TdxTreeListView *m_view = nullptr;

@@ -384,29 +384,29 @@ void TResInLibTotalForm::FeeClicked()
 
 void TResInLibTotalForm::FillList(const TSqlFilter &sql, bool fees)
 {
-    FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees, stream = m_stream](TdxTreeListNode *node, TDataSet &r) {
-        const bool in = r.Value(QStringLiteral("KIND")).toInt() == 1;
-        const double sign = in ? 1 : -1;
-        node->setValue(ilSeq, QString::number(stream->RowNumber()));
-        node->setValue(ilProName, r.Value(QStringLiteral("PRONAME")).toString().trimmed());
-        node->setValue(ilKind, in ? QStringLiteral("入库单") : QStringLiteral("退货单"));
-        node->setValue(ilDate, ListDateText(r.Value(QStringLiteral("INLIBDATE")), true));
-        node->setValue(ilRecNo, r.Value(QStringLiteral("INLIBNO")).toString().trimmed());
-        node->setValue(ilOrgRecNo, r.Value(QStringLiteral("ORIGINALNO")).toString().trimmed());
-        node->setValue(ilName, r.Value(QStringLiteral("INLIBNAME")).toString().trimmed());
-        // a fee shows its figures on stock-in rows only; a line of a return counts negative
-        if (!fees || in) {
-            const double qty = r.Value(QStringLiteral("QUANTITY")).toDouble();
-            const double price = r.Value(QStringLiteral("PRICE")).toDouble();
-            node->setValue(ilQty, fees ? qty : sign * qty);
-            node->setValue(ilPrice, fees ? price : sign * price);
-            node->setValue(ilTotal, (fees ? 1 : sign) * r.Value(QStringLiteral("TOTAL")).toDouble());
+    FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees](toolkit::TBatchFill &rows) {
+        const auto column = [&rows](const char *name) { return rows.ColumnOf(QLatin1String(name)); };
+        for (const auto &[name, shown] : {std::pair{"PRONAME", ilProName}, std::pair{"INLIBNO", ilRecNo},
+                                          std::pair{"ORIGINALNO", ilOrgRecNo}, std::pair{"INLIBNAME", ilName},
+                                          std::pair{"HANDLED", ilHandled}, std::pair{"SUPPLIERSNAME", ilSupplier},
+                                          std::pair{"REMARK", ilRemark}, std::pair{"ID", ilRecID},
+                                          std::pair{"PRONO", ilProNo}})
+            rows.Texts(column(name), shown);
+        rows.RowNumbers(ilSeq);
+        rows.DateTexts(column("INLIBDATE"), ilDate, true);
+        const int kind = column("KIND"), qty = column("QUANTITY"), price = column("PRICE"), total = column("TOTAL");
+        for (qsizetype i = 0; i < rows.Rows(); ++i) {
+            const bool in = rows.Value(i, kind).toInt() == 1;
+            const double sign = in ? 1 : -1;
+            rows.SetText(i, ilKind, in ? QStringLiteral("入库单") : QStringLiteral("退货单"));
+            // a fee shows its figures on stock-in rows only; a line of a return counts negative
+            if (!fees || in) {
+                const double factor = fees ? 1 : sign;
+                rows.SetNumber(i, ilQty, factor * rows.Value(i, qty).toDouble());
+                rows.SetNumber(i, ilPrice, factor * rows.Value(i, price).toDouble());
+                rows.SetNumber(i, ilTotal, factor * rows.Value(i, total).toDouble());
+            }
         }
-        node->setValue(ilHandled, r.Value(QStringLiteral("HANDLED")).toString().trimmed());
-        node->setValue(ilSupplier, r.Value(QStringLiteral("SUPPLIERSNAME")).toString().trimmed());
-        node->setValue(ilRemark, r.Value(QStringLiteral("REMARK")).toString().trimmed());
-        node->setValue(ilRecID, r.Value(QStringLiteral("ID")).toString().trimmed());
-        node->setValue(ilProNo, r.Value(QStringLiteral("PRONO")).toString().trimmed());
     });
 }
 

@@ -486,28 +486,26 @@ void TResOutLibTotalForm::MaterialClicked()
     const QString resId = MaterialKey(node);
     if (resId.isEmpty())
         return;
-    FillStreamed(*m_stream, Workspace()->DbOp(), OutLibLinesSql(m_scope, resId),
-                 [stream = m_stream](TdxTreeListNode *row, TDataSet &r) {
-                     const bool issue = r.Value(QStringLiteral("KIND")).toInt() == 1;
-                     const double sign = issue ? 1 : -1;
-                     row->setValue(olSeq, QString::number(stream->RowNumber()));
-                     row->setValue(olProName, r.Value(QStringLiteral("PRONAME")).toString().trimmed());
-                     row->setValue(olKind, issue ? QStringLiteral("领料单") : QStringLiteral("返料单"));
-                     row->setValue(olDate, ListDateText(r.Value(QStringLiteral("OUTLIBDATE")), false));
-                     row->setValue(olRecNo, r.Value(QStringLiteral("OUTLIBNO")).toString().trimmed());
-                     row->setValue(olOrgRecNo, r.Value(QStringLiteral("ORGOUTLIBNO")).toString().trimmed());
-                     row->setValue(olName, r.Value(QStringLiteral("RECNAME")).toString().trimmed());
-                     row->setValue(olQty, sign * r.Value(QStringLiteral("QUANTITY")).toDouble());
-                     row->setValue(olPrice, sign * r.Value(QStringLiteral("PRICE")).toDouble());
-                     row->setValue(olTotal, sign * r.Value(QStringLiteral("TOTAL")).toDouble());
-                     row->setValue(olHandled, r.Value(QStringLiteral("HANDLED")).toString().trimmed());
-                     row->setValue(olMatStaff, r.Value(QStringLiteral("MATSTAFF")).toString().trimmed());
-                     row->setValue(olDepartment, r.Value(QStringLiteral("DEPARTMENT")).toString().trimmed());
-                     row->setValue(olSite, r.Value(QStringLiteral("LOCATION")).toString().trimmed());
-                     row->setValue(olRemark, r.Value(QStringLiteral("REMARK")).toString().trimmed());
-                     row->setValue(olRecID, r.Value(QStringLiteral("ID")).toString().trimmed());
-                     row->setValue(olProNo, r.Value(QStringLiteral("PRONO")).toString().trimmed());
-                 });
+    FillStreamed(*m_stream, Workspace()->DbOp(), OutLibLinesSql(m_scope, resId), [](toolkit::TBatchFill &rows) {
+        const auto column = [&rows](const char *name) { return rows.ColumnOf(QLatin1String(name)); };
+        for (const auto &[name, shown] :
+             {std::pair{"PRONAME", olProName}, std::pair{"OUTLIBNO", olRecNo}, std::pair{"ORGOUTLIBNO", olOrgRecNo},
+              std::pair{"RECNAME", olName}, std::pair{"HANDLED", olHandled}, std::pair{"MATSTAFF", olMatStaff},
+              std::pair{"DEPARTMENT", olDepartment}, std::pair{"LOCATION", olSite}, std::pair{"REMARK", olRemark},
+              std::pair{"ID", olRecID}, std::pair{"PRONO", olProNo}})
+            rows.Texts(column(name), shown);
+        rows.RowNumbers(olSeq);
+        rows.DateTexts(column("OUTLIBDATE"), olDate);
+        const int kind = column("KIND"), qty = column("QUANTITY"), price = column("PRICE"), total = column("TOTAL");
+        for (qsizetype i = 0; i < rows.Rows(); ++i) {
+            const bool issue = rows.Value(i, kind).toInt() == 1;
+            const double sign = issue ? 1 : -1;
+            rows.SetText(i, olKind, issue ? QStringLiteral("领料单") : QStringLiteral("返料单"));
+            rows.SetNumber(i, olQty, sign * rows.Value(i, qty).toDouble());
+            rows.SetNumber(i, olPrice, sign * rows.Value(i, price).toDouble());
+            rows.SetNumber(i, olTotal, sign * rows.Value(i, total).toDouble());
+        }
+    });
 }
 
 void TResOutLibTotalForm::OpenListDocument()

@@ -2,7 +2,6 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
-#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
@@ -13,30 +12,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 
 namespace senvara::queries {
 
-TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel, QObject *parent)
-    : QObject(parent), m_grid(grid), m_progress(progress), m_cancel(cancel)
-{
-    if (m_cancel)
-        connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
-}
-
-TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QObject *parent)
-    : TStreamedRows(grid, nullptr, nullptr, parent)
-{}
+TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QObject *parent) : QObject(parent), m_grid(grid) {}
 
 TStreamedRows::~TStreamedRows() = default;
-
-void TStreamedRows::SetStreaming(int threshold, int part)
-{
-    m_threshold = std::max(0, threshold);
-    m_part = std::max(1, part);
-}
 
 QLineEdit *AddPickedEdit(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
                          const char *buttonName, QPushButton **button)
@@ -59,16 +42,6 @@ QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *nam
     return b;
 }
 
-void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel)
-{
-    *progress = new QProgressBar(panel);
-    (*progress)->setObjectName(QStringLiteral("pbRows"));
-    (*progress)->setFormat(QStringLiteral("已读取 %v 行"));
-    (*progress)->setVisible(false);
-    *cancel = AddPanelButton(panel, "取消", "btnCancel");
-    (*cancel)->setVisible(false);
-}
-
 TQueryCommands AddQueryCommands(QWidget *panel)
 {
     TQueryCommands c;
@@ -82,46 +55,6 @@ TQueryCommands AddQueryCommands(QWidget *panel)
     return c;
 }
 
-void TStreamedRows::ShowProgress(bool shown)
-{
-    if (m_progress)
-        m_progress->setVisible(shown);
-    if (m_cancel)
-        m_cancel->setVisible(shown);
-}
-
-bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load)
-{
-    if (m_running)
-        return false;
-    m_running = true;
-    m_streaming = false;
-    m_cancelled = false;
-    if (search)
-        search->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_grid->beginUpdate();
-    // a read-only result: its rows kept in the grid's store, no node per row
-    m_grid->beginRows();
-    m_writer = std::make_unique<toolkit::TStoreRowWriter>(*m_grid);
-    m_rowNumber = 0;
-    const auto done = qScopeGuard([this, search, bandCaptions] {
-        ShowProgress(false);
-        m_streaming = false;
-        m_running = false;
-        m_writer.reset();
-        m_grid->rowsAppended();
-        // a result the user stopped says so in its footers, its bar, its export and its print
-        m_grid->endRows(m_cancelled);
-        m_grid->endUpdate();
-        toolkit::PrepareTreeList(m_grid, bandCaptions);
-        QApplication::restoreOverrideCursor();
-        if (search)
-            search->setEnabled(true);
-    });
-    return load();
-}
-
 bool TStreamedRows::Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp *db,
                            std::vector<TStatement> statements)
 {
@@ -130,9 +63,6 @@ bool TStreamedRows::Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
     m_running = true;
-    m_streaming = false;
-    m_cancelled = false;
-    ShowProgress(false);
     if (search)
         search->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -145,47 +75,9 @@ bool TStreamedRows::Stream(QPushButton *search, bool bandCaptions, db::TIntfDbOp
     });
     std::vector<toolkit::TStreamedStatement> read;
     for (TStatement &s : statements)
-        read.push_back({db::TReadPlan{s.sql, s.params},
-                        toolkit::DataSetNodeFill(
-                            *m_grid, [this, fill = std::move(s.fill)](
-                                         platform::TDataSet &row, platform::TdxTreeListNode *node, qsizetype record) {
-                                m_rowNumber = int(record + 1);
-                                fill(row, node);
-                            })});
+        read.push_back({db::TReadPlan{s.sql, s.params}, toolkit::StoreFillOf(*m_grid, std::move(s.fill))});
     toolkit::StreamRowsIntoGrid(*m_grid, *db, std::move(read));
     return true;
-}
-
-bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
-{
-    const int before = int(m_grid->rowsRead());
-    if (!m_streaming && before + rows.RecordCount() > m_threshold) {
-        m_streaming = true;
-        ShowProgress(true);
-    }
-    if (m_streaming && m_progress) {
-        m_progress->setMaximum(before + rows.RecordCount());
-        m_progress->setValue(before);
-    }
-    int inPart = 0;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        ++m_rowNumber;
-        m_writer->Append([&](platform::TdxTreeListNode *node) { fill(rows, node); });
-        if (!m_streaming || ++inPart < m_part)
-            continue;
-        // a part is in: show it, let the user see the progress and cancel
-        inPart = 0;
-        m_grid->rowsAppended();
-        m_grid->endUpdate();
-        if (m_progress)
-            m_progress->setValue(m_grid->count());
-        emit RowsStreamed(m_grid->count());
-        QCoreApplication::processEvents();
-        m_grid->beginUpdate();
-        if (m_cancelled)
-            return false;
-    }
-    return !m_cancelled;
 }
 
 void OpenRowDocument(shell::TDocumentMan *workspace, int openKind, const QString &proNo, const QString &recordId,

@@ -10,6 +10,7 @@
 #include "reports/queries/StreamedRows.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/GridStream.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -134,13 +135,7 @@ QString MaterialKey(const platform::TdxTreeListNode *node)
 
 QString ListDateText(const QVariant &value, bool withTime)
 {
-    const QDateTime date = TSqlDialect::DateTimeFromValue(value);
-    if (!date.isValid())
-        return QString();
-    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (withTime && date.time() != QTime(0, 0))
-        text += date.toString(QStringLiteral(" H:mm:ss"));
-    return text;
+    return toolkit::DateCellText(value, withTime);
 }
 
 namespace {
@@ -170,11 +165,9 @@ void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &
         fill(grid->add(), *rows);
 }
 
-bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill)
+bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const toolkit::TBatchRowsFill &fill)
 {
-    return stream.Stream(
-        nullptr, true, db,
-        {{sql.Sql, sql.Params, [fill](TDataSet &r, platform::TdxTreeListNode *node) { fill(node, r); }}});
+    return stream.Stream(nullptr, true, db, {{sql.Sql, sql.Params, fill}});
 }
 
 TPivotCell TCategoryPivot::CategoryTotal(int category) const

@@ -4,6 +4,7 @@
 // with the enabled projects below it, a statement read into a grid, and the department × category table of the
 // issues.
 #include "purchase/MaterialSums.h"
+#include "toolkit/GridStream.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QDate>
@@ -80,10 +81,10 @@ using TRowFill = std::function<void(platform::TdxTreeListNode *node, platform::T
 // Empties the grid and fills a row per record of the statement inside one update (ended also after an error), then
 // sets the grid up. Throws db::EDatabaseError when the statement fails.
 void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
-// The same through the stream's grid, streamed as the long journals are (TStreamedRows::Stream: the first screen at
-// once, the rest counted by the grid, its "停止" keeping what is shown), the grid's bands captioned. False when another
-// search of the stream still runs.
-bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
+// A statement's rows into the stream's grid, streamed as the long journals are (TStreamedRows::Stream: the first
+// screen at once, the rest counted by the grid, its "停止" keeping what is shown), each batch put into the grid's
+// store by fill, the grid's bands captioned. False when another search of the stream still runs.
+bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const toolkit::TBatchRowsFill &fill);
 
 // ---- the department × category table of the issues ----
 
