@@ -20,6 +20,9 @@
 // SENVARA_BENCH_FLOW_DOCUMENTS=<n> makes the project of n documents of 20 lines instead of 50,000.
 // SENVARA_BENCH_FLOW_PG_DB=<name> runs the PostgreSQL cases in that database, kept between runs (it is filled on the
 // first run, when it holds no lines yet; make it with CREATE DATABASE first), for reading the plans by hand.
+// SENVARA_BENCH_FLOW_ITERATIONS=<n> runs each case n times instead of 3 (one run under an instruction counter).
+// SENVARA_BENCH_FLOW_FILE=<path> runs the SQLite cases on that database file, kept between runs the same way (a
+// profile of the full project then does not spend its time making the project).
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RowStream.h"
@@ -62,6 +65,11 @@ int Documents()
     return documents > 0 ? documents : benchsupport::Sized(50000, 200);
 }
 const int kDocuments = Documents();
+int Iterations()
+{
+    const int iterations = qEnvironmentVariableIntValue("SENVARA_BENCH_FLOW_ITERATIONS");
+    return iterations > 0 ? iterations : 3;
+}
 constexpr int kLinesPerDocument = 20;
 const int kMaterials = benchsupport::Sized(10000, 100);
 constexpr int kCategories = 20;
@@ -86,7 +94,9 @@ struct BenchDb {
     bool Start(bool postgres)
     {
         platform::SetAppDir(dir.path());
-        QString conn = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db"));
+        const QString file = qEnvironmentVariable("SENVARA_BENCH_FLOW_FILE");
+        QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                       (file.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : file);
         const QString kept = qEnvironmentVariable("SENVARA_BENCH_FLOW_PG_DB");
         if (postgres && !kept.isEmpty()) {
             conn = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
@@ -295,7 +305,7 @@ int RawFlow(QSqlDatabase &db)
 }
 
 // 保管账's yardstick: every line of the project in material and date order.
-int RawCards(QSqlDatabase &db)
+[[gnu::noinline]] int RawCards(QSqlDatabase &db)
 {
     QStringList members;
     QVariantList params;
@@ -355,7 +365,7 @@ BENCHMARK(BM_StockFlow)
     ->Arg(1)
     ->ArgNames({"pg"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(Iterations())
     ->Apply(benchsupport::OnceWhenShort);
 
 // The report's own statement of its lines, as its line query builds it over every date (the query mirrored here:
@@ -377,6 +387,16 @@ std::pair<QString, QVariantList> CustodyLineStatement(db::TIntfDbOp &op)
     };
     settlement::TTermLineReader capture(&op, q);
     return statement;
+}
+
+// The bare read of a statement: forward-only, every value of every row taken (a function of its own, so that an
+// instruction profile shows it apart).
+[[gnu::noinline]] int BareRows(QSqlDatabase &db, const QString &sql, const QVariantList &params, int columns)
+{
+    double sink = 0;
+    const int rows = benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) { sink += TakeRow(q, columns); });
+    benchmark::DoNotOptimize(sink);
+    return rows;
 }
 
 // 保管账 beside two yardsticks: the hand-written statement of the lines (raw_ms, ratio) and the bare forward-only read
@@ -406,11 +426,8 @@ void BM_CustodyLedger(benchmark::State &state)
         });
         s.Add(o, ProcessTimesOf([&] { raw = RawCards(db); }));
         oursWall += o.wall;
-        const benchsupport::TTimes t = ProcessTimesOf([&, &sql = lineSql, &params = lineParams] {
-            double sink = 0;
-            bare = benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) { sink += TakeRow(q, 9); });
-            benchmark::DoNotOptimize(sink);
-        });
+        const benchsupport::TTimes t =
+            ProcessTimesOf([&, &sql = lineSql, &params = lineParams] { bare = BareRows(db, sql, params, 9); });
         bareTimes.wall += t.wall;
         bareTimes.cpu += t.cpu;
     }
@@ -429,7 +446,7 @@ BENCHMARK(BM_CustodyLedger)
     ->Arg(1)
     ->ArgNames({"pg"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(Iterations())
     ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace

@@ -126,7 +126,7 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 // A long list read in an index's order visits its table's pages out of order, each many times: room
                 // for them in the connection's cache, so each page is read from the file once (the cache grows only
                 // as pages are read, and goes with the connection when the read ends).
-                if (readOnly)
+                if (readOnly && like.listCache)
                     setUp.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kReadCacheKiB));
             }
             if (!readOnly)
@@ -212,7 +212,8 @@ TBackgroundRead::TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<v
     const auto start = [this, &op](TStatement statement, const QString &sql, const QVariantList &params) {
         auto worker = std::make_unique<TWorker>();
         TWorker *w = worker.get();
-        const TWorkerConnection like(op);
+        TWorkerConnection like(op);
+        like.listCache = !m_plan.SortsWhole;
         w->thread.reset(QThread::create([this, w, like, statement, sql, params] {
             const QString error = ReadOnWorker(
                 like, {{sql, params}}, [this] { return m_stopped.load(); }, w->handles,

@@ -41,6 +41,10 @@ struct TReadPlan {
     QString FirstSql;
     QVariantList FirstParams;
     int FirstRows = 0;
+    // The statement sorts its whole result (an order no index gives): on a database file the worker keeps the
+    // connection's own page cache, whose size also bounds the runs the file's sorter sorts in memory (runs as large
+    // as a list read's cache are sorted with about twice the processor time at a million rows).
+    bool SortsWhole = false;
 };
 
 // The operation's connection when a second one like it can be opened (a file or a server; not a database that
@@ -60,6 +64,7 @@ struct TWorkerConnection {
     QString driver, database, host, user, password, options, name;
     int port = -1;
     bool server = false;
+    bool listCache = true; // the large page cache of a list read (TReadPlan::SortsWhole: the connection's own)
 };
 
 // On the worker thread: opens the read-only connection, runs each statement and hands it, executed, to take

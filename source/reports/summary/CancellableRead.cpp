@@ -28,11 +28,13 @@ db::EDatabaseError ReadFailed(const QString &sql, const QString &error)
 }
 
 // The rows of a worker's statement as it reads them: the worker reads ahead a few batches and waits for the reader;
-// the reader's window goes on answering between batches and while it waits.
+// the reader's window goes on answering between batches and while it waits. A report's statement sorts its rows
+// whole (its order is over a union of documents or a computed key), which the file's sorter does fastest in the
+// small runs of the connection's own page cache.
 class TWorkerStream : public db::TRowStream {
 public:
     TWorkerStream(db::TInstAdoOp &op, const QString &sql, const QVariantList &params, TRunCancel *cancel)
-        : m_read(op, db::TReadPlan{sql, params, {}, {}, 0}), m_cancel(cancel)
+        : m_read(op, db::TReadPlan{sql, params, {}, {}, 0, true}), m_cancel(cancel)
     {}
 
     bool Next(db::TRowBatch &batch) override

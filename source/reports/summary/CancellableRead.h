@@ -49,6 +49,7 @@ std::unique_ptr<platform::TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, c
 // raises ERunCancelled and the statement is stopped; a failed read raises EDatabaseError with the database's
 // words when the reader reaches it. A reader that lets the stream go before the last row stops the worker. On an
 // operation whose connection cannot be opened a second time the rows are read whole and handed over as one batch.
+// The statement is taken to sort its rows whole (db::TReadPlan::SortsWhole).
 std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
                                                    TRunCancel *cancel);
 

@@ -1,4 +1,5 @@
-// A report's streamed read on both backends: every row arrives once and in order over several batches; a stop
+// A report's streamed read on both backends: every row arrives once and in order over several batches, a sort larger
+// than the file's sorter holds in memory too; a stop
 // requested part-way (or the reader letting go), or while the database still works on the statement, ends the
 // worker's statement even when it would run on for long, and leaves no connection behind; a statement that fails at once or after rows were handed over reaches the reader
 // with the database's words instead of ending as if every row had come.
@@ -76,6 +77,31 @@ TEST_P(StreamedReadTest, EveryRowArrivesOnceAndInOrderOverSeveralBatches)
     EXPECT_EQ(expected - 1, kRows);
     EXPECT_GT(batches, 1);
     EXPECT_FALSE(stream->Next(batch)); // stays at its end
+    stream.reset();
+    EXPECT_FALSE(WorkerConnectionsLeft());
+}
+
+// A statement that sorts more rows than the file's sorter keeps in memory (the worker's connection can only read, yet
+// its sort spills to temporary files and merges them): every row arrives once, in the statement's order.
+TEST_P(StreamedReadTest, ASortLargerThanTheSorterHoldsInMemoryArrivesInOrder)
+{
+    constexpr qint64 kRows = 100000;
+    // about 12 MB of rows to sort, a hundred characters of text each, in descending order
+    const QString wide = (Postgres() ? QStringLiteral("SELECT I,LPAD(CAST(I AS VARCHAR),100,'0') AS T FROM (")
+                                     : QStringLiteral("SELECT I,PRINTF('%0100d',I) AS T FROM (")) +
+                         Numbers(op, kRows) + QStringLiteral(") N ORDER BY -I");
+    TRunCancel cancel;
+    std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, wide, {}, &cancel);
+    db::TRowBatch batch;
+    qint64 expected = kRows;
+    while (stream->Next(batch)) {
+        ASSERT_EQ(batch.Columns, 2);
+        for (qsizetype r = 0; r < batch.Rows(); ++r, --expected) {
+            ASSERT_EQ(batch.Value(r, 0).toLongLong(), expected);
+            ASSERT_EQ(batch.Value(r, 1).toString(), QString::number(expected).rightJustified(100, QLatin1Char('0')));
+        }
+    }
+    EXPECT_EQ(expected, 0);
     stream.reset();
     EXPECT_FALSE(WorkerConnectionsLeft());
 }
