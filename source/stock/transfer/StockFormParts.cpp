@@ -1,10 +1,15 @@
 #include "stock/transfer/StockFormParts.h"
 
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/WorkspaceModule.h"
 #include "toolkit/GridRows.h"
 
+#include <QDate>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +32,30 @@ QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button)
     row->addWidget(edit, 1);
     row->addWidget(button);
     return box;
+}
+
+THeaderBoxes MakeHeaderBoxes(shell::TModuleForm *form, QWidget *panel, const char *numberName)
+{
+    THeaderBoxes b;
+    b.number = new QLineEdit(panel);
+    b.number->setObjectName(QString::fromLatin1(numberName));
+    platform::MakePickerField(b.number, nullptr); // given by the numbering
+    b.orgNo = new QLineEdit(panel);
+    b.name = new QLineEdit(panel);
+    b.date = new QDateEdit(QDate::currentDate(), panel);
+    b.date->setCalendarPopup(true);
+    b.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    b.remark = new QLineEdit(panel);
+    b.handledRow = EditWithButton(panel, b.handled, b.handledButton);
+    QLineEdit *handled = b.handled;
+    QObject::connect(b.handledButton, &QPushButton::clicked, form, [form, handled] {
+        GuardUi([&] {
+            QString id, name;
+            if (form->Workspace() && form->Workspace()->PickEmployee(id, name))
+                handled->setText(name);
+        });
+    });
+    return b;
 }
 
 bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, TdxTreeList *grid, int depotColumn,
