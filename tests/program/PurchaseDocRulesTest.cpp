@@ -149,9 +149,7 @@ protected:
     // 保存单据; the messages the save gave.
     QStringList Save(QWidget *form)
     {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
+        return app().ClickMessages(form, QStringLiteral("保存单据"));
     }
     int Stored(const QString &number)
     {

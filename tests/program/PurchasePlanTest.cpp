@@ -73,9 +73,7 @@ protected:
     // 保存单据; the messages the save gave.
     QStringList Save(purchase::TPurchasePlanForm *form)
     {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
+        return app().ClickMessages(form, QStringLiteral("保存单据"));
     }
     QString SavedPlan(const QString &resNo, const QString &quantity, const QString &price)
     {

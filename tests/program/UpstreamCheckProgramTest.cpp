@@ -75,10 +75,7 @@ protected:
     // 保存单据; the messages it gave.
     QStringList Save(document::TDocModuleForm *form)
     {
-        TestProgram &p = app();
-        const int before = p.Messages().Messages().size();
-        p.Click(form, QStringLiteral("保存单据"));
-        return p.MessageTexts().mid(before);
+        return app().ClickMessages(form, QStringLiteral("保存单据"));
     }
     // The document typed over its upstream (12 of rebar, 1 of cement) and saved under the case's rights (the
     // module's quantity right, and its refuse right where the case holds it), the case's answer queued.
@@ -242,11 +239,7 @@ TEST_P(UpstreamOnANewSite, OnlyTheKindsTheProjectKeepsAreAskedAbout)
         }
         return in;
     };
-    const auto save = [&p](QWidget *form) {
-        const int before = p.Messages().Messages().size();
-        p.Click(form, QStringLiteral("保存单据"));
-        return p.MessageTexts().mid(before);
-    };
+    const auto save = [&p](QWidget *form) { return p.ClickMessages(form, QStringLiteral("保存单据")); };
     const auto stored = [&p] {
         return p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
     };

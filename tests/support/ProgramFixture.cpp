@@ -1399,6 +1399,13 @@ platform::TScriptedPresenter &TestProgram::Messages() const
     return m_presenter->presenter();
 }
 
+QStringList TestProgram::ClickMessages(QWidget *form, const QString &captionOrId)
+{
+    const qsizetype before = MessageTexts().size();
+    Click(form, captionOrId);
+    return MessageTexts().mid(before);
+}
+
 QStringList TestProgram::MessageTexts() const
 {
     return m_presenter->presenter().Texts();

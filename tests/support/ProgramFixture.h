@@ -223,6 +223,8 @@ public:
     CommandState FormCommand(QWidget *form, const QString &captionOrId) const;
     // Clicks it; false when it is not Enabled.
     bool Click(QWidget *form, const QString &captionOrId);
+    // Clicks it; the texts of the message boxes (input boxes, file dialogs) that came while it ran.
+    QStringList ClickMessages(QWidget *form, const QString &captionOrId);
 
     // ---- the material browser ----
     // The shared browser while docked in the form (nullptr otherwise).
