@@ -40,10 +40,7 @@ protected:
     // Every right but those named, and the ones added.
     QString RightsWithout(const QStringList &removed, const QString &added = {})
     {
-        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &code : removed)
-            codes.removeAll(code);
-        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+        return app().EveryRightBut(removed, added);
     }
     purchase::TBudgetPlanForm *Open()
     {
@@ -56,10 +53,7 @@ protected:
     }
     int Row(platform::TdxTreeList *lines, const QString &resNo)
     {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
+        return TestProgram::LineOfMaterial(lines, resNo);
     }
     // 新增单据, the plan's name typed, one line of the material with quantity and price typed.
     bool StartPlan(purchase::TBudgetPlanForm *form, const QString &resNo, const QString &quantity, const QString &price)

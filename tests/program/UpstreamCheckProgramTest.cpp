@@ -94,10 +94,7 @@ protected:
     }
     static int Row(platform::TdxTreeList *lines, const QString &resNo)
     {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
+        return TestProgram::LineOfMaterial(lines, resNo);
     }
     // What a refused or declined save leaves, and what an accepted one stores.
     void ExpectOutcome(document::TDocModuleForm *form, const QStringList &said, const QString &text,

@@ -1071,6 +1071,14 @@ QString TestProgram::EveryRight() const
     return organisation::GrantableRightsCodes(lists);
 }
 
+QString TestProgram::EveryRightBut(const QStringList &removed, const QString &added) const
+{
+    QStringList codes = EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &code : removed)
+        codes.removeAll(code);
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+}
+
 // ---- main window ------------------------------------------------------------------------------------------------
 
 CommandState TestProgram::MainCommand(const QString &captionOrName) const
@@ -1311,6 +1319,14 @@ int TestProgram::Column(platform::TdxTreeList *grid, const QString &caption)
             band && !band->caption().trimmed().isEmpty() &&
             band->caption().trimmed() + grid->column(c)->caption().trimmed() == caption)
             return c;
+    return -1;
+}
+
+int TestProgram::LineOfMaterial(platform::TdxTreeList *lines, const QString &resNo, int from)
+{
+    for (int i = from; i < lines->count(); ++i)
+        if (Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+            return i;
     return -1;
 }
 
