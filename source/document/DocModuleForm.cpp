@@ -937,8 +937,8 @@ void TDocModuleForm::AddReconcileMarkRights(organisation::TRightsControlList &r)
                QStringLiteral("0"));
 }
 
-void TDocModuleForm::AddCommandRights(organisation::TRightsControlList &r, const QString &stem,
-                                      const QString &caption, bool batchPrint, const QStringList &morePrints) const
+void TDocModuleForm::AddCommandRights(organisation::TRightsControlList &r, const QString &stem, const QString &caption,
+                                      bool batchPrint, const QStringList &morePrints) const
 {
     const QString always, holders = QStringLiteral("0");
     const auto command = [this](const char *id) { return Command(QString::fromLatin1(id)); };

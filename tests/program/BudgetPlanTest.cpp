@@ -51,10 +51,7 @@ protected:
     {
         return qobject_cast<purchase::TBudgetPlanMan *>(form->DocManager());
     }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        return TestProgram::LineOfMaterial(lines, resNo);
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // 新增单据, the plan's name typed, one line of the material with quantity and price typed.
     bool StartPlan(purchase::TBudgetPlanForm *form, const QString &resNo, const QString &quantity, const QString &price)
     {
@@ -69,10 +66,7 @@ protected:
                (price.isEmpty() || p.TypeCell(form->LineGrid(), row, QStringLiteral("单价"), price, Qt::Key_Tab));
     }
     // 保存单据; the messages the save gave.
-    QStringList Save(purchase::TBudgetPlanForm *form)
-    {
-        return app().ClickMessages(form, QStringLiteral("保存单据"));
-    }
+    QStringList Save(purchase::TBudgetPlanForm *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     QString SavedPlan(const QString &resNo, const QString &quantity, const QString &price)
     {
         purchase::TBudgetPlanForm *form = Open();

@@ -43,10 +43,7 @@ protected:
         return app().EveryRightBut(removed, added);
     }
     purchase::TPurchaseContractForm *Open() { return app().OpenTab<purchase::TPurchaseContractForm>(kTab); }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        return TestProgram::LineOfMaterial(lines, resNo);
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // The supplier chosen in its picker.
     void PickSupplier(purchase::TPurchaseContractForm *form, const QString &supplier)
     {

@@ -141,10 +141,7 @@ protected:
         return TestProgram::LineOfMaterial(lines, resNo);
     }
     // 保存单据; the messages the save gave.
-    QStringList Save(QWidget *form)
-    {
-        return app().ClickMessages(form, QStringLiteral("保存单据"));
-    }
+    QStringList Save(QWidget *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     int Stored(const QString &number)
     {
         return app().Value(Sql("SELECT COUNT(*) FROM $T WHERE $N=?"), {number}).toInt();

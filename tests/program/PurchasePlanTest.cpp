@@ -46,10 +46,7 @@ protected:
     {
         return qobject_cast<purchase::TPurchasePlanMan *>(form->DocManager());
     }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        return TestProgram::LineOfMaterial(lines, resNo);
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // 新增单据, the plan's name typed, one line of the material with planned quantity and price typed.
     bool StartPlan(purchase::TPurchasePlanForm *form, const QString &resNo, const QString &quantity,
                    const QString &price)

@@ -41,10 +41,7 @@ protected:
         return app().EveryRightBut(removed, added);
     }
     purchase::TPurchaseRequisitionForm *Open() { return app().OpenTab<purchase::TPurchaseRequisitionForm>(kTab); }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        return TestProgram::LineOfMaterial(lines, resNo);
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // 新增单据, the name typed, one line of the material with its quantity typed (Tab: the walk stays on the line).
     bool Start(purchase::TPurchaseRequisitionForm *form, const QString &resNo, const QString &quantity)
     {

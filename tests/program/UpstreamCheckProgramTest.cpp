@@ -73,10 +73,7 @@ protected:
         return form;
     }
     // 保存单据; the messages it gave.
-    QStringList Save(document::TDocModuleForm *form)
-    {
-        return app().ClickMessages(form, QStringLiteral("保存单据"));
-    }
+    QStringList Save(document::TDocModuleForm *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     // The document typed over its upstream (12 of rebar, 1 of cement) and saved under the case's rights (the
     // module's quantity right, and its refuse right where the case holds it), the case's answer queued.
     QStringList SaveOver(TDocModule module, const QString &quantityRight, const QString &refuseRight,

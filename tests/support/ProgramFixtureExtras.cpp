@@ -299,9 +299,7 @@ void RaceClientProgram::Report(const QString &outcome)
 void RaceClientProgram::Report(const senvara::document::TDocResult &save)
 {
     using Kind = senvara::document::TDocResult::Kind;
-    Report(save.IsDone()                ? QStringLiteral("saved")
-           : save.kind == Kind::Question ? QStringLiteral("asked")
-                                         : save.text);
+    Report(save.IsDone() ? QStringLiteral("saved") : save.kind == Kind::Question ? QStringLiteral("asked") : save.text);
 }
 
 } // namespace testenv

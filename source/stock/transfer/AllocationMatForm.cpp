@@ -90,15 +90,8 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     auto label = [&](const QString &text, int row, int col) {
         layout->addWidget(new QLabel(text, panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
     };
-    const THeaderBoxes boxes = MakeHeaderBoxes(this, panel, "edtNo");
-    edtNo = boxes.number;
-    edtOrgNo = boxes.orgNo;
-    edtName = boxes.name;
-    dtDate = boxes.date;
-    edtRemark = boxes.remark;
-    edtHandled = boxes.handled;
-    btnHandled = boxes.handledButton;
-    QWidget *handled = boxes.handledRow;
+    QWidget *handled =
+        MakeHeaderBoxes(this, panel, "edtNo", edtNo, edtOrgNo, edtName, dtDate, edtRemark, edtHandled, btnHandled);
     QWidget *outProject = EditWithButton(panel, edtOutProject, btnOutProject);
     QWidget *inProject = EditWithButton(panel, edtInProject, btnInProject);
     QWidget *outLib = EditWithButton(panel, edtOutLib, btnOutLib);

@@ -58,15 +58,8 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
     auto label = [&](const char *text, int row, int col) {
         layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
     };
-    const THeaderBoxes boxes = MakeHeaderBoxes(this, panel, "edtRecNo");
-    edtRecNo = boxes.number;
-    edtOrgNo = boxes.orgNo;
-    edtName = boxes.name;
-    dtDate = boxes.date;
-    edtRemark = boxes.remark;
-    edtHandled = boxes.handled;
-    btnHandled = boxes.handledButton;
-    QWidget *handled = boxes.handledRow;
+    QWidget *handled = MakeHeaderBoxes(this, panel, "edtRecNo", edtRecNo, edtOrgNo, edtName, dtDate, edtRemark,
+                                       edtHandled, btnHandled);
     QWidget *depot = EditWithButton(panel, edtLibNo, btnLibNo);
     label("损耗单号*：", 0, 0);
     layout->addWidget(edtRecNo, 0, 1);

@@ -34,28 +34,28 @@ QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button)
     return box;
 }
 
-THeaderBoxes MakeHeaderBoxes(shell::TModuleForm *form, QWidget *panel, const char *numberName)
+QWidget *MakeHeaderBoxes(shell::TModuleForm *form, QWidget *panel, const char *numberName, QLineEdit *&number,
+                         QLineEdit *&orgNo, QLineEdit *&name, QDateEdit *&date, QLineEdit *&remark, QLineEdit *&handled,
+                         QPushButton *&handledButton)
 {
-    THeaderBoxes b;
-    b.number = new QLineEdit(panel);
-    b.number->setObjectName(QString::fromLatin1(numberName));
-    platform::MakePickerField(b.number, nullptr); // given by the numbering
-    b.orgNo = new QLineEdit(panel);
-    b.name = new QLineEdit(panel);
-    b.date = new QDateEdit(QDate::currentDate(), panel);
-    b.date->setCalendarPopup(true);
-    b.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    b.remark = new QLineEdit(panel);
-    b.handledRow = EditWithButton(panel, b.handled, b.handledButton);
-    QLineEdit *handled = b.handled;
-    QObject::connect(b.handledButton, &QPushButton::clicked, form, [form, handled] {
+    number = new QLineEdit(panel);
+    number->setObjectName(QString::fromLatin1(numberName));
+    platform::MakePickerField(number, nullptr); // given by the numbering
+    orgNo = new QLineEdit(panel);
+    name = new QLineEdit(panel);
+    date = new QDateEdit(QDate::currentDate(), panel);
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    remark = new QLineEdit(panel);
+    QWidget *row = EditWithButton(panel, handled, handledButton);
+    QObject::connect(handledButton, &QPushButton::clicked, form, [form, box = handled] {
         GuardUi([&] {
-            QString id, name;
-            if (form->Workspace() && form->Workspace()->PickEmployee(id, name))
-                handled->setText(name);
+            QString id, picked;
+            if (form->Workspace() && form->Workspace()->PickEmployee(id, picked))
+                box->setText(picked);
         });
     });
-    return b;
+    return row;
 }
 
 bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, TdxTreeList *grid, int depotColumn,

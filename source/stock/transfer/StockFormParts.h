@@ -24,13 +24,9 @@ QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button)
 // number (named numberName, given by the numbering), the paper number, the name, the date (today, with a calendar),
 // the remark, and the handler's edit and button in a row of their own (returned; the caller lays the boxes out).
 // The button puts the name of the employee picked in the form's workspace into the handler's edit.
-struct THeaderBoxes {
-    QLineEdit *number = nullptr, *orgNo = nullptr, *name = nullptr, *remark = nullptr, *handled = nullptr;
-    QDateEdit *date = nullptr;
-    QPushButton *handledButton = nullptr;
-    QWidget *handledRow = nullptr;
-};
-THeaderBoxes MakeHeaderBoxes(shell::TModuleForm *form, QWidget *panel, const char *numberName);
+QWidget *MakeHeaderBoxes(shell::TModuleForm *form, QWidget *panel, const char *numberName, QLineEdit *&number,
+                         QLineEdit *&orgNo, QLineEdit *&name, QDateEdit *&date, QLineEdit *&remark, QLineEdit *&handled,
+                         QPushButton *&handledButton);
 
 // The depot picker for a header edit: the edit takes the picked depot; with fillLines every line's depot cell
 // too. True when a depot was picked.
