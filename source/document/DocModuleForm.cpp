@@ -937,6 +937,25 @@ void TDocModuleForm::AddReconcileMarkRights(organisation::TRightsControlList &r)
                QStringLiteral("0"));
 }
 
+void TDocModuleForm::AddCommandRights(organisation::TRightsControlList &r, const QString &stem, const QString &caption,
+                                      bool batchPrint, const QStringList &morePrints) const
+{
+    const QString always, holders = QStringLiteral("0");
+    const auto command = [this](const char *id) { return Command(QString::fromLatin1(id)); };
+    r.AddRight(stem + QStringLiteral("0"), caption, nullptr, QStringLiteral("-1"));
+    r.AddRight(stem + QStringLiteral("1"), QStringLiteral("新增"), command("new"), always);
+    r.AddRight(stem + QStringLiteral("2"), QStringLiteral("修改"), command("alter"), always);
+    r.AddRight(stem + QStringLiteral("3"), QStringLiteral("保存"), command("save"), always);
+    r.AddRight(stem + QStringLiteral("4"), QStringLiteral("删除"), command("delete"), always);
+    for (const QString &print : QStringList{QStringLiteral("print4"), QStringLiteral("print3")} + morePrints)
+        r.AddRight(stem + QStringLiteral("5"), QStringLiteral("打印"), Command(print), always);
+    if (batchPrint)
+        r.AddRight(stem + QStringLiteral("5-1"), QStringLiteral("批量打印"), command("batchprint"), holders);
+    r.AddRight(stem + QStringLiteral("6"), QStringLiteral("审核"), command("audit"), holders);
+    r.AddRight(stem + QStringLiteral("61"), QStringLiteral("反审核"), command("unaudit"), holders);
+    r.AddRight(stem + QStringLiteral("7"), QStringLiteral("导出Excel"), command("exportexcel"), always);
+}
+
 void TDocModuleForm::PickDepotIntoLine(int depotColumn, TdxTreeListNode *node)
 {
     if (!node)

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -177,6 +178,11 @@ protected:
     QDateEdit *NewDateEdit() const;
     // The rights of the reconciliation marks 标记对账 (2592) and 取消对账 (2593) on their commands.
     void AddReconcileMarkRights(organisation::TRightsControlList &rights) const;
+    // The rights of the document commands under the module's stem ("21"): stem+0 the module (caption, the group),
+    // 1 新增, 2 修改, 3 保存, 4 删除, 5 打印 (print4, print3, then the further prints named), 5-1 批量打印 where
+    // batchPrint, 6 审核 and 61 反审核 (shown to their holders only), 7 导出Excel.
+    void AddCommandRights(organisation::TRightsControlList &rights, const QString &stem, const QString &caption,
+                          bool batchPrint = false, const QStringList &morePrints = {}) const;
     // A line's depot button: the depot picked goes into the line (the focused one unless given) and, asked
     // "是否填写到全部明细？", into every line. Only while a document is edited.
     void PickDepotIntoLine(int depotColumn, platform::TdxTreeListNode *node = nullptr);

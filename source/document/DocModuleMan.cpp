@@ -239,6 +239,20 @@ bool TDocModuleMan::NewBatchNumber(QString &number)
     return Workspace().NewDateSerialNumber(number);
 }
 
+QString TDocModuleMan::ShareDocumentBatch(TIoObject *header, const QList<TIoObject *> &lines)
+{
+    const QString column = QStringLiteral("BATCHNO");
+    QString batch = header->Value(column).toString();
+    if (batch.trimmed().isEmpty()) {
+        if (!NewBatchNumber(batch))
+            RaiseError(QStringLiteral("批次编号生成失败！"));
+        header->SetValue(column, batch);
+    }
+    for (TIoObject *line : lines)
+        line->SetValue(column, batch);
+    return batch;
+}
+
 // ---- log and prints ----------------------------------------------------------------------------------------------
 
 void TDocModuleMan::WriteLog(const QString &content, const QString &docNo)

@@ -174,6 +174,9 @@ public:
     bool ReleaseNumber(const QString &number);
     // A new batch number (server date + serial), reserved and never freed.
     bool NewBatchNumber(QString &number);
+    // The batch of a document whose lines share one (a stock-in, a lease-in): the header's BATCHNO, drawn at the
+    // first save ("批次编号生成失败！" when none can be drawn), written into every line. Returns it.
+    QString ShareDocumentBatch(db::TIoObject *header, const QList<db::TIoObject *> &lines);
 
     // ---- grids and form events ----
     void BindDocumentGrid(platform::TdxTreeList *grid);

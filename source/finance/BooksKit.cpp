@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -295,6 +296,14 @@ QList<TBooksMaterialRow> LoadMaterialLines(TPayRecMan &man, const TBooksListRequ
             r.Remark = Text(ds, "REMARK");
         }
     });
+}
+
+void ShowPageQuietly(QTabWidget *pages, int page)
+{
+    if (pages->currentIndex() == page)
+        return;
+    const QSignalBlocker quiet(pages);
+    pages->setCurrentIndex(page);
 }
 
 QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row)

@@ -143,6 +143,8 @@ QWidget *AddListPage(QTabWidget *pages, const QString &caption, const char *grid
 TBooksListRequest ListRequest(const TSupplierBooksQuery &query, const std::optional<TSupplierBooksKey> &key, int mode,
                               const QString &jumpNo, bool dateBox);
 
+// Shows the page of the lower tab control without the page change's reload (the caller loads it its own way).
+void ShowPageQuietly(QTabWidget *pages, int page);
 // A command button added to a page's command row.
 QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row);
 // A page's own "按时间过滤" box.

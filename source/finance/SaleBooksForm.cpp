@@ -300,10 +300,7 @@ void TSaleBooksForm::btnSumResClick()
 {
     if (!m_key)
         return;
-    if (pgcBottom->currentIndex() != pgMaterials) {
-        const QSignalBlocker quiet(pgcBottom);
-        pgcBottom->setCurrentIndex(pgMaterials);
-    }
+    ShowPageQuietly(pgcBottom, pgMaterials);
     LoadMaterialLines(2);
 }
 

@@ -701,10 +701,7 @@ void TSupplierBooksPages::btnSumResClick()
 {
     if (!m_key)
         return;
-    if (pgcBottom->currentIndex() != pgMaterials) {
-        const QSignalBlocker quiet(pgcBottom);
-        pgcBottom->setCurrentIndex(pgMaterials);
-    }
+    ShowPageQuietly(pgcBottom, pgMaterials);
     LoadMaterialLines(2);
 }
 
@@ -790,10 +787,7 @@ void TSupplierBooksPages::SetInvoiceKind(const QString &kind)
 
 void TSupplierBooksPages::KeepReconciledRows(bool value)
 {
-    if (pgcBottom->currentIndex() != pgDocuments) {
-        const QSignalBlocker quiet(pgcBottom);
-        pgcBottom->setCurrentIndex(pgDocuments);
-    }
+    ShowPageQuietly(pgcBottom, pgDocuments);
     // what the list holds, read again (a jump's document or a paid filter stays), then only the wanted state
     TPayRecMan *man = m_hub.PayRecMan();
     if (man && (m_documentsShown.Mode != 0 || m_key)) {

@@ -288,6 +288,34 @@ void TLeaseFormBase::BuildFeePage(bool leaseNoColumn)
     Pages()->addTab(page, QStringLiteral(" 其他费用"));
 }
 
+bool TLeaseFormBase::RefusesApprovalCommand(bool audit, db::TIoObject *header, bool outWords) const
+{
+    // the lease documents' own words when no document is focused, and a document never sent refused before the
+    // question of the un-approval
+    if (!header) {
+        HintBox(audit      ? QStringLiteral("请选择单据列表中的一行再进行审核！")
+                : outWords ? QStringLiteral("请选中一行进行反审核！")
+                           : QStringLiteral("请选择单据列表中的一行再进行反审核！"));
+        return true;
+    }
+    if (!audit && header->Value(QStringLiteral("AUDITSTATUS")).toInt() == 0) {
+        HintBox(QStringLiteral("原始状态不需要反审核！"));
+        return true;
+    }
+    return false;
+}
+
+bool TLeaseFormBase::RunFeeCommand(const QString &id, TLeaseFeeLines &fees)
+{
+    if (id == QLatin1String("addfee"))
+        fees.AddRow();
+    else if (id == QLatin1String("delfee"))
+        fees.DeleteRows();
+    else
+        return false;
+    return true;
+}
+
 void RegisterLeaseRights(organisation::TRightsControlList &r, const TDocModuleForm &form, QString group,
                          const QString &groupName)
 {
@@ -506,33 +534,15 @@ bool TLeaseForm::RunCommand(const QString &id)
     if (!man)
         return false;
     if (id == QLatin1String("audit") || id == QLatin1String("unaudit")) {
-        // the lease documents' own words when no document is focused, and a document never sent refused before
-        // the question of the un-approval
-        const bool audit = id == QLatin1String("audit");
-        db::TIoObject *header = man->FocusedHeader();
-        if (!header) {
-            const bool out = m_module == TDocModule::LeaseOut || m_module == TDocModule::LeaseOutReturn;
-            HintBox(audit ? QStringLiteral("请选择单据列表中的一行再进行审核！")
-                    : out ? QStringLiteral("请选中一行进行反审核！")
-                          : QStringLiteral("请选择单据列表中的一行再进行反审核！"));
-            return true;
-        }
-        if (!audit && header->Value(QStringLiteral("AUDITSTATUS")).toInt() == 0) {
-            HintBox(QStringLiteral("原始状态不需要反审核！"));
-            return true;
-        }
-        return false;
+        const bool out = m_module == TDocModule::LeaseOut || m_module == TDocModule::LeaseOutReturn;
+        return RefusesApprovalCommand(id == QLatin1String("audit"), man->FocusedHeader(), out);
     } else if (id == QLatin1String("addline") && !IsReturn()) {
         // a line of a lease-in or lease-out starts with the document's days
         if (TdxTreeListNode *node = man->AddLine())
             node->setValue(LeaseLineColumns().Days, man->LinePeriods(node));
     } else if (id == QLatin1String("importlease")) {
         ImportLeaseLines();
-    } else if (id == QLatin1String("addfee")) {
-        man->Fees().AddRow();
-    } else if (id == QLatin1String("delfee")) {
-        man->Fees().DeleteRows();
-    } else {
+    } else if (!RunFeeCommand(id, man->Fees())) {
         return false;
     }
     return true;

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace senvara::lease {
 
+class TLeaseFeeLines;
 class TLeaseMan;
 
 // What the lease forms and the lease group forms share: the header's number, paper number, name and handler, a
@@ -54,6 +55,12 @@ protected:
     QLabel *HeaderLabel(QGridLayout *layout, const char *text, int row, int col, bool mandatory = false);
     // The fee page, with the lease number column where asked.
     void BuildFeePage(bool leaseNoColumn);
+    // "audit" (audit true) or "unaudit" refused before the core runs it, in the lease documents' own words: no
+    // document focused (outWords: the lease-out documents' words for an un-approval), or an un-approval of a
+    // document never sent. True when refused (the command is then done).
+    bool RefusesApprovalCommand(bool audit, db::TIoObject *header, bool outWords) const;
+    // "addfee" and "delfee" on the fee lines; false for any other command.
+    static bool RunFeeCommand(const QString &id, TLeaseFeeLines &fees);
 
     platform::TdxTreeList *m_feeGrid = nullptr;
 };

@@ -358,31 +358,15 @@ bool TLeaseGroupForm::RunCommand(const QString &id)
     TLeaseGroupMan *man = GroupManager();
     if (!man)
         return false;
-    if (id == QLatin1String("audit") || id == QLatin1String("unaudit")) {
-        const bool audit = id == QLatin1String("audit");
-        db::TIoObject *header = man->FocusedHeader();
-        if (!header) {
-            HintBox(audit ? QStringLiteral("请选择单据列表中的一行再进行审核！")
-                          : QStringLiteral("请选择单据列表中的一行再进行反审核！"));
-            return true;
-        }
-        if (!audit && header->Value(QStringLiteral("AUDITSTATUS")).toInt() == 0) {
-            HintBox(QStringLiteral("原始状态不需要反审核！"));
-            return true;
-        }
-        return false;
-    }
+    if (id == QLatin1String("audit") || id == QLatin1String("unaudit"))
+        return RefusesApprovalCommand(id == QLatin1String("audit"), man->FocusedHeader(), false);
     if (id == QLatin1String("importlease") || id == QLatin1String("importborrow"))
         ImportLines(false);
     else if (id == QLatin1String("importfee"))
         ImportLines(true);
     else if (out::IsStockListCommand(id))
         out::ShowStockList(man);
-    else if (id == QLatin1String("addfee"))
-        man->Fees().AddRow();
-    else if (id == QLatin1String("delfee"))
-        man->Fees().DeleteRows();
-    else
+    else if (!RunFeeCommand(id, man->Fees()))
         return false;
     return true;
 }

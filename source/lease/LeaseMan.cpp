@@ -473,18 +473,10 @@ void TLeaseMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *> &lin
     if (!h || Module().batchRule != TDocBatchRule::PerDocument)
         return;
     // a lease-in brings its lines into a batch of its own
-    if (h->BatchNo.trimmed().isEmpty()) {
-        QString batch;
-        if (!NewBatchNumber(batch))
-            RaiseError(QStringLiteral("批次编号生成失败！"));
-        h->BatchNo = batch;
-    }
-    for (TIoObject *l : lines)
-        if (auto *line = qobject_cast<TLeaseDetail *>(l)) {
-            line->BatchNo = h->BatchNo;
-            if (TdxTreeListNode *node = NodeOfLine(line->ID))
-                SetLineCell(node, LeaseLineColumns().BatchNo, h->BatchNo);
-        }
+    const QString batch = ShareDocumentBatch(h, lines);
+    for (TIoObject *line : lines)
+        if (TdxTreeListNode *node = NodeOfLine(line->ID))
+            SetLineCell(node, LeaseLineColumns().BatchNo, batch);
 }
 
 void TLeaseMan::SaveExtras(TIoObject *record)

@@ -95,20 +95,7 @@ void TBudgetPlanForm::BuildListColumns(TdxTreeList *grid)
 void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
 {
     const QString disable, showHide = QStringLiteral("0");
-    rights.AddRight(QStringLiteral("210"), QStringLiteral("材料预算计划"), nullptr, QStringLiteral("-1"));
-    rights.AddRight(QStringLiteral("211"), QStringLiteral("新增"), Command(QStringLiteral("new")), disable);
-    rights.AddRight(QStringLiteral("212"), QStringLiteral("修改"), Command(QStringLiteral("alter")), disable);
-    rights.AddRight(QStringLiteral("213"), QStringLiteral("保存"), Command(QStringLiteral("save")), disable);
-    rights.AddRight(QStringLiteral("214"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
-    rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
-    rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
-    rights.AddRight(QStringLiteral("215-1"), QStringLiteral("批量打印"), Command(QStringLiteral("batchprint")),
-                    showHide);
-    // shown to the holders of the approval rights
-    rights.AddRight(QStringLiteral("216"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
-    rights.AddRight(QStringLiteral("2161"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);
-    rights.AddRight(QStringLiteral("217"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
-                    disable);
+    AddCommandRights(rights, QStringLiteral("21"), QStringLiteral("材料预算计划"), true);
     rights.AddRight(QStringLiteral("217-1"), QStringLiteral("材料明细-显示标书数量"),
                     ColumnRights(LineGrid(), blcTenderQty), showHide);
     rights.AddRight(QStringLiteral("217-4"), QStringLiteral("材料明细-显示标书单价"),

@@ -14,7 +14,6 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridSetup.h"
-#include "toolkit/ImportExcelDlg.h"
 
 #include <QApplication>
 #include <functional>
@@ -112,30 +111,24 @@ QString TBudgetPlanMan::ZeroQuantityQuestion() const
 
 void TBudgetPlanMan::ImportBudgetLines()
 {
-    if (!DetailGrid())
-        return;
-    TDataSet table;
-    table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
-    table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
-    for (const char *name :
-         {"材料规格", "材料单位", "材料类别", "材料品牌", "标书数量", "标书单价", "材料数量", "材料单价"})
-        table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
-    table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
-    table.CreateDataSet();
-    int mode = 0;
-    ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    if (table.IsEmpty())
-        return;
-    QList<TDocImportRow> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        auto v = [&](const char *name) { return table.Value(QString::fromUtf8(name)).toString(); };
-        TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
-                        v("材料品牌"), QString(),     v("材料数量"), v("材料单价"), v("备注")};
-        r.TenderQty = v("标书数量");
-        r.TenderPrice = v("标书单价");
-        rows << r;
-    }
-    MergeImportedRows(rows);
+    ImportSheetLines({{"材料编号", 50},
+                      {"材料名称", 500},
+                      {"材料规格", 50},
+                      {"材料单位", 50},
+                      {"材料类别", 50},
+                      {"材料品牌", 50},
+                      {"标书数量", 50},
+                      {"标书单价", 50},
+                      {"材料数量", 50},
+                      {"材料单价", 50},
+                      {"备注", 500}},
+                     [](const TSheetText &v) {
+                         TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
+                                         v("材料品牌"), QString(),     v("材料数量"), v("材料单价"), v("备注")};
+                         r.TenderQty = v("标书数量");
+                         r.TenderPrice = v("标书单价");
+                         return r;
+                     });
 }
 
 // ---- 材料预算实况表 ----

@@ -140,18 +140,8 @@ void TPurchaseContractForm::BuildListColumns(TdxTreeList *grid)
 void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rights)
 {
     const QString disable, showHide = QStringLiteral("0");
-    rights.AddRight(QStringLiteral("240"), QStringLiteral("材料采购合同"), nullptr, QStringLiteral("-1"));
-    rights.AddRight(QStringLiteral("241"), QStringLiteral("新增"), Command(QStringLiteral("new")), disable);
-    rights.AddRight(QStringLiteral("242"), QStringLiteral("修改"), Command(QStringLiteral("alter")), disable);
-    rights.AddRight(QStringLiteral("243"), QStringLiteral("保存"), Command(QStringLiteral("save")), disable);
-    rights.AddRight(QStringLiteral("244"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
-    for (const char *print : {"print4", "print3", "printcontract"})
-        rights.AddRight(QStringLiteral("245"), QStringLiteral("打印"), Command(QString::fromLatin1(print)), disable);
-    // shown to the holders of the approval rights
-    rights.AddRight(QStringLiteral("246"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
-    rights.AddRight(QStringLiteral("2461"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);
-    rights.AddRight(QStringLiteral("247"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
-                    disable);
+    AddCommandRights(rights, QStringLiteral("24"), QStringLiteral("材料采购合同"), false,
+                     {QStringLiteral("printcontract")});
     rights.AddRight(QStringLiteral("247-1"), QStringLiteral("超预算数量检查"), nullptr, disable);
     rights.AddRight(QStringLiteral("247-2"), QStringLiteral("超预算单价检查"), nullptr, disable);
     rights.AddRight(QStringLiteral("247-3"), QStringLiteral("超申请数量检查"), nullptr, disable);

@@ -145,17 +145,7 @@ void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
     const auto add = [&](const char *code, const char *name, QObject *control, const QString &kind) {
         rights.AddRight(QString::fromLatin1(code), QString::fromUtf8(name), control, kind);
     };
-    add("230", "材料采购计划", nullptr, QStringLiteral("-1"));
-    add("231", "新增", Command(QStringLiteral("new")), disable);
-    add("232", "修改", Command(QStringLiteral("alter")), disable);
-    add("233", "保存", Command(QStringLiteral("save")), disable);
-    add("234", "删除", Command(QStringLiteral("delete")), disable);
-    add("235", "打印", Command(QStringLiteral("print4")), disable);
-    add("235", "打印", Command(QStringLiteral("print3")), disable);
-    // shown to the holders of the approval rights
-    add("236", "审核", Command(QStringLiteral("audit")), showHide);
-    add("2361", "反审核", Command(QStringLiteral("unaudit")), showHide);
-    add("237", "导出Excel", Command(QStringLiteral("exportexcel")), disable);
+    AddCommandRights(rights, QStringLiteral("23"), QStringLiteral("材料采购计划"));
     add("237-1", "超预算数量检查", nullptr, disable);
     add("237-2", "超预算单价检查", nullptr, disable);
     add("237-3", "超申请数量检查", nullptr, disable);

@@ -90,21 +90,8 @@ void TPurchaseRequisitionForm::BuildListColumns(TdxTreeList *grid)
 
 void TPurchaseRequisitionForm::RegisterRights(organisation::TRightsControlList &rights)
 {
-    const QString disable, showHide = QStringLiteral("0");
-    rights.AddRight(QStringLiteral("220"), QStringLiteral("申请采购"), nullptr, QStringLiteral("-1"));
-    rights.AddRight(QStringLiteral("221"), QStringLiteral("新增"), Command(QStringLiteral("new")), disable);
-    rights.AddRight(QStringLiteral("222"), QStringLiteral("修改"), Command(QStringLiteral("alter")), disable);
-    rights.AddRight(QStringLiteral("223"), QStringLiteral("保存"), Command(QStringLiteral("save")), disable);
-    rights.AddRight(QStringLiteral("224"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
-    rights.AddRight(QStringLiteral("225"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
-    rights.AddRight(QStringLiteral("225"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
-    rights.AddRight(QStringLiteral("225-1"), QStringLiteral("批量打印"), Command(QStringLiteral("batchprint")),
-                    showHide);
-    // shown to the holders of the approval rights
-    rights.AddRight(QStringLiteral("226"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
-    rights.AddRight(QStringLiteral("2261"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);
-    rights.AddRight(QStringLiteral("227"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
-                    disable);
+    const QString disable;
+    AddCommandRights(rights, QStringLiteral("22"), QStringLiteral("申请采购"), true);
     rights.AddRight(QStringLiteral("227-1"), QStringLiteral("超预算检查"), nullptr, disable);
     rights.AddRight(QStringLiteral("227-2"), QStringLiteral("强制控制"), nullptr, disable);
     rights.AddRight(QStringLiteral("227-3"), QStringLiteral("审核控制"), nullptr, disable);

@@ -11,7 +11,6 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
-#include "toolkit/ImportExcelDlg.h"
 
 #include <QDate>
 
@@ -114,29 +113,22 @@ std::unique_ptr<TDataSet> TPurchaseRequisitionMan::OpenPlacesOfUse() const
 
 void TPurchaseRequisitionMan::ImportRequisitionLines()
 {
-    if (!DetailGrid())
-        return;
-    TDataSet table;
-    table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
-    table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
-    for (const char *name :
-         {"材料规格", "材料单位", "材料类别", "材料数量", "材料使用部位", "材料使用时间", "材料备注"})
-        table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
-    table.CreateDataSet();
-    int mode = 0;
-    ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7, 8});
-    if (table.IsEmpty())
-        return;
-    QList<TDocImportRow> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        auto v = [&](const char *name) { return table.Value(QString::fromUtf8(name)).toString(); };
-        TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
-                        QString(),     QString(),     v("材料数量"), QString(),     v("材料备注")};
-        r.Location = v("材料使用部位");
-        r.UseDate = v("材料使用时间");
-        rows << r;
-    }
-    MergeImportedRows(rows);
+    ImportSheetLines({{"材料编号", 50},
+                      {"材料名称", 500},
+                      {"材料规格", 50},
+                      {"材料单位", 50},
+                      {"材料类别", 50},
+                      {"材料数量", 50},
+                      {"材料使用部位", 50},
+                      {"材料使用时间", 50},
+                      {"材料备注", 50}},
+                     [](const TSheetText &v) {
+                         TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
+                                         QString(),     QString(),     v("材料数量"), QString(),     v("材料备注")};
+                         r.Location = v("材料使用部位");
+                         r.UseDate = v("材料使用时间");
+                         return r;
+                     });
 }
 
 } // namespace senvara::purchase

@@ -404,10 +404,7 @@ double DocCoreFixture::Batch(const QString &libNo, const QString &resNo, const Q
 
 void DocCoreFixture::SetRights(const QStringList &without, const QString &with)
 {
-    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &code : without)
-        codes.removeAll(code);
-    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';') + with);
+    app().SetRights(app().EveryRightBut(without, with));
 }
 
 } // namespace doccoretest

@@ -100,9 +100,7 @@ TEST(LeaseRaceClient, DISABLED_SaveAReturnAtTheSignal)
 
     ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAdd);
-    client.Report(r.IsDone()                             ? QStringLiteral("saved")
-                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                         : r.text);
+    client.Report(r);
     man->BindDocumentGrid(nullptr);
     man->BindDetailGrid(nullptr);
     lease::UnregisterModule();
@@ -139,9 +137,7 @@ TEST(LeaseRaceClient, DISABLED_BorrowTheLastToolAtTheSignal)
 
     ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAdd);
-    client.Report(r.IsDone()                             ? QStringLiteral("saved")
-                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                         : r.text);
+    client.Report(r);
     man->BindDocumentGrid(nullptr);
     man->BindDetailGrid(nullptr);
     lease::UnregisterModule();
@@ -177,9 +173,7 @@ TEST(LeaseRaceClient, DISABLED_AlterAToolDocumentAtTheSignal)
 
     ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAlter);
-    client.Report(r.IsDone()                             ? QStringLiteral("saved")
-                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                         : r.text);
+    client.Report(r);
     man->BindDocumentGrid(nullptr);
     man->BindDetailGrid(nullptr);
     lease::UnregisterModule();

@@ -40,10 +40,7 @@ protected:
     // Every right but those named, and the ones added.
     QString RightsWithout(const QStringList &removed, const QString &added = {})
     {
-        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &code : removed)
-            codes.removeAll(code);
-        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+        return app().EveryRightBut(removed, added);
     }
     purchase::TBudgetPlanForm *Open()
     {
@@ -54,13 +51,7 @@ protected:
     {
         return qobject_cast<purchase::TBudgetPlanMan *>(form->DocManager());
     }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // 新增单据, the plan's name typed, one line of the material with quantity and price typed.
     bool StartPlan(purchase::TBudgetPlanForm *form, const QString &resNo, const QString &quantity, const QString &price)
     {
@@ -75,12 +66,7 @@ protected:
                (price.isEmpty() || p.TypeCell(form->LineGrid(), row, QStringLiteral("单价"), price, Qt::Key_Tab));
     }
     // 保存单据; the messages the save gave.
-    QStringList Save(purchase::TBudgetPlanForm *form)
-    {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
-    }
+    QStringList Save(purchase::TBudgetPlanForm *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     QString SavedPlan(const QString &resNo, const QString &quantity, const QString &price)
     {
         purchase::TBudgetPlanForm *form = Open();

@@ -20,12 +20,7 @@ namespace {
 
 class DirectInOutForm : public testenv::ProgramFixture {
 protected:
-    QStringList Save(QWidget *form)
-    {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
-    }
+    QStringList Save(QWidget *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     // A new document with its header filled and one rebar line of the quantity and price.
     direct::TDirectInOutForm *Started(const QString &quantity, const QString &price)
     {

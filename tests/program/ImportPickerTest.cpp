@@ -41,10 +41,7 @@ TImportPlanResForm *ShownPicker()
 
 int RowOf(platform::TdxTreeList *lines, const QString &resNo)
 {
-    for (int i = 0; i < lines->count(); ++i)
-        if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-            return i;
-    return -1;
+    return TestProgram::LineOfMaterial(lines, resNo);
 }
 
 int RowsOf(platform::TdxTreeList *lines, const QString &resNo)

@@ -95,10 +95,7 @@ TDocModuleForm *StartDocument(TestProgram &p, const WalkModule &m)
 
 int LineOf(platform::TdxTreeList *lines, const QString &resNo, int from = 0)
 {
-    for (int i = from; i < lines->count(); ++i)
-        if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-            return i;
-    return -1;
+    return TestProgram::LineOfMaterial(lines, resNo, from);
 }
 
 QStringList Column(platform::TdxTreeList *lines, const QString &caption)

@@ -48,10 +48,7 @@ TDocModuleForm *NewDocument(TestProgram &p, const WalkModule &m)
 
 int LineOf(platform::TdxTreeList *lines, const QString &resNo)
 {
-    for (int i = 0; i < lines->count(); ++i)
-        if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-            return i;
-    return -1;
+    return TestProgram::LineOfMaterial(lines, resNo);
 }
 
 double Number(platform::TdxTreeList *lines, int row, const QString &caption)

@@ -40,19 +40,10 @@ protected:
     // Every right but those named, and the ones added.
     QString RightsWithout(const QStringList &removed, const QString &added = {})
     {
-        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &code : removed)
-            codes.removeAll(code);
-        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+        return app().EveryRightBut(removed, added);
     }
     purchase::TPurchaseContractForm *Open() { return app().OpenTab<purchase::TPurchaseContractForm>(kTab); }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // The supplier chosen in its picker.
     void PickSupplier(purchase::TPurchaseContractForm *form, const QString &supplier)
     {
@@ -78,9 +69,7 @@ protected:
     // 保存单据; the messages the save gave.
     QStringList Save(purchase::TPurchaseContractForm *form)
     {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
+        return app().ClickMessages(form, QStringLiteral("保存单据"));
     }
     QString SavedContract(const QString &resNo, const QString &quantity, const QString &price)
     {

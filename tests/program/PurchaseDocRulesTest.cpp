@@ -130,10 +130,7 @@ protected:
     // Every right but those named, and the ones added.
     QString RightsWithout(const QStringList &removed, const QString &added = {})
     {
-        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &code : removed)
-            codes.removeAll(code);
-        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+        return app().EveryRightBut(removed, added);
     }
     document::TDocModuleForm *Form()
     {
@@ -141,18 +138,10 @@ protected:
     }
     static int Row(platform::TdxTreeList *lines, const QString &resNo)
     {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
+        return TestProgram::LineOfMaterial(lines, resNo);
     }
     // 保存单据; the messages the save gave.
-    QStringList Save(QWidget *form)
-    {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
-    }
+    QStringList Save(QWidget *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     int Stored(const QString &number)
     {
         return app().Value(Sql("SELECT COUNT(*) FROM $T WHERE $N=?"), {number}).toInt();

@@ -39,23 +39,14 @@ protected:
     // Every right but those named, and the ones added.
     QString RightsWithout(const QStringList &removed, const QString &added = {})
     {
-        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &code : removed)
-            codes.removeAll(code);
-        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+        return app().EveryRightBut(removed, added);
     }
     purchase::TPurchasePlanForm *Open() { return app().OpenTab<purchase::TPurchasePlanForm>(kTab); }
     purchase::TPurchasePlanMan *Man(purchase::TPurchasePlanForm *form)
     {
         return qobject_cast<purchase::TPurchasePlanMan *>(form->DocManager());
     }
-    int Row(platform::TdxTreeList *lines, const QString &resNo)
-    {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
-    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo) { return TestProgram::LineOfMaterial(lines, resNo); }
     // 新增单据, the plan's name typed, one line of the material with planned quantity and price typed.
     bool StartPlan(purchase::TPurchasePlanForm *form, const QString &resNo, const QString &quantity,
                    const QString &price)
@@ -73,9 +64,7 @@ protected:
     // 保存单据; the messages the save gave.
     QStringList Save(purchase::TPurchasePlanForm *form)
     {
-        const int before = app().Messages().Messages().size();
-        app().Click(form, QStringLiteral("保存单据"));
-        return app().MessageTexts().mid(before);
+        return app().ClickMessages(form, QStringLiteral("保存单据"));
     }
     QString SavedPlan(const QString &resNo, const QString &quantity, const QString &price)
     {

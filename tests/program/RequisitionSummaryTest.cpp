@@ -120,10 +120,7 @@ protected:
     }
     static int LineRow(platform::TdxTreeList *lines, const QString &resNo)
     {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
+        return TestProgram::LineOfMaterial(lines, resNo);
     }
     static int FilledLines(platform::TdxTreeList *lines)
     {

@@ -73,13 +73,7 @@ protected:
         return form;
     }
     // 保存单据; the messages it gave.
-    QStringList Save(document::TDocModuleForm *form)
-    {
-        TestProgram &p = app();
-        const int before = p.Messages().Messages().size();
-        p.Click(form, QStringLiteral("保存单据"));
-        return p.MessageTexts().mid(before);
-    }
+    QStringList Save(document::TDocModuleForm *form) { return app().ClickMessages(form, QStringLiteral("保存单据")); }
     // The document typed over its upstream (12 of rebar, 1 of cement) and saved under the case's rights (the
     // module's quantity right, and its refuse right where the case holds it), the case's answer queued.
     QStringList SaveOver(TDocModule module, const QString &quantityRight, const QString &refuseRight,
@@ -97,10 +91,7 @@ protected:
     }
     static int Row(platform::TdxTreeList *lines, const QString &resNo)
     {
-        for (int i = 0; i < lines->count(); ++i)
-            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
-                return i;
-        return -1;
+        return TestProgram::LineOfMaterial(lines, resNo);
     }
     // What a refused or declined save leaves, and what an accepted one stores.
     void ExpectOutcome(document::TDocModuleForm *form, const QStringList &said, const QString &text,
@@ -242,11 +233,7 @@ TEST_P(UpstreamOnANewSite, OnlyTheKindsTheProjectKeepsAreAskedAbout)
         }
         return in;
     };
-    const auto save = [&p](QWidget *form) {
-        const int before = p.Messages().Messages().size();
-        p.Click(form, QStringLiteral("保存单据"));
-        return p.MessageTexts().mid(before);
-    };
+    const auto save = [&p](QWidget *form) { return p.ClickMessages(form, QStringLiteral("保存单据")); };
     const auto stored = [&p] {
         return p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
     };

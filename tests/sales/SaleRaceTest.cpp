@@ -71,9 +71,7 @@ TEST(SaleRaceClient, DISABLED_SaveAReturnAtTheSignal)
 
     ASSERT_TRUE(client.Ready());
     const TDocResult r = man->Save(shell::esAdd);
-    client.Report(r.IsDone()                             ? QStringLiteral("saved")
-                  : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                         : r.text);
+    client.Report(r);
     man->BindDocumentGrid(nullptr);
     man->BindDetailGrid(nullptr);
     sales::UnregisterModule();

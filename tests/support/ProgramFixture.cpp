@@ -1071,6 +1071,14 @@ QString TestProgram::EveryRight() const
     return organisation::GrantableRightsCodes(lists);
 }
 
+QString TestProgram::EveryRightBut(const QStringList &removed, const QString &added) const
+{
+    QStringList codes = EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &code : removed)
+        codes.removeAll(code);
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+}
+
 // ---- main window ------------------------------------------------------------------------------------------------
 
 CommandState TestProgram::MainCommand(const QString &captionOrName) const
@@ -1314,6 +1322,14 @@ int TestProgram::Column(platform::TdxTreeList *grid, const QString &caption)
     return -1;
 }
 
+int TestProgram::LineOfMaterial(platform::TdxTreeList *lines, const QString &resNo, int from)
+{
+    for (int i = from; i < lines->count(); ++i)
+        if (Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+            return i;
+    return -1;
+}
+
 QString TestProgram::Cell(platform::TdxTreeList *grid, int row, const QString &columnCaption)
 {
     const int column = Column(grid, columnCaption);
@@ -1397,6 +1413,13 @@ void TestProgram::WhileShowing(const QString &part, std::function<void()> fn)
 platform::TScriptedPresenter &TestProgram::Messages() const
 {
     return m_presenter->presenter();
+}
+
+QStringList TestProgram::ClickMessages(QWidget *form, const QString &captionOrId)
+{
+    const qsizetype before = MessageTexts().size();
+    Click(form, captionOrId);
+    return MessageTexts().mid(before);
 }
 
 QStringList TestProgram::MessageTexts() const

@@ -195,6 +195,8 @@ public:
     // Every right the program knows that gives (the first administrator's); the restricting ones are given one by
     // one (SetRights(EveryRight() + "259;")).
     QString EveryRight() const;
+    // Every right but those named, and the ones added ("259;").
+    QString EveryRightBut(const QStringList &removed, const QString &added = {}) const;
 
     // ---- main window ----
     // The state of a main-window button (caption or control name) or popup item (caption).
@@ -223,6 +225,8 @@ public:
     CommandState FormCommand(QWidget *form, const QString &captionOrId) const;
     // Clicks it; false when it is not Enabled.
     bool Click(QWidget *form, const QString &captionOrId);
+    // Clicks it; the texts of the message boxes (input boxes, file dialogs) that came while it ran.
+    QStringList ClickMessages(QWidget *form, const QString &captionOrId);
 
     // ---- the material browser ----
     // The shared browser while docked in the form (nullptr otherwise).
@@ -267,6 +271,8 @@ public:
                   int commitKey = 0x01000004 /* Qt::Key_Return */);
     // The cell's text.
     static QString Cell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption);
+    // The first line from row from on whose 材料编号 shows the material number; -1 when none.
+    static int LineOfMaterial(senvara::platform::TdxTreeList *lines, const QString &resNo, int from = 0);
 
     // ---- messages and dialogs ----
     senvara::platform::TScriptedPresenter &Messages() const;

@@ -4,6 +4,7 @@
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ItemInfoForm.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocResult.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
@@ -293,6 +294,12 @@ bool RaceClientProgram::Ready()
 void RaceClientProgram::Report(const QString &outcome)
 {
     WriteSignalFile(QDir(m_dir).filePath(QStringLiteral("result-") + m_client), outcome);
+}
+
+void RaceClientProgram::Report(const senvara::document::TDocResult &save)
+{
+    using Kind = senvara::document::TDocResult::Kind;
+    Report(save.IsDone() ? QStringLiteral("saved") : save.kind == Kind::Question ? QStringLiteral("asked") : save.text);
 }
 
 } // namespace testenv

@@ -8,6 +8,10 @@
 
 class QMenu;
 
+namespace senvara::document {
+struct TDocResult;
+}
+
 namespace testenv {
 
 // The names the last window print handed its template are those the table of print names declares for the code.
@@ -55,6 +59,8 @@ public:
     // "ready" written, then true once the signal to go came (false after two minutes).
     bool Ready();
     void Report(const QString &outcome);
+    // A save's outcome: "saved", "asked" (a question came) or the text of the refusal or failure.
+    void Report(const senvara::document::TDocResult &save);
 
 private:
     struct TParts;

@@ -268,15 +268,7 @@ void TMatStorageMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *>
     auto *h = qobject_cast<TInLib *>(record);
     if (!h || !IsStockIn())
         return;
-    if (h->BatchNo.trimmed().isEmpty()) {
-        QString batch;
-        if (!NewBatchNumber(batch))
-            RaiseError(QStringLiteral("批次编号生成失败！"));
-        h->BatchNo = batch;
-    }
-    for (TIoObject *l : lines)
-        if (auto *line = qobject_cast<TInLibDetail *>(l))
-            line->BatchNo = h->BatchNo;
+    ShareDocumentBatch(h, lines);
 }
 
 void TMatStorageMan::EnsureTables()

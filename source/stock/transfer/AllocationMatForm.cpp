@@ -90,16 +90,8 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     auto label = [&](const QString &text, int row, int col) {
         layout->addWidget(new QLabel(text, panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
     };
-    edtNo = new QLineEdit(panel);
-    edtNo->setObjectName(QStringLiteral("edtNo"));
-    platform::MakePickerField(edtNo, nullptr); // given by the numbering
-    edtOrgNo = new QLineEdit(panel);
-    edtName = new QLineEdit(panel);
-    dtDate = new QDateEdit(QDate::currentDate(), panel);
-    dtDate->setCalendarPopup(true);
-    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edtRemark = new QLineEdit(panel);
-    QWidget *handled = EditWithButton(panel, edtHandled, btnHandled);
+    QWidget *handled =
+        MakeHeaderBoxes(this, panel, "edtNo", edtNo, edtOrgNo, edtName, dtDate, edtRemark, edtHandled, btnHandled);
     QWidget *outProject = EditWithButton(panel, edtOutProject, btnOutProject);
     QWidget *inProject = EditWithButton(panel, edtInProject, btnInProject);
     QWidget *outLib = EditWithButton(panel, edtOutLib, btnOutLib);
@@ -139,13 +131,6 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     for (int c : {1, 3, 5})
         layout->setColumnStretch(c, 1);
 
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
     auto pickProject = [this](bool outSide) {
         GuardUi([&] {
             organisation::TProjectInfo *project = nullptr;
@@ -201,19 +186,9 @@ void TAllocationMatForm::RegisterRights(organisation::TRightsControlList &rights
 {
     const bool out = IsOutForm();
     auto code = [out](int n) { return QString::number(out ? 290 + n : 300 + n); };
-    rights.AddRight(code(0), out ? QStringLiteral("材料调拨出库") : QStringLiteral("材料调拨入库"), nullptr,
-                    QStringLiteral("-1"));
-    rights.AddRight(code(1), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
-    rights.AddRight(code(2), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
-    rights.AddRight(code(3), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
-    rights.AddRight(code(4), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
-    rights.AddRight(code(5), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
-    rights.AddRight(code(5), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
-    rights.AddRight(code(6), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
-    rights.AddRight(code(6) + QStringLiteral("1"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
-                    QStringLiteral("0"));
+    AddCommandRights(rights, out ? QStringLiteral("29") : QStringLiteral("30"),
+                     out ? QStringLiteral("材料调拨出库") : QStringLiteral("材料调拨入库"));
     // 确认接收 is guarded by no right of its own: whoever works in the transfer-in tab confirms receipts
-    rights.AddRight(code(7), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
     rights.AddRight(code(7) + QStringLiteral("-1"), QStringLiteral("审核控制"), nullptr, QString());
     rights.AddRight(code(8), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), alcPrice),
                     QStringLiteral("0"));

@@ -58,16 +58,8 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
     auto label = [&](const char *text, int row, int col) {
         layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
     };
-    edtRecNo = new QLineEdit(panel);
-    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    platform::MakePickerField(edtRecNo, nullptr); // given by the numbering
-    edtOrgNo = new QLineEdit(panel);
-    edtName = new QLineEdit(panel);
-    dtDate = new QDateEdit(QDate::currentDate(), panel);
-    dtDate->setCalendarPopup(true);
-    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edtRemark = new QLineEdit(panel);
-    QWidget *handled = EditWithButton(panel, edtHandled, btnHandled);
+    QWidget *handled = MakeHeaderBoxes(this, panel, "edtRecNo", edtRecNo, edtOrgNo, edtName, dtDate, edtRemark,
+                                       edtHandled, btnHandled);
     QWidget *depot = EditWithButton(panel, edtLibNo, btnLibNo);
     label("损耗单号*：", 0, 0);
     layout->addWidget(edtRecNo, 0, 1);
@@ -85,13 +77,6 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(edtRemark, 2, 1, 1, 5);
     for (int c : {1, 3, 5})
         layout->setColumnStretch(c, 1);
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
     connect(btnLibNo, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
             if (PickHeaderDepot(Workspace(), edtLibNo, LineGrid(), lscLibNo, true) && DocManager())
@@ -129,19 +114,7 @@ void TLossMatForm::BuildListColumns(TdxTreeList *grid)
 
 void TLossMatForm::RegisterRights(organisation::TRightsControlList &rights)
 {
-    rights.AddRight(QStringLiteral("320"), QStringLiteral("材料损耗"), nullptr, QStringLiteral("-1"));
-    rights.AddRight(QStringLiteral("321"), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
-    rights.AddRight(QStringLiteral("322"), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
-    rights.AddRight(QStringLiteral("323"), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
-    rights.AddRight(QStringLiteral("324"), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
-    rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
-    rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
-    rights.AddRight(QStringLiteral("326"), QStringLiteral("审核"), Command(QStringLiteral("audit")),
-                    QStringLiteral("0"));
-    rights.AddRight(QStringLiteral("3261"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
-                    QStringLiteral("0"));
-    rights.AddRight(QStringLiteral("327"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
-                    QString());
+    AddCommandRights(rights, QStringLiteral("32"), QStringLiteral("材料损耗"));
     rights.AddRight(QStringLiteral("327-1"), QStringLiteral("审核控制"), nullptr, QString());
     rights.AddRight(QStringLiteral("328"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), lscPrice),
                     QStringLiteral("0"));

@@ -45,6 +45,24 @@ protected:
         batchB = reg.BatchOf(reg.recNo);
         ASSERT_NE(batchA, batchB);
     }
+    // 10 of M at 3 in P1/L1, registered as opening stock on 2024-03-01.
+    void RegisterTen()
+    {
+        RegDriver reg(env);
+        reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
+        reg.Line(M, QStringLiteral("L1"), 10, 3);
+        ASSERT_TRUE(reg.Save());
+    }
+    // A new count of P1/L1 (2024-03-20, its place set as the form's pickers set it) finds this stock of M.
+    void ExpectNextCountFinds(double stock)
+    {
+        CountDriver next(env);
+        next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20));
+        next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
+        next.Line(M, 0, 8, 0);
+        ASSERT_TRUE(next.man->FillStockQuantities());
+        EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), stock);
+    }
     double Batch(const QString &batchNo, const QString &resId, const QString &proNo = QStringLiteral("P1"),
                  const QString &libNo = QStringLiteral("L1"))
     {
@@ -231,10 +249,7 @@ TEST_P(CountDocument, AFailedWriteRollsTheWholeSaveBack)
 // at every save, leaves out what the count booked itself, so an unchanged count books nothing more.
 TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifference)
 {
-    RegDriver reg(env);
-    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
-    reg.Line(M, QStringLiteral("L1"), 10, 3);
-    ASSERT_TRUE(reg.Save());
+    ASSERT_NO_FATAL_FAILURE(RegisterTen());
     CountDriver count(env);
     const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
     count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1")); // as the form's pickers do
@@ -263,12 +278,7 @@ TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifferen
         EXPECT_LEDGER_CONSISTENT(env.op());
     }
     // Another count sees the stock the first one left.
-    CountDriver next(env);
-    next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20));
-    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
-    next.Line(M, 0, 8, 0);
-    ASSERT_TRUE(next.man->FillStockQuantities());
-    EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), 8);
+    ExpectNextCountFinds(8);
 }
 
 // What a count booked itself is the count's being altered, not a number its caller passes: a caller that sets
@@ -277,10 +287,7 @@ TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifferen
 // same place is counted against the stock the stored count left.
 TEST_P(CountDocument, TheAlteredCountsOwnDifferenceIsLeftOutWhoeverSetsItsPlace)
 {
-    RegDriver reg(env);
-    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
-    reg.Line(M, QStringLiteral("L1"), 10, 3);
-    ASSERT_TRUE(reg.Save());
+    ASSERT_NO_FATAL_FAILURE(RegisterTen());
     CountDriver count(env);
     const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
     count.Line(M, 10, 8, 3);
@@ -297,22 +304,14 @@ TEST_P(CountDocument, TheAlteredCountsOwnDifferenceIsLeftOutWhoeverSetsItsPlace)
     EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L1"), M), 8);
     EXPECT_LEDGER_CONSISTENT(env.op());
 
-    CountDriver next(env);
-    next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20));
-    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"));
-    next.Line(M, 0, 8, 0);
-    ASSERT_TRUE(next.man->FillStockQuantities());
-    EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), 8);
+    ExpectNextCountFinds(8);
 }
 
 // Deleting a count takes back what it booked; where that leaves a batch below zero the user is told which
 // batches and asked first (No, the default, keeps the count).
 TEST_P(CountDocument, DeletingACountThatLeavesBatchesBelowZeroAsksFirst)
 {
-    RegDriver reg(env);
-    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
-    reg.Line(M, QStringLiteral("L1"), 10, 3);
-    ASSERT_TRUE(reg.Save());
+    ASSERT_NO_FATAL_FAILURE(RegisterTen());
     const QString D = kDefaultBatchNo;
     CountDriver gain(env);
     const QString first = gain.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
