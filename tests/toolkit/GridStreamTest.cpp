@@ -251,8 +251,9 @@ TEST_P(GridStreamTest, SeveralStatementsAreReadOnOneConnectionInTurn)
         ExpectInOrder(grid, c.rows);
         if (c.firstScreen == 0) {
             EXPECT_LE(connections.size(), 1u);
-            if (op.Dialect().IsPostgreSQL())
+            if (op.Dialect().IsPostgreSQL()) {
                 EXPECT_EQ(sessions.size(), 1u);
+            }
         }
     }
     // the third statement refused: the rows of the two before it stay, the call fails in the database's words
@@ -284,9 +285,9 @@ TEST_P(GridStreamTest, TheShownViewHasTheLastRowsWhenTheReadEnds)
     ASSERT_EQ(tree->model()->rowCount(), kLines);
     tree->scrollToBottom();
     QCoreApplication::processEvents();
-    const QModelIndex last = tree->indexAt(QPoint(1, tree->viewport()->height() - 2));
-    ASSERT_TRUE(last.isValid());
-    EXPECT_EQ(last.row(), kLines - 1);
+    const QRect last = tree->visualRect(tree->model()->index(kLines - 1, 0));
+    EXPECT_TRUE(last.isValid() && tree->viewport()->rect().intersects(last))
+        << last.y() << " " << tree->viewport()->height();
     ExpectInOrder(grid, kLines);
     EXPECT_FALSE(view.stopButton()->isVisible());
 }

@@ -79,7 +79,8 @@ TWorkerConnection::TWorkerConnection(TInstAdoOp &op)
 }
 
 QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<QString, QVariantList>> &statements,
-                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take)
+                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take,
+                     std::atomic<int> *running)
 {
     QString error;
     {
@@ -145,6 +146,8 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 error = setUp.lastError().text();
             setUp.finish();
             for (int i = 0; error.isEmpty() && i < int(statements.size()) && !stopped(); ++i) {
+                if (running)
+                    *running = i;
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
                 const auto &[sql, params] = statements[size_t(i)];
@@ -219,11 +222,10 @@ TBackgroundRead::TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<v
             const QString error = ReadOnWorker(
                 like, statements, [this] { return m_stopped.load(); }, w->handles,
                 [this, statement](int part, QSqlQuery &query) {
-                    if (statement == Whole)
-                        m_part = part;
                     Read(statement, part, query);
                     return !m_stopped;
-                });
+                },
+                statement == Whole ? &m_part : nullptr);
             Ended(statement, error);
         }));
         return worker;

@@ -74,8 +74,10 @@ struct TWorkerConnection {
 // (statement index, query; true: the next statement runs) while stopped() is false; more than one statement run in
 // one snapshot. The error text (the database's words) when a step failed; empty otherwise.
 using TTakeQuery = std::function<bool(int statement, QSqlQuery &query)>;
+// running: set to the index of each statement before it runs.
 QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<QString, QVariantList>> &statements,
-                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take);
+                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take,
+                     std::atomic<int> *running = nullptr);
 
 // Stops the worker's statement in the database (from the operation's thread).
 void InterruptWorker(TIntfDbOp &db, TWorkerHandles &handles);
