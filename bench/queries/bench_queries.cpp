@@ -15,7 +15,7 @@
 // until every row is in.
 //   QT_QPA_PLATFORM=offscreen build/bench/queries/bench_queries --benchmark_counters_tabular=true
 // Target: ratio <= 1.5. Instruction counts, which do not depend on the machine's load (each side in a dump of its own):
-//   SENVARA_BENCH_QUERY_DOCUMENTS=5000 valgrind --tool=callgrind build/bench/queries/bench_queries
+//   SENVARA_BENCH_QUERY_DOCUMENTS=5000 valgrind --tool=callgrind --instr-atstart=no build/bench/queries/bench_queries
 //       --benchmark_filter='BM_DetailResult/pg:0'   (then callgrind_annotate each callgrind.out.<pid>.<n>)
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
@@ -424,7 +424,9 @@ void BM_DetailResult(benchmark::State &state)
     benchsupport::TSideBySide times;
     int raw = 0;
     for (auto _ : state) {
-        // under callgrind each side's instructions (every thread) go into a dump of its own
+        // under callgrind each side's instructions (every thread) go into a dump of its own; a run started with
+        // --instr-atstart=no counts from here (the database's set-up not instrumented)
+        CALLGRIND_START_INSTRUMENTATION;
         CALLGRIND_ZERO_STATS;
         const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
             QElapsedTimer clock;

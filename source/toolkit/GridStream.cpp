@@ -38,17 +38,23 @@ void FillRows(TdxTreeList &grid, const TStoreRowFill &fill, const db::TRowBatch 
 }
 
 // The grid's feed: takes the batches the worker read into the grid's store, on the grid's thread; the statements one
-// after the other, each one's read started when the one before it has ended whole.
+// after the other, all read by one worker on one connection.
 class TGridRowFeed : public QObject, public TdxTreeList::TRowFeed {
 public:
     TGridRowFeed(TdxTreeList &grid, db::TInstAdoOp &op, std::vector<TStreamedStatement> statements)
-        : m_grid(grid), m_store(grid.rowStore()), m_op(op), m_statements(std::move(statements))
+        : m_grid(grid), m_store(grid.rowStore()), m_statements(std::move(statements))
     {
+        db::TReadPlan plan = m_statements.front().plan;
         for (size_t i = 1; i < m_statements.size(); ++i) {
-            m_statements[i].plan.FirstSql.clear();
-            m_statements[i].plan.FirstRows = 0;
+            plan.Then.emplace_back(m_statements[i].plan.Sql, m_statements[i].plan.Params);
+            plan.SortsWhole = plan.SortsWhole || m_statements[i].plan.SortsWhole;
         }
-        StartRead();
+        m_read = std::make_unique<db::TBackgroundRead>(op, std::move(plan), [this] {
+            // called on a worker: the batches are taken on the grid's thread, once per turn of its event loop
+            if (!m_drainQueued.exchange(true))
+                QMetaObject::invokeMethod(
+                    this, [this] { Drain(); }, Qt::QueuedConnection);
+        });
     }
     ~TGridRowFeed() override { m_read.reset(); } // the workers stopped and waited for before the rest goes
 
@@ -58,21 +64,28 @@ public:
         m_read->Stop();
     }
 
-    // Takes what was read; once the last statement's read has ended, ends the grid's stream (the error, if any, is
-    // kept in Error()).
+    // Takes what was read; once the read has ended, ends the grid's stream (the error, if any, is kept in Error()).
     void Drain()
     {
         m_drainQueued = false;
         if (m_ended || m_grid.rowStore() != m_store)
             return; // the grid has moved on: this feed is about to go
-        const TStoreRowFill &fill = m_statements[m_statement].fill;
         db::TRowBatch batch;
         db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
+        int part = 0;
         bool appended = false, rewritten = false;
-        while (m_read->Take(batch, &statement)) {
+        while (m_read->Take(batch, &statement, &part)) {
             const qsizetype rows = batch.Rows();
             if (rows == 0)
                 continue;
+            if (part != m_part) {
+                // the next statement's rows after those of the one before it
+                EndFirstStatement();
+                m_part = part;
+                m_base = m_store->rowCount();
+                m_firstShown = m_wholeSeen = 0;
+            }
+            const TStoreRowFill &fill = m_statements[size_t(m_part)].fill;
             if (statement == db::TBackgroundRead::FirstScreen) {
                 FillRows(m_grid, fill, batch, 0, rows, m_store->appendRows(rows));
                 m_firstShown += rows;
@@ -97,17 +110,8 @@ public:
             m_grid.rowsRewritten();
         if (!m_read->Done())
             return;
-        // rows of the first screen that the whole statement no longer has (another clerk's change between the reads)
-        if (!m_read->Stopped() && !m_read->FirstWasAll())
-            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_base + m_wholeSeen; --row)
-                m_grid.deleteNode(m_grid.item(row));
+        EndFirstStatement();
         m_error = m_read->Error();
-        if (m_error.isEmpty() && !m_read->Stopped() && !m_stopped && m_statement + 1 < m_statements.size()) {
-            // the next statement's rows after these
-            ++m_statement;
-            StartRead();
-            return;
-        }
         m_ended = true;
         if (!m_error.isEmpty())
             util::LogSqlError(QStringLiteral("OpenQuery"), m_error, m_read->Sql());
@@ -149,26 +153,25 @@ public:
     QString Sql() const { return m_read->Sql(); }
 
 private:
-    void StartRead()
+    // The first statement read whole: rows of its first screen that the whole statement no longer has (another
+    // clerk's change between the reads) go.
+    void EndFirstStatement()
     {
-        m_read.reset();
-        m_base = m_store->rowCount();
-        m_firstShown = m_wholeSeen = 0;
-        m_read = std::make_unique<db::TBackgroundRead>(m_op, m_statements[m_statement].plan, [this] {
-            // called on a worker: the batches are taken on the grid's thread, once per turn of its event loop
-            if (!m_drainQueued.exchange(true))
-                QMetaObject::invokeMethod(
-                    this, [this] { Drain(); }, Qt::QueuedConnection);
-        });
+        if (m_part != 0 || m_firstDone)
+            return;
+        m_firstDone = true;
+        if (!m_read->Stopped() && !m_read->FirstWasAll() && m_read->Error().isEmpty())
+            for (int row = m_grid.count() - 1; row >= 0 && m_grid.rowRecord(row) >= m_base + m_wholeSeen; --row)
+                m_grid.deleteNode(m_grid.item(row));
     }
 
     TdxTreeList &m_grid;
     TdxRowStore *m_store;
-    db::TInstAdoOp &m_op;
     std::vector<TStreamedStatement> m_statements;
-    size_t m_statement = 0; // the statement being read
+    int m_part = 0; // the statement whose rows are being taken
+    bool m_firstDone = false;
     std::atomic<bool> m_drainQueued{false};
-    qsizetype m_base = 0;                        // the store's rows before the statement being read
+    qsizetype m_base = 0;                        // the store's rows before the statement being taken
     qsizetype m_firstShown = 0, m_wholeSeen = 0; // rows of its first screen, rows of its whole statement taken
     bool m_ended = false;
     bool m_waiting = false;

@@ -43,7 +43,8 @@ void StreamRowsIntoGrid(platform::TdxTreeList &grid, db::TIntfDbOp &db, const db
 
 // A list read from several statements one after the other (a search over several kinds of document): each statement
 // with the fill of its rows, which come after the rows of the statements before it. Only the first statement's plan
-// may read a first screen of its own; the later ones are read whole, as they come.
+// may read a first screen of its own; the later ones are read whole, as they come, by the same worker on the same
+// connection, in the same snapshot of the database.
 struct TStreamedStatement {
     db::TReadPlan plan;
     TStoreRowFill fill;

@@ -17,7 +17,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTreeView>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace senvara;
 using platform::TdxRowStore;
@@ -196,6 +200,96 @@ TEST_P(GridStreamTest, AStatementTheDatabaseRefusesFailsTheCallInItsWords)
             << e.message().toStdString();
     }
     EXPECT_FALSE(grid.isStreaming());
+}
+
+// A list read from several statements: one worker reads them all, one after the other, on one connection (one
+// server session), the rows in the statements' order, the first one's first screen holding it whole or not; a
+// statement the database refuses ends the list there and fails the call in its words.
+TEST_P(GridStreamTest, SeveralStatementsAreReadOnOneConnectionInTurn)
+{
+    // the session each row was read on (a database file has none to tell), and the worker connections seen meanwhile
+    const QString session = op.Dialect().IsPostgreSQL() ? QStringLiteral("pg_backend_pid()") : QStringLiteral("0");
+    std::set<qint64> sessions;
+    std::set<QString> connections;
+    const toolkit::TStoreRowFill fill = [&](const db::TRowBatch &batch, qsizetype from, qsizetype count,
+                                            TdxRowStore &store, qsizetype record) {
+        for (const QString &name : QSqlDatabase::connectionNames())
+            if (name.contains(QStringLiteral("-read-")))
+                connections.insert(name);
+        for (qsizetype i = 0; i < count; ++i) {
+            sessions.insert(batch.Value(from + i, 3).toLongLong());
+            store.setNumber(record + i, 2, batch.Value(from + i, 2).toDouble());
+        }
+    };
+    const auto part = [&](const char *where) {
+        const QString sql = QStringLiteral("SELECT DAY, NO, QTY, %1 FROM LINES WHERE %2 ORDER BY QTY")
+                                .arg(session, QString::fromLatin1(where));
+        toolkit::TStreamedStatement statement;
+        statement.plan.Sql = sql;
+        statement.fill = fill;
+        return statement;
+    };
+    struct TCase {
+        const char *first, *second, *third;
+        int firstScreen; // rows of the first statement's own first screen (0: none)
+        int rows;
+    };
+    for (const TCase c : {TCase{"QTY<2000", "QTY>=2000 AND QTY<4500", "QTY>=4500", 0, kLines},
+                          TCase{"QTY<40", "QTY>=40 AND QTY<41", "QTY>=41 AND QTY<3000", kFirst, 3000},
+                          TCase{"QTY<1000", "QTY>=1000 AND QTY<1000", "QTY>=1000 AND QTY<2500", kFirst, 2500}}) {
+        SCOPED_TRACE(c.first);
+        sessions.clear();
+        connections.clear();
+        std::vector<toolkit::TStreamedStatement> statements{part(c.first), part(c.second), part(c.third)};
+        if (c.firstScreen > 0) {
+            db::TReadPlan &plan = statements.front().plan;
+            plan.FirstSql = plan.Sql + QStringLiteral(" LIMIT ?");
+            plan.FirstParams = {c.firstScreen};
+            plan.FirstRows = c.firstScreen;
+        }
+        toolkit::StreamRowsIntoGrid(grid, op, std::move(statements));
+        ExpectInOrder(grid, c.rows);
+        if (c.firstScreen == 0) {
+            EXPECT_LE(connections.size(), 1u);
+            if (op.Dialect().IsPostgreSQL()) {
+                EXPECT_EQ(sessions.size(), 1u);
+            }
+        }
+    }
+    // the third statement refused: the rows of the two before it stay, the call fails in the database's words
+    std::vector<toolkit::TStreamedStatement> statements{part("QTY<10"), part("QTY>=10 AND QTY<20"), part("QTY>=20")};
+    statements.back().plan.Sql.replace(QStringLiteral("LINES"), QStringLiteral("NO_SUCH_TABLE"));
+    try {
+        toolkit::StreamRowsIntoGrid(grid, op, std::move(statements));
+        ADD_FAILURE() << "no error";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"), Qt::CaseInsensitive))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.sql().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.sql().toStdString();
+    }
+    EXPECT_FALSE(grid.isStreaming());
+    EXPECT_TRUE(grid.rowsStopped());
+    ExpectInOrder(grid, 20);
+}
+
+// The view shown over a list coming in batches repaints now and then, not at each batch; once the read has ended
+// it shows every row at once: the last rows there to scroll to, the count bar gone.
+TEST_P(GridStreamTest, TheShownViewHasTheLastRowsWhenTheReadEnds)
+{
+    platform::TdxTreeListView view(&grid);
+    view.resize(400, 300);
+    view.show();
+    toolkit::StreamRowsIntoGrid(grid, op, Plan(), Fill);
+    ASSERT_TRUE(platform::WaitForRows(&grid));
+    QTreeView *tree = view.treeView();
+    ASSERT_EQ(tree->model()->rowCount(), kLines);
+    tree->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QRect last = tree->visualRect(tree->model()->index(kLines - 1, 0));
+    EXPECT_TRUE(last.isValid() && tree->viewport()->rect().intersects(last))
+        << last.y() << " " << tree->viewport()->height();
+    ExpectInOrder(grid, kLines);
+    EXPECT_FALSE(view.stopButton()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GridStreamTest, testenv::AllBackends(), testenv::BackendName);

@@ -79,7 +79,8 @@ TWorkerConnection::TWorkerConnection(TInstAdoOp &op)
 }
 
 QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<QString, QVariantList>> &statements,
-                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take)
+                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take,
+                     std::atomic<int> *running)
 {
     QString error;
     {
@@ -145,6 +146,8 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 error = setUp.lastError().text();
             setUp.finish();
             for (int i = 0; error.isEmpty() && i < int(statements.size()) && !stopped(); ++i) {
+                if (running)
+                    *running = i;
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
                 const auto &[sql, params] = statements[size_t(i)];
@@ -209,27 +212,31 @@ struct TBackgroundRead::TWorker {
 TBackgroundRead::TBackgroundRead(TInstAdoOp &op, TReadPlan plan, std::function<void()> arrived)
     : m_db(op), m_plan(std::move(plan)), m_arrived(std::move(arrived))
 {
-    const auto start = [this, &op](TStatement statement, const QString &sql, const QVariantList &params) {
+    const auto start = [this, &op](TStatement statement, std::vector<std::pair<QString, QVariantList>> statements) {
         auto worker = std::make_unique<TWorker>();
         TWorker *w = worker.get();
         TWorkerConnection like(op);
         like.listCache = !m_plan.SortsWhole;
-        w->thread.reset(QThread::create([this, w, like, statement, sql, params] {
+        // every statement of the whole read on the one connection, one after the other
+        w->thread.reset(QThread::create([this, w, like, statement, statements = std::move(statements)] {
             const QString error = ReadOnWorker(
-                like, {{sql, params}}, [this] { return m_stopped.load(); }, w->handles,
-                [this, statement](int, QSqlQuery &query) {
-                    Read(statement, query);
-                    return true;
-                });
+                like, statements, [this] { return m_stopped.load(); }, w->handles,
+                [this, statement](int part, QSqlQuery &query) {
+                    Read(statement, part, query);
+                    return !m_stopped;
+                },
+                statement == Whole ? &m_part : nullptr);
             Ended(statement, error);
         }));
         return worker;
     };
     if (m_plan.FirstRows > 0 && !m_plan.FirstSql.isEmpty()) {
         m_firstEnded = false;
-        m_first = start(FirstScreen, m_plan.FirstSql, m_plan.FirstParams);
+        m_first = start(FirstScreen, {{m_plan.FirstSql, m_plan.FirstParams}});
     }
-    m_whole = start(Whole, m_plan.Sql, m_plan.Params);
+    std::vector<std::pair<QString, QVariantList>> whole{{m_plan.Sql, m_plan.Params}};
+    whole.insert(whole.end(), m_plan.Then.begin(), m_plan.Then.end());
+    m_whole = start(Whole, std::move(whole));
     if (m_first)
         m_first->thread->start();
     m_whole->thread->start();
@@ -244,7 +251,7 @@ TBackgroundRead::~TBackgroundRead()
                 InterruptWorker(m_db, w->handles);
 }
 
-void TBackgroundRead::Read(TStatement statement, QSqlQuery &query)
+void TBackgroundRead::Read(TStatement statement, int part, QSqlQuery &query)
 {
     for (;;) {
         TRowBatch batch;
@@ -260,12 +267,12 @@ void TBackgroundRead::Read(TStatement statement, QSqlQuery &query)
                 batch.Values.clear();
             }
         }
-        if (m_stopped || !ReadBatch(query, batch, kBatchRows) || !Queue(statement, std::move(batch)))
+        if (m_stopped || !ReadBatch(query, batch, kBatchRows) || !Queue(statement, part, std::move(batch)))
             return;
     }
 }
 
-bool TBackgroundRead::Queue(TStatement statement, TRowBatch &&batch)
+bool TBackgroundRead::Queue(TStatement statement, int part, TRowBatch &&batch)
 {
     {
         std::unique_lock<std::mutex> held(m_lock);
@@ -274,11 +281,12 @@ bool TBackgroundRead::Queue(TStatement statement, TRowBatch &&batch)
             !m_changed.wait_for(held, std::chrono::milliseconds(kReaderPatienceMs),
                                 [&] { return m_stopped || m_batches.size() < kBatchesAhead; }))
             m_waitForReader = false;
-        if (m_stopped || (statement == Whole && m_firstWasAll))
+        // the first screen held its statement whole: the whole read goes on with the next statement
+        if (m_stopped || (statement == Whole && part == 0 && m_firstWasAll))
             return false;
         if (statement == FirstScreen)
             m_firstRows += batch.Rows();
-        m_batches.emplace_back(statement, std::move(batch));
+        m_batches.push_back({statement, part, std::move(batch)});
         m_changed.notify_all();
     }
     if (m_arrived)
@@ -300,7 +308,7 @@ void TBackgroundRead::Ended(TStatement statement, const QString &error)
             // fewer rows than the first screen may hold: they were the whole list
             if (error.isEmpty() && !m_stopped && m_firstRows < m_plan.FirstRows) {
                 m_firstWasAll = true;
-                std::erase_if(m_batches, [](const auto &b) { return b.first == Whole; });
+                std::erase_if(m_batches, [](const TQueued &b) { return b.statement == Whole && b.part == 0; });
             }
         } else {
             m_wholeEnded = true;
@@ -313,14 +321,15 @@ void TBackgroundRead::Ended(TStatement statement, const QString &error)
 
 bool TBackgroundRead::Finished() const
 {
-    return m_firstEnded && (m_wholeEnded || m_firstWasAll);
+    return m_firstEnded && (m_wholeEnded || (m_firstWasAll && m_plan.Then.empty()));
 }
 
-bool TBackgroundRead::Take(TRowBatch &batch, TStatement *statement)
+bool TBackgroundRead::Take(TRowBatch &batch, TStatement *statement, int *part)
 {
     const std::lock_guard<std::mutex> held(m_lock);
     // the first screen's rows first; the whole statement's once the first screen is read
-    auto next = std::find_if(m_batches.begin(), m_batches.end(), [](const auto &b) { return b.first == FirstScreen; });
+    auto next =
+        std::find_if(m_batches.begin(), m_batches.end(), [](const TQueued &b) { return b.statement == FirstScreen; });
     if (next == m_batches.end()) {
         if (!m_firstEnded || m_batches.empty())
             return false;
@@ -330,8 +339,10 @@ bool TBackgroundRead::Take(TRowBatch &batch, TStatement *statement)
     if (!batch.Values.empty())
         m_spent.push_back(std::move(batch));
     if (statement)
-        *statement = next->first;
-    batch = std::move(next->second);
+        *statement = next->statement;
+    if (part)
+        *part = next->part;
+    batch = std::move(next->batch);
     m_batches.erase(next);
     m_changed.notify_all();
     return true;
@@ -342,7 +353,7 @@ bool TBackgroundRead::WaitForBatch(int ms)
     std::unique_lock<std::mutex> held(m_lock);
     const auto ready = [&] {
         return Finished() || std::any_of(m_batches.begin(), m_batches.end(),
-                                         [&](const auto &b) { return b.first == FirstScreen || m_firstEnded; });
+                                         [&](const TQueued &b) { return b.statement == FirstScreen || m_firstEnded; });
     };
     m_changed.wait_for(held, std::chrono::milliseconds(ms), ready);
     return !m_batches.empty() && ready();
@@ -364,6 +375,12 @@ bool TBackgroundRead::FirstWasAll() const
 {
     const std::lock_guard<std::mutex> held(m_lock);
     return m_firstWasAll;
+}
+
+QString TBackgroundRead::Sql() const
+{
+    const int part = m_part;
+    return part == 0 ? m_plan.Sql : m_plan.Then[size_t(part - 1)].first;
 }
 
 QString TBackgroundRead::Error() const

@@ -45,6 +45,9 @@ struct TReadPlan {
     // connection's own page cache, whose size also bounds the runs the file's sorter sorts in memory (runs as large
     // as a list read's cache are sorted with about twice the processor time at a million rows).
     bool SortsWhole = false;
+    // Statements read whole after it, one after the other, on the same connection and in the same snapshot (a list
+    // read from several statements); their rows come after the statement's.
+    std::vector<std::pair<QString, QVariantList>> Then{};
 };
 
 // The operation's connection when a second one like it can be opened (a file or a server; not a database that
@@ -71,8 +74,10 @@ struct TWorkerConnection {
 // (statement index, query; true: the next statement runs) while stopped() is false; more than one statement run in
 // one snapshot. The error text (the database's words) when a step failed; empty otherwise.
 using TTakeQuery = std::function<bool(int statement, QSqlQuery &query)>;
+// running: set to the index of each statement before it runs.
 QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<QString, QVariantList>> &statements,
-                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take);
+                     const std::function<bool()> &stopped, TWorkerHandles &handles, const TTakeQuery &take,
+                     std::atomic<int> *running = nullptr);
 
 // Stops the worker's statement in the database (from the operation's thread).
 void InterruptWorker(TIntfDbOp &db, TWorkerHandles &handles);
@@ -89,8 +94,9 @@ public:
     // Statements of a plan: the first screen's and the whole one's.
     enum TStatement { FirstScreen = 0, Whole = 1 };
     // The next batch read and its statement, replacing batch (whose values go back to the workers to be let go of
-    // there); false when none waits. Every batch of the first screen comes before any of the whole statement.
-    bool Take(TRowBatch &batch, TStatement *statement = nullptr);
+    // there); false when none waits. Every batch of the first screen comes before any of the whole statement. part:
+    // which of the plan's statements gave it (0: Sql, 1 on: Then's), each one's batches after those before it.
+    bool Take(TRowBatch &batch, TStatement *statement = nullptr, int *part = nullptr);
     // Waits until a batch waits or the read has ended, at most ms milliseconds; whether one waits.
     bool WaitForBatch(int ms);
     // Waits until the first screen is read (without one: until a batch waits) or the read has ended.
@@ -102,15 +108,21 @@ public:
     // The first screen held the whole list (nothing of the whole statement was given).
     bool FirstWasAll() const;
     QString Error() const;
-    QString Sql() const { return m_plan.Sql; }
+    // The statement being read (the one that failed, after a failure).
+    QString Sql() const;
 
     // Stops the statements in the database; nothing more is read, the batches read stay to be taken.
     void Stop();
 
 private:
     struct TWorker;
-    void Read(TStatement statement, QSqlQuery &query);
-    bool Queue(TStatement statement, TRowBatch &&batch);
+    struct TQueued {
+        TStatement statement;
+        int part;
+        TRowBatch batch;
+    };
+    void Read(TStatement statement, int part, QSqlQuery &query);
+    bool Queue(TStatement statement, int part, TRowBatch &&batch);
     void Ended(TStatement statement, const QString &error);
     bool Finished() const; // under m_lock
 
@@ -119,7 +131,8 @@ private:
     std::function<void()> m_arrived;
     mutable std::mutex m_lock; // the queue, the spent batches, the outcome
     std::condition_variable m_changed;
-    std::deque<std::pair<TStatement, TRowBatch>> m_batches;
+    std::deque<TQueued> m_batches;
+    std::atomic<int> m_part{0};     // the plan's statement the whole worker reads
     std::vector<TRowBatch> m_spent; // batches the reader is done with: their values are let go of by the workers
     QString m_error;
     bool m_waitForReader = true; // the workers wait while many batches wait, until the reader once keeps them waiting
