@@ -32,6 +32,10 @@ endfunction()
 # at file scope (anonymous namespaces and static functions included) must differ between them. A file that
 # cannot join sets SKIP_UNITY_BUILD_INCLUSION. SENVARA_UNITY_BATCH=0 compiles every file on its own.
 set(SENVARA_UNITY_BATCH 8 CACHE STRING "Files per unity batch of the test programs and fixtures (0: none)")
+# Tests run by CTest share a process this many at a time (one suite's; 1: each test a process of its own). CTest's
+# environment can set it for one run: SENVARA_TESTS_PER_PROCESS=1 ctest -R ...
+set(SENVARA_TESTS_PER_PROCESS 8 CACHE STRING "Tests of one suite run in one process by CTest (1: each alone)")
+set(SENVARA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The libraries compile in batches too. What a batch changes, and what it does not: a debugger and a profiler still
 # see every function under its own file and line (the batch includes the file, whose line markers stay), and the
 # names are those of a file compiled alone; the optimiser may inline a helper of one file into a neighbour, so a
@@ -137,10 +141,12 @@ function(senvara_library target)
 endfunction()
 
 # senvara_test(<target> [TIMEOUT <seconds>] [COST <n>] [LONGEST <regex>] DEPS <targets...>)
-# Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, each stopped after
-# TIMEOUT seconds (600 unless given), labelled with the program's name (ctest -L <target>). CTest starts the tests
-# of higher cost first when it has no timings of an earlier run (later runs go by the timings): COST is that of
-# every test of the program (default 1), and the tests whose names match LONGEST get ten times as much.
+# Every .cpp of the calling folder becomes one GoogleTest program run by CTest in groups of at most
+# SENVARA_TESTS_PER_PROCESS tests of one suite, a process each (cmake/SenvaraTestGroups.cmake), each test allowed
+# TIMEOUT seconds (600 unless given), labelled with the program's name (ctest -L <target>). CTest starts the
+# groups of higher cost first when it has no timings of an earlier run (later runs go by the timings): COST is that
+# of every test of the program (default 1), and a group holding a test whose name matches LONGEST gets ten times
+# as much.
 function(senvara_test target)
   cmake_parse_arguments(ARG "" "TIMEOUT;COST;LONGEST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -155,20 +161,19 @@ function(senvara_test target)
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS} ${SENVARA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   senvara_unity(${target} ${SENVARA_UNITY_BATCH})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
-  if(ARG_LONGEST)
-    # read by CTest after the discovered tests (the list <target>_TESTS names them)
-    math(EXPR longest "${ARG_COST} * 10")
-    set(order_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_longest.cmake)
-    file(CONFIGURE OUTPUT ${order_file} CONTENT "foreach(test IN LISTS ${target}_TESTS)
-  if(test MATCHES [==[${ARG_LONGEST}]==])
-    set_tests_properties(\"\${test}\" PROPERTIES COST ${longest})
-  endif()
-endforeach()
-" @ONLY)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${order_file})
-  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "set(GROUP_TARGET [==[${target}]==])
+set(GROUP_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(GROUP_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.txt]==])
+set(GROUP_SIZE ${SENVARA_TESTS_PER_PROCESS})
+set(GROUP_TIMEOUT ${ARG_TIMEOUT})
+set(GROUP_COST ${ARG_COST})
+set(GROUP_LONGEST [==[${ARG_LONGEST}]==])
+set(GROUP_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(GROUP_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])
+include([==[${SENVARA_CMAKE_DIR}/SenvaraTestGroups.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # senvara_bench(<target> <source> DEPS <targets...>)
