@@ -627,6 +627,11 @@ void TestProgram::Stop()
     // The program ends as main() ends it: the builder first (its hubs take their forms out of the window).
     if (m_window)
         m_window->hide();
+    // main()'s event loop has returned by then: nothing posted is delivered any more. The deletions the test's
+    // loop would still have made go first; the other events are dropped at once (else every object the builder
+    // takes with it searches the whole queue for its own).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::removePostedEvents(nullptr);
     m_builder.reset();
     m_window.reset();
     ProcessEvents();
