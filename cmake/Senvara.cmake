@@ -136,6 +136,10 @@ function(senvara_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Every test process's heap in huge pages where the kernel gives them (glibc's malloc tunable): a test of the program
+# takes several thousand page faults fewer. Added to the tunables the environment already sets, which stay.
+set(SENVARA_TEST_ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=path_list_append:glibc.malloc.hugetlb=1")
+
 # senvara_test(<target> [TIMEOUT <seconds>] [COST <n>] [LONGEST <regex>] DEPS <targets...>)
 # Every .cpp of the calling folder becomes one GoogleTest program run by CTest, test by test, each stopped after
 # TIMEOUT seconds (600 unless given), labelled with the program's name (ctest -L <target>). CTest starts the tests
@@ -156,7 +160,9 @@ function(senvara_test target)
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   senvara_unity(${target} ${SENVARA_UNITY_BATCH})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                                  ENVIRONMENT_MODIFICATION "${SENVARA_TEST_ENVIRONMENT_MODIFICATION}"
+                                  TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS ${target})
   if(ARG_LONGEST)
     # read by CTest after the discovered tests (the list <target>_TESTS names them)
     math(EXPR longest "${ARG_COST} * 10")
@@ -182,6 +188,7 @@ function(senvara_bench target source)
   if(SENVARA_BUILD_TESTS)
     add_test(NAME ${target}.short COMMAND ${target})
     set_tests_properties(${target}.short PROPERTIES ENVIRONMENT "SENVARA_BENCH_SHORT=1;QT_QPA_PLATFORM=offscreen"
+                         ENVIRONMENT_MODIFICATION "${SENVARA_TEST_ENVIRONMENT_MODIFICATION}"
                          TIMEOUT 180 LABELS bench)
   endif()
 endfunction()
