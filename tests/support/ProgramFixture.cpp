@@ -732,8 +732,15 @@ bool TestProgram::Start()
         m_error = QStringLiteral("the work after the login did not run");
         return false;
     }
-    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker)))
-        browser->Cache().WaitForLoad(20000);
+    // The material browser's list is read by a worker; the test waits for it as for the work after the login
+    // (asleep between looks, where the cache's own wait would spin on the event queue the whole time).
+    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker))) {
+        waited.restart();
+        while (browser->Cache().Loading() && waited.elapsed() < 20000) {
+            QThread::msleep(2);
+            ProcessEvents();
+        }
+    }
     ProcessEvents();
     if (open && !Workspace().ProjectOpen()) {
         m_error = QStringLiteral("the project was not opened: ") + MessageTexts().join(QLatin1Char('|')) +
