@@ -140,6 +140,10 @@ function(senvara_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Every test process's heap in huge pages where the kernel gives them (glibc's malloc tunable): a test of the program
+# takes several thousand page faults fewer. Added to the tunables the environment already sets, which stay.
+set(SENVARA_TEST_ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=path_list_append:glibc.malloc.hugetlb=1")
+
 # senvara_test(<target> [TIMEOUT <seconds>] [COST <n>] [LONGEST <regex>] DEPS <targets...>)
 # Every .cpp of the calling folder becomes one GoogleTest program run by CTest in groups of at most
 # SENVARA_TESTS_PER_PROCESS tests of one suite, a process each (cmake/SenvaraTestGroups.cmake), each test allowed
@@ -171,6 +175,7 @@ set(GROUP_COST ${ARG_COST})
 set(GROUP_LONGEST [==[${ARG_LONGEST}]==])
 set(GROUP_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(GROUP_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])
+set(GROUP_ENVIRONMENT_MODIFICATION [==[${SENVARA_TEST_ENVIRONMENT_MODIFICATION}]==])
 include([==[${SENVARA_CMAKE_DIR}/SenvaraTestGroups.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
@@ -187,6 +192,7 @@ function(senvara_bench target source)
   if(SENVARA_BUILD_TESTS)
     add_test(NAME ${target}.short COMMAND ${target})
     set_tests_properties(${target}.short PROPERTIES ENVIRONMENT "SENVARA_BENCH_SHORT=1;QT_QPA_PLATFORM=offscreen"
+                         ENVIRONMENT_MODIFICATION "${SENVARA_TEST_ENVIRONMENT_MODIFICATION}"
                          TIMEOUT 180 LABELS bench)
   endif()
 endfunction()

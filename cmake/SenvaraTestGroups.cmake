@@ -10,7 +10,8 @@
 # for a run (1: every test a process of its own, named as the test, as when a test is looked into alone).
 #
 # Set by the including file: GROUP_TARGET, GROUP_PROGRAM, GROUP_LIST_FILE, GROUP_SIZE, GROUP_TIMEOUT, GROUP_COST,
-# GROUP_LONGEST (a regular expression; empty: none), GROUP_WORKING_DIRECTORY, GROUP_ENVIRONMENT (a ;-list).
+# GROUP_LONGEST (a regular expression; empty: none), GROUP_WORKING_DIRECTORY, GROUP_ENVIRONMENT (a ;-list),
+# GROUP_ENVIRONMENT_MODIFICATION (CTest's ENVIRONMENT_MODIFICATION).
 
 if(NOT EXISTS "${GROUP_PROGRAM}")
   add_test("${GROUP_TARGET}_NOT_BUILT" "${GROUP_TARGET}_NOT_BUILT")
@@ -105,6 +106,7 @@ foreach(suite IN LISTS suites)
     endif()
     set_tests_properties("${name}" PROPERTIES
                          ENVIRONMENT "${environment}"
+                         ENVIRONMENT_MODIFICATION "${GROUP_ENVIRONMENT_MODIFICATION}"
                          TIMEOUT ${timeout}
                          COST ${cost}
                          LABELS "${GROUP_TARGET}"

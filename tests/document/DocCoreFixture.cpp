@@ -50,14 +50,6 @@ QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module
 
 } // namespace
 
-void DocCoreFixture::SetUp()
-{
-    testenv::ProgramFixture::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    (void)app().EveryRight();
-}
-
 OtherClerk::OtherClerk(TDocModuleForm &form, TDocModule module) : m_module(module)
 {
     const TDocModuleRow &row = DocModuleRow(module);

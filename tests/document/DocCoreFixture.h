@@ -56,9 +56,6 @@ void RegisterReceiptKind();
 
 class DocCoreFixture : public testenv::ProgramFixture {
 protected:
-    // The program started with every tab's form made (as the rights editor makes them to list their rights), so
-    // the grids a test binds to a manager afterwards stay bound when a test changes the rights.
-    void SetUp() override;
     void TearDown() override;
 
     // The module's form, its tab opened through the main window (nullptr and a failure when it has none).

@@ -5,6 +5,8 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -103,6 +105,69 @@ TEST_P(ProgramStart, HelpSaysWhenTheManualIsMissing)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProgramStart, testenv::AllBackends(), testenv::BackendName);
 
+// Every right that gives as the rights editor collects it now: the builder's lists, every tab's form made.
+QString RightsCollectedNow(TestProgram &p)
+{
+    QList<organisation::TRightsControlList *> lists;
+    p.Builder().CollectRights(lists);
+    return organisation::GrantableRightsCodes(lists);
+}
+
+// EveryRight() of a start on a copy of the seeded database is the text its maker collected once, without making a
+// form; it must be what the program collects now (a form whose rights differ from the kept ones fails here), for
+// the administrator and for a clerk of fewer rights.
+void ExpectKeptRightsAreCollectedNow(TestProgram &p)
+{
+    const QString kept = p.EveryRight();
+    EXPECT_EQ(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr) << "the kept text made a form";
+    const QString now = RightsCollectedNow(p);
+    EXPECT_NE(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr);
+    const QStringList keptCodes = kept.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList nowCodes = now.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList onlyKept, onlyNow;
+    for (const QString &code : keptCodes)
+        if (!nowCodes.contains(code))
+            onlyKept << code;
+    for (const QString &code : nowCodes)
+        if (!keptCodes.contains(code))
+            onlyNow << code;
+    EXPECT_TRUE(keptCodes.contains(QStringLiteral("241"))) << "the purchase contract's rights are kept";
+    EXPECT_EQ(kept.toStdString(), now.toStdString())
+        << "kept only: " << onlyKept.join(QLatin1Char(';')).toStdString()
+        << "; collected only: " << onlyNow.join(QLatin1Char(';')).toStdString();
+}
+
+class KeptRights : public ProgramFixture {};
+
+TEST_P(KeptRights, AreTheRightsTheProgramCollects)
+{
+    ExpectKeptRightsAreCollectedNow(app());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeptRights, testenv::AllBackends(), testenv::BackendName);
+
+class KeptRightsOfAClerk : public ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.rights = [](const QString &every) -> QString {
+            QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            codes.removeAll(QStringLiteral("241"));
+            return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+        };
+        return options;
+    }
+};
+
+TEST_P(KeptRightsOfAClerk, AreTheRightsTheProgramCollects)
+{
+    ASSERT_EQ(app().Builder().User()->SysUserID.compare(QStringLiteral("clerk"), Qt::CaseInsensitive), 0);
+    ExpectKeptRightsAreCollectedNow(app());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeptRightsOfAClerk, testenv::AllBackends(), testenv::BackendName);
+
 // A tab's form is made when the tab first opens. Forms made while a document's tab shows (the rights editor makes
 // every form, for their rights) leave the docked material browser with that document: a pick still fills its line.
 class TabForms : public ProgramFixture {};
@@ -113,7 +178,7 @@ TEST_P(TabForms, FormsMadeBehindTheShownDocumentLeaveItsBrowserWithIt)
     auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr);
-    const QStringList every = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList every = RightsCollectedNow(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     EXPECT_NE(p.Workspace().MadeForm(shell::TFormId::PurchaseContractForm), nullptr);
     EXPECT_TRUE(every.contains(QStringLiteral("241"))) << "the purchase contract's rights are listed";
 

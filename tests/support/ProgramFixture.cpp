@@ -475,14 +475,19 @@ private:
     QList<QPair<QString, std::function<void()>>> m_waiting;
 };
 
-// The seeded database of a backend, with the identifiers of its seeded records. It is made once for each build
-// of the test program and kept for the build's later runs and other processes (CTest runs each test in a process
-// of its own): beside the test program, in the folder "<program>.seeded", the SQLite file and the identifiers of
-// each backend; on the PostgreSQL server a database named for the program and its build. The first process that
-// needs it makes it under a lock, the others wait for it; a new build drops the older build's databases.
+// The seeded database of a backend, with the identifiers of its seeded records and every right that gives. It is
+// made once for each build of the test program and kept for the build's later runs and other processes (CTest runs
+// each test in a process of its own): beside the test program, in the folder "<program>.seeded", the SQLite file
+// and the record of each backend (identifiers and rights); on the PostgreSQL server a database named for the
+// program and its build. The first process that needs it makes it under a lock, the others wait for it; a new build
+// drops the older build's databases.
 struct TestProgram::SeededDatabase {
     QString kept; // the kept database's file or server name (empty when none could be made)
     QHash<QString, QString> ids;
+    // Every right that gives, as the maker collected it after its start (every tab's form made). The rights lists
+    // are the build's own (the modules' registration), so the text holds for every start on a copy whose
+    // registration is the program's own.
+    QString everyRight;
     QString error;
     bool tried = false;
 };
@@ -494,13 +499,16 @@ QString ShortHash(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
 }
 
-bool ReadIds(const QString &file, QHash<QString, QString> &ids)
+// The record kept beside the seeded database: {"ids": {name: identifier}, "everyRight": "codes"}.
+bool ReadSeedRecord(const QString &file, QHash<QString, QString> &ids, QString &everyRight)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QJsonObject object = QJsonDocument::fromJson(f.readAll()).object();
-    if (object.isEmpty())
+    const QJsonObject record = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject object = record.value(QStringLiteral("ids")).toObject();
+    everyRight = record.value(QStringLiteral("everyRight")).toString();
+    if (object.isEmpty() || everyRight.isEmpty())
         return false;
     ids.clear();
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -508,13 +516,16 @@ bool ReadIds(const QString &file, QHash<QString, QString> &ids)
     return true;
 }
 
-bool WriteIds(const QString &file, const QHash<QString, QString> &ids)
+bool WriteSeedRecord(const QString &file, const QHash<QString, QString> &ids, const QString &everyRight)
 {
     QJsonObject object;
     for (auto it = ids.begin(); it != ids.end(); ++it)
         object.insert(it.key(), it.value());
+    QJsonObject record;
+    record.insert(QStringLiteral("ids"), object);
+    record.insert(QStringLiteral("everyRight"), everyRight);
     QSaveFile f(file);
-    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(object).toJson()) >= 0 && f.commit();
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(record).toJson()) >= 0 && f.commit();
 }
 
 } // namespace
@@ -556,7 +567,7 @@ const TestProgram::SeededDatabase &TestProgram::Seeded(Backend backend)
         s.error = QStringLiteral("the seeded database is locked: ") + lock.fileName();
         return s;
     }
-    if (ReadIds(idsFile, s.ids) && TestDatabase::KeptExists(backend, kept)) {
+    if (ReadSeedRecord(idsFile, s.ids, s.everyRight) && TestDatabase::KeptExists(backend, kept)) {
         s.kept = kept;
         return s;
     }
@@ -576,12 +587,15 @@ const TestProgram::SeededDatabase &TestProgram::Seeded(Backend backend)
         s.error = QStringLiteral("the seeded database was not made: ") + maker.error();
         return s;
     }
+    // collected live: the maker's is a first start
+    const QString everyRight = maker.EveryRight();
     maker.Stop();
-    if (!maker.m_db->Keep(kept) || !WriteIds(idsFile, maker.m_ids)) {
+    if (!maker.m_db->Keep(kept) || !WriteSeedRecord(idsFile, maker.m_ids, everyRight)) {
         s.error = QStringLiteral("the seeded database was not kept: ") + maker.m_db->error();
         return s;
     }
     s.ids = maker.m_ids;
+    s.everyRight = everyRight;
     s.kept = kept;
     return s;
 }
@@ -627,6 +641,11 @@ void TestProgram::Stop()
     // The program ends as main() ends it: the builder first (its hubs take their forms out of the window).
     if (m_window)
         m_window->hide();
+    // main()'s event loop has returned by then: nothing posted is delivered any more. The deletions the test's
+    // loop would still have made go first; the other events are dropped at once (else every object the builder
+    // takes with it searches the whole queue for its own).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::removePostedEvents(nullptr);
     m_builder.reset();
     m_window.reset();
     ProcessEvents();
@@ -713,8 +732,15 @@ bool TestProgram::Start()
         m_error = QStringLiteral("the work after the login did not run");
         return false;
     }
-    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker)))
-        browser->Cache().WaitForLoad(20000);
+    // The material browser's list is read by a worker; the test waits for it as for the work after the login
+    // (asleep between looks, where the cache's own wait would spin on the event queue the whole time).
+    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker))) {
+        waited.restart();
+        while (browser->Cache().Loading() && waited.elapsed() < 20000) {
+            QThread::msleep(2);
+            ProcessEvents();
+        }
+    }
     ProcessEvents();
     if (open && !Workspace().ProjectOpen()) {
         m_error = QStringLiteral("the project was not opened: ") + MessageTexts().join(QLatin1Char('|')) +
@@ -1066,6 +1092,15 @@ void TestProgram::SetRights(const QString &rights)
 
 QString TestProgram::EveryRight() const
 {
+    // A start on a copy of the seeded database whose registration is the program's own (no first start, no
+    // maintenance marker, nothing done before the start, the test database itself) takes the text the seeded
+    // database's maker collected; any other start collects it as the rights editor does, every tab's form made.
+    if (m_db && !m_options.firstStart && !m_options.maintenanceMarker && !m_options.beforeStart &&
+        !m_options.storedConnection) {
+        const QString &kept = Seeded(m_db->backend()).everyRight;
+        if (!kept.isEmpty())
+            return kept;
+    }
     QList<organisation::TRightsControlList *> lists;
     m_builder->CollectRights(lists);
     return organisation::GrantableRightsCodes(lists);
