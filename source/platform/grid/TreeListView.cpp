@@ -1124,15 +1124,41 @@ QTreeView *TdxTreeListView::treeView() const
 }
 QWidget *TdxTreeListView::streamBar() const
 {
-    return m_streamBar;
+    return const_cast<TdxTreeListView *>(this)->ensureStreamBar();
 }
 QPushButton *TdxTreeListView::stopButton() const
 {
+    const_cast<TdxTreeListView *>(this)->ensureStreamBar();
     return m_streamStop;
 }
 QString TdxTreeListView::streamText() const
 {
-    return m_streamText->text();
+    return m_streamText ? m_streamText->text() : QString();
+}
+
+QWidget *TdxTreeListView::ensureStreamBar()
+{
+    if (m_streamBar)
+        return m_streamBar;
+    m_streamBar = new QWidget(this);
+    m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
+    m_streamBar->setVisible(false);
+    auto *streamLay = new QHBoxLayout(m_streamBar);
+    streamLay->setContentsMargins(4, 2, 4, 2);
+    m_streamText = new QLabel(m_streamBar);
+    m_streamStop = new QPushButton(QStringLiteral("停止"), m_streamBar);
+    m_streamStop->setObjectName(QStringLiteral("btnStopRows"));
+    m_streamStop->setFocusPolicy(Qt::NoFocus);
+    streamLay->addWidget(m_streamText, 1);
+    streamLay->addWidget(m_streamStop);
+    connect(m_streamStop, &QPushButton::clicked, this, [this] {
+        if (m_grid)
+            GuardUi([this] { m_grid->stopRows(); });
+    });
+    // between the rows and the footer
+    if (auto *lay = qobject_cast<QBoxLayout *>(layout()))
+        lay->insertWidget(lay->indexOf(m_tree) + 1, m_streamBar);
+    return m_streamBar;
 }
 
 void TdxTreeListView::showStream()
@@ -1140,6 +1166,9 @@ void TdxTreeListView::showStream()
     if (!m_grid)
         return;
     const bool streaming = m_grid->isStreaming();
+    if (!streaming && !m_grid->rowsStopped() && !m_streamBar)
+        return; // nothing to show, nothing shown
+    ensureStreamBar();
     const QString rows = QLocale::c().toString(m_grid->rowsRead());
     if (streaming)
         m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(rows));
@@ -1171,27 +1200,12 @@ void TdxTreeListView::init()
     lay->setSpacing(0);
     m_tree = new TdxTreeViewImpl(m_grid, this);
     m_footer = new TdxFooterBar(this);
-    m_streamBar = new QWidget(this);
-    m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
-    auto *streamLay = new QHBoxLayout(m_streamBar);
-    streamLay->setContentsMargins(4, 2, 4, 2);
-    m_streamText = new QLabel(m_streamBar);
-    m_streamStop = new QPushButton(QStringLiteral("停止"), m_streamBar);
-    m_streamStop->setObjectName(QStringLiteral("btnStopRows"));
-    m_streamStop->setFocusPolicy(Qt::NoFocus);
-    streamLay->addWidget(m_streamText, 1);
-    streamLay->addWidget(m_streamStop);
-    m_streamBar->setVisible(false);
-    connect(m_streamStop, &QPushButton::clicked, this, [this] {
-        if (m_grid)
-            GuardUi([this] { m_grid->stopRows(); });
-    });
+    // The bar of a streaming list and the view of the fixed columns are made when first needed: most grids
+    // never stream and fix no band.
     lay->addWidget(m_tree, 1);
-    lay->addWidget(m_streamBar);
     lay->addWidget(m_footer);
     m_tree->setModel(m_grid->itemModel());
     m_tree->header()->setSectionsClickable(true); // the tree view resets this when it takes the model
-    m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
     setFocusProxy(m_tree);
 
     QAbstractItemModel *model = m_grid->itemModel();
@@ -1267,11 +1281,7 @@ void TdxTreeListView::init()
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeCurrentFromView(); });
 
     QHeaderView *hdr = m_tree->header();
-    for (QHeaderView *captions : {hdr, m_tree->m_fixed->header()})
-        connect(captions, &QHeaderView::sectionClicked, this, [this](int logical) {
-            GuardUi([&] { m_grid->headerClicked(logical); });
-            syncColumns();
-        });
+    connectCaptionClicks(hdr);
     connect(hdr, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (m_syncing)
             return;
@@ -1318,8 +1328,31 @@ void TdxTreeListView::syncColumns()
     m_tree->viewport()->update();
     hdr->viewport()->update();
     m_footer->update();
+    if (!m_tree->m_fixed && hasFixedColumn()) {
+        m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
+        connectCaptionClicks(m_tree->m_fixed->header());
+    }
     if (m_tree->m_fixed)
         m_tree->m_fixed->sync();
+}
+
+bool TdxTreeListView::hasFixedColumn() const
+{
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        const TdxTreeListColumn *c = m_grid->column(i);
+        const TdxTreeListBand *b = c->band();
+        if (b && b->isFixed() && c->isVisible() && b->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void TdxTreeListView::connectCaptionClicks(QHeaderView *captions)
+{
+    connect(captions, &QHeaderView::sectionClicked, this, [this](int logical) {
+        GuardUi([&] { m_grid->headerClicked(logical); });
+        syncColumns();
+    });
 }
 
 void TdxTreeListView::scheduleFit(bool rowsAdded)

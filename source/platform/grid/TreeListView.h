@@ -69,6 +69,10 @@ private:
     void runFit();
     void fitFooterCells();
     void showStream();
+    QWidget *ensureStreamBar();
+    // Whether a shown column stands in a fixed band (the view of the fixed columns is made for the first).
+    bool hasFixedColumn() const;
+    void connectCaptionClicks(QHeaderView *captions);
 
     friend class TdxTreeViewImpl;
     friend class TdxFooterBar;
