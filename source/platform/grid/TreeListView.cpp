@@ -1124,11 +1124,11 @@ QTreeView *TdxTreeListView::treeView() const
 }
 QWidget *TdxTreeListView::streamBar() const
 {
-    return const_cast<TdxTreeListView *>(this)->ensureStreamBar();
+    return m_streamBar;
 }
 QPushButton *TdxTreeListView::stopButton() const
 {
-    const_cast<TdxTreeListView *>(this)->ensureStreamBar();
+    const_cast<TdxTreeListView *>(this)->fillStreamBar();
     return m_streamStop;
 }
 QString TdxTreeListView::streamText() const
@@ -1136,13 +1136,11 @@ QString TdxTreeListView::streamText() const
     return m_streamText ? m_streamText->text() : QString();
 }
 
-QWidget *TdxTreeListView::ensureStreamBar()
+void TdxTreeListView::fillStreamBar()
 {
-    if (m_streamBar)
-        return m_streamBar;
-    m_streamBar = new QWidget(this);
-    m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
-    m_streamBar->setVisible(false);
+    if (m_streamStop)
+        return;
+    // made in the bar, they take its colours as they come
     auto *streamLay = new QHBoxLayout(m_streamBar);
     streamLay->setContentsMargins(4, 2, 4, 2);
     m_streamText = new QLabel(m_streamBar);
@@ -1155,10 +1153,6 @@ QWidget *TdxTreeListView::ensureStreamBar()
         if (m_grid)
             GuardUi([this] { m_grid->stopRows(); });
     });
-    // between the rows and the footer
-    if (auto *lay = qobject_cast<QBoxLayout *>(layout()))
-        lay->insertWidget(lay->indexOf(m_tree) + 1, m_streamBar);
-    return m_streamBar;
 }
 
 void TdxTreeListView::showStream()
@@ -1166,9 +1160,9 @@ void TdxTreeListView::showStream()
     if (!m_grid)
         return;
     const bool streaming = m_grid->isStreaming();
-    if (!streaming && !m_grid->rowsStopped() && !m_streamBar)
+    if (!streaming && !m_grid->rowsStopped() && !m_streamStop)
         return; // nothing to show, nothing shown
-    ensureStreamBar();
+    fillStreamBar();
     const QString rows = QLocale::c().toString(m_grid->rowsRead());
     if (streaming)
         m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(rows));
@@ -1200,9 +1194,14 @@ void TdxTreeListView::init()
     lay->setSpacing(0);
     m_tree = new TdxTreeViewImpl(m_grid, this);
     m_footer = new TdxFooterBar(this);
-    // The bar of a streaming list and the view of the fixed columns are made when first needed: most grids
-    // never stream and fix no band.
+    // The bar of a streaming list gets its text and its button, and the rows the view of the fixed columns, when
+    // first needed: most grids never stream and fix no band. (The bar itself is there from the start, so a form
+    // that colours its panels as it is first shown colours it too.)
+    m_streamBar = new QWidget(this);
+    m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
+    m_streamBar->setVisible(false);
     lay->addWidget(m_tree, 1);
+    lay->addWidget(m_streamBar);
     lay->addWidget(m_footer);
     m_tree->setModel(m_grid->itemModel());
     m_tree->header()->setSectionsClickable(true); // the tree view resets this when it takes the model
@@ -1330,6 +1329,8 @@ void TdxTreeListView::syncColumns()
     m_footer->update();
     if (!m_tree->m_fixed && hasFixedColumn()) {
         m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
+        // its captions look as the main view's (a form's colours may have been given to those already)
+        m_tree->m_fixed->header()->setStyleSheet(hdr->styleSheet());
         connectCaptionClicks(m_tree->m_fixed->header());
     }
     if (m_tree->m_fixed)

@@ -69,7 +69,7 @@ private:
     void runFit();
     void fitFooterCells();
     void showStream();
-    QWidget *ensureStreamBar();
+    void fillStreamBar();
     // Whether a shown column stands in a fixed band (the view of the fixed columns is made for the first).
     bool hasFixedColumn() const;
     void connectCaptionClicks(QHeaderView *captions);
