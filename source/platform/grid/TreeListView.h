@@ -69,10 +69,6 @@ private:
     void runFit();
     void fitFooterCells();
     void showStream();
-    void fillStreamBar();
-    // Whether a shown column stands in a fixed band (the view of the fixed columns is made for the first).
-    bool hasFixedColumn() const;
-    void connectCaptionClicks(QHeaderView *captions);
 
     friend class TdxTreeViewImpl;
     friend class TdxFooterBar;
