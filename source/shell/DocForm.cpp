@@ -24,9 +24,7 @@ TDocForm::TDocForm(QWidget *parent) : QWidget(parent)
     m_pages->setTabsClosable(true);
     m_pages->setDocumentMode(true);
     m_pages->setToolTip(QStringLiteral("双击关闭当前页"));
-    // The style sheet on the tab bar alone: set on the page control it would style every widget of every module
-    // on its pages (each polished and painted through the sheet), for rules that concern the tabs only.
-    m_pages->tabBar()->setStyleSheet(
+    m_pages->setStyleSheet(
         QStringLiteral("QTabBar::tab { height: 22px; } QTabBar::tab:selected { font-weight: bold; }"));
     SetPanelColour(m_pages, ShellBandColour());
     m_pages->tabBar()->installEventFilter(this);
