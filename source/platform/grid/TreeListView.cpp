@@ -1087,6 +1087,22 @@ void TdxFixedColumnsView::contextMenuEvent(QContextMenuEvent *e)
     PopUpGridMenu(m_grid, m_main->viewport()->mapFromGlobal(e->globalPos()), e);
 }
 
+namespace {
+
+// Whether a shown column stands in a fixed band (the view of the fixed columns is made for the first).
+bool HasFixedGridColumn(const TdxTreeList *grid)
+{
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        const TdxTreeListColumn *c = grid->column(i);
+        const TdxTreeListBand *b = c->band();
+        if (b && b->isFixed() && c->isVisible() && b->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------------------
 // View
 
@@ -1128,11 +1144,31 @@ QWidget *TdxTreeListView::streamBar() const
 }
 QPushButton *TdxTreeListView::stopButton() const
 {
+    TdxTreeViewImpl::fillStreamBar(const_cast<TdxTreeListView *>(this));
     return m_streamStop;
 }
 QString TdxTreeListView::streamText() const
 {
-    return m_streamText->text();
+    return m_streamText ? m_streamText->text() : QString();
+}
+
+void TdxTreeViewImpl::fillStreamBar(TdxTreeListView *v)
+{
+    if (v->m_streamStop)
+        return;
+    // made in the bar, they take its colours as they come
+    auto *streamLay = new QHBoxLayout(v->m_streamBar);
+    streamLay->setContentsMargins(4, 2, 4, 2);
+    v->m_streamText = new QLabel(v->m_streamBar);
+    v->m_streamStop = new QPushButton(QStringLiteral("停止"), v->m_streamBar);
+    v->m_streamStop->setObjectName(QStringLiteral("btnStopRows"));
+    v->m_streamStop->setFocusPolicy(Qt::NoFocus);
+    streamLay->addWidget(v->m_streamText, 1);
+    streamLay->addWidget(v->m_streamStop);
+    QObject::connect(v->m_streamStop, &QPushButton::clicked, v, [v] {
+        if (v->m_grid)
+            GuardUi([v] { v->m_grid->stopRows(); });
+    });
 }
 
 void TdxTreeListView::showStream()
@@ -1140,6 +1176,9 @@ void TdxTreeListView::showStream()
     if (!m_grid)
         return;
     const bool streaming = m_grid->isStreaming();
+    if (!streaming && !m_grid->rowsStopped() && !m_streamStop)
+        return; // nothing to show, nothing shown
+    TdxTreeViewImpl::fillStreamBar(this);
     const QString rows = QLocale::c().toString(m_grid->rowsRead());
     if (streaming)
         m_streamText->setText(QStringLiteral("正在读取……已读取 %1 行").arg(rows));
@@ -1171,27 +1210,17 @@ void TdxTreeListView::init()
     lay->setSpacing(0);
     m_tree = new TdxTreeViewImpl(m_grid, this);
     m_footer = new TdxFooterBar(this);
+    // The bar of a streaming list gets its text and its button, and the rows the view of the fixed columns, when
+    // first needed: most grids never stream and fix no band. (The bar itself is there from the start, so a form
+    // that colours its panels as it is first shown colours it too.)
     m_streamBar = new QWidget(this);
     m_streamBar->setObjectName(QStringLiteral("pnlRowStream"));
-    auto *streamLay = new QHBoxLayout(m_streamBar);
-    streamLay->setContentsMargins(4, 2, 4, 2);
-    m_streamText = new QLabel(m_streamBar);
-    m_streamStop = new QPushButton(QStringLiteral("停止"), m_streamBar);
-    m_streamStop->setObjectName(QStringLiteral("btnStopRows"));
-    m_streamStop->setFocusPolicy(Qt::NoFocus);
-    streamLay->addWidget(m_streamText, 1);
-    streamLay->addWidget(m_streamStop);
     m_streamBar->setVisible(false);
-    connect(m_streamStop, &QPushButton::clicked, this, [this] {
-        if (m_grid)
-            GuardUi([this] { m_grid->stopRows(); });
-    });
     lay->addWidget(m_tree, 1);
     lay->addWidget(m_streamBar);
     lay->addWidget(m_footer);
     m_tree->setModel(m_grid->itemModel());
     m_tree->header()->setSectionsClickable(true); // the tree view resets this when it takes the model
-    m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
     setFocusProxy(m_tree);
 
     QAbstractItemModel *model = m_grid->itemModel();
@@ -1267,11 +1296,7 @@ void TdxTreeListView::init()
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeCurrentFromView(); });
 
     QHeaderView *hdr = m_tree->header();
-    for (QHeaderView *captions : {hdr, m_tree->m_fixed->header()})
-        connect(captions, &QHeaderView::sectionClicked, this, [this](int logical) {
-            GuardUi([&] { m_grid->headerClicked(logical); });
-            syncColumns();
-        });
+    TdxTreeViewImpl::connectCaptionClicks(this, hdr);
     connect(hdr, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (m_syncing)
             return;
@@ -1318,8 +1343,22 @@ void TdxTreeListView::syncColumns()
     m_tree->viewport()->update();
     hdr->viewport()->update();
     m_footer->update();
+    if (!m_tree->m_fixed && HasFixedGridColumn(m_grid)) {
+        m_tree->m_fixed = new TdxFixedColumnsView(m_tree);
+        // its captions look as the main view's (a form's colours may have been given to those already)
+        m_tree->m_fixed->header()->setStyleSheet(hdr->styleSheet());
+        TdxTreeViewImpl::connectCaptionClicks(this, m_tree->m_fixed->header());
+    }
     if (m_tree->m_fixed)
         m_tree->m_fixed->sync();
+}
+
+void TdxTreeViewImpl::connectCaptionClicks(TdxTreeListView *v, QHeaderView *captions)
+{
+    QObject::connect(captions, &QHeaderView::sectionClicked, v, [v](int logical) {
+        GuardUi([&] { v->m_grid->headerClicked(logical); });
+        v->syncColumns();
+    });
 }
 
 void TdxTreeListView::scheduleFit(bool rowsAdded)

@@ -83,6 +83,11 @@ protected:
     // into the next (previous) row at a row's end; none when there is none (the focus then leaves the grid).
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
+    // Parts of the grid view made when first needed: the stream bar's text and stop button, and the caption
+    // clicks of a header (the main view's, the fixed columns' view's).
+    static void fillStreamBar(TdxTreeListView *v);
+    static void connectCaptionClicks(TdxTreeListView *v, QHeaderView *captions);
+
 private:
     bool isOpenEditor(QWidget *editor) const;
     friend class TdxTreeListView;

@@ -399,12 +399,14 @@ TEST(TreeListView, AFixedBandStaysInSightWhileTheGridScrollsSideways)
     view.show();
     QCoreApplication::processEvents();
     QTreeView *main = view.treeView();
+    // no band fixed: no view of fixed columns over the rows (it is made for the first fixed band)
     auto *fixed = main->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
-    ASSERT_NE(fixed, nullptr);
-    EXPECT_FALSE(fixed->isVisible());
+    EXPECT_TRUE(!fixed || !fixed->isVisible());
 
     grid->band(0)->setFixed(true);
     QCoreApplication::processEvents();
+    fixed = main->findChild<QTreeView *>(QStringLiteral("tvFixedColumns"));
+    ASSERT_NE(fixed, nullptr);
     ASSERT_TRUE(fixed->isVisible());
     QScrollBar *sideways = main->horizontalScrollBar();
     ASSERT_GT(sideways->maximum(), 0);
