@@ -253,6 +253,7 @@ TBackgroundRead::~TBackgroundRead()
 
 void TBackgroundRead::Read(TStatement statement, int part, QSqlQuery &query)
 {
+    TBatchReader reader(query);
     for (;;) {
         TRowBatch batch;
         {
@@ -267,7 +268,7 @@ void TBackgroundRead::Read(TStatement statement, int part, QSqlQuery &query)
                 batch.Values.clear();
             }
         }
-        if (m_stopped || !ReadBatch(query, batch, kBatchRows) || !Queue(statement, part, std::move(batch)))
+        if (m_stopped || !reader.Read(batch, kBatchRows) || !Queue(statement, part, std::move(batch)))
             return;
     }
 }

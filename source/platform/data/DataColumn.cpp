@@ -7,7 +7,78 @@
 #include <limits>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace senvara::platform {
+
+namespace podmem {
+#ifdef __linux__
+namespace {
+constexpr size_t kPodMapFrom = size_t(1) << 20; // blocks of this size and more are mappings of their own
+constexpr size_t kPodMapUnit = size_t(1) << 16; // a mapping's size is a multiple of this (of the page size too)
+constexpr size_t kPodHugeFrom = size_t(4) << 20;
+
+void AdvisePodMapping(void *p, size_t bytes)
+{
+    // Large pages: a growing column takes one fault per 2 MiB instead of one per page. Only advice.
+    if (bytes >= kPodHugeFrom)
+        (void)madvise(p, bytes, MADV_HUGEPAGE);
+}
+} // namespace
+
+void *Grow(void *p, size_t usedBytes, size_t capBytes, size_t &wantBytes)
+{
+    if (wantBytes < kPodMapFrom) {
+        void *q = std::realloc(p, wantBytes);
+        if (!q)
+            throw std::bad_alloc();
+        return q;
+    }
+    const size_t bytes = (wantBytes + kPodMapUnit - 1) & ~(kPodMapUnit - 1);
+    void *q;
+    if (p && capBytes >= kPodMapFrom) {
+        q = mremap(p, capBytes, bytes, MREMAP_MAYMOVE);
+        if (q == MAP_FAILED)
+            throw std::bad_alloc();
+    } else {
+        q = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q == MAP_FAILED)
+            throw std::bad_alloc();
+        if (usedBytes)
+            std::memcpy(q, p, usedBytes);
+        std::free(p);
+    }
+    AdvisePodMapping(q, bytes);
+    wantBytes = bytes;
+    return q;
+}
+
+void Release(void *p, size_t capBytes) noexcept
+{
+    if (!p)
+        return;
+    if (capBytes >= kPodMapFrom)
+        munmap(p, capBytes);
+    else
+        std::free(p);
+}
+#else
+void *Grow(void *p, size_t, size_t, size_t &wantBytes)
+{
+    void *q = std::realloc(p, wantBytes);
+    if (!q)
+        throw std::bad_alloc();
+    return q;
+}
+
+void Release(void *p, size_t) noexcept
+{
+    std::free(p);
+}
+#endif
+} // namespace podmem
 
 using namespace dsvalues;
 

@@ -19,8 +19,17 @@ namespace senvara::platform {
 
 enum class TFieldType : uint8_t;
 
-// Growable array of plain values kept with realloc: large arrays grow by remapping pages instead of copying
-// them into fresh memory, which is what makes loading 100,000-row results cheap.
+// Storage of TPodArray. Small blocks come from malloc; a large block is a private mapping of its own, so that
+// growing it remaps the pages it has (no copy, no second touch of the old memory) and the pages of its unused
+// tail cost nothing until they are written. capBytes is always what Grow returned last for the block.
+namespace podmem {
+// Makes room for at least wantBytes (the first usedBytes are kept); returns the block and, in wantBytes, the
+// room it has. Throws std::bad_alloc when there is no memory.
+void *Grow(void *p, size_t usedBytes, size_t capBytes, size_t &wantBytes);
+void Release(void *p, size_t capBytes) noexcept;
+} // namespace podmem
+
+// Growable array of plain values.
 template <typename T>
 class TPodArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -37,7 +46,7 @@ public:
     TPodArray &operator=(TPodArray &&o) noexcept
     {
         if (this != &o) {
-            std::free(m_data);
+            podmem::Release(m_data, m_cap * sizeof(T));
             m_data = o.m_data;
             m_size = o.m_size;
             m_cap = o.m_cap;
@@ -46,7 +55,7 @@ public:
         }
         return *this;
     }
-    ~TPodArray() { std::free(m_data); }
+    ~TPodArray() { podmem::Release(m_data, m_cap * sizeof(T)); }
 
     size_t size() const { return m_size; }
     T *data() { return m_data; }
@@ -58,11 +67,9 @@ public:
     {
         if (n <= m_cap)
             return;
-        T *p = static_cast<T *>(std::realloc(m_data, n * sizeof(T)));
-        if (!p)
-            throw std::bad_alloc();
-        m_data = p;
-        m_cap = n;
+        size_t bytes = n * sizeof(T);
+        m_data = static_cast<T *>(podmem::Grow(m_data, m_size * sizeof(T), m_cap * sizeof(T), bytes));
+        m_cap = bytes / sizeof(T);
     }
     void push_back(const T &v)
     {
@@ -88,7 +95,7 @@ public:
     }
     void release()
     {
-        std::free(m_data);
+        podmem::Release(m_data, m_cap * sizeof(T));
         m_data = nullptr;
         m_size = m_cap = 0;
     }

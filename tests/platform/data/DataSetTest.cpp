@@ -567,4 +567,94 @@ TEST(DataSetStream, ImageRoundTripAppendAndDamage)
     }
 }
 
+// Columns large enough to live in mappings of their own: values survive every growth (from a small block into a
+// mapping, and mapping to larger mapping), shrinking, replaced texts (the pool compacted), emptying and refilling.
+TEST(DataSetEdit, LargeColumnsKeepEveryValueThroughGrowth)
+{
+    TPodArray<quint32> numbers;
+    for (quint32 i = 0; i < 1500000; ++i) // 6 MB: crosses into a mapping and grows there
+        numbers.push_back(i * 7u);
+    TPodArray<quint32> moved(std::move(numbers));
+    EXPECT_EQ(numbers.size(), 0u);
+    moved.resize(100, 0);
+    moved.resize(3000000, 5);
+    ASSERT_EQ(moved.size(), 3000000u);
+    bool same = true;
+    for (quint32 i = 0; i < moved.size(); ++i)
+        same = same && moved[i] == (i < 100 ? i * 7u : 5u);
+    EXPECT_TRUE(same);
+    numbers = std::move(moved);
+    numbers.append(numbers.data(), 1000);
+    EXPECT_EQ(numbers[3000999], 5u);
+    numbers.release();
+    numbers.push_back(9);
+    EXPECT_EQ(numbers[0], 9u);
+
+    const auto name = [](int n) { return QStringLiteral("材料名称%1").arg(n); };
+    const auto qty = [](int n) { return n / 8.0; };
+    TDataSet ds;
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("NAME", TFieldType::String, 40);
+    ds.AddField("QTY", TFieldType::Float);
+    ds.AddField("DT", TFieldType::DateTime);
+    ds.CreateDataSet();
+    constexpr int kRows = 400000;
+    for (int round = 0; round < 2; ++round) {
+        int n = 0;
+        ds.AppendRows([&](TDataSet::TRowWriter &row) {
+            if (n == kRows)
+                return false;
+            row.SetInteger(0, ++n);
+            if (n % 7) {
+                row.SetText(1, name(n));
+                row.SetFloat(2, qty(n));
+            }
+            return true;
+        });
+        for (int k = 0; k < 3; ++k) { // single records on top of the bulk
+            ds.Append();
+            ds.FieldByName("ID").SetAsInteger(kRows + 1 + k);
+            ds.FieldByName("NAME").SetAsString(name(kRows + 1 + k));
+            ds.Post();
+        }
+        ASSERT_EQ(ds.RecordCount(), kRows + 3);
+        int bad = 0, seen = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int id = int(ds.FieldByName("ID").AsInteger());
+            ++seen;
+            if (id != seen)
+                ++bad;
+            else if (id <= kRows && id % 7 == 0)
+                bad += int(!ds.FieldByName("NAME").IsNull()) + int(!ds.FieldByName("QTY").IsNull());
+            else if (ds.FieldByName("NAME").AsString() != name(id)
+                     || (id <= kRows && ds.FieldByName("QTY").AsFloat() != qty(id)))
+                ++bad;
+        }
+        EXPECT_EQ(bad, 0) << "round " << round;
+        EXPECT_EQ(seen, kRows + 3);
+        ds.EmptyDataSet();
+        EXPECT_EQ(ds.RecordCount(), 0);
+    }
+
+    // Texts replaced until most of the pool is dead: the pool is compacted, every value still reads back.
+    int n = 0;
+    ds.AppendRows([&](TDataSet::TRowWriter &row) {
+        if (n == 120000)
+            return false;
+        row.SetInteger(0, ++n);
+        row.SetText(1, name(n));
+        return true;
+    });
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName("NAME").SetAsString(QStringLiteral("改%1").arg(ds.FieldByName("ID").AsInteger()));
+        ds.Post();
+    }
+    int bad = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        bad += int(ds.FieldByName("NAME").AsString() != QStringLiteral("改%1").arg(ds.FieldByName("ID").AsInteger()));
+    EXPECT_EQ(bad, 0);
+    ds.Close();
+}
+
 } // namespace

@@ -2,15 +2,19 @@
 // than the file's sorter holds in memory too; a stop
 // requested part-way (or the reader letting go), or while the database still works on the statement, ends the
 // worker's statement even when it would run on for long, and leaves no connection behind; a statement that fails at once or after rows were handed over reaches the reader
-// with the database's words instead of ending as if every row had come.
+// with the database's words instead of ending as if every row had come; every value arrives as the program's own
+// connection reads it.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowStream.h"
+#include "platform/data/SqlDialect.h"
 #include "reports/summary/CancellableRead.h"
 #include "reports/summary/RptSumBase.h"
 #include "support/TestEnv.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -104,6 +108,61 @@ TEST_P(StreamedReadTest, ASortLargerThanTheSorterHoldsInMemoryArrivesInOrder)
     EXPECT_EQ(expected, 0);
     stream.reset();
     EXPECT_FALSE(WorkerConnectionsLeft());
+}
+
+// Every value of a streamed read is the one the program's own connection reads for the same statement: whole numbers,
+// fractions, a column of both, NULLs, empty and repeated texts (the same text in many rows, close together and far
+// apart), texts in Chinese, bytes, date-times stored in a table, over many batches.
+TEST_P(StreamedReadTest, EveryValueArrivesAsTheConnectionReadsIt)
+{
+    const platform::TSqlDialect &d = op.Dialect();
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE STREAMVALS (ID %1, T %2, F %3, W %4)")
+                               .arg(d.ColumnType(platform::ckInteger, 0), d.ColumnType(platform::ckString, 20),
+                                    d.ColumnType(platform::ckFloat, 0), d.ColumnType(platform::ckDateTime, 0))));
+    constexpr int kRows = 3000;
+    op.BeginTrans();
+    for (int i = 1; i <= kRows; ++i) {
+        const QVariant text = i % 5 == 0   ? QVariant()
+                              : i % 5 == 1 ? QVariant(QString())
+                              : i % 5 == 2 ? QVariant(QStringLiteral("材料甲"))
+                                           : QVariant(QStringLiteral("D%1").arg(i % 700));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO STREAMVALS VALUES (?,?,?,?)"),
+                               {i, text, i % 4 == 0 ? QVariant() : QVariant(i / 4.0),
+                                i % 3 == 0 ? QVariant()
+                                           : platform::TSqlDialect::DateTimeParam(
+                                                 QDateTime(QDate(2026, 1, 1).addDays(i % 400), QTime(8, i % 60)))}));
+    }
+    ASSERT_TRUE(op.CommitTrans());
+    const QString sql =
+        QStringLiteral("SELECT ID,T,F,W,CASE WHEN ID%2=0 THEN ID ELSE ID+0.5 END AS M,CASE WHEN ID%6=0 THEN %1 END AS "
+                       "B,'' AS E,CASE WHEN ID%7=0 THEN 'é' ELSE '甲' END AS C FROM STREAMVALS ORDER BY ID")
+            .arg(Postgres() ? QStringLiteral("decode('00ff10','hex')") : QStringLiteral("X'00FF10'"));
+
+    QSqlQuery plain(op.Database());
+    plain.setForwardOnly(true);
+    ASSERT_TRUE(plain.exec(sql)) << plain.lastError().text().toStdString();
+    TRunCancel cancel;
+    std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, sql, {}, &cancel);
+    db::TRowBatch batch;
+    int rows = 0;
+    while (stream->Next(batch)) {
+        ASSERT_EQ(batch.Columns, 8);
+        for (qsizetype r = 0; r < batch.Rows(); ++r, ++rows) {
+            ASSERT_TRUE(plain.next());
+            for (int c = 0; c < batch.Columns; ++c) {
+                const QVariant &streamed = batch.Value(r, c), expected = plain.value(c);
+                SCOPED_TRACE(testing::Message() << "row " << rows + 1 << " column " << c);
+                ASSERT_EQ(streamed.typeId(), expected.typeId());
+                ASSERT_EQ(streamed.isNull(), expected.isNull());
+                ASSERT_EQ(streamed, expected) << streamed.toString().toStdString();
+                if (expected.typeId() == QMetaType::QString) {
+                    ASSERT_EQ(streamed.toString().isNull(), expected.toString().isNull());
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(plain.next());
+    EXPECT_EQ(rows, kRows);
 }
 
 TEST_P(StreamedReadTest, AStopPartWayEndsTheReadAndLeavesNothingBehind)
