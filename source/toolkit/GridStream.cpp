@@ -65,7 +65,9 @@ public:
     }
 
     // Takes what was read; once the read has ended, ends the grid's stream (the error, if any, is kept in Error()).
-    void Drain()
+    // With a screen: takes batches only until the store holds that many rows (the caller shows its first screen
+    // then; the rest is taken from the event loop, however far the worker has read meanwhile).
+    void Drain(qsizetype screen = -1)
     {
         m_drainQueued = false;
         if (m_ended || m_grid.rowStore() != m_store)
@@ -73,8 +75,9 @@ public:
         db::TRowBatch batch;
         db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
         int part = 0;
-        bool appended = false, rewritten = false;
-        while (m_read->Take(batch, &statement, &part)) {
+        bool appended = false, rewritten = false, screenFull = false;
+        while (!(screenFull = screen >= 0 && m_store->rowCount() >= screen) &&
+               m_read->Take(batch, &statement, &part)) {
             const qsizetype rows = batch.Rows();
             if (rows == 0)
                 continue;
@@ -108,6 +111,13 @@ public:
             m_grid.rowsAppended();
         if (rewritten)
             m_grid.rowsRewritten();
+        if (screenFull) {
+            // what is left is taken once control is back in the event loop
+            if (!m_drainQueued.exchange(true))
+                QMetaObject::invokeMethod(
+                    this, [this] { Drain(); }, Qt::QueuedConnection);
+            return;
+        }
         if (!m_read->Done())
             return;
         EndFirstStatement();
@@ -141,7 +151,7 @@ public:
                 m_read->Stop();
                 everyRow = true;
             }
-            Drain();
+            Drain(everyRow ? -1 : screen);
         }
         while (everyRow && !m_ended && m_grid.rowStore() == m_store) {
             m_read->WaitForBatch(kWaitMs);

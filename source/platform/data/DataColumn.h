@@ -33,6 +33,8 @@ void Release(void *p, size_t capBytes) noexcept;
 template <typename T>
 class TPodArray {
     static_assert(std::is_trivially_copyable_v<T>);
+    // a mapping's room (a multiple of 64 KiB) holds whole values, so the room kept in m_cap is the mapping's size
+    static_assert((size_t(1) << 16) % sizeof(T) == 0);
 
 public:
     TPodArray() = default;
