@@ -62,7 +62,6 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(environment ${GROUP_ENVIRONMENT})
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" suiteKey)
   set(tests ${tests_of_${suiteKey}})
@@ -105,7 +104,7 @@ foreach(suite IN LISTS suites)
       endforeach()
     endif()
     set_tests_properties("${name}" PROPERTIES
-                         ENVIRONMENT "${environment}"
+                         ENVIRONMENT "${GROUP_ENVIRONMENT}"
                          ENVIRONMENT_MODIFICATION "${GROUP_ENVIRONMENT_MODIFICATION}"
                          TIMEOUT ${timeout}
                          COST ${cost}

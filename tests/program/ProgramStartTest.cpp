@@ -151,11 +151,7 @@ protected:
     testenv::ProgramOptions Options() const override
     {
         testenv::ProgramOptions options;
-        options.rights = [](const QString &every) -> QString {
-            QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            codes.removeAll(QStringLiteral("241"));
-            return codes.join(QLatin1Char(';')) + QLatin1Char(';');
-        };
+        options.rights = [](const QString &every) { return testenv::RightsBut(every, {QStringLiteral("241")}); };
         return options;
     }
 };

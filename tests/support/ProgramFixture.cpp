@@ -1106,12 +1106,17 @@ QString TestProgram::EveryRight() const
     return organisation::GrantableRightsCodes(lists);
 }
 
-QString TestProgram::EveryRightBut(const QStringList &removed, const QString &added) const
+QString RightsBut(const QString &rights, const QStringList &removed, const QString &added)
 {
-    QStringList codes = EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList codes = rights.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &code : removed)
         codes.removeAll(code);
     return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+}
+
+QString TestProgram::EveryRightBut(const QStringList &removed, const QString &added) const
+{
+    return RightsBut(EveryRight(), removed, added);
 }
 
 // ---- main window ------------------------------------------------------------------------------------------------

@@ -96,6 +96,9 @@ const char *CommandStateName(CommandState state);
 
 class TestProgram;
 
+// A rights text without the removed codes and with the added text after them (e.g. every right but one).
+QString RightsBut(const QString &rights, const QStringList &removed, const QString &added = {});
+
 struct ProgramOptions {
     // Starts the program logged in as a clerk ("clerk", 张三) of a role of their own holding the rights this gives
     // from every right that gives (TestProgram::EveryRight()), e.g. every right and the hidden prices:
