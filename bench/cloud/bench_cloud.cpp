@@ -13,6 +13,7 @@
 #include "cloud/CloudImport.h"
 #include "platform/core/AppDir.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchRun.h"
 #include "support/SideBySide.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ using namespace senvara::materials;
 namespace {
 
 constexpr int kCategories = 50;
-constexpr int kPerCategory = 1000;
+// a thousand materials a category; twenty in the test suite's short run
+const int kPerCategory = benchsupport::Sized(1000, 20);
 
 const char *const kNames[] = {"螺纹钢", "圆钢", "钢管", "水泥", "砂", "碎石", "木方", "胶合板", "电缆", "PVC管"};
 const char *const kUnits[] = {"吨", "米", "根", "袋", "立方米", "张", "个"};
@@ -180,7 +182,12 @@ void BM_ImportIntoSQLite(benchmark::State &state)
     ImportBesideDirect(state,
                        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("local.db")));
 }
-BENCHMARK(BM_ImportIntoSQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(1000);
+BENCHMARK(BM_ImportIntoSQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10000)
+    ->Arg(1000)
+    ->Apply(benchsupport::OnceWhenShort);
 
 void BM_ImportIntoPostgreSQL(benchmark::State &state)
 {
@@ -193,7 +200,11 @@ void BM_ImportIntoPostgreSQL(benchmark::State &state)
     }
     ImportBesideDirect(state, pg.ConnectionString());
 }
-BENCHMARK(BM_ImportIntoPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000);
+BENCHMARK(BM_ImportIntoPostgreSQL)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Arg(10000)
+    ->Apply(benchsupport::OnceWhenShort);
 
 } // namespace
 
@@ -203,8 +214,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir appDir;
     platform::SetAppDir(appDir.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(&argc, argv);
 }

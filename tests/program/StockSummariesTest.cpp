@@ -350,34 +350,57 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
     }
 }
 
-TEST_P(StockSummariesTest, ALongDocumentListComesWholeFromItsStream)
+TEST_P(StockSummariesTest, ALongDocumentListComesWholeFromItsStreamAndStops)
 {
-    // many more lines of RK-101 and LL-101, copies of their rebar line
-    constexpr int kMore = 3000;
     db::TIntfDbOp &db = app().Db();
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
     ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
-    for (const auto &[lines, key, number] :
-         {std::tuple{"tbInLibDetail", "INLIBNO", "RK-101"}, std::tuple{"tbOutLibDetail", "OUTLIBNO", "LL-101"}})
-        ASSERT_TRUE(db.ExecSQL(
-            QStringLiteral("INSERT INTO %1 (ID,%2,RESID,QUANTITY,PRICE) SELECT 'M' || CAST(N AS VARCHAR(12)),R.%2,"
+    // n more lines of a document, copies of its seeded rebar line, their ids "+", `prefix` and a number
+    const auto addLines = [&db](const char *lines, const char *key, const char *number, const char *prefix, int n) {
+        return db.ExecSQL(
+            QStringLiteral("INSERT INTO %1 (ID,%2,RESID,QUANTITY,PRICE) SELECT '+%4' || CAST(N AS VARCHAR(12)),R.%2,"
                            "R.RESID,R.QUANTITY,R.PRICE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM "
-                           "DIGITS A, DIGITS B, DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM %1 WHERE %2='%3') R "
-                           "WHERE N < %4")
-                .arg(QLatin1String(lines), QLatin1String(key), QLatin1String(number))
-                .arg(kMore)));
+                           "DIGITS A, DIGITS B, DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM %1 WHERE %2='%3' AND "
+                           "ID NOT LIKE '+%') R WHERE N < %5")
+                .arg(QLatin1String(lines), QLatin1String(key), QLatin1String(number), QLatin1String(prefix))
+                .arg(n));
+    };
+    constexpr int kMore = 3000;
+    // "停止" while the rest comes needs many more lines than the reader takes ahead of the window
+    constexpr int kMany = 99999;
+    // a material's list: whole, then, with many more lines, stopped while it streams (what was shown stays)
+    const auto expectWholeThenStops = [&](auto *form, const char *lines, const char *key, const char *number,
+                                          int seeded) {
+        Pick(form, "btnProNo");
+        ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+        ExpectLongListComesWhole(form, Seed::Rebar, seeded + kMore);
+
+        ASSERT_TRUE(addLines(lines, key, number, "S", kMany));
+        // the user looks at the list's page, which shows the list's count and "停止"
+        for (QWidget *page = app().ViewOf(form->tlRecList); page; page = page->parentWidget()) {
+            QWidget *stack = page->parentWidget();
+            auto *pages = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr);
+            if (pages && pages->indexOf(page) >= 0) {
+                pages->setCurrentWidget(page);
+                break;
+            }
+        }
+        // the material, clicked above, listed again: "停止" right after the click's work returns, before the window
+        // turns to the rest (a click of the fixture goes on to deliver every event, the rest of a quick read too)
+        const int kept = StopWhileStreaming(app(), [&] { form->MaterialClicked(); }, form->tlRecList, form->btnSearch, 0);
+        EXPECT_GE(kept, 100);
+        EXPECT_LT(kept, seeded + kMore + kMany);
+    };
+    ASSERT_TRUE(addLines("tbInLibDetail", "INLIBNO", "RK-101", "M", kMore));
+    ASSERT_TRUE(addLines("tbOutLibDetail", "OUTLIBNO", "LL-101", "M", kMore));
 
     auto *in = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_NE(in, nullptr);
-    Pick(in, "btnProNo");
-    ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
-    ExpectLongListComesWhole(in, Seed::Rebar, 3 + kMore);
+    expectWholeThenStops(in, "tbInLibDetail", "INLIBNO", "RK-101", 3);
 
     auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
     ASSERT_NE(out, nullptr);
-    Pick(out, "btnProNo");
-    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
-    ExpectLongListComesWhole(out, Seed::Rebar, 2 + kMore);
+    expectWholeThenStops(out, "tbOutLibDetail", "OUTLIBNO", "LL-101", 2);
 }
 
 TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
