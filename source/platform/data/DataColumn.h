@@ -1,7 +1,8 @@
 #pragma once
 // One column of the dataset's record store, kept in a compact typed form: numbers in plain arrays, text in
-// one character pool per column, date-times as wall-clock milliseconds. Memory is what opening large query
-// results costs, so a record costs only the bytes of its values.
+// one character pool per column (a text the same as the row before's takes no characters of its own), date-times
+// as wall-clock milliseconds. Memory is what opening large query results costs, so a record costs only the bytes
+// of its values.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -184,7 +185,9 @@ private:
     TPodArray<char16_t> m_chars; // String, Memo: character pool
     TPodArray<quint32> m_off, m_len;
     std::vector<QByteArray> m_bytes; // Blob
-    size_t m_deadChars = 0;          // pool characters no cell refers to any more
+    // Pool characters no cell refers to any more; a cell that shares the characters of the row before (the same
+    // text) counts them as its own when it lets them go, so this may say more than there are.
+    size_t m_deadChars = 0;
 };
 
 } // namespace senvara::platform

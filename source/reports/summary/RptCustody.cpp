@@ -214,7 +214,7 @@ void TRptBGZReceipt::LoadRows()
     lineQuery.ByMaterial = true;
     // the lines come as the database reads them, never held whole
     lineQuery.Stream = [this](const QString &sql, const QVariantList &params) {
-        return OpenReadOnlyStream(*DbOp, sql, params, Cancel);
+        return OpenReadOnlyStream(*DbOp, sql, params, Cancel, true);
     };
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
