@@ -559,6 +559,7 @@ struct TTermLineReader::TState {
     QString scratch; // a value read as text that is not one
     // the dates a text column gives, read once each: by their digits (DateDigits), else by their text
     QHash<qint64, QDateTime> dateByDigits;
+    qint64 lastDigits = -1; // the digits of the line before's date (its Date is still the line's)
     QHash<QString, QDateTime> dates;
 };
 
@@ -683,19 +684,23 @@ const TTermLine *TTermLineReader::Next()
     if (batch.IsText(r, 2)) {
         const QStringView text = batch.Text(r, 2, scratch);
         const qint64 digits = DateDigits(text);
-        if (digits >= 0) {
-            auto it = m->dateByDigits.find(digits);
-            if (it == m->dateByDigits.end())
-                it = m->dateByDigits.insert(digits, TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2)));
-            line.Date = *it;
-        } else {
+        if (digits < 0) {
+            m->lastDigits = -1;
             const QString key = text.toString();
             auto it = m->dates.find(key);
             if (it == m->dates.end())
                 it = m->dates.insert(key, TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2)));
             line.Date = *it;
+        } else if (digits != m->lastDigits) {
+            // (the same day as the line before keeps its date: a material's lines come by date)
+            m->lastDigits = digits;
+            auto it = m->dateByDigits.find(digits);
+            if (it == m->dateByDigits.end())
+                it = m->dateByDigits.insert(digits, TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2)));
+            line.Date = *it;
         }
     } else {
+        m->lastDigits = -1;
         line.Date = TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2));
     }
     SetLineText(line.RecNo, batch.Text(r, 3, scratch));
