@@ -527,7 +527,8 @@ TEST_P(StockTermsTest, LinesStreamedAsPlainCellsAreTheLinesReadWhole)
         const QVariant name = d % 5 == 0   ? QVariant()
                               : d % 5 == 1 ? QVariant(QLatin1String(""))
                                            : QVariant(QStringLiteral(" 入库%1 ").arg(QString(d % 7, QLatin1Char('x'))));
-        const QVariant supplier = d % 3 == 0 ? QVariant(QStringLiteral("供应商甲")) : QVariant(QStringLiteral("S%1").arg(d % 4));
+        const QVariant supplier =
+            d % 3 == 0 ? QVariant(QStringLiteral("供应商甲")) : QVariant(QStringLiteral("S%1").arg(d % 4));
         Doc(QStringLiteral("tbInLib"), QStringLiteral("tbInLibDetail"), QStringLiteral("INLIBNO"),
             QStringLiteral("INLIBDATE"), QStringLiteral("P0"), At(1 + d % 12, 1 + d % 28, 9 + d % 3),
             {{QStringLiteral("KIND"), 1 + d % 2},

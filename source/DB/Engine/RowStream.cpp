@@ -219,8 +219,7 @@ struct TBatchReader::TFile {
         for (; i < n && uchar(p[i]) < 0x80; ++i)
             out[i] = char16_t(uchar(p[i]));
         if (i < n) {
-            const QChar *end =
-                utf8.appendToBuffer(reinterpret_cast<QChar *>(out + i), QByteArrayView(p + i, n - i));
+            const QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(out + i), QByteArrayView(p + i, n - i));
             chars.resize(size_t(reinterpret_cast<const char16_t *>(end) - chars.data()));
         }
         cell.at = quint32(from);
@@ -242,8 +241,8 @@ struct TBatchReader::TFile {
     std::vector<std::vector<TSlot>> texts;
     std::vector<TLastText> last;
     // as QString::fromUtf8 reads the bytes: each on its own, a byte-order mark kept
-    QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom};
+    QStringDecoder utf8{QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
     // an empty text as the driver gives it (not a null one)
     const QString empty{reinterpret_cast<const QChar *>(u""), 0};
 };

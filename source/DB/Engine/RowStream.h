@@ -40,10 +40,7 @@ struct TRowBatch {
     std::vector<QVariant> Others;
 
     bool Plain() const { return !Cells.empty(); }
-    qsizetype Rows() const
-    {
-        return Columns > 0 ? qsizetype(Plain() ? Cells.size() : Values.size()) / Columns : 0;
-    }
+    qsizetype Rows() const { return Columns > 0 ? qsizetype(Plain() ? Cells.size() : Values.size()) / Columns : 0; }
     // The values go; the room they took stays for the next rows.
     void Clear()
     {

@@ -135,9 +135,10 @@ TEST_P(StreamedReadTest, EveryValueArrivesAsTheConnectionReadsIt)
     }
     ASSERT_TRUE(op.CommitTrans());
     const QString sql =
-        QStringLiteral("SELECT ID,T,F,W,CASE WHEN ID%2=0 THEN ID ELSE ID+0.5 END AS M,CASE WHEN ID%6=0 THEN %1 END AS "
-                       "B,'' AS E,CASE WHEN ID%7=0 THEN 'é' ELSE '甲' END AS C,CASE WHEN ID%3=0 THEN 'x乙' ELSE 'xy丙z' END AS X "
-                       "FROM STREAMVALS ORDER BY ID")
+        QStringLiteral(
+            "SELECT ID,T,F,W,CASE WHEN ID%2=0 THEN ID ELSE ID+0.5 END AS M,CASE WHEN ID%6=0 THEN %1 END AS "
+            "B,'' AS E,CASE WHEN ID%7=0 THEN 'é' ELSE '甲' END AS C,CASE WHEN ID%3=0 THEN 'x乙' ELSE 'xy丙z' END AS X "
+            "FROM STREAMVALS ORDER BY ID")
             .arg(Postgres() ? QStringLiteral("decode('00ff10','hex')") : QStringLiteral("X'00FF10'"));
 
     for (const bool plainCells : {false, true}) {
