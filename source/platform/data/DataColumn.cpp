@@ -64,6 +64,11 @@ void Release(void *p, size_t capBytes) noexcept
     else
         std::free(p);
 }
+
+bool ZeroedUntilWritten(size_t capBytes) noexcept
+{
+    return capBytes >= kPodMapFrom;
+}
 #else
 void *Grow(void *p, size_t, size_t, size_t &wantBytes)
 {
@@ -76,6 +81,11 @@ void *Grow(void *p, size_t, size_t, size_t &wantBytes)
 void Release(void *p, size_t) noexcept
 {
     std::free(p);
+}
+
+bool ZeroedUntilWritten(size_t) noexcept
+{
+    return false;
 }
 #endif
 } // namespace podmem

@@ -28,6 +28,8 @@ namespace podmem {
 // room it has. Throws std::bad_alloc when there is no memory.
 void *Grow(void *p, size_t usedBytes, size_t capBytes, size_t &wantBytes);
 void Release(void *p, size_t capBytes) noexcept;
+// Whether a block of that room is a mapping of its own: its bytes are zeros until written.
+bool ZeroedUntilWritten(size_t capBytes) noexcept;
 } // namespace podmem
 
 // Growable array of plain values.
@@ -41,10 +43,10 @@ public:
     TPodArray() = default;
     TPodArray(const TPodArray &) = delete;
     TPodArray &operator=(const TPodArray &) = delete;
-    TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap)
+    TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_written(o.m_written)
     {
         o.m_data = nullptr;
-        o.m_size = o.m_cap = 0;
+        o.m_size = o.m_cap = o.m_written = 0;
     }
     TPodArray &operator=(TPodArray &&o) noexcept
     {
@@ -53,8 +55,9 @@ public:
             m_data = o.m_data;
             m_size = o.m_size;
             m_cap = o.m_cap;
+            m_written = o.m_written;
             o.m_data = nullptr;
-            o.m_size = o.m_cap = 0;
+            o.m_size = o.m_cap = o.m_written = 0;
         }
         return *this;
     }
@@ -79,6 +82,7 @@ public:
         if (m_size == m_cap)
             reserve(m_cap < 16 ? 16 : m_cap * 2);
         m_data[m_size++] = v;
+        m_written = std::max(m_written, m_size);
     }
     void append(const T *src, size_t n)
     {
@@ -87,32 +91,41 @@ public:
         if (n)
             std::memcpy(m_data + m_size, src, n * sizeof(T));
         m_size += n;
+        m_written = std::max(m_written, m_size);
     }
     void resize(size_t n, const T &fill)
     { // grows with fill, or shrinks
         if (n > m_cap)
             reserve(std::max(n, m_cap * 2));
-        for (size_t i = m_size; i < n; ++i)
+        // zeros need not be written where a mapping of our own still holds the zeros it came with
+        size_t end = n;
+        const T zero{};
+        if (std::memcmp(&fill, &zero, sizeof(T)) == 0 && podmem::ZeroedUntilWritten(m_cap * sizeof(T)))
+            end = std::min(n, std::max(m_size, m_written));
+        for (size_t i = m_size; i < end; ++i)
             m_data[i] = fill;
         m_size = n;
+        m_written = std::max(m_written, m_size);
     }
     void release()
     {
         podmem::Release(m_data, m_cap * sizeof(T));
         m_data = nullptr;
-        m_size = m_cap = 0;
+        m_size = m_cap = m_written = 0;
     }
     void swap(TPodArray &o) noexcept
     {
         std::swap(m_data, o.m_data);
         std::swap(m_size, o.m_size);
         std::swap(m_cap, o.m_cap);
+        std::swap(m_written, o.m_written);
     }
 
 private:
     T *m_data = nullptr;
     size_t m_size = 0;
     size_t m_cap = 0;
+    size_t m_written = 0; // the values from here on were never written (a shrunk array keeps its old values there)
 };
 
 class TDataColumn {

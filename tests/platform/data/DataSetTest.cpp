@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -589,6 +590,29 @@ TEST(DataSetEdit, LargeColumnsKeepEveryValueThroughGrowth)
     numbers.release();
     numbers.push_back(9);
     EXPECT_EQ(numbers[0], 9u);
+
+    // Zeros over values written before: an array shrunk and grown again with zeros reads zeros where it held other
+    // values (in a mapping, whose untouched pages hold zeros of their own, too), and a fill of -0.0 is no zero.
+    for (const size_t from : {size_t(10), size_t(0)}) {
+        TPodArray<quint32> again;
+        again.resize(2000000, 7);
+        again.resize(from, 0);
+        again.resize(1500000, 0);
+        again.resize(3000000, 0); // past every value written
+        again.push_back(1);
+        again.resize(2500000, 0);
+        again.resize(2600000, 0);
+        size_t wrong = 0;
+        for (size_t i = 0; i < again.size(); ++i)
+            wrong += again[i] != (i < from ? 7u : 0u);
+        EXPECT_EQ(wrong, 0u) << from;
+    }
+    TPodArray<double> fractions;
+    fractions.resize(300000, -0.0);
+    EXPECT_TRUE(std::signbit(fractions[299999]));
+    fractions.resize(0, 0.0);
+    fractions.resize(300000, 0.0);
+    EXPECT_FALSE(std::signbit(fractions[299999]));
 
     const auto name = [](int n) { return QStringLiteral("材料名称%1").arg(n); };
     const auto qty = [](int n) { return n / 8.0; };
