@@ -556,8 +556,10 @@ struct TTermLineReader::TState {
     db::TRowBatch batch; // the batch being read, at its row `at`
     qsizetype at = 0;
     TTermLine line;
+    QString scratch; // a value read as text that is not one
     // the dates a text column gives, read once each: by their digits (DateDigits), else by their text
     QHash<qint64, QDateTime> dateByDigits;
+    qint64 lastDigits = -1; // the digits of the line before's date (its Date is still the line's)
     QHash<QString, QDateTime> dates;
 };
 
@@ -582,10 +584,18 @@ qint64 DateDigits(QStringView text)
     return digits * 32 + count;
 }
 
-// The text a row's value holds (without a copy when it is text).
-QString TextOf(const QVariant &value)
+// A line's text set to the one read (trimmed), in the room it has when no one else holds it.
+void SetLineText(QString &to, QStringView read)
 {
-    return value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : value.toString();
+    const QStringView text = read.trimmed();
+    if (QStringView(to) == text && to.isNull() == text.isNull())
+        return;
+    if (text.isNull() || !to.isDetached() || to.capacity() < text.size()) {
+        to = text.toString();
+        return;
+    }
+    to.resize(text.size());
+    std::copy(text.begin(), text.end(), to.data());
 }
 
 } // namespace
@@ -666,35 +676,39 @@ const TTermLine *TTermLineReader::Next()
         }
     }
     const qsizetype r = m->at++;
-    const auto value = [&](int column) -> const QVariant & { return batch.Value(r, column); };
     TTermLine &line = m->line;
-    const TTermRow &t = *m->rows[value(0).toInt()];
+    QString &scratch = m->scratch;
+    const TTermRow &t = *m->rows[int(batch.Integer(r, 0))];
     line.Term = t.term;
-    line.ResID = TextOf(value(1)).trimmed();
-    const QVariant &date = value(2);
-    if (date.typeId() == QMetaType::QString) {
-        const QString &text = *static_cast<const QString *>(date.constData());
+    SetLineText(line.ResID, batch.Text(r, 1, scratch));
+    if (batch.IsText(r, 2)) {
+        const QStringView text = batch.Text(r, 2, scratch);
         const qint64 digits = DateDigits(text);
-        if (digits >= 0) {
+        if (digits < 0) {
+            m->lastDigits = -1;
+            const QString key = text.toString();
+            auto it = m->dates.find(key);
+            if (it == m->dates.end())
+                it = m->dates.insert(key, TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2)));
+            line.Date = *it;
+        } else if (digits != m->lastDigits) {
+            // (the same day as the line before keeps its date: a material's lines come by date)
+            m->lastDigits = digits;
             auto it = m->dateByDigits.find(digits);
             if (it == m->dateByDigits.end())
-                it = m->dateByDigits.insert(digits, TSqlDialect::DateTimeFromValue(date));
-            line.Date = *it;
-        } else {
-            auto it = m->dates.find(text);
-            if (it == m->dates.end())
-                it = m->dates.insert(text, TSqlDialect::DateTimeFromValue(date));
+                it = m->dateByDigits.insert(digits, TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2)));
             line.Date = *it;
         }
     } else {
-        line.Date = TSqlDialect::DateTimeFromValue(date);
+        m->lastDigits = -1;
+        line.Date = TSqlDialect::DateTimeFromValue(batch.ValueAt(r, 2));
     }
-    line.RecNo = TextOf(value(3)).trimmed();
-    line.RecName = TextOf(value(7)).trimmed();
-    line.Supplier = TextOf(value(8)).trimmed();
-    line.OwnerSupplied = value(4).toInt() == 1;
-    line.Qty = value(5).toDouble();
-    line.Price = value(6).toDouble();
+    SetLineText(line.RecNo, batch.Text(r, 3, scratch));
+    SetLineText(line.RecName, batch.Text(r, 7, scratch));
+    SetLineText(line.Supplier, batch.Text(r, 8, scratch));
+    line.OwnerSupplied = batch.Integer(r, 4) == 1;
+    line.Qty = batch.Number(r, 5);
+    line.Price = batch.Number(r, 6);
     line.Amount = line.Qty * line.Price;
     return &line;
 }

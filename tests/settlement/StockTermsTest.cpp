@@ -5,6 +5,7 @@
 // difference, transfers as the ledger books them.
 #include "settlement/StockTerms.h"
 
+#include "DB/Engine/BackgroundRead.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -151,6 +152,53 @@ protected:
 
 const QDate kBegin(2026, 3, 1);
 const QDate kEnd(2026, 3, 31);
+
+// A statement's rows from a worker's read, as plain cells.
+class TPlainCellStream : public db::TRowStream {
+public:
+    TPlainCellStream(db::TInstAdoOp &op, const QString &sql, const QVariantList &params, int &plainBatches)
+        : m_read(op, db::TReadPlan{sql, params, {}, {}, 0, true, true}), m_plainBatches(plainBatches)
+    {}
+    bool Next(db::TRowBatch &batch) override
+    {
+        for (;;) {
+            if (m_read.Take(batch)) {
+                m_plainBatches += batch.Plain() ? 1 : 0;
+                return true;
+            }
+            if (m_read.Done()) {
+                if (!m_read.Error().isEmpty())
+                    throw db::EDatabaseError(m_read.Error());
+                return false;
+            }
+            m_read.WaitForBatch(50);
+        }
+    }
+
+private:
+    db::TBackgroundRead m_read;
+    int &m_plainBatches;
+};
+
+// A line as read, its texts copied (the reader's own stay its own, to be written over by the next line).
+struct TSeenLine {
+    int term;
+    QString resId, recNo, recName, supplier;
+    QDateTime date;
+    bool owner;
+    double qty, price, amount;
+    bool operator==(const TSeenLine &) const = default;
+};
+std::vector<TSeenLine> SeenLines(db::TIntfDbOp &op, const TTermQuery &q)
+{
+    std::vector<TSeenLine> seen;
+    const auto copy = [](const QString &s) { return QStringView(s).toString(); };
+    ReadTermLines(&op, q, [&](const TTermLine &l) {
+        seen.push_back({int(l.Term), copy(l.ResID), copy(l.RecNo), copy(l.RecName), copy(l.Supplier), l.Date,
+                        l.OwnerSupplied, l.Qty, l.Price, l.Amount});
+    });
+    return seen;
+}
 
 TEST_P(StockTermsTest, EveryTermSumsItsWindowsAndTheirNetGivesOpeningMovementAndClosing)
 {
@@ -467,6 +515,63 @@ TEST_P(StockTermsTest, OwnerSuppliedPartsOneMaterialAndThePeriodsLinesInOrder)
     EXPECT_EQ(count, 2);
     q.ResName = QStringLiteral("名M1"); // number and name both: no material has them
     EXPECT_EQ(ReadTermSums(&op, q).Count(), 0);
+}
+
+// The lines as a report pulls them, batch by batch from a worker's read in plain cells, are the lines read whole:
+// every field of every line over several batches, by material and in date order, with numbers, names, suppliers
+// and materials of every length one after the other (longer, shorter, the same, empty, NULL, padded, in Chinese).
+TEST_P(StockTermsTest, LinesStreamedAsPlainCellsAreTheLinesReadWhole)
+{
+    op.BeginTrans();
+    for (int d = 0; d < 600; ++d) {
+        const QVariant name = d % 5 == 0   ? QVariant()
+                              : d % 5 == 1 ? QVariant(QLatin1String(""))
+                                           : QVariant(QStringLiteral(" 入库%1 ").arg(QString(d % 7, QLatin1Char('x'))));
+        const QVariant supplier =
+            d % 3 == 0 ? QVariant(QStringLiteral("供应商甲")) : QVariant(QStringLiteral("S%1").arg(d % 4));
+        Doc(QStringLiteral("tbInLib"), QStringLiteral("tbInLibDetail"), QStringLiteral("INLIBNO"),
+            QStringLiteral("INLIBDATE"), QStringLiteral("P0"), At(1 + d % 12, 1 + d % 28, 9 + d % 3),
+            {{QStringLiteral("KIND"), 1 + d % 2},
+             {QStringLiteral("PARTYAMAT"), d % 4 == 0 ? 1 : 0},
+             {QStringLiteral("INLIBNAME"), name},
+             {QStringLiteral("SUPPLIERSNAME"), supplier}},
+            {{kM1, 1.0 + d, 2.5}, {kM2, double(d), 0.5}, {QStringLiteral(" M%1 ").arg(3 + d % 9), 3, d / 4.0}},
+            QString(1 + d % 11, QLatin1Char('N')) + QString::number(d));
+        if (d % 4 == 0)
+            OutLib(1, At(1 + d % 12, 1 + d % 28), {{kM1, 1, 1}});
+    }
+    ASSERT_TRUE(op.CommitTrans());
+    db::TInstAdoOp *second = db::SecondConnectionOf(op);
+    ASSERT_NE(second, nullptr);
+
+    for (const bool byMaterial : {true, false}) {
+        SCOPED_TRACE(byMaterial ? "by material" : "by date");
+        TTermQuery q;
+        q.ProNo = QStringLiteral("P0");
+        q.AllDates = true;
+        q.ByMaterial = byMaterial;
+        for (int t = 0; t < kStockTermCount; ++t)
+            q.Terms << TStockTerm(t);
+        const std::vector<TSeenLine> whole = SeenLines(op, q);
+        int plainBatches = 0;
+        q.Stream = [&](const QString &sql, const QVariantList &params) {
+            return std::make_unique<TPlainCellStream>(*second, sql, params, plainBatches);
+        };
+        const std::vector<TSeenLine> streamed = SeenLines(op, q);
+        EXPECT_GE(plainBatches, 3);
+        ASSERT_EQ(whole.size(), 600u * 3 + 150);
+        ASSERT_EQ(streamed.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i) {
+            const TSeenLine &a = streamed[i], &b = whole[i];
+            ASSERT_TRUE(a == b) << "line " << i << ": " << a.recNo.toStdString() << " " << a.resId.toStdString()
+                                << " against " << b.recNo.toStdString() << " " << b.resId.toStdString();
+            ASSERT_EQ(a.recName.isNull(), b.recName.isNull()) << "line " << i;
+        }
+        // the texts trimmed, the material's as stored
+        EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](const TSeenLine &l) {
+            return l.recName == QStringLiteral("入库xxxxxx") && l.resId == QStringLiteral("M11");
+        }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockTermsTest, testenv::AllBackends(), testenv::BackendName);

@@ -253,7 +253,7 @@ TBackgroundRead::~TBackgroundRead()
 
 void TBackgroundRead::Read(TStatement statement, int part, QSqlQuery &query)
 {
-    TBatchReader reader(query);
+    TBatchReader reader(query, m_plan.PlainCells);
     for (;;) {
         TRowBatch batch;
         {
@@ -265,7 +265,7 @@ void TBackgroundRead::Read(TStatement statement, int part, QSqlQuery &query)
             }
             if (!spent.empty()) {
                 batch = std::move(spent.back());
-                batch.Values.clear();
+                batch.Clear();
             }
         }
         if (m_stopped || !reader.Read(batch, kBatchRows) || !Queue(statement, part, std::move(batch)))
@@ -337,7 +337,7 @@ bool TBackgroundRead::Take(TRowBatch &batch, TStatement *statement, int *part)
         next = m_batches.begin();
     }
     // the values of the batch read before are let go of on a worker, not here
-    if (!batch.Values.empty())
+    if (batch.Rows() > 0)
         m_spent.push_back(std::move(batch));
     if (statement)
         *statement = next->statement;

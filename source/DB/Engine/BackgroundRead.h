@@ -45,6 +45,9 @@ struct TReadPlan {
     // connection's own page cache, whose size also bounds the runs the file's sorter sorts in memory (runs as large
     // as a list read's cache are sorted with about twice the processor time at a million rows).
     bool SortsWhole = false;
+    // The batches as plain cells (TRowBatch::Cells) rather than variants: for a reader that takes them through the
+    // batch's readers of either form.
+    bool PlainCells = false;
     // Statements read whole after it, one after the other, on the same connection and in the same snapshot (a list
     // read from several statements); their rows come after the statement's.
     std::vector<std::pair<QString, QVariantList>> Then{};

@@ -15,14 +15,54 @@ class TDataSet;
 
 namespace senvara::db {
 
-// Rows of a statement, row after row, Columns values each.
+// A value of a batch read as plain cells (TRowBatch::Cells): a whole number, a fraction, a text (its characters in
+// the batch's Chars), NULL, or any other value (in the batch's Others).
+struct TRowCell {
+    enum TKind : quint8 { Null, Integer, Fraction, Text, Other };
+    union {
+        qint64 integer;
+        double fraction;
+        quint32 at; // a text's first character in Chars; another value's place in Others
+    };
+    quint32 size; // a text's characters
+    TKind kind;
+};
+
+// Rows of a statement, row after row, Columns values each: as variants (Values), or as plain cells (Cells, with the
+// texts' characters in Chars), which cost no object per value and are handed from thread to thread without a count
+// kept per text. A reader that takes either form reads through ValueAt, IsNull, IsText, Text, Number and Integer.
 struct TRowBatch {
     int Columns = 0;
     QStringList Names; // the statement's column names, Columns of them
     std::vector<QVariant> Values;
+    std::vector<TRowCell> Cells;
+    std::vector<char16_t> Chars;
+    std::vector<QVariant> Others;
 
-    qsizetype Rows() const { return Columns > 0 ? qsizetype(Values.size()) / Columns : 0; }
+    bool Plain() const { return !Cells.empty(); }
+    qsizetype Rows() const { return Columns > 0 ? qsizetype(Plain() ? Cells.size() : Values.size()) / Columns : 0; }
+    // The values go; the room they took stays for the next rows.
+    void Clear()
+    {
+        Values.clear();
+        Cells.clear();
+        Chars.clear();
+        Others.clear();
+    }
+    // A batch of variants only.
     const QVariant &Value(qsizetype row, int column) const { return Values[size_t(row * Columns + column)]; }
+
+    // Either form. The value as the driver gives it (a plain NULL as a null text).
+    QVariant ValueAt(qsizetype row, int column) const;
+    bool IsNull(qsizetype row, int column) const;
+    bool IsText(qsizetype row, int column) const;
+    // A text as it is (a view of the batch's own), another value as its variant's text, kept in scratch.
+    QStringView Text(qsizetype row, int column, QString &scratch) const;
+    double Number(qsizetype row, int column) const;
+    qint64 Integer(qsizetype row, int column) const;
+
+private:
+    const TRowCell &Cell(qsizetype row, int column) const { return Cells[size_t(row * Columns + column)]; }
 };
 
 class TRowStream {
@@ -44,7 +84,8 @@ std::unique_ptr<TRowStream> RowStreamOf(std::unique_ptr<platform::TDataSet> rows
 // again rather than another copy.
 class TBatchReader {
 public:
-    explicit TBatchReader(QSqlQuery &query);
+    // plainCells: the batches as plain cells (TRowBatch::Cells), not as variants.
+    explicit TBatchReader(QSqlQuery &query, bool plainCells = false);
     ~TBatchReader();
     TBatchReader(const TBatchReader &) = delete;
     TBatchReader &operator=(const TBatchReader &) = delete;
@@ -58,6 +99,7 @@ private:
     QSqlQuery &m_query;
     int m_columns = 0;
     QStringList m_names;
+    bool m_plain = false;
     bool m_done = false;
     std::unique_ptr<TFile> m_file; // the file's statement, once its first row showed the driver's types
 };

@@ -64,6 +64,11 @@ void Release(void *p, size_t capBytes) noexcept
     else
         std::free(p);
 }
+
+bool ZeroedUntilWritten(size_t capBytes) noexcept
+{
+    return capBytes >= kPodMapFrom;
+}
 #else
 void *Grow(void *p, size_t, size_t, size_t &wantBytes)
 {
@@ -76,6 +81,11 @@ void *Grow(void *p, size_t, size_t, size_t &wantBytes)
 void Release(void *p, size_t) noexcept
 {
     std::free(p);
+}
+
+bool ZeroedUntilWritten(size_t) noexcept
+{
+    return false;
 }
 #endif
 } // namespace podmem
@@ -233,16 +243,36 @@ void TDataColumn::SetText(size_t r, QStringView s)
     if (m_deadChars > (1u << 20) && m_deadChars > m_chars.size() / 2) {
         // Compact the pool: most of it belongs to values since replaced.
         TPodArray<char16_t> pool;
-        pool.reserve(m_chars.size() - m_deadChars + size_t(s.size()));
+        pool.reserve(m_chars.size() - std::min(m_deadChars, m_chars.size()) + size_t(s.size()));
+        // a cell that shared its characters with the one before still does
+        quint32 lastOff = 0, lastLen = 0, lastNew = 0;
+        bool last = false;
         for (size_t i = 0; i < m_null.size(); ++i) {
-            if (m_null[i] || i == r)
+            if (m_null[i] || i == r) {
+                last = false;
                 continue;
-            const quint32 off = quint32(pool.size());
+            }
+            if (last && m_off[i] == lastOff && m_len[i] == lastLen) {
+                m_off[i] = lastNew;
+                continue;
+            }
+            lastOff = m_off[i];
+            lastLen = m_len[i];
+            lastNew = quint32(pool.size());
+            last = true;
             pool.append(m_chars.data() + m_off[i], m_len[i]);
-            m_off[i] = off;
+            m_off[i] = lastNew;
         }
         m_chars.swap(pool);
         m_deadChars = 0;
+    }
+    // the same text as the row before (a card's material on its every line, a day, a kind): the same characters
+    if (r > 0 && !m_null[r - 1] && m_len[r - 1] == quint32(s.size()) && !s.isEmpty() &&
+        std::memcmp(m_chars.data() + m_off[r - 1], s.utf16(), size_t(s.size()) * sizeof(char16_t)) == 0) {
+        m_off[r] = m_off[r - 1];
+        m_len[r] = m_len[r - 1];
+        m_null[r] = 0;
+        return;
     }
     if (m_chars.size() + size_t(s.size()) > std::numeric_limits<quint32>::max())
         throw EDataSetError(QStringLiteral("数据集的文字数据超过容量"));

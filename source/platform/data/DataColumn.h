@@ -1,7 +1,8 @@
 #pragma once
 // One column of the dataset's record store, kept in a compact typed form: numbers in plain arrays, text in
-// one character pool per column, date-times as wall-clock milliseconds. Memory is what opening large query
-// results costs, so a record costs only the bytes of its values.
+// one character pool per column (a text the same as the row before's takes no characters of its own), date-times
+// as wall-clock milliseconds. Memory is what opening large query results costs, so a record costs only the bytes
+// of its values.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,6 +28,8 @@ namespace podmem {
 // room it has. Throws std::bad_alloc when there is no memory.
 void *Grow(void *p, size_t usedBytes, size_t capBytes, size_t &wantBytes);
 void Release(void *p, size_t capBytes) noexcept;
+// Whether a block of that room is a mapping of its own: its bytes are zeros until written.
+bool ZeroedUntilWritten(size_t capBytes) noexcept;
 } // namespace podmem
 
 // Growable array of plain values.
@@ -40,10 +43,10 @@ public:
     TPodArray() = default;
     TPodArray(const TPodArray &) = delete;
     TPodArray &operator=(const TPodArray &) = delete;
-    TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap)
+    TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_written(o.m_written)
     {
         o.m_data = nullptr;
-        o.m_size = o.m_cap = 0;
+        o.m_size = o.m_cap = o.m_written = 0;
     }
     TPodArray &operator=(TPodArray &&o) noexcept
     {
@@ -52,8 +55,9 @@ public:
             m_data = o.m_data;
             m_size = o.m_size;
             m_cap = o.m_cap;
+            m_written = o.m_written;
             o.m_data = nullptr;
-            o.m_size = o.m_cap = 0;
+            o.m_size = o.m_cap = o.m_written = 0;
         }
         return *this;
     }
@@ -78,6 +82,7 @@ public:
         if (m_size == m_cap)
             reserve(m_cap < 16 ? 16 : m_cap * 2);
         m_data[m_size++] = v;
+        m_written = std::max(m_written, m_size);
     }
     void append(const T *src, size_t n)
     {
@@ -86,32 +91,41 @@ public:
         if (n)
             std::memcpy(m_data + m_size, src, n * sizeof(T));
         m_size += n;
+        m_written = std::max(m_written, m_size);
     }
     void resize(size_t n, const T &fill)
     { // grows with fill, or shrinks
         if (n > m_cap)
             reserve(std::max(n, m_cap * 2));
-        for (size_t i = m_size; i < n; ++i)
+        // zeros need not be written where a mapping of our own still holds the zeros it came with
+        size_t end = n;
+        const T zero{};
+        if (std::memcmp(&fill, &zero, sizeof(T)) == 0 && podmem::ZeroedUntilWritten(m_cap * sizeof(T)))
+            end = std::min(n, std::max(m_size, m_written));
+        for (size_t i = m_size; i < end; ++i)
             m_data[i] = fill;
         m_size = n;
+        m_written = std::max(m_written, m_size);
     }
     void release()
     {
         podmem::Release(m_data, m_cap * sizeof(T));
         m_data = nullptr;
-        m_size = m_cap = 0;
+        m_size = m_cap = m_written = 0;
     }
     void swap(TPodArray &o) noexcept
     {
         std::swap(m_data, o.m_data);
         std::swap(m_size, o.m_size);
         std::swap(m_cap, o.m_cap);
+        std::swap(m_written, o.m_written);
     }
 
 private:
     T *m_data = nullptr;
     size_t m_size = 0;
     size_t m_cap = 0;
+    size_t m_written = 0; // the values from here on were never written (a shrunk array keeps its old values there)
 };
 
 class TDataColumn {
@@ -184,7 +198,9 @@ private:
     TPodArray<char16_t> m_chars; // String, Memo: character pool
     TPodArray<quint32> m_off, m_len;
     std::vector<QByteArray> m_bytes; // Blob
-    size_t m_deadChars = 0;          // pool characters no cell refers to any more
+    // Pool characters no cell refers to any more; a cell that shares the characters of the row before (the same
+    // text) counts them as its own when it lets them go, so this may say more than there are.
+    size_t m_deadChars = 0;
 };
 
 } // namespace senvara::platform

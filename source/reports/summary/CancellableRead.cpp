@@ -33,8 +33,9 @@ db::EDatabaseError ReadFailed(const QString &sql, const QString &error)
 // small runs of the connection's own page cache.
 class TWorkerStream : public db::TRowStream {
 public:
-    TWorkerStream(db::TInstAdoOp &op, const QString &sql, const QVariantList &params, TRunCancel *cancel)
-        : m_read(op, db::TReadPlan{sql, params, {}, {}, 0, true}), m_cancel(cancel)
+    TWorkerStream(db::TInstAdoOp &op, const QString &sql, const QVariantList &params, TRunCancel *cancel,
+                  bool plainCells)
+        : m_read(op, db::TReadPlan{sql, params, {}, {}, 0, true, plainCells}), m_cancel(cancel)
     {}
 
     bool Next(db::TRowBatch &batch) override
@@ -70,7 +71,7 @@ private:
 } // namespace
 
 std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
-                                                   TRunCancel *cancel)
+                                                   TRunCancel *cancel, bool plainCells)
 {
     db::TInstAdoOp *op = IsRowStatement(sql) ? db::SecondConnectionOf(db) : nullptr;
     if (!op)
@@ -78,7 +79,7 @@ std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QStr
                                       : OpenReadOnly(db, sql, params));
     if (cancel && cancel->Requested())
         throw ERunCancelled();
-    return std::make_unique<TWorkerStream>(*op, sql, params, cancel);
+    return std::make_unique<TWorkerStream>(*op, sql, params, cancel, plainCells);
 }
 
 std::unique_ptr<TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,

@@ -49,8 +49,9 @@ std::unique_ptr<platform::TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, c
 // raises ERunCancelled and the statement is stopped; a failed read raises EDatabaseError with the database's
 // words when the reader reaches it. A reader that lets the stream go before the last row stops the worker. On an
 // operation whose connection cannot be opened a second time the rows are read whole and handed over as one batch.
-// The statement is taken to sort its rows whole (db::TReadPlan::SortsWhole).
+// The statement is taken to sort its rows whole (db::TReadPlan::SortsWhole). plainCells: the worker's batches come as
+// plain cells (db::TReadPlan::PlainCells); the rows read whole come as variants either way.
 std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
-                                                   TRunCancel *cancel);
+                                                   TRunCancel *cancel, bool plainCells = false);
 
 } // namespace senvara::rptsum

@@ -214,7 +214,7 @@ void TRptBGZReceipt::LoadRows()
     lineQuery.ByMaterial = true;
     // the lines come as the database reads them, never held whole
     lineQuery.Stream = [this](const QString &sql, const QVariantList &params) {
-        return OpenReadOnlyStream(*DbOp, sql, params, Cancel);
+        return OpenReadOnlyStream(*DbOp, sql, params, Cancel, true);
     };
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
@@ -334,9 +334,23 @@ void TRptBGZReceipt::LoadRows()
         }
         m = nullptr;
     };
+    // the day of the line before, its month and its text (a material's lines come by date, many on one day)
+    qint64 lastDay = 0;
+    bool dayRead = false;
+    int lastMonth = 0;
+    QStringView lastDayText;
     const auto add = [&](const TTermLine &l) {
         const QDate day = l.Date.date();
-        const int lineMonth = day.year() * 100 + day.month();
+        if (!dayRead || day.toJulianDay() != lastDay) {
+            dayRead = true;
+            lastDay = day.toJulianDay();
+            lastMonth = day.year() * 100 + day.month();
+            auto text = dayTexts.find(lastDay);
+            if (text == dayTexts.end())
+                text = dayTexts.insert(lastDay, day.toString(QStringLiteral("yyyy-MM-dd")));
+            lastDayText = *text; // the text's characters stay where they are while the table grows
+        }
+        const int lineMonth = lastMonth;
         if (month == 0)
             month = lineMonth;
         if (lineMonth != month) {
@@ -346,10 +360,7 @@ void TRptBGZReceipt::LoadRows()
         }
         TCardLine line;
         line.texts[cfResId] = m->id;
-        auto text = dayTexts.find(day.toJulianDay());
-        if (text == dayTexts.end())
-            text = dayTexts.insert(day.toJulianDay(), day.toString(QStringLiteral("yyyy-MM-dd")));
-        line.texts[cfDate] = *text;
+        line.texts[cfDate] = lastDayText;
         line.texts[cfRecNo] = l.RecNo;
         line.texts[cfRecName] = l.RecName;
         line.texts[cfKind] = KindText(l);

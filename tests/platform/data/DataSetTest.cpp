@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -590,6 +591,29 @@ TEST(DataSetEdit, LargeColumnsKeepEveryValueThroughGrowth)
     numbers.push_back(9);
     EXPECT_EQ(numbers[0], 9u);
 
+    // Zeros over values written before: an array shrunk and grown again with zeros reads zeros where it held other
+    // values (in a mapping, whose untouched pages hold zeros of their own, too), and a fill of -0.0 is no zero.
+    for (const size_t from : {size_t(10), size_t(0)}) {
+        TPodArray<quint32> again;
+        again.resize(2000000, 7);
+        again.resize(from, 0);
+        again.resize(1500000, 0);
+        again.resize(3000000, 0); // past every value written
+        again.push_back(1);
+        again.resize(2500000, 0);
+        again.resize(2600000, 0);
+        size_t wrong = 0;
+        for (size_t i = 0; i < again.size(); ++i)
+            wrong += again[i] != (i < from ? 7u : 0u);
+        EXPECT_EQ(wrong, 0u) << from;
+    }
+    TPodArray<double> fractions;
+    fractions.resize(300000, -0.0);
+    EXPECT_TRUE(std::signbit(fractions[299999]));
+    fractions.resize(0, 0.0);
+    fractions.resize(300000, 0.0);
+    EXPECT_FALSE(std::signbit(fractions[299999]));
+
     const auto name = [](int n) { return QStringLiteral("材料名称%1").arg(n); };
     const auto qty = [](int n) { return n / 8.0; };
     TDataSet ds;
@@ -654,6 +678,78 @@ TEST(DataSetEdit, LargeColumnsKeepEveryValueThroughGrowth)
     for (ds.First(); !ds.Eof(); ds.Next())
         bad += int(ds.FieldByName("NAME").AsString() != QStringLiteral("改%1").arg(ds.FieldByName("ID").AsInteger()));
     EXPECT_EQ(bad, 0);
+    ds.Close();
+}
+
+// A text the same as the row before's shares its characters: every value still reads back when shared rows are
+// replaced one by one (before or after their twin), set empty, nulled, and when the pool is compacted with shared
+// rows in it, in bulk appends and in single edits alike.
+TEST(DataSetEdit, RepeatedTextsShareCharactersAndSurviveEdits)
+{
+    TDataSet ds;
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("NAME", TFieldType::String, 40);
+    ds.CreateDataSet();
+    constexpr int kRows = 200000;
+    // runs of four rows of one text, broken by a row in 11 of no text and one in 13 empty
+    const auto first = [](int id) -> QVariant {
+        if (id % 11 == 0)
+            return QVariant();
+        if (id % 13 == 0)
+            return QString(QLatin1String(""));
+        return QStringLiteral("材料%1-规格").arg(id / 4);
+    };
+    int n = 0;
+    ds.AppendRows([&](TDataSet::TRowWriter &row) {
+        if (n == kRows)
+            return false;
+        row.SetInteger(0, ++n);
+        const QVariant v = first(n);
+        if (!v.isNull())
+            row.SetText(1, v.toString());
+        return true;
+    });
+    const auto readsBack = [&](const auto &expected) {
+        int bad = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int id = int(ds.FieldByName("ID").AsInteger());
+            const QVariant want = expected(id);
+            const TField &f = ds.FieldByName("NAME");
+            bad += want.isNull() ? int(!f.IsNull()) : int(f.IsNull() || f.AsString() != want.toString());
+        }
+        return bad;
+    };
+    ASSERT_EQ(readsBack(first), 0);
+
+    // every row from the last back to the first: a row replaced while the row after it still shares its old text;
+    // every third row made the same as the row before's new text, every seventh nulled; the pool is compacted on
+    // the way with unchanged shared rows in it
+    const auto second = [&](int id) -> QVariant {
+        if (id % 7 == 0)
+            return QVariant();
+        return QStringLiteral("改%1").arg(id % 3 == 0 ? id - 1 : id);
+    };
+    ds.Last();
+    for (int id = kRows; id >= 1; --id, ds.Prior()) {
+        ASSERT_EQ(ds.FieldByName("ID").AsInteger(), id);
+        ds.Edit();
+        const QVariant v = second(id);
+        if (v.isNull())
+            ds.FieldByName("NAME").Clear();
+        else
+            ds.FieldByName("NAME").SetAsString(v.toString());
+        ds.Post();
+    }
+    EXPECT_EQ(readsBack(second), 0);
+
+    // and forward again, each row the same text as the row before's, so the rows share ever longer runs
+    ds.First();
+    for (int id = 1; id <= kRows; ++id, ds.Next()) {
+        ds.Edit();
+        ds.FieldByName("NAME").SetAsString(QStringLiteral("第%1组").arg(id / 1000));
+        ds.Post();
+    }
+    EXPECT_EQ(readsBack([](int id) -> QVariant { return QStringLiteral("第%1组").arg(id / 1000); }), 0);
     ds.Close();
 }
 

@@ -112,7 +112,8 @@ TEST_P(StreamedReadTest, ASortLargerThanTheSorterHoldsInMemoryArrivesInOrder)
 
 // Every value of a streamed read is the one the program's own connection reads for the same statement: whole numbers,
 // fractions, a column of both, NULLs, empty and repeated texts (the same text in many rows, close together and far
-// apart), texts in Chinese, bytes, date-times stored in a table, over many batches.
+// apart, in rows one after the other), texts in Chinese, after Latin letters, bytes, date-times stored in a table,
+// over many batches; as variants and as plain cells alike.
 TEST_P(StreamedReadTest, EveryValueArrivesAsTheConnectionReadsIt)
 {
     const platform::TSqlDialect &d = op.Dialect();
@@ -134,35 +135,48 @@ TEST_P(StreamedReadTest, EveryValueArrivesAsTheConnectionReadsIt)
     }
     ASSERT_TRUE(op.CommitTrans());
     const QString sql =
-        QStringLiteral("SELECT ID,T,F,W,CASE WHEN ID%2=0 THEN ID ELSE ID+0.5 END AS M,CASE WHEN ID%6=0 THEN %1 END AS "
-                       "B,'' AS E,CASE WHEN ID%7=0 THEN 'é' ELSE '甲' END AS C FROM STREAMVALS ORDER BY ID")
+        QStringLiteral(
+            "SELECT ID,T,F,W,CASE WHEN ID%2=0 THEN ID ELSE ID+0.5 END AS M,CASE WHEN ID%6=0 THEN %1 END AS "
+            "B,'' AS E,CASE WHEN ID%7=0 THEN 'é' ELSE '甲' END AS C,CASE WHEN ID%3=0 THEN 'x乙' ELSE 'xy丙z' END AS X "
+            "FROM STREAMVALS ORDER BY ID")
             .arg(Postgres() ? QStringLiteral("decode('00ff10','hex')") : QStringLiteral("X'00FF10'"));
 
-    QSqlQuery plain(op.Database());
-    plain.setForwardOnly(true);
-    ASSERT_TRUE(plain.exec(sql)) << plain.lastError().text().toStdString();
-    TRunCancel cancel;
-    std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, sql, {}, &cancel);
-    db::TRowBatch batch;
-    int rows = 0;
-    while (stream->Next(batch)) {
-        ASSERT_EQ(batch.Columns, 8);
-        for (qsizetype r = 0; r < batch.Rows(); ++r, ++rows) {
-            ASSERT_TRUE(plain.next());
-            for (int c = 0; c < batch.Columns; ++c) {
-                const QVariant &streamed = batch.Value(r, c), expected = plain.value(c);
-                SCOPED_TRACE(testing::Message() << "row " << rows + 1 << " column " << c);
-                ASSERT_EQ(streamed.typeId(), expected.typeId());
-                ASSERT_EQ(streamed.isNull(), expected.isNull());
-                ASSERT_EQ(streamed, expected) << streamed.toString().toStdString();
-                if (expected.typeId() == QMetaType::QString) {
-                    ASSERT_EQ(streamed.toString().isNull(), expected.toString().isNull());
+    for (const bool plainCells : {false, true}) {
+        SCOPED_TRACE(plainCells ? "plain cells" : "variants");
+        QSqlQuery plain(op.Database());
+        plain.setForwardOnly(true);
+        ASSERT_TRUE(plain.exec(sql)) << plain.lastError().text().toStdString();
+        TRunCancel cancel;
+        std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, sql, {}, &cancel, plainCells);
+        db::TRowBatch batch;
+        QString scratch;
+        int rows = 0;
+        while (stream->Next(batch)) {
+            ASSERT_EQ(batch.Columns, 9);
+            ASSERT_EQ(batch.Plain(), plainCells);
+            for (qsizetype r = 0; r < batch.Rows(); ++r, ++rows) {
+                ASSERT_TRUE(plain.next());
+                for (int c = 0; c < batch.Columns; ++c) {
+                    const QVariant streamed = batch.ValueAt(r, c), expected = plain.value(c);
+                    SCOPED_TRACE(testing::Message() << "row " << rows + 1 << " column " << c);
+                    ASSERT_EQ(streamed.typeId(), expected.typeId());
+                    ASSERT_EQ(streamed.isNull(), expected.isNull());
+                    ASSERT_EQ(streamed, expected) << streamed.toString().toStdString();
+                    if (expected.typeId() == QMetaType::QString) {
+                        ASSERT_EQ(streamed.toString().isNull(), expected.toString().isNull());
+                    }
+                    // the readers of either form give what the value gives
+                    ASSERT_EQ(batch.IsNull(r, c), expected.isNull());
+                    ASSERT_EQ(batch.IsText(r, c), expected.typeId() == QMetaType::QString);
+                    ASSERT_EQ(batch.Text(r, c, scratch).toString(), expected.toString());
+                    ASSERT_EQ(batch.Number(r, c), expected.toDouble());
+                    ASSERT_EQ(batch.Integer(r, c), expected.toLongLong());
                 }
             }
         }
+        EXPECT_FALSE(plain.next());
+        EXPECT_EQ(rows, kRows);
     }
-    EXPECT_FALSE(plain.next());
-    EXPECT_EQ(rows, kRows);
 }
 
 TEST_P(StreamedReadTest, AStopPartWayEndsTheReadAndLeavesNothingBehind)
