@@ -9,6 +9,7 @@
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "toolkit/GridRows.h"
+#include "toolkit/GridStream.h"
 #include "toolkit/GridSetup.h"
 
 #include <QSet>
@@ -185,25 +186,34 @@ void FillPlanLineRows(db::TIntfDbOp *db, const QString &proNo, TdxTreeList *grid
     }
     grid->beginUpdate();
     grid->clearNodes();
-    for (const TPlanLine &l : lines) {
-        TdxTreeListNode *node = grid->add();
-        const materials::TResource *material = find(l.ResID);
-        // a material no longer in the library: the row stays empty
-        if (!material)
-            continue;
-        node->setValue(psSeq, QString::number(grid->count()));
-        SetMaterialCells(node, *material, psResNo);
-        node->setValue(psQty, l.Qty);
-        node->setValue(psPrice, l.Price);
-        node->setValue(psAmount, l.Qty * l.Price);
-        const TSum sum = arrived.Get(l.ResID, TSumKind::Received);
-        if (sum.Any) {
-            node->setValue(psArrivedQty, sum.Qty);
-            node->setValue(psArrivedAmount, sum.Amount);
-            node->setValue(psArrivedPrice, sum.Price());
+    // the lines are only shown: their rows kept in the grid's store, no node per row
+    grid->beginRows();
+    {
+        toolkit::TStoreRowWriter rows(*grid);
+        int row = 0;
+        for (const TPlanLine &l : lines) {
+            ++row;
+            const materials::TResource *material = find(l.ResID);
+            rows.Append([&](TdxTreeListNode *node) {
+                // a material no longer in the library: the row stays empty
+                if (!material)
+                    return;
+                node->setValue(psSeq, QString::number(row));
+                SetMaterialCells(node, *material, psResNo);
+                node->setValue(psQty, l.Qty);
+                node->setValue(psPrice, l.Price);
+                node->setValue(psAmount, l.Qty * l.Price);
+                const TSum sum = arrived.Get(l.ResID, TSumKind::Received);
+                if (sum.Any) {
+                    node->setValue(psArrivedQty, sum.Qty);
+                    node->setValue(psArrivedAmount, sum.Amount);
+                    node->setValue(psArrivedPrice, sum.Price());
+                }
+                node->setValue(psMissingQty, l.Qty - (sum.Any ? sum.Qty : 0));
+            });
         }
-        node->setValue(psMissingQty, l.Qty - (sum.Any ? sum.Qty : 0));
     }
+    grid->rowsAppended();
     grid->endUpdate();
     toolkit::PrepareTreeList(grid);
 }

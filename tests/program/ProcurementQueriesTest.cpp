@@ -246,6 +246,8 @@ TEST_P(ProcurementQueries, SummaryShowsArrivedAgainstPlannedPerLine)
     EXPECT_EQ(form->pgcTop->currentIndex(), 1);
     form->btnSearchLines->click();
     EXPECT_EQ(form->tlAllLines->count(), 4);
+    // only shown: the lines are kept in the grid's store, as the other long read-only lists
+    EXPECT_TRUE(form->tlAllLines->hasRowStore());
     const struct {
         const char *resNo, *name;
         int rows;
