@@ -18,10 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 
 using namespace senvara;
 using namespace programtest;
@@ -150,15 +148,12 @@ protected:
         ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
         p.Builder().RunCommand(QStringLiteral("AfterLogin"));
         flow::TMsgHintForm *window = nullptr;
-        QElapsedTimer waited;
-        waited.start();
-        while (!window && waited.elapsed() < 20000) {
-            TestProgram::ProcessEvents();
+        TestProgram::ProcessEventsUntil([&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *hints = qobject_cast<flow::TMsgHintForm *>(w); hints && hints->isVisible())
                     window = hints;
-            QThread::msleep(10);
-        }
+            return window != nullptr;
+        });
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(TestProgram::DoubleClickRow(window->tlAuditHintView, number));
         ASSERT_TRUE(p.Builder().TabHost());

@@ -12,10 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 
 using namespace senvara;
 using namespace senvara::platform;
@@ -247,12 +245,7 @@ TEST_P(MiddlewareWindows, AWindowOpenedAfterADeclinedReconnectConnectsAfresh)
     const QString question = QStringLiteral("服务器连接断开，是否重连？");
     p.Messages().AnswerWhenText(question, mrNo);
     node->peer().dropMessageConnections();
-    QElapsedTimer waited;
-    waited.start();
-    while (!p.MessageTexts().contains(question) && waited.elapsed() < 20000) {
-        TestProgram::ProcessEvents();
-        QThread::msleep(20);
-    }
+    TestProgram::ProcessEventsUntil([&] { return p.MessageTexts().contains(question); });
     ASSERT_TRUE(p.MessageTexts().contains(question));
     TestProgram::ProcessEvents();
 

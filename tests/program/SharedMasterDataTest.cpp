@@ -14,7 +14,6 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 #include <QToolButton>
@@ -119,12 +118,7 @@ TEST_P(SharedMasterData, AnOpenBrowserFindsWhatAnotherClerkAddedAfterItOpened)
     ASSERT_TRUE(p.Click(browser, QStringLiteral("刷新")));
     // the library is read again in the background (its progress under the list); the list follows once it is read
     browser->Cache().WaitForLoad(20000);
-    QElapsedTimer waited;
-    waited.start();
-    while (ListedNumbers(browser).size() < 4 && waited.elapsed() < 20000) {
-        TestProgram::ProcessEvents();
-        QThread::msleep(5);
-    }
+    TestProgram::ProcessEventsUntil([&] { return ListedNumbers(browser).size() >= 4; });
     EXPECT_EQ(ListedNumbers(browser),
               (QStringList{Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement}));
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
@@ -166,12 +160,7 @@ TEST_P(SharedMasterData, AnOpenBrowserShowsWhatAnotherClerkRenamedAfterRefresh)
 
     ASSERT_TRUE(p.Click(browser, QStringLiteral("刷新")));
     browser->Cache().WaitForLoad(20000);
-    QElapsedTimer waited;
-    waited.start();
-    while (shownName() != QStringLiteral("螺纹钢筋") && waited.elapsed() < 20000) {
-        TestProgram::ProcessEvents();
-        QThread::msleep(5);
-    }
+    TestProgram::ProcessEventsUntil([&] { return shownName() == QStringLiteral("螺纹钢筋"); });
     EXPECT_EQ(shownName(), QStringLiteral("螺纹钢筋"));
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     ASSERT_TRUE(p.Pick(form, Seed::Rebar));

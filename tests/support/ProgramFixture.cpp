@@ -663,6 +663,17 @@ void TestProgram::ProcessEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+bool TestProgram::ProcessEventsUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) {
+        QThread::msleep(2);
+        ProcessEvents();
+    }
+    return done();
+}
+
 bool TestProgram::Start()
 {
     platform::SetAppDir(m_dir.path());
@@ -722,25 +733,14 @@ bool TestProgram::Start()
             dlg.reject();
     });
     program::ShowMainWindow(*m_builder, *m_window);
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_window->PostLoginDone() && waited.elapsed() < 20000) {
-        ProcessEvents();
-        QThread::msleep(5);
-    }
-    if (!m_window->PostLoginDone()) {
+    if (!ProcessEventsUntil([this] { return m_window->PostLoginDone(); })) {
         m_error = QStringLiteral("the work after the login did not run");
         return false;
     }
     // The material browser's list is read by a worker; the test waits for it as for the work after the login
     // (asleep between looks, where the cache's own wait would spin on the event queue the whole time).
-    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker))) {
-        waited.restart();
-        while (browser->Cache().Loading() && waited.elapsed() < 20000) {
-            QThread::msleep(2);
-            ProcessEvents();
-        }
-    }
+    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker)))
+        ProcessEventsUntil([browser] { return !browser->Cache().Loading(); });
     ProcessEvents();
     if (open && !Workspace().ProjectOpen()) {
         m_error = QStringLiteral("the project was not opened: ") + MessageTexts().join(QLatin1Char('|')) +
@@ -1284,12 +1284,7 @@ bool TestProgram::RefreshBrowser(QWidget *form)
     if (!Click(browser, QStringLiteral("刷新")))
         return false;
     // the cache the worker rebuilds is back when the command is enabled again
-    QElapsedTimer waited;
-    waited.start();
-    while (!browser->tbxRefresh->isEnabled() && waited.elapsed() < 30000) {
-        QThread::msleep(5);
-        ProcessEvents();
-    }
+    ProcessEventsUntil([browser] { return browser->tbxRefresh->isEnabled(); }, 30000);
     ProcessEvents();
     if (!browser->tbxRefresh->isEnabled()) {
         ADD_FAILURE() << "the browser's 刷新 did not come back";

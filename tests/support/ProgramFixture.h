@@ -347,6 +347,8 @@ public:
 
     // Lets queued events run (timers of the program, deferred deletes).
     static void ProcessEvents();
+    // Lets events run, asleep a moment between looks, until done() holds or ms have passed; the outcome of done().
+    static bool ProcessEventsUntil(const std::function<bool()> &done, int ms = 20000);
 
 private:
     struct SeededDatabase;
