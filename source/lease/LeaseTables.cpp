@@ -83,4 +83,12 @@ void EnsureLeaseTables(TIntfDbOp &db)
     TIoTable::Create<TMatBorrowDetailTable>(&db)->EnsureSchema();
 }
 
+QString LeaseDocumentFees()
+{
+    return QStringLiteral(
+        "(SELECT L.RECNO AS LEASENO, F.TOTAL AS TOTAL, O.LEASEDATE AS FEEDATE FROM tbLeaseFeeDetail F LEFT JOIN "
+        "tbLeaseOtherFee O ON O.RECNO=F.RECNO JOIN tbLease L ON L.RECNO=(CASE WHEN O.RECNO IS NULL THEN F.RECNO ELSE "
+        "F.LEASENO END) AND (O.PRONO IS NULL OR O.PRONO=L.PRONO))");
+}
+
 } // namespace senvara::lease

@@ -248,4 +248,10 @@ SENVARA_LEASE_TABLE(TMatBorrowDetailTable, TMatBorrowDetail, "tbMatBorrowDetail"
 // Makes the eleven tables (or adds their missing columns) on this database.
 void EnsureLeaseTables(db::TIntfDbOp &db);
 
+// The fee lines of the lease documents, as a table for a FROM clause: LEASENO the lease document's number, TOTAL the
+// amount, FEEDATE the day the fee is dated on (null: its lease document's own date). A lease document's fees are its
+// own fee lines (tbLeaseFeeDetail by its number) and the fee lines of the other lease fees documents of its project
+// that name it in "租赁单号"; a fee line of those that names no lease document of its project belongs to none.
+QString LeaseDocumentFees();
+
 } // namespace senvara::lease

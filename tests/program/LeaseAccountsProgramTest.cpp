@@ -203,8 +203,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
         double days;
     };
     // ten days before the end, the lease going on after it: 11, 11, 10, 10; February's lease all of March
-    for (const Expect &e :
-         {Expect{"ZR-K0", 11}, {"ZR-K1", 11}, {"ZR-K2", 10}, {"ZR-K3", 10}, {"ZR-BEFORE", 31}}) {
+    for (const Expect &e : {Expect{"ZR-K0", 11}, {"ZR-K1", 11}, {"ZR-K2", 10}, {"ZR-K3", 10}, {"ZR-BEFORE", 31}}) {
         const int row = Row(f, QString::fromLatin1(e.leaseNo));
         ASSERT_GE(row, 0) << e.leaseNo;
         EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcDays), e.days) << e.leaseNo;
@@ -361,7 +360,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
     ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
     f->dtpEndDate->setDate(QDate(2024, 5, 31));
     EXPECT_FALSE(Save(f));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
+    EXPECT_EQ(p.Messages().Texts(), QStringList(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
     EXPECT_EQ(f->EditStatus(), shell::esAlter);
     EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
                   p.Value(QStringLiteral("SELECT ENDDATE FROM tbRentalSingle WHERE RECNO=?"), {april}))
@@ -625,7 +624,8 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
     import(Seed::Supplier, QDate(2024, 3, 15), QDate(2024, 4, 15));
     ASSERT_GT(f->LineGrid()->count(), 0);
     EXPECT_FALSE(Save(f));
-    EXPECT_TRUE(p.Messages().HasText(lease::rental_text::Billed.arg(march)));
+    // the reason first and alone
+    EXPECT_EQ(p.Messages().Texts(), QStringList(lease::rental_text::Billed.arg(march)));
     EXPECT_EQ(f->EditStatus(), shell::esAdd);
     ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
     // another lessor's March is its own bill
@@ -666,9 +666,14 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     project(QStringLiteral("XM-01-1-1"), QStringLiteral("地下室一层"), QStringLiteral("XM-01-1"), 0);
     project(QStringLiteral("XM-01-2"), QStringLiteral("停用工区"), Seed::ProNo, 1);
     project(QStringLiteral("XM-01-2-1"), QStringLiteral("停用工区下"), QStringLiteral("XM-01-2"), 0);
-    Exec(
-        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
-        {db::NewObjectID(), Seed::ProNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0, 40.0});
+    // batch B1 in each project that lends from it (a batch is its project's), and at another price in a project
+    // outside the tree
+    for (const QString &proNo : {Seed::ProNo, QStringLiteral("XM-01-1"), QStringLiteral("XM-01-1-1"),
+                                 QStringLiteral("XM-01-2-1"), Seed::OtherProNo})
+        Exec(QStringLiteral(
+                 "INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
+             {db::NewObjectID(), proNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0,
+              proNo == Seed::OtherProNo ? 90.0 : 40.0});
     int n = 0;
     const auto doc = [&](int kind, const QString &proNo, const QString &batch, double qty, const QString &borrower,
                          const QDate &day) {
@@ -832,9 +837,9 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
     }
 }
 
-// "查询" fills the bill from the lease settlement of its period, so whichever of "查询" and "导入租赁数据" the clerk uses
-// the bill comes to the settlement's "本次租赁费用": a lease-in partly given back (the rest for the whole month, the
-// return for its own days), a stop taking its days back, a line rented by the month charged its month, and leases
+// "查询" fills the bill from the lease settlement of its period, so whichever of "查询" and "导入租赁数据" the clerk
+// uses the bill comes to the settlement's "本次租赁费用": a lease-in partly given back (the rest for the whole month,
+// the return for its own days), a stop taking its days back, a line rented by the month charged its month, and leases
 // still running from before the period. Each line says how it is charged, on screen and on paper.
 TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
 {
@@ -866,9 +871,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
         const char *kind;
         double qty, periods, price;
     };
-    const Kind kinds[] = {{"ZR-M", "月租", 2, 1, 300},
-                          {"ZR-E", "日租", 3, 10, 1.5},
-                          {"ZG-1", "日租", 5, 20, 2}};
+    const Kind kinds[] = {{"ZR-M", "月租", 2, 1, 300}, {"ZR-E", "日租", 3, 10, 1.5}, {"ZG-1", "日租", 5, 20, 2}};
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.leaseNo);
         const int row = Row(f, QString::fromLatin1(k.leaseNo));
@@ -892,9 +895,9 @@ TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
               QStringLiteral("月租"));
     const PrintedPages printed = p.Print(f, QStringLiteral("打印"));
     ASSERT_TRUE(printed.printed);
-    for (const QString &part : {QStringLiteral("计租方式"), QStringLiteral("月租"), QStringLiteral("日租"),
-                                QStringLiteral("报停"), QStringLiteral("天/月"), QStringLiteral("日/月租金"),
-                                QStringLiteral("1,135.00")})
+    for (const QString &part :
+         {QStringLiteral("计租方式"), QStringLiteral("月租"), QStringLiteral("日租"), QStringLiteral("报停"),
+          QStringLiteral("天/月"), QStringLiteral("日/月租金"), QStringLiteral("1,135.00")})
         EXPECT_TRUE(printed.text.contains(part)) << part.toStdString();
     // altered and refilled by "导入租赁数据": the same lines and the same total
     ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
