@@ -641,7 +641,8 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
             client.waitForFinished(20);
     }
     const bool committed = db.CommitTrans();
-    ASSERT_TRUE(client.waitForFinished(120000));
+    // (a client done already is not waited for)
+    ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(120000));
     EXPECT_EQ(client.exitCode(), 0) << client.readAll().toStdString();
     QFile result(file("result"));
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
