@@ -211,14 +211,7 @@ private:
             params << m_lessorId;
             return sql + id + QStringLiteral("=?");
         case TLessorScope::Lessor:
-            // a lessor known by its name alone: every document of that name
-            if (m_lessorId.isEmpty()) {
-                params << m_lessorName;
-                return sql + QStringLiteral(" AND ") + name + QStringLiteral("=?");
-            }
-            params << m_lessorId << m_lessorName;
-            return sql + QStringLiteral(" AND (") + id + QStringLiteral("=? OR (") + noId + QStringLiteral(" AND ") +
-                   name + QStringLiteral("=?))");
+            return sql + QStringLiteral(" AND ") + LessorCondition(id, name, m_lessorId, m_lessorName, params);
         default: return sql;
         }
     }

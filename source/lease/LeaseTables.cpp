@@ -83,6 +83,18 @@ void EnsureLeaseTables(TIntfDbOp &db)
     TIoTable::Create<TMatBorrowDetailTable>(&db)->EnsureSchema();
 }
 
+QString LessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorId,
+                        const QString &lessorName, QVariantList &params)
+{
+    if (lessorId.trimmed().isEmpty()) {
+        params << lessorName.trimmed();
+        return nameColumn + QStringLiteral("=?");
+    }
+    params << lessorId.trimmed() << lessorName.trimmed();
+    return QStringLiteral("(") + idColumn + QStringLiteral("=? OR (COALESCE(TRIM(") + idColumn +
+           QStringLiteral("),'')='' AND ") + nameColumn + QStringLiteral("=?))");
+}
+
 QString LeaseDocumentFees()
 {
     return QStringLiteral(

@@ -507,14 +507,9 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
         }
         // the same lessor: the same identifier where both bills carry one, else the same name
         QVariantList billedParams{Project()->ProNo};
-        QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND ");
-        if (supplierId.isEmpty()) {
-            billedSql += QStringLiteral("SUPPLIER=?");
-            billedParams << supplier;
-        } else {
-            billedSql += QStringLiteral("(SUPPLIERID=? OR (COALESCE(TRIM(SUPPLIERID),'')='' AND SUPPLIER=?))");
-            billedParams << supplierId << supplier;
-        }
+        const QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND ") +
+                                  LessorCondition(QStringLiteral("SUPPLIERID"), QStringLiteral("SUPPLIER"), supplierId,
+                                                  supplier, billedParams);
         billedParams << bill.endDate.startOfDay() << bill.beginDate.startOfDay() << billId;
         const QString billedBy =
             Value(*db, billedSql + QStringLiteral(" AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"), billedParams)
@@ -529,15 +524,10 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
             leases.insert(l.leaseNo.trimmed());
         for (const QString &leaseNo : leases) {
             QVariantList params{leaseNo, Project()->ProNo, int(lkLeaseIn), int(lkLeaseInReturn)};
-            QString sql = QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN "
-                                         "(?,?) AND ");
-            if (supplierId.isEmpty()) {
-                sql += QStringLiteral("SUPPLIERSNAME=?");
-                params << supplier;
-            } else {
-                sql += QStringLiteral("(SUPPLIERSID=? OR (COALESCE(TRIM(SUPPLIERSID),'')='' AND SUPPLIERSNAME=?))");
-                params << supplierId << supplier;
-            }
+            const QString sql =
+                QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN (?,?) AND ") +
+                LessorCondition(QStringLiteral("SUPPLIERSID"), QStringLiteral("SUPPLIERSNAME"), supplierId, supplier,
+                                params);
             if (leaseNo.isEmpty() || Value(*db, sql, params).toInt() == 0)
                 return refuse(rental_text::ForeignLine.arg(leaseNo));
         }

@@ -88,15 +88,23 @@ TRentalSingleMan::TSaveResult SaveBill(TRentalSingleMan &man, const QString &les
     return result;
 }
 
+// The rent bills of a race client's program (nullptr, and a failure, when it did not start).
+TRentalSingleMan *ClientBills(testenv::RaceClientProgram &client)
+{
+    shell::TDocumentMan *ws = client.Workspace();
+    EXPECT_TRUE(ws);
+    auto *man = ws ? qobject_cast<TRentalSingleMan *>(ws->Manager(shell::TManagerId::RentalSingle)) : nullptr;
+    EXPECT_TRUE(man);
+    return man;
+}
+
 // One client: started by the race below. It logs in on the shared database as the clerk, opens the project and, at
 // the signal, saves a bill of the lessor for March; its outcome ("saved" or the refusal) goes to its result file.
 TEST(RentBillRaceClient, DISABLED_BillMarchAtTheSignal)
 {
     RegisterLeaseAccounts();
     testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
-    shell::TDocumentMan *ws = client.Workspace();
-    ASSERT_TRUE(ws);
-    auto *man = qobject_cast<TRentalSingleMan *>(ws->Manager(shell::TManagerId::RentalSingle));
+    TRentalSingleMan *man = ClientBills(client);
     ASSERT_TRUE(man);
     ASSERT_TRUE(client.Ready());
     const auto result = SaveBill(*man, Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
@@ -111,9 +119,7 @@ TEST(RentBillRaceClient, DISABLED_BillMarchUnderTheFormerNameAtTheSignal)
 {
     RegisterLeaseAccounts();
     testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
-    shell::TDocumentMan *ws = client.Workspace();
-    ASSERT_TRUE(ws);
-    auto *man = qobject_cast<TRentalSingleMan *>(ws->Manager(shell::TManagerId::RentalSingle));
+    TRentalSingleMan *man = ClientBills(client);
     ASSERT_TRUE(man);
     TRentalBill bill = NewBill(*man, QStringLiteral("华东建材（旧名）"), D("2024-03-01"), D("2024-03-31"));
     bill.supplierId = qEnvironmentVariable("SENVARA_RACE_LESSOR_ID");
