@@ -106,6 +106,7 @@ struct TOutSpan {
 // A return of a lease-in line as the settlement takes it off: the line it names (material, batch and depot of its
 // lease-in), what it gives back (returned and compensated), the days it is itself charged for, its rent.
 struct TReturnTaken {
+    std::tuple<QDate, QString, int, QString> order; // return date, number, line sequence and identifier
     QString sourceNo;
     QString resId;
     QString batchNo;
@@ -428,25 +429,26 @@ private:
     void LoadReturns()
     {
         QVariantList params{int(lkLeaseInReturn), int(lkLeaseIn)};
-        QString sql =
-            QStringLiteral("SELECT H.RECNO AS RECNO, D.SOURCENO AS SOURCENO, D.RESID AS RESID, D.BATCHNO AS BATCHNO, "
-                           "D.LIBNO AS LIBNO, D.QUANTITY AS QUANTITY, D.COMPENSATIONQTY AS COMPENSATIONQTY, "
-                           "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS "
-                           "REPAIRQTY, D.COMPENSATION AS COMPENSATION, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS "
-                           "BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO "
-                           "JOIN tbLease S ON S.RECNO=D.SOURCENO WHERE H.RECKIND=? AND S.RECKIND=?");
+        QString sql = QStringLiteral(
+            "SELECT H.RECNO AS RECNO, D.ID AS ID, D.SEQ AS SEQ, D.SOURCENO AS SOURCENO, D.RESID AS RESID, "
+            "D.BATCHNO AS BATCHNO, "
+            "D.LIBNO AS LIBNO, D.QUANTITY AS QUANTITY, D.COMPENSATIONQTY AS COMPENSATIONQTY, "
+            "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS "
+            "REPAIRQTY, D.COMPENSATION AS COMPENSATION, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS "
+            "BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO "
+            "JOIN tbLease S ON S.RECNO=D.SOURCENO WHERE H.RECKIND=? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
-        // in the order they were returned: the first return takes its line first
-        sql += QStringLiteral(" ORDER BY H.BACKDATE, H.RECNO, D.SEQ, D.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto recNo = f("RECNO"), source = f("SOURCENO"), resId = f("RESID"), batchNo = f("BATCHNO"),
-                   libNo = f("LIBNO"), qty = f("QUANTITY"), compQty = f("COMPENSATIONQTY"), daily = f("DAILYRENT"),
-                   monthly = f("MONTHLYRENT"), repair = f("REPAIR"), repairQty = f("REPAIRQTY"),
+        const auto recNo = f("RECNO"), id = f("ID"), seq = f("SEQ"), source = f("SOURCENO"), resId = f("RESID"),
+                   batchNo = f("BATCHNO"), libNo = f("LIBNO"), qty = f("QUANTITY"), compQty = f("COMPENSATIONQTY"),
+                   daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), repair = f("REPAIR"), repairQty = f("REPAIRQTY"),
                    comp = f("COMPENSATION"), leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"),
                    calcKind = f("CALCKIND");
         for (; !ds->Eof(); ds->Next()) {
             TReturnTaken taken;
+            taken.order = {backDate.AsDateTime().date(), recNo.AsString().trimmed(), seq.AsInteger(),
+                           id.AsString().trimmed()};
             taken.sourceNo = source.AsString().trimmed();
             taken.resId = resId.AsString().trimmed();
             const auto found = m_linesOf.constFind(LineKey(taken.sourceNo, taken.resId));
@@ -493,6 +495,10 @@ private:
             }
             m_returns.push_back(std::move(taken));
         }
+        // in the order they were returned: the first return takes its line first (sorted here: an ORDER BY lets the
+        // file engine choose a far slower plan for the join)
+        std::stable_sort(m_returns.begin(), m_returns.end(),
+                         [](const TReturnTaken &a, const TReturnTaken &b) { return a.order < b.order; });
     }
 
     // Each return comes off the line of its lease-in it returns: the line of its material, batch and depot (several
@@ -572,7 +578,6 @@ private:
             "BEGINDATE, A.ENDDATE AS ENDDATE FROM tbLeaseStopDetail A JOIN tbLease S ON S.RECNO=A.LEASENO WHERE "
             "A.BEGINDATE<? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
-        sql += QStringLiteral(" ORDER BY A.BEGINDATE, A.RECNO, A.SEQ, A.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto leaseNo = f("LEASENO"), resId = f("RESID"), libNo = f("LIBNO"), qty = f("QUANTITY"),
