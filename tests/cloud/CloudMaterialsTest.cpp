@@ -9,6 +9,7 @@
 #include "cloud/YunMatMan.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "support/LockWait.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -393,33 +394,28 @@ TEST_P(CloudMaterials, TheTakingBackWaitsForASaveThatNamesAnImportedMaterial)
     TCloudLibraryImport importer(man, library);
     importer.BatchSize = 1;
     importer.ProgressStep = 1;
-    std::promise<void> held;
-    std::thread clerk;
+    testenv::OtherClerk clerk;
     QString id;
     importer.Progress = [&](int, int) {
-        // A clerk's save holds the imported material (as a document's lines do) and writes its line a moment
-        // later; the user stops the import meanwhile.
+        // A clerk's save holds the imported material (as a document's lines do) and writes its line once the
+        // import's work waits for it; the user stops the import meanwhile.
         id = LocalValue(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE RESNO='0101-001'")).toString();
-        clerk = std::thread([&, materialId = id] {
-            db::TInstAdoOp op;
-            if (!op.ConnectTo(local.connectionString())) {
-                held.set_value();
-                return;
-            }
-            op.BeginTrans();
-            op.OpenQuery(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID=? FOR KEY SHARE"), {materialId});
-            held.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L8', ?)"),
-                       QVariantList{materialId});
-            op.CommitTrans();
-        });
-        held.get_future().wait();
+        EXPECT_TRUE(clerk.Start(
+            local.connectionString(),
+            [materialId = id](db::TIntfDbOp &op) {
+                return op.OpenQuery(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID=? FOR KEY SHARE"),
+                                    {materialId}) != nullptr;
+            },
+            [materialId = id](db::TIntfDbOp &op) {
+                return op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L8', ?)"),
+                                  QVariantList{materialId});
+            }));
         return false;
     };
     const TCloudImportResult r = importer.Run(Picked({ids[0]}));
-    if (clerk.joinable())
-        clerk.join();
+    clerk.Join();
+    EXPECT_TRUE(clerk.Waited()) << "the import's work never waited for the clerk";
+    EXPECT_TRUE(clerk.Committed());
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(r.Kept, 1);
     EXPECT_EQ(LocalMaterials(), materialsBefore + 1);

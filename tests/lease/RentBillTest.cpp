@@ -9,6 +9,7 @@
 #include "lease/RentalSingleMan.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
+#include "support/LockWait.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 #include "support/TestEnv.h"
@@ -388,38 +389,18 @@ TEST_P(RentBill, ASaveWaitingForAnotherClientsSaveIsRefused)
     ASSERT_EQ(SaveBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"), &saved), R::Saved);
     TRentalBill mine = Stored(saved.recNo);
     std::vector<TRentalLine> lines = Man().Lines(saved.recNo);
-    std::promise<bool> held;
-    std::future<bool> heldFuture = held.get_future();
-    bool stored = false;
-    std::thread other([&] {
-        QSqlDatabase c = QSqlDatabase::database(app().Database().openRawConnection());
-        QSqlQuery q(c);
-        const bool locked =
-            c.transaction() && q.prepare(QStringLiteral("UPDATE tbRentalSingle SET RECNAME=?,LASTDATE=? WHERE ID=?"));
-        q.addBindValue(QStringLiteral("他人"));
-        q.addBindValue(QDateTime::currentDateTime().addDays(1));
-        q.addBindValue(saved.id);
-        const bool updated = locked && q.exec();
-        held.set_value(updated);
-        if (!updated)
-            return;
-        // let go once the clerk's save waits on the row (or after a minute, when it never waits)
-        for (int i = 0; i < 3000; ++i) {
-            QSqlQuery w(c);
-            if (w.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                                      "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
-                w.next() && w.value(0).toInt() > 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        stored = c.commit();
+    testenv::OtherClerk other;
+    const bool locked = other.Start(app().Database().connectionString(), [&](db::TIntfDbOp &c) {
+        return c.ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET RECNAME=?,LASTDATE=? WHERE ID=?"),
+                             {QStringLiteral("他人"),
+                              db::TIntfDbOp::DateTimeParam(QDateTime::currentDateTime().addDays(1)), saved.id}) == 1;
     });
-    const bool locked = heldFuture.get();
     mine.recName = QStringLiteral("我的");
     const R result = locked ? Man().Save(mine, lines, true) : R::Failed;
-    other.join();
+    other.Join();
     ASSERT_TRUE(locked);
-    ASSERT_TRUE(stored);
+    EXPECT_TRUE(other.Waited()) << "the clerk's save never waited for the other client's";
+    ASSERT_TRUE(other.Committed());
     EXPECT_EQ(result, R::Refused);
     EXPECT_EQ(Man().LastError(), rental_text::Stale);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE ID=?"), {saved.id}).toString(),
@@ -597,7 +578,7 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
 // The clerk's March bill of the lessor is being saved (its transaction open, holding what it holds) while another
 // client saves a March bill of the same identifier under its former name: that save waits for the clerk's and is then
 // refused, so one bill is stored. The clerk's save is let go once the server shows the other client waiting on a
-// lock (or after a minute, when it never waits).
+// lock the clerk's connection holds.
 TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
 {
     if (GetParam() != testenv::Backend::PostgreSQL)
@@ -633,19 +614,9 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
     db.BeginTrans();
     const R saved = Man().Save(mine, lines, true);
     testenv::WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
-    // let go once the other client waits on a lock of this database
-    QSqlDatabase watcher = QSqlDatabase::database(app().Database().openRawConnection());
-    bool waited = false;
-    QElapsedTimer t;
-    t.start();
-    while (!waited && client.state() != QProcess::NotRunning && t.elapsed() < 60000) {
-        QSqlQuery q(watcher);
-        waited = q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                                       "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
-                 q.next() && q.value(0).toInt() > 0;
-        if (!waited)
-            client.waitForFinished(20);
-    }
+    // let go once the other client waits on a lock this connection holds
+    const bool waited = testenv::WaitUntilWaitingOnLock(app().Database().connectionString(), testenv::BackendPid(db),
+                                                        [&] { return client.state() != QProcess::NotRunning; });
     const bool committed = db.CommitTrans();
     // (a client done already is not waited for)
     ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(120000));
