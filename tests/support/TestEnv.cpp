@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -316,6 +318,21 @@ bool WaitForSignalFile(const QString &path, int ms)
         QThread::msleep(5);
     }
     return true;
+}
+
+quint32 RandomSeed()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("SENVARA_TEST_SEED").toUInt(&given);
+    if (!given)
+        seed = QRandomGenerator::system()->generate();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::printf("%s%s%s: random input of seed %u (SENVARA_TEST_SEED=%u repeats it)\n",
+                test ? test->test_suite_name() : "", test ? "." : "", test ? test->name() : "", seed, seed);
+    std::fflush(stdout);
+    if (test)
+        ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    return seed;
 }
 
 QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env)

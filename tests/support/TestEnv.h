@@ -118,6 +118,10 @@ bool WaitForSignalFile(const QString &path, int ms);
 // shorter then).
 QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env);
 
+// The seed of a test's random input: SENVARA_TEST_SEED when it is set (to run a failed case again), a new one
+// otherwise; printed either way, with the test's name.
+quint32 RandomSeed();
+
 // A temporary folder used as $APPDIR, with Conf/ and Data/ made.
 class TempAppDir {
 public:
