@@ -295,8 +295,19 @@ TEST_P(LeaseRace, ABorrowAndAReturnAlteredAtOnceBothFinish)
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
     e.insert(QString::fromLatin1(kSource), borrow);
     e.insert(QString::fromLatin1(kBatch), back);
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_AlterAToolDocumentAtTheSignal"), 2, e);
+    // on the server both clients are made to hold their own document's row at once: the project's tools are held
+    // until both wait for them
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [](db::TIntfDbOp &op) {
+                                           return op.OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, "
+                                                                              "hashtext(?))"),
+                                                               {0x544F4F4C, QString(Seed::ProNo)}) != nullptr;
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("LeaseRaceClient.DISABLED_AlterAToolDocumentAtTheSignal"), 2, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the two saves never stood at the project's tools at once";
+    }
     EXPECT_EQ(outcomes, (QStringList{QStringLiteral("saved"), QStringLiteral("saved")}));
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("T1")), 3);
     EXPECT_TRUE(app().LedgerConsistent());

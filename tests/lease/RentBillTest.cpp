@@ -2,6 +2,7 @@
 // a day with a stored bill is refused by the manager inside the save's transaction, and clients saving such bills at
 // the same moment (each a program of its own on the shared database) store one of them, on both backends.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/SysUserMan.h"
 #include "lease/LeaseAccountsModule.h"
@@ -230,8 +231,20 @@ TEST_P(RentBill, ClientsBillingTheSamePeriodAtOnceStoreOneBill)
     const int clients = 3;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("RentBillRaceClient.DISABLED_BillMarchAtTheSignal"), clients, e);
+    // on the server every client is made to reach the lessor's bills at once: they are held until all wait for them
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [](db::TIntfDbOp &op) {
+                                           db::LockForTransaction(op, db::TTransactionLock::RentBills,
+                                                                  QString(Seed::ProNo) + QChar(0x1f) +
+                                                                      QStringLiteral("NAME") + QChar(0x1f) +
+                                                                      QString(Seed::Supplier));
+                                           return true;
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("RentBillRaceClient.DISABLED_BillMarchAtTheSignal"), clients, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the clients never stood at the lessor's bills at once";
+    }
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     const QString winner = app().Value(QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle")).toString();

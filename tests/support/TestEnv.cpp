@@ -1,5 +1,8 @@
 #include "support/TestEnv.h"
 
+#include "DB/Engine/InstAdoOp.h"
+#include "support/LockWait.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -335,7 +338,8 @@ quint32 RandomSeed()
     return seed;
 }
 
-QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env)
+QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env,
+                          ClientRaceMeeting *meeting)
 {
     QTemporaryDir dir;
     const auto file = [&](const QString &name, int i) {
@@ -370,11 +374,37 @@ QStringList RunClientRace(const QString &clientTest, int clients, const QProcess
             return {};
         }
     }
+    std::unique_ptr<senvara::db::TInstAdoOp> holder;
+    qint64 holderPid = 0;
+    if (meeting) {
+        meeting->met = false;
+        holder = std::make_unique<senvara::db::TInstAdoOp>();
+        if (IsFileDatabase(meeting->connection) || !holder->ConnectTo(meeting->connection)) {
+            ADD_FAILURE() << "the clients' meeting point is held on a server database only";
+            return {};
+        }
+        holder->BeginTrans();
+        holderPid = BackendPid(*holder);
+        if (!meeting->hold(*holder)) {
+            ADD_FAILURE() << "the clients' meeting point could not be held";
+            return {};
+        }
+    }
     WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
+    if (meeting) {
+        const auto allRunning = [&] {
+            for (const std::unique_ptr<QProcess> &p : processes)
+                if (p->waitForFinished(0) || p->state() == QProcess::NotRunning)
+                    return false;
+            return true;
+        };
+        meeting->met = WaitUntilWaitingOnLock(meeting->connection, holderPid, allRunning, clients);
+        holder->CommitTrans();
+    }
     QStringList outcomes;
     for (int i = 0; i < clients; ++i) {
         QProcess &p = *processes[size_t(i)];
-        EXPECT_TRUE(p.waitForFinished(180000)) << "client " << i;
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(180000)) << "client " << i;
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
         QFile f(file(QStringLiteral("result"), i));
         if (!f.open(QIODevice::ReadOnly)) {
