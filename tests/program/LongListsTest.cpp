@@ -11,6 +11,7 @@
 //    a clicked row showing its document and a document saved joining the list.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
@@ -349,17 +350,14 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
     // (more than the reader takes ahead of the window), so the journal is still coming when the user stops it.
     constexpr int kMore = 60000;
     db::TIntfDbOp &db = app().Db();
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
-    ASSERT_TRUE(db.ExecSQL(
-        QStringLiteral(
-            "INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
-            "SELECT 'MORE' || CAST(N AS VARCHAR(12)),R.RECNO,R.RECKIND,R.RESID,N+%1,R.PRICE,R.LIBNO,R.PRONO,R.REMARK,"
-            "R.OPUSER,R.OPDATE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, "
-            "DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM tbStockRunAccount WHERE RECNO='RK-LONG' AND QUANTITY=1) "
-            "R WHERE N < %2 ORDER BY N")
-            .arg(kLines + 1)
-            .arg(kMore)));
+    ASSERT_TRUE(testenv::AddNumberedRows(
+        db, kMore,
+        {QStringLiteral("tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE)"),
+         QStringLiteral("'MORE' || CAST(N AS VARCHAR(12)),R.RECNO,R.RECKIND,R.RESID,N+%1,R.PRICE,R.LIBNO,R.PRONO,"
+                        "R.REMARK,R.OPUSER,R.OPDATE")
+             .arg(kLines + 1),
+         QStringLiteral("SELECT * FROM tbStockRunAccount WHERE RECNO='RK-LONG' AND QUANTITY=1"),
+         {}}));
     form->btnRunSearch->click();
     platform::TdxTreeListView *view = app().ViewOf(journal);
     ASSERT_NE(view, nullptr);
