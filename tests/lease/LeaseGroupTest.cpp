@@ -271,6 +271,7 @@ TEST_P(LeaseGroup, AFeeLineChargesTheRepairFirstAndIsNamedByThePriceTyped)
         {0, 0, C().Compensation, "赔偿", 0}, {0, 7, C().Repair, "维修", 14}, {5, 0, C().Compensation, "赔偿", 10},
     };
     TDocResult r;
+    size_t checked = 0;
     Save(
         document::kLeaseOtherFee,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
@@ -282,9 +283,11 @@ TEST_P(LeaseGroup, AFeeLineChargesTheRepairFirstAndIsNamedByThePriceTyped)
                 m.LineEdited(n, c.edited);
                 EXPECT_EQ(n->text(C().FeeKind), QString::fromUtf8(c.kind));
                 EXPECT_DOUBLE_EQ(n->value(C().Total).toDouble(), c.total);
+                ++checked;
             }
         },
         &r);
+    EXPECT_EQ(checked, std::size(cases)) << "the lines were never typed";
 }
 
 // Depreciation: each line's quantity leaves its source batch at the batch's price and enters a new batch at the
@@ -876,7 +879,9 @@ TEST_P(LeaseGroup, UnauditThenDeleteGivesTheStockBackOnce)
         ASSERT_EQ(app().Db().ExecSQLRows(
                       QStringLiteral("UPDATE ") + table + QStringLiteral(" SET AUDITSTATUS=2 WHERE RECNO=?"), {no}),
                   1);
-        EXPECT_FALSE(DeleteIn(man, no, {}).IsDone()) << no.toStdString();
+        const TDocResult refused = DeleteIn(man, no, {});
+        EXPECT_FALSE(refused.IsDone()) << no.toStdString();
+        EXPECT_EQ(refused.text, QStringLiteral("单据参与审核不能删除！")) << no.toStdString();
         ASSERT_TRUE(ShowIn(man, no));
         ASSERT_TRUE(man->UnauditDocument()) << no.toStdString();
         EXPECT_EQ(
@@ -969,22 +974,24 @@ TEST_P(LeaseGroup, BatchesKeepTheOriginOfTheMovementThatMadeThem)
         return Texts(QStringLiteral("SELECT PRICE, ORGQTY, RECTYPE FROM tbBatchStock WHERE BATCHNO=? AND RESID=?"),
                      {batch, MaterialId(Seed::Rebar)});
     };
-    const QStringList leaseOrigin = origin(leased);
-    ASSERT_EQ(leaseOrigin.size(), 1);
+    // the lease-in's batch: its price and quantity, made by a lease-in
+    const QStringList leaseOrigin{QStringLiteral("4000|10|材料租入单")};
+    ASSERT_EQ(origin(leased), leaseOrigin);
     TDocResult r;
     const QString dep = Save(
         document::kDepreciation,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
             Row(m, Seed::Rebar, Seed::Depot, 4, leased,
-                Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=?"), {leased}), 0.5);
+                Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=?"), {leased}), 0.25);
         },
         &r);
     ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
     const QString reduced =
         app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
-    const QStringList depOrigin = origin(reduced);
-    ASSERT_EQ(depOrigin.size(), 1);
-    EXPECT_TRUE(depOrigin.first().endsWith(QStringLiteral("|4|折旧单"))) << depOrigin.first().toStdString();
+    // the depreciation's new batch: the lease-in's price less a quarter (4000 × 0.75), the 4 depreciated, made by a
+    // depreciation
+    const QStringList depOrigin{QStringLiteral("3000|4|折旧单")};
+    ASSERT_EQ(origin(reduced), depOrigin);
     // tools borrowed from both batches, some given back
     const QString borrow = Save(
         document::kToolBorrow,
