@@ -37,6 +37,17 @@ using Seed = testenv::TestProgram::Seed;
 namespace rentbilltest {
 
 const char kConn[] = "SENVARA_RACE_CONNECTION";
+// What the clerk is told, in the system's words.
+namespace said {
+const QString Billed = QStringLiteral("该供应商在此结算周期内已有租费单%1，不能重复结算！");
+const QString ForeignLine = QStringLiteral("单据明细中租赁单号%1不是本项目该供应商的租入单，不予以保存！");
+const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
+const QString NoRight = QStringLiteral("您没有此操作的权限！");
+const QString PeriodFixed = QStringLiteral("租费单已有明细，不能修改结算周期或供应商！");
+const QString PeriodReversed = QStringLiteral("结束日期不能早于起始日期！");
+const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
+} // namespace said
+
 const QString kRacer = QStringLiteral("racer");
 
 QDate D(const char *text)
@@ -203,8 +214,7 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         {"a period ending on its first day", Seed::Supplier, "2024-02-01", "2024-03-01", false},
         {"a period starting on its last day", Seed::Supplier, "2024-03-31", "2024-04-30", false},
         {"a period inside it", Seed::Supplier, "2024-03-10", "2024-03-12", false},
-        {"a period ending before it starts", Seed::Supplier, "2024-03-31", "2024-03-01", false,
-         rental_text::PeriodReversed},
+        {"a period ending before it starts", Seed::Supplier, "2024-03-31", "2024-03-01", false, said::PeriodReversed},
         {"the month before", Seed::Supplier, "2024-02-01", "2024-02-29", true},
         {"another lessor, the same period", Seed::OtherSupplier, "2024-03-01", "2024-03-31", true},
     };
@@ -215,7 +225,7 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         EXPECT_EQ(result, c.saved ? R::Saved : R::Refused);
         EXPECT_EQ(Bills(), before + (c.saved ? 1 : 0));
         if (!c.saved) {
-            EXPECT_EQ(Man().LastError(), c.refusal.isEmpty() ? rental_text::Billed.arg(march.recNo) : c.refusal);
+            EXPECT_EQ(Man().LastError(), c.refusal.isEmpty() ? said::Billed.arg(march.recNo) : c.refusal);
         }
     }
     // the stored bill altered keeps its own period
@@ -248,7 +258,7 @@ TEST_P(RentBill, ClientsBillingTheSamePeriodAtOnceStoreOneBill)
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     const QString winner = app().Value(QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle")).toString();
-    EXPECT_EQ(outcomes.count(rental_text::Billed.arg(winner)), clients - 1) << outcomes.join('|').toStdString();
+    EXPECT_EQ(outcomes.count(said::Billed.arg(winner)), clients - 1) << outcomes.join('|').toStdString();
     EXPECT_EQ(Bills(), 1);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail")).toInt(), 1);
 }
@@ -286,18 +296,18 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
              b.beginDate = D("2024-04-01");
              b.endDate = D("2024-04-30");
          },
-         rental_text::PeriodFixed},
-        {"the period widened", [](TRentalBill &b, auto &) { b.endDate = D("2024-04-15"); }, rental_text::PeriodFixed},
+         said::PeriodFixed},
+        {"the period widened", [](TRentalBill &b, auto &) { b.endDate = D("2024-04-15"); }, said::PeriodFixed},
         {"the lessor changed",
          [&](TRentalBill &b, auto &) {
              b.supplier = Seed::OtherSupplier;
              b.supplierId = otherId;
          },
-         rental_text::PeriodFixed},
-        {"another lessor's lease-in", adding("ZR-2"), rental_text::ForeignLine.arg(QStringLiteral("ZR-2"))},
-        {"another project's lease-in", adding("ZR-9"), rental_text::ForeignLine.arg(QStringLiteral("ZR-9"))},
-        {"a lease-in nobody stored", adding("ZR-404"), rental_text::ForeignLine.arg(QStringLiteral("ZR-404"))},
-        {"no lease-in", adding(""), rental_text::ForeignLine.arg(QString())},
+         said::PeriodFixed},
+        {"another lessor's lease-in", adding("ZR-2"), said::ForeignLine.arg(QStringLiteral("ZR-2"))},
+        {"another project's lease-in", adding("ZR-9"), said::ForeignLine.arg(QStringLiteral("ZR-9"))},
+        {"a lease-in nobody stored", adding("ZR-404"), said::ForeignLine.arg(QStringLiteral("ZR-404"))},
+        {"no lease-in", adding(""), said::ForeignLine.arg(QString())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +327,7 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
         lines.front().id.clear();
         lines.front().leaseNo = LeaseOf(Seed::OtherSupplier);
         EXPECT_EQ(Man().Save(april, lines, true), R::Refused);
-        EXPECT_EQ(Man().LastError(), rental_text::ForeignLine.arg(LeaseOf(Seed::OtherSupplier)));
+        EXPECT_EQ(Man().LastError(), said::ForeignLine.arg(LeaseOf(Seed::OtherSupplier)));
         EXPECT_EQ(Bills(), 1);
         Man().ReleaseRecNo(april.recNo);
     }
@@ -350,18 +360,18 @@ TEST_P(RentBill, ACopyReadBeforeAnotherClerksChangeIsNotSaved)
              theirs.recName = QStringLiteral("他人");
              ASSERT_EQ(Man().Save(theirs, lines, true), R::Saved) << Man().LastError().toStdString();
          },
-         rental_text::Stale, "他人", 1},
+         said::Stale, "他人", 1},
         {"the other clerk deleted its line",
          [&](const TRentalBill &read) {
              ASSERT_TRUE(
                  app().Db().ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE RECNO=?"), {read.recNo}));
          },
-         rental_text::Stale, "", 0},
+         said::Stale, "", 0},
         {"the other clerk deleted it",
          [&](const TRentalBill &read) {
              ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("DELETE FROM tbRentalSingle WHERE RECNO=?"), {read.recNo}));
          },
-         rental_text::Gone, nullptr, 1},
+         said::Gone, nullptr, 1},
     };
     int month = 0;
     for (const Case &c : cases) {
@@ -415,7 +425,7 @@ TEST_P(RentBill, ASaveWaitingForAnotherClientsSaveIsRefused)
     EXPECT_TRUE(other.Waited()) << "the clerk's save never waited for the other client's";
     ASSERT_TRUE(other.Committed());
     EXPECT_EQ(result, R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Stale);
+    EXPECT_EQ(Man().LastError(), said::Stale);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE ID=?"), {saved.id}).toString(),
               QStringLiteral("他人"));
 }
@@ -440,7 +450,9 @@ TEST_P(RentBill, ABillsAmountsAreRoundedLineByLine)
     const TRentalLine line = LineOf(Seed::Supplier, 0.6, 31, 0.011);
     std::vector<TRentalLine> lines{line, line, line};
     ASSERT_EQ(Man().Save(bill, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
-    const double each = LeaseAmount(31, 0.6, 0.011, 0);
+    // 31 days × 0.6 × 0.011 = 0.2046, a line's amount to three places: 0.205 (three of them 0.615, where the amount
+    // of the three lines at once would come to 0.614)
+    const double each = 0.205;
     EXPECT_DOUBLE_EQ(lines.front().Amount(), each);
     EXPECT_DOUBLE_EQ(bill.total, 3 * each);
     EXPECT_DOUBLE_EQ(
@@ -465,7 +477,7 @@ TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
 
     app().SetRights(without(TRentalSingleMan::TRight::Add));
     EXPECT_TRUE(Man().NewRecNo().isEmpty());
-    EXPECT_TRUE(app().MessageTexts().contains(rental_text::NoRight));
+    EXPECT_TRUE(app().MessageTexts().contains(said::NoRight));
 
     struct Case {
         const char *what;
@@ -488,7 +500,7 @@ TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
         bill.recName = QStringLiteral("无权保存");
         app().SetRights(without(c.missing));
         EXPECT_EQ(Man().Save(bill, lines, true), R::Refused);
-        EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+        EXPECT_EQ(Man().LastError(), said::NoRight);
         EXPECT_EQ(Bills(), 1);
         EXPECT_EQ(app()
                       .Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNAME=?"),
@@ -519,7 +531,7 @@ TEST_P(RentBill, ALessorIsKnownByItsIdentifierAsWellAsItsName)
     renamed.supplierId = id;
     std::vector<TRentalLine> more{LineOf(Seed::Supplier, 2, 10, 1.5)};
     EXPECT_EQ(Man().Save(renamed, more, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(march.recNo));
+    EXPECT_EQ(Man().LastError(), said::Billed.arg(march.recNo));
     EXPECT_EQ(Bills(), 1);
     Man().ReleaseRecNo(renamed.recNo);
 }
@@ -571,7 +583,7 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     current.supplierId = id;
     lines = Man().SettledLines(current.beginDate, current.endDate, id, Seed::Supplier);
     EXPECT_EQ(Man().Save(current, lines, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(former.recNo));
+    EXPECT_EQ(Man().LastError(), said::Billed.arg(former.recNo));
     Man().ReleaseRecNo(current.recNo);
     // another lessor of the same name: its lease-in is no line of the lessor's bill, and its own March is its bill
     TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-01"), D("2024-04-30"));
@@ -579,7 +591,7 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     std::vector<TRentalLine> foreign{LineOf(Seed::Supplier, 2, 10, 1.5)};
     foreign.front().leaseNo = QStringLiteral("ZR-5");
     EXPECT_EQ(Man().Save(april, foreign, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::ForeignLine.arg(QStringLiteral("ZR-5")));
+    EXPECT_EQ(Man().LastError(), said::ForeignLine.arg(QStringLiteral("ZR-5")));
     Man().ReleaseRecNo(april.recNo);
     TRentalBill other = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
     other.supplierId = app().SupplierId(Seed::OtherSupplier);
@@ -639,7 +651,7 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
     EXPECT_EQ(saved, R::Saved) << Man().LastError().toStdString();
     EXPECT_TRUE(committed);
     EXPECT_TRUE(waited) << "the other client's save did not wait for the clerk's";
-    EXPECT_EQ(QString::fromUtf8(result.readAll()), rental_text::Billed.arg(mine.recNo));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), said::Billed.arg(mine.recNo));
     EXPECT_EQ(Bills(), 1);
 }
 
@@ -657,7 +669,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     ASSERT_NE(without, every);
     app().SetRights(without);
     EXPECT_FALSE(Man().Delete(Stored(march.recNo)));
-    EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+    EXPECT_EQ(Man().LastError(), said::NoRight);
     app().SetRights(every);
 
     const TRentalBill readBefore = Stored(march.recNo);
@@ -666,7 +678,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     other.recName = QStringLiteral("他人修改");
     ASSERT_EQ(Man().Save(other, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
     EXPECT_FALSE(Man().Delete(readBefore));
-    EXPECT_EQ(Man().LastError(), rental_text::Stale);
+    EXPECT_EQ(Man().LastError(), said::Stale);
     EXPECT_EQ(Bills(), 1);
 
     const TRentalBill current = Stored(march.recNo);
@@ -675,7 +687,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     EXPECT_EQ(StoredLines(march.recNo), 0);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {march.recNo}).toInt(), 0);
     EXPECT_FALSE(Man().Delete(current));
-    EXPECT_EQ(Man().LastError(), rental_text::Gone);
+    EXPECT_EQ(Man().LastError(), said::Gone);
 }
 
 // A database made before the bills' rights: the upgrade grants them, once, to every role and user holding the rent
