@@ -64,6 +64,36 @@ protected:
     }
     int LocalMaterials() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(); }
     int LocalCategories() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(); }
+    // The local library as stored: "ID|number|name" of each material, then of each category, each part sorted.
+    QStringList LocalLibrary()
+    {
+        QStringList library;
+        for (const char *sql :
+             {"SELECT ID, RESNO, NAME FROM TBRESOURCE", "SELECT ID, NODEID, NODENAME FROM TBRESINDEX"}) {
+            QStringList part;
+            auto ds = localOp.OpenQuery(QString::fromLatin1(sql));
+            for (ds->First(); !ds->Eof(); ds->Next())
+                part << QStringList{ds->Value(0).toString().trimmed(), ds->Value(1).toString().trimmed(),
+                                    ds->Value(2).toString().trimmed()}
+                            .join(QLatin1Char('|'));
+            part.sort();
+            library << part;
+        }
+        return library;
+    }
+    // The materials of the library's own table the same way.
+    QStringList LibraryMaterials()
+    {
+        QStringList materials;
+        db::TIoTable *t = library.GetResourceTable();
+        for (db::TIoObject *r = t->FirstRecord(true); r && !t->Eof(); r = t->NextRecord(true))
+            materials << QStringList{r->Value(QStringLiteral("ID")).toString().trimmed(),
+                                     r->Value(QStringLiteral("ResNo")).toString().trimmed(),
+                                     r->Value(QStringLiteral("Name")).toString().trimmed()}
+                             .join(QLatin1Char('|'));
+        materials.sort();
+        return materials;
+    }
     // A local material of that number in a local category of that number.
     QString LocalCategoryOf(const QString &resNo)
     {
@@ -333,6 +363,9 @@ TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
 TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
 {
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    const QStringList libraryBefore = LocalLibrary();
+    const QStringList materialsRead = LibraryMaterials();
+    ASSERT_EQ(materialsRead.size(), materialsBefore);
     // Stopped after the second batch was written; stopped in the middle of the second batch (which is written
     // all the same, then taken back with the first).
     const struct {
@@ -358,8 +391,10 @@ TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
         EXPECT_EQ(LocalMaterials(), materialsBefore);
         EXPECT_EQ(LocalCategories(), categoriesBefore);
         EXPECT_EQ(TCloudLibraryImport::ResultText(r), QStringLiteral("导入已取消。\n本地材料库没有任何改变。"));
+        EXPECT_EQ(LocalLibrary(), libraryBefore);
         // The library's own tables hold what the database holds.
         EXPECT_EQ(library.GetResourceTable()->RecordCount(), materialsBefore);
+        EXPECT_EQ(LibraryMaterials(), materialsRead);
     }
 }
 
@@ -437,6 +472,7 @@ TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
                                        "EXECUTE FUNCTION REFUSE_CEMENT()"));
     }
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    const QStringList libraryBefore = LocalLibrary();
     TCloudLibraryImport importer(man, library);
     importer.BatchSize = 2;
     const TCloudImportResult r = importer.Run(Picked(ids));
@@ -444,6 +480,7 @@ TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
     EXPECT_TRUE(r.Undone);
     EXPECT_EQ(LocalMaterials(), materialsBefore);
     EXPECT_EQ(LocalCategories(), categoriesBefore);
+    EXPECT_EQ(LocalLibrary(), libraryBefore);
     EXPECT_TRUE(TCloudLibraryImport::ResultText(r).startsWith(QStringLiteral("导入失败：")));
 }
 
