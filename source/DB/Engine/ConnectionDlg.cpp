@@ -29,6 +29,7 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     setWindowTitle(QStringLiteral("数据库连接"));
     auto *top = new QVBoxLayout(this);
     m_failure = new QLabel(this);
+    m_failure->setTextFormat(Qt::PlainText); // the database's own words
     m_failure->setObjectName(QStringLiteral("lblFailure"));
     m_failure->setWordWrap(true);
     m_failure->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
