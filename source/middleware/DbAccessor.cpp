@@ -901,7 +901,12 @@ bool TDBAccessor::CreateDataSetByPages(const QString &sql, int pageSize, platfor
             OnDatasetFetchProgress(pages, n + 1);
         WaitWithMessages(m_timings.pagePauseMs);
     }
+    // the failure that stopped the fetch stays the one reported, whatever the close says
+    const QString code = ok ? QString() : LastErrorCode(), text = ok ? QString() : LastErrorText();
+    const TTaskFailure kind = LastFailure();
     ClosePageQuery();
+    if (!code.isEmpty())
+        SetError(code, text, kind);
     if (dataSet.Active())
         dataSet.First();
     if (!ok && raise)

@@ -154,3 +154,33 @@ TEST_F(HostileReplies, TheDatasetsOfOneReplyShareItsBound)
         EXPECT_EQ(tooLarge.startsWith(QStringLiteral("数据集过大")), i > fit) << i;
     }
 }
+
+// A query fetched page by page holds what one reply may: a node that announces more records than that is refused
+// at its first page, whatever small pages it would send.
+TEST_F(HostileReplies, AQueryInPagesHoldsNoMoreThanOneReply)
+{
+    const int fields = 5;
+    const qint64 announced = kMaxReplyValues / fields + 1; // 801 pages of 4,000
+    const QByteArray page = testpeer::PeerGzip(NullImage(1, Columns(fields, TFieldType::Integer)));
+    peer().onTask(70, [announced](const PeerParcel &) {
+        PeerParcel r;
+        return r.addBool("ProcessResult", true)
+            .addI32("QueryId", 1)
+            .addI32("QuerySessionId", 1)
+            .addI32("AllRecords", qint32(announced));
+    });
+    int pages = 0;
+    peer().onTask(71, [page, &pages](const PeerParcel &) {
+        ++pages;
+        PeerParcel r;
+        r.addBool("ProcessResult", true);
+        r.fields.append({"PageData", 0x29, 1, page});
+        return r;
+    });
+    auto a = Accessor();
+    TDataSet ds;
+    EXPECT_FALSE(a->CreateDataSetByPages(QStringLiteral("SELECT * FROM ANYTHING"), 4000, ds));
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(a->LastErrorCode(), QStringLiteral("0207107"));
+    EXPECT_TRUE(a->LastErrorText().startsWith(QStringLiteral("查询结果过大"))) << a->LastErrorText().toStdString();
+}
