@@ -1,7 +1,6 @@
 #include "DB/Engine/InstAdoOp.h"
 
 #include "DB/Engine/ChangeCounts.h"
-
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "util/ConnectionText.h"
@@ -43,11 +42,6 @@ QVariant BindValue(const QVariant &v)
 namespace {
 
 constexpr int kStatementCacheSize = 64;
-
-QString NodeInfoFile()
-{
-    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
-}
 
 const QString kSection = QStringLiteral("NodeInfo");
 const QString kKey = QStringLiteral("ConnectionStr");
@@ -202,6 +196,16 @@ QString MissingDataFileText(const QString &connectionString)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+
+QString NodeInfoFile()
+{
+    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+}
+
+TIniFile NodeInfoIni()
+{
+    return TIniFile(NodeInfoFile(), TIniAccess::OwnerOnly);
+}
 
 QString ConfiguredTransferKey()
 {
@@ -448,8 +452,7 @@ bool TInstAdoOp::Usable()
     // of ours, and the operation connects again. A connection this operation closed is gone from Qt's list.
     if (!m_broken && !m_openedWith.isEmpty() && QSqlDatabase::contains(m_connectionName) && !QtOpen()) {
         const QString driverText = Database().lastError().text();
-        LogSqlError(QStringLiteral("Connection"), driverText.trimmed().isEmpty() ? kBrokenText : driverText,
-                    QString());
+        LogSqlError(QStringLiteral("Connection"), driverText.trimmed().isEmpty() ? kBrokenText : driverText, QString());
         DropBrokenConnection();
     }
     EnsureLive();
@@ -501,7 +504,7 @@ void TInstAdoOp::LoadConnectionString(QString &s)
     const QString file = NodeInfoFile();
     if (!QFileInfo::exists(file))
         return;
-    TIniFile ini(file);
+    TIniFile ini = NodeInfoIni();
     const QString stored = ini.ReadString(kSection, kKey);
     if (stored.contains(QLatin1String("Provider="), Qt::CaseInsensitive)) {
         // A plain string written by hand: keep it, store it enciphered.
@@ -527,9 +530,7 @@ void TInstAdoOp::SaveConnectionString(const QString &s)
     if (s == m_connStr && QFileInfo::exists(NodeInfoFile()))
         return;
     m_connStr = s;
-    const QString file = NodeInfoFile();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    TIniFile(file).WriteString(kSection, kKey, DesEncryptToHex(s, TransferKey()));
+    NodeInfoIni().WriteString(kSection, kKey, DesEncryptToHex(s, TransferKey()));
 }
 
 bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
@@ -767,7 +768,8 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
         q.finish();
         return qMax(0, rows);
     };
-    const int rows = OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); }, run);
+    const int rows = OnLiveConnection(
+        InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); }, run);
     if (rowsAffected)
         *rowsAffected = rows;
     // master data written: its change counter moves, for the other clients that hold its rows
@@ -808,8 +810,9 @@ std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVar
 {
     if (sql.trimmed().isEmpty() || !Usable())
         return nullptr;
-    return OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); },
-                            [&] { return RunQuery(sql, params, typeHints); });
+    return OnLiveConnection(
+        InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); },
+        [&] { return RunQuery(sql, params, typeHints); });
 }
 
 std::unique_ptr<TDataSet> TInstAdoOp::RunQuery(const QString &sql, const QVariantList &params,

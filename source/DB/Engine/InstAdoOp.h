@@ -8,6 +8,7 @@
 // It is stored enciphered (DES, lower-case hex) in "$APPDIR\Conf\NodeInfo.ini" [NodeInfo] "ConnectionStr"; a
 // plain string written there by hand is accepted and rewritten enciphered on first read.
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/IniFile.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -21,6 +22,11 @@ class QWidget;
 class QDialog;
 
 namespace senvara::db {
+
+// "$APPDIR\Conf\NodeInfo.ini": the stored connection string, the node's settings with the enciphered account
+// passwords, and the transfer key. Every write through NodeInfoIni leaves it readable by its owner only.
+QString NodeInfoFile();
+platform::TIniFile NodeInfoIni();
 
 // The built-in default of the DES key shared by the stored connection string and the middleware transfer key
 // (22 printable characters; DES uses the first 8).

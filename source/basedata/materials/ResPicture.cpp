@@ -151,6 +151,7 @@ TResPictureForm::TResPictureForm(QWidget *parent) : QDialog(parent)
     auto *first = new QHBoxLayout;
     lblCount = new QLabel(QStringLiteral("共4张"), pnlBottom);
     lblMaterial = new QLabel(QStringLiteral("当前材料："), pnlBottom);
+    lblMaterial->setTextFormat(Qt::PlainText); // the material's name as it was entered
     QPalette red = lblMaterial->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lblMaterial->setPalette(red);

@@ -134,8 +134,10 @@ std::unique_ptr<QDialog> MakeInputBoxForm(const QString &caption, const QString 
     auto dy = [&](int v) { return int(v * unitHeight / 8.0 + 0.5); };
     dlg->setFixedSize(dx(180), dy(63));
 
-    auto *label = new QLabel(prompt, dlg.get());
+    auto *label = new QLabel(dlg.get());
     label->setObjectName(QStringLiteral("lblPrompt"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(prompt);
     label->move(dx(8), dy(8));
     label->adjustSize();
 
@@ -169,6 +171,9 @@ int TWidgetPresenter::Message(const TMessageRequest &request)
 {
     QMessageBox box(DialogParent());
     box.setWindowTitle(request.caption);
+    // Always the text as it stands: a message often carries what came from outside (a node's reply, a file, a
+    // cell, a clerk's entry, a database error), and markup in it must show as its characters, never as a link.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.kind) {
     case TMessageKind::Error: box.setIcon(QMessageBox::Warning); break;

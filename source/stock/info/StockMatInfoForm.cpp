@@ -231,6 +231,7 @@ void TStockMatInfoForm::BuildLeft(QWidget *left)
         v->addLayout(buttons);
         pnlCalcHint = new QLabel(QStringLiteral("重算提示"), left);
         pnlCalcHint->setObjectName(QStringLiteral("pnlCalcHint"));
+        pnlCalcHint->setTextFormat(Qt::PlainText); // names the materials and depots as entered
         pnlCalcHint->setWordWrap(true);
         pnlCalcHint->setFrameShape(QFrame::Panel);
         pnlCalcHint->setAlignment(Qt::AlignCenter);
