@@ -113,12 +113,9 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         TestProgram::Press(f.btnUpLoad);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("单据保存后，才能上传文件！")});
 
-        // the open project comes preset; without one the save asks for it
+        // the open project comes preset in a field only its picker fills (the user cannot empty it)
         EXPECT_EQ(f.edtProName->text(), Seed::ProName);
-        TestProgram::TypeInto(f.edtProName, QString());
-        said = p.MessageTexts().size();
-        TestProgram::Press(f.btnSave);
-        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("请选择项目！")});
+        EXPECT_TRUE(f.edtProName->isReadOnly());
         FillHeader(f);
         TestProgram::TypeInto(f.edtTotal, QStringLiteral("1000.456"));
         // letters never reach the amount

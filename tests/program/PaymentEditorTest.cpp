@@ -134,10 +134,10 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
             TestProgram::Press(f.btnSave);
             return SaidSince(said);
         };
-        // the open project comes preset; without one the save asks for it
+        // the open project comes preset in a field only its picker fills (the user cannot empty it); the picker
+        // gives it again
         EXPECT_EQ(f.edtProName->text(), Seed::ProName);
-        TestProgram::TypeInto(f.edtProName, QString());
-        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择项目！")});
+        EXPECT_TRUE(f.edtProName->isReadOnly());
         app().AnswerProjectPicker(Seed::ProName);
         TestProgram::Press(f.btnProName);
         // a typed supplier is not a picked one
