@@ -1352,29 +1352,27 @@ bool TestProgram::TypeInto(QWidget *field, const QString &text)
             return refuse("takes no typing (a list to choose from)");
         typed = box->lineEdit();
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(typed)) {
-        if (edit->isReadOnly())
-            return refuse("is read-only");
-        edit->setFocus();
-        edit->selectAll();
-    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed)) {
-        if (spin->isReadOnly())
-            return refuse("is read-only");
-        spin->setFocus();
-        spin->selectAll();
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(typed)) {
-        if (plain->isReadOnly())
-            return refuse("is read-only");
-        plain->setFocus();
-        plain->selectAll();
-    } else if (auto *rich = qobject_cast<QTextEdit *>(typed)) {
-        if (rich->isReadOnly())
-            return refuse("is read-only");
-        rich->setFocus();
-        rich->selectAll();
-    } else {
+    // the field entered and its text selected, as the user's select-all does; -1: no field, 0: read-only
+    const auto enter = [](auto *editor) {
+        if (!editor)
+            return -1;
+        if (editor->isReadOnly())
+            return 0;
+        editor->setFocus();
+        editor->selectAll();
+        return 1;
+    };
+    int entered = enter(qobject_cast<QLineEdit *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QAbstractSpinBox *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QPlainTextEdit *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QTextEdit *>(typed));
+    if (entered < 0)
         return refuse("is no field to type into");
-    }
+    if (entered == 0)
+        return refuse("is read-only");
     QTest::keyClick(typed, Qt::Key_Delete);
     TypeText(typed, text);
     ProcessEvents();
