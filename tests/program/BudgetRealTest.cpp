@@ -586,14 +586,12 @@ TEST_P(RequisitionCompareTest, EveryFigureEqualsTheStoredLinesAndShortfallsAreRe
 {
     TPurRequisitionCompareForm *form = OpenCompare();
     ASSERT_NE(form, nullptr);
-    // the open project comes preset; without one 查询 asks for it
+    // the open project comes preset in a field only its picker fills (the user cannot empty it); nothing is listed
+    // before 查询
     ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
     EXPECT_EQ(form->edtProName->text(), app().Workspace().CurrentProject()->Name);
     EXPECT_EQ(form->ProNo(), app().Workspace().CurrentProject()->ProNo);
-    TestProgram::TypeInto(form->edtProName, QString());
-    app().Messages().Clear();
-    TestProgram::Press(form->btnSearch);
-    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));
+    EXPECT_TRUE(form->edtProName->isReadOnly());
     EXPECT_EQ(form->tlMatInfo->count(), 0);
 
     Choose(form, Seed::ProName);
