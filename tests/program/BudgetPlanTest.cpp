@@ -140,8 +140,8 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
 
     // a remark of several lines and a supplementary budget, kept exactly
     const QString remark = QStringLiteral(" 一期, 含损耗\n二期另行追加 ");
-    form->memRemark->setPlainText(remark);
-    form->chkAddFlag->setChecked(true);
+    TestProgram::TypeInto(form->memRemark, remark);
+    TestProgram::Tick(form->chkAddFlag, true);
     const QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);

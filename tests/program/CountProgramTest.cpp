@@ -146,7 +146,7 @@ TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingT
     auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(testenv::StartCount(app(), form));
-    form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+    TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(0));
     form->StockGrid()->OnDblClick(form->StockGrid());
     platform::TdxTreeList *grid = form->LineGrid();
     ASSERT_EQ(Row(grid, Seed::Rebar), 0);
@@ -179,7 +179,7 @@ TEST_P(CountProgram, AnAlteredCountOfReceivedStockBooksItsDifferenceOnce)
     ASSERT_TRUE(testenv::StartCount(app(), form));
     const int stocked = Row(form->StockGrid(), Seed::Rebar);
     ASSERT_GE(stocked, 0);
-    form->StockGrid()->setFocusedNode(form->StockGrid()->item(stocked));
+    TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(stocked));
     form->StockGrid()->OnDblClick(form->StockGrid());
     ASSERT_EQ(Row(form->LineGrid(), Seed::Rebar), 0);
     EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("库存数量")).toDouble(), 10);
@@ -227,7 +227,7 @@ TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
         if (!form || activeTitle() != QStringLiteral("材料盘点单") || form->EditStatus() != shell::esAdd ||
             !testenv::FillCountHeader(p, form))
             return {};
-        form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+        TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(0));
         form->StockGrid()->OnDblClick(form->StockGrid());
         if (!p.TypeCell(form->LineGrid(), 0, QStringLiteral("实际数量"), counted, Qt::Key_Tab) ||
             !Save(form, {platform::mrYes}))
@@ -324,7 +324,7 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
     const auto count = [&](const QList<std::pair<QString, QString>> &lines) {
         ASSERT_TRUE(testenv::StartCount(app(), form));
         for (const auto &[resNo, counted] : lines) {
-            below->setFocusedNode(below->item(Row(below, resNo)));
+            TestProgram::Choose(below, below->item(Row(below, resNo)));
             below->OnDblClick(below);
             const int row = Row(grid, resNo);
             ASSERT_GE(row, 0);
@@ -342,7 +342,7 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
 
     // the cement line deleted from the count and saved: its 2 吨 short come back
     ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
-    grid->setFocusedNode(grid->item(Row(grid, Seed::Cement)));
+    TestProgram::Choose(grid, grid->item(Row(grid, Seed::Cement)));
     ASSERT_TRUE(app().Click(form, QStringLiteral("删除行")));
     ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
     EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 20);

@@ -20,25 +20,25 @@ inline bool FillCountHeader(TestProgram &app, senvara::count::TStockCountForm *f
     if (!form)
         return false;
     app.AnswerPicker(Seed::Employee);
-    form->btnCheckUser->click();
+    TestProgram::Press(form->btnCheckUser);
     app.AnswerNext<senvara::organisation::TItemInfoForm>([](senvara::organisation::TItemInfoForm &list) {
         list.tlItemInfo->forEachNode([&](TdxTreeListNode *node) {
             if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                list.tlItemInfo->setFocusedNode(node);
+                TestProgram::Choose(list.tlItemInfo, node);
         });
         if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
             list.tlItemInfo->OnDblClick(list.tlItemInfo);
     });
-    form->btnItemNo->click();
+    TestProgram::Press(form->btnItemNo);
     app.AnswerNext<senvara::organisation::TLibManForm>([](senvara::organisation::TLibManForm &depots) {
         depots.tlLibMan->forEachNode([&](TdxTreeListNode *node) {
             for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
                 if (node->text(c) == Seed::Depot)
-                    depots.tlLibMan->setFocusedNode(node);
+                    TestProgram::Choose(depots.tlLibMan, node);
         });
-        depots.btnOk->click();
+        TestProgram::Press(depots.btnOk);
     });
-    form->btnLibNo->click();
+    TestProgram::Press(form->btnLibNo);
     return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot;
 }
 

@@ -44,9 +44,9 @@ protected:
         if (!form || !p.Click(form, QStringLiteral("新增单据")))
             return nullptr;
         p.AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
-        form->dtpBeginDate->setDate(QDate(2026, 12, 1));
-        form->dtpBackDate->setDate(QDate(2026, 12, 10));
+        TestProgram::Press(form->btnSupplier);
+        TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 12, 1));
+        TestProgram::PickDate(form->dtpBackDate, QDate(2026, 12, 10));
         return form;
     }
 
@@ -247,12 +247,12 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("天数")).toDouble(), 10);
     EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("金额"))), 125);
     // the transport on the page of other fees
-    in->Pages()->setCurrentIndex(1);
+    TestProgram::Choose(in->Pages(), 1);
     ASSERT_TRUE(p.Click(in, QStringLiteral("addfee")));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("费用名称"), QStringLiteral("运输费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("类型"), QStringLiteral("运费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("金额"), QStringLiteral("300"), Qt::Key_Tab));
-    in->Pages()->setCurrentIndex(0);
+    TestProgram::Choose(in->Pages(), 0);
     const QString inNo = Saved(in);
     ASSERT_FALSE(inNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {inNo}), 125);
@@ -264,7 +264,7 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     // the return: the lease-in's lines imported, 4 given back and 1 paid for
     auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
     ASSERT_NE(back, nullptr);
-    back->dtpBackDate->setDate(QDate(2026, 12, 6));
+    TestProgram::PickDate(back->dtpBackDate, QDate(2026, 12, 6));
     Import(back, QStringLiteral("导入租入单"), lease::TLeaseListForm::pgLeaseIn, inNo);
     lines = back->LineGrid();
     ASSERT_EQ(lines->count(), 1);

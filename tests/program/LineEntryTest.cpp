@@ -204,7 +204,7 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
         ASSERT_TRUE(p.Pick(stockIn, Seed::Rebar));
         ASSERT_TRUE(p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab));
         p.AnswerPicker(Seed::Supplier);
-        stockIn->btnSupplier->click();
+        TestProgram::Press(stockIn->btnSupplier);
         ASSERT_TRUE(p.Click(stockIn, QStringLiteral("保存单据")));
         ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
         p.Messages().Clear();
@@ -218,8 +218,8 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
         ASSERT_TRUE(p.Pick(issue, Seed::Rebar));
         ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("领出数量"), qty, Qt::Key_Tab));
         p.AnswerPicker(Seed::Employee);
-        issue->btnMatStaff->click();
-        issue->edtSite->setText(QStringLiteral("三层楼板"));
+        TestProgram::Press(issue->btnMatStaff);
+        TestProgram::TypeInto(issue->edtSite, QStringLiteral("三层楼板"));
         p.Messages().Clear();
         p.Messages().QueueButton(platform::mrYes);
         ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据")));

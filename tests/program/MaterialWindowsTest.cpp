@@ -108,7 +108,7 @@ protected:
                 ASSERT_TRUE(f.OpenFile(sheet));
                 f.acPresetExecute();
                 p.Messages().AnswerWhenText(QStringLiteral("是否保留其余已导入"), platform::mrYes);
-                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+                TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
             });
             if (p.Click(&d, QStringLiteral("导入Excel")))
                 inDialog(d);
@@ -173,14 +173,14 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
 
         materials::TUserResManForm *users = w.UserResList();
         ASSERT_NE(users, nullptr);
-        w.pgcBottom->setCurrentWidget(w.tsMatDetail);
+        TestProgram::Choose(w.pgcBottom, w.tsMatDetail);
         ASSERT_TRUE(ClickRow(p, list, roundBar));
         p.AnswerNext<materials::TNewUserResForm>([](materials::TNewUserResForm &d) {
-            d.edtResNo->setText(QStringLiteral("GJ-002-01"));
-            d.edtName->setText(QStringLiteral("细圆钢"));
-            d.edtSpec->setText(QStringLiteral("HPB300 Φ6"));
-            d.cbUnit->setCurrentText(QStringLiteral("吨"));
-            d.btnOK->click();
+            TestProgram::TypeInto(d.edtResNo, QStringLiteral("GJ-002-01"));
+            TestProgram::TypeInto(d.edtName, QStringLiteral("细圆钢"));
+            TestProgram::TypeInto(d.edtSpec, QStringLiteral("HPB300 Φ6"));
+            TestProgram::Choose(d.cbUnit, QStringLiteral("吨"));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(users, QStringLiteral("新增")));
         EXPECT_EQ(p.Value(QStringLiteral("SELECT PID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}),
@@ -211,7 +211,7 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     ASSERT_TRUE(library->isVisible());
     const int roundBar = RowWithText(library->tlResource, QStringLiteral("编号"), Seed::RoundBar);
     ASSERT_TRUE(ClickRow(p, library->tlResource, roundBar));
-    library->pgcBottom->setCurrentWidget(library->tsMatDetail);
+    TestProgram::Choose(library->pgcBottom, library->tsMatDetail);
     ASSERT_EQ(library->UserResList()->tlUserRes->count(), 1);
     ASSERT_TRUE(ClickRow(p, library->UserResList()->tlUserRes, 0, true));
     const int line = RowWithText(form->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("细圆钢"));
@@ -249,12 +249,12 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
 
         p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
             p.AnswerPicker(Seed::Supplier);
-            d.btnSupplier->click();
+            TestProgram::Press(d.btnSupplier);
             EXPECT_EQ(d.edtSupplier->text(), Seed::Supplier);
             TestProgram::TypeInto(d.edtBrand, QStringLiteral("沙钢"));
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100.5"));
-            d.dtpDate->setDate(QDate(2026, 3, 2));
-            d.btnOK->click();
+            TestProgram::PickDate(d.dtpDate, QDate(2026, 3, 2));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
         EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5) << p.MessageTexts().join('|').toStdString();
@@ -271,13 +271,13 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
             // a price that is not a number is refused by name and the dialog stays open, nothing stored
             const qsizetype before = p.Messages().Messages().size();
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("约4000"));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
             EXPECT_TRUE(d.isVisible());
             ASSERT_EQ(p.Messages().Messages().size(), before + 1);
             EXPECT_EQ(p.MessageTexts().back(), QStringLiteral("供应价格必须是数字！"));
             EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5);
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("3980"));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyEdit")));
         EXPECT_DOUBLE_EQ(price().toDouble(), 3980);
@@ -309,14 +309,14 @@ TEST_P(MaterialWindows, ThePriceCurveIsEditedThroughItsPopup)
         ASSERT_TRUE(ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar)));
         p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
             p.AnswerPicker(Seed::Supplier);
-            d.btnSupplier->click();
+            TestProgram::Press(d.btnSupplier);
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100"));
-            d.dtpDate->setDate(QDate(2026, 3, 2));
-            d.btnOK->click();
+            TestProgram::PickDate(d.dtpDate, QDate(2026, 3, 2));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
         materials::TPriceChart *chart = supply->chtPrice;
-        supply->btnOneLine->trigger(); // 不区分绘图
+        TestProgram::Choose(supply->btnOneLine); // 不区分绘图
         ASSERT_EQ(chart->Lines().size(), 1);
         ASSERT_TRUE(chart->actions().contains(chart->actEdit));
         EXPECT_EQ(chart->actEdit->text(), QStringLiteral("编辑"));
@@ -325,30 +325,30 @@ TEST_P(MaterialWindows, ThePriceCurveIsEditedThroughItsPopup)
 
         // 取消: nothing changes
         p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
-            d.edtTitle->setText(QStringLiteral("不要"));
-            d.btnCancel->click();
+            TestProgram::TypeInto(d.edtTitle, QStringLiteral("不要"));
+            TestProgram::Press(d.btnCancel);
         });
-        chart->actEdit->trigger();
+        TestProgram::Choose(chart->actEdit);
         EXPECT_EQ(chart->chart()->title(), title);
 
         p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
             EXPECT_EQ(d.tlLines->rowCount(), 1);
             EXPECT_EQ(d.tlLines->item(0, 0)->text(), Seed::Supplier);
             EXPECT_DOUBLE_EQ(d.edtMax->value(), top);
-            d.edtTitle->setText(QStringLiteral("螺纹钢供应价"));
-            d.chkLegend->setChecked(false);
-            d.edtMin->setValue(3000);
-            d.edtMax->setValue(3000);
+            TestProgram::TypeInto(d.edtTitle, QStringLiteral("螺纹钢供应价"));
+            TestProgram::Tick(d.chkLegend, false);
+            TestProgram::TypeInto(d.edtMin, QStringLiteral("3000"));
+            TestProgram::TypeInto(d.edtMax, QStringLiteral("3000"));
             p.Messages().Clear();
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
             EXPECT_TRUE(p.Messages().HasText(QStringLiteral("价格轴最大值必须大于最小值！")));
             EXPECT_TRUE(d.isVisible());
-            d.edtMax->setValue(5000);
+            TestProgram::TypeInto(d.edtMax, QStringLiteral("5000"));
             d.tlLines->item(0, 0)->setText(QStringLiteral("主供"));
             d.tlLines->item(0, 1)->setCheckState(Qt::Unchecked);
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
-        chart->actEdit->trigger();
+        TestProgram::Choose(chart->actEdit);
         EXPECT_EQ(chart->chart()->title(), QStringLiteral("螺纹钢供应价"));
         EXPECT_FALSE(chart->chart()->legend()->isVisible());
         EXPECT_DOUBLE_EQ(chart->AxisY()->min(), 3000);
@@ -379,15 +379,15 @@ TEST_P(MaterialWindows, AMaterialAddedInTheLibraryReachesTheBrowserOfAnOpenDocum
     ASSERT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), mortar), -1);
 
     p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
-        dlg.edtResNo->setText(mortar);
-        dlg.edtName->setText(QStringLiteral("水泥砂浆"));
-        dlg.edtSpec->setText(QStringLiteral("M10"));
-        dlg.cbUnit->setEditText(QStringLiteral("立方米"));
-        dlg.btnOK->click();
+        TestProgram::TypeInto(dlg.edtResNo, mortar);
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("水泥砂浆"));
+        TestProgram::TypeInto(dlg.edtSpec, QStringLiteral("M10"));
+        TestProgram::TypeInto(dlg.cbUnit, QStringLiteral("立方米"));
+        TestProgram::Press(dlg.btnOK);
     });
     p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
         library.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
@@ -437,7 +437,7 @@ TEST_P(MaterialWindows, TheSupplyImportSearchesAsTheMaterialIsTypedAndGivesTheBr
         p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
             ASSERT_TRUE(f.OpenFile(sheet));
             f.acPresetExecute();
-            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
         });
         ASSERT_TRUE(p.Click(&d, QStringLiteral("导入Excel")));
         ASSERT_EQ(d.tlMat->count(), 1);

@@ -131,12 +131,12 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         dlg.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->clear();
         dlg.findChild<QLineEdit *>(QStringLiteral("edtExt"))->clear();
         // both check boxes off: nothing
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(false);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(false);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders")), false);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles")), false);
         ASSERT_TRUE(p.Click(&dlg, QStringLiteral("查找")));
         EXPECT_EQ(grid->count(), 0);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(true);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(true);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders")), true);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles")), true);
 
         p.Messages().QueueInput(QStringLiteral("结算"));
         ASSERT_TRUE(p.Click(&dlg, QStringLiteral("创建文件夹")));

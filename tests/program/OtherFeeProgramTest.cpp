@@ -59,7 +59,7 @@ protected:
         }
         return id;
     }
-    static void Press(QPushButton *button) { button->click(); }
+    static void Press(QPushButton *button) { TestProgram::Press(button); }
 };
 
 TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
@@ -101,7 +101,7 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
         stayedOpen = dlg.isVisible() && dlg.result() == 0;
         // -9 is an amount like any other
         TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("-9"));
-        dlg.meoRemark->setPlainText(QStringLiteral("退回多收运费"));
+        TestProgram::TypeInto(dlg.meoRemark, QStringLiteral("退回多收运费"));
         Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
@@ -453,8 +453,8 @@ TEST_P(OtherFeeProgramTest, QueryPanelExportPayeesAndTheDayMade)
             for (int i = 0; i < f.tlValueList->count(); ++i)
                 offered << f.tlValueList->item(i)->text();
             if (f.tlValueList->count() > 0)
-                f.tlValueList->setCurrentRow(0);
-            f.btnOK->click();
+                TestProgram::Choose(f.tlValueList, 0);
+            TestProgram::Press(f.btnOK);
         });
         Press(dlg.btnPayee);
         chosen = dlg.edtPayee->text();
@@ -499,5 +499,5 @@ TEST_P(OtherFeeProgramTest, AFeeOpenedFromElsewhereIsFocusedInItsTab)
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeProgramTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace otherfeeprogramtest
 } // namespace testenv

@@ -252,29 +252,30 @@ struct FilterCase {
 const FilterCase kFilters[] = {
     {"Number", [](TPayRecForm *f, const Payments &s) { TestProgram::TypeInto(f->edtRecNo, s.second); },
      [](const Payments &s) { return QStringList{s.second}; }},
-    {"ApprovedOnly", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核完成")); },
+    {"ApprovedOnly",
+     [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("审核完成")); },
      [](const Payments &s) { return QStringList{s.first}; }},
-    {"NotSent", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("未审核")); },
+    {"NotSent", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("未审核")); },
      [](const Payments &s) {
          return QStringList{s.second, s.advance};
      }},
-    {"Returned", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核回退")); },
+    {"Returned", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("审核回退")); },
      [](const Payments &s) { return QStringList{s.receipt}; }},
-    {"Advances", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("预付款")); },
+    {"Advances", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cmbRecKind, QStringLiteral("预付款")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
-    {"Receipts", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("收款单")); },
+    {"Receipts", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cmbRecKind, QStringLiteral("收款单")); },
      [](const Payments &s) { return QStringList{s.receipt}; }},
     // the receipt is dated three months back: the default period (a month back to today) leaves it out once ticked
     {"DefaultPeriodTicked",
      [](TPayRecForm *f, const Payments &) {
-         f->CheckBox1->setChecked(true);
-         f->CheckBox2->setChecked(true);
+         TestProgram::Tick(f->CheckBox1, true);
+         TestProgram::Tick(f->CheckBox2, true);
      },
      [](const Payments &s) {
          return QStringList{s.first, s.second, s.advance};
      }},
     {"PeriodUnticked",
-     [](TPayRecForm *f, const Payments &) { f->DateStart->setDate(QDate::currentDate().addDays(10)); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::PickDate(f->DateStart, QDate::currentDate().addDays(10)); },
      [](const Payments &s) {
          return QStringList{s.first, s.second, s.advance, s.receipt};
      }},
@@ -285,11 +286,11 @@ const FilterCase kFilters[] = {
          return QStringList{s.first, s.second, s.advance, s.receipt};
      }},
     {"SettlementMethod",
-     [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("拨付")); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->edtPayType, QStringLiteral("拨付")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
     // "%" is the text itself, no wildcard
     {"SettlementMethodWildcardIsText",
-     [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("%")); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtPayType, QStringLiteral("%")); },
      [](const Payments &) { return QStringList{}; }},
     {"PersonInCharge",
      [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtManager, Seed::OtherEmployee); },
@@ -583,4 +584,4 @@ TEST_P(PayRecListRepairs, AFailedRecalculationIsToldAndStoresNothing)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PayRecListRepairs, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace payreclistprogramtest

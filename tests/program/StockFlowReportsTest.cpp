@@ -64,7 +64,7 @@ protected:
     {
         auto *form = app().OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
         if (form && !project)
-            form->edtProName->clear();
+            TestProgram::TypeInto(form->edtProName, QString());
         if (form && project) {
             app().AnswerProjectPicker(Seed::ProName);
             app().Click(form, QStringLiteral("btnGetProject"));
@@ -77,15 +77,15 @@ protected:
     reports::TReportPreviewForm *Run(TReportSummaryForm *form, const QString &entry, int beginAgo, int endAgo,
                                      bool dated = true)
     {
-        form->dtpBeginDate->setDate(SettlementSeed::Day(beginAgo));
-        form->dtpEndDate->setDate(SettlementSeed::Day(endAgo));
-        form->ckbDate->setChecked(dated);
+        TestProgram::PickDate(form->dtpBeginDate, SettlementSeed::Day(beginAgo));
+        TestProgram::PickDate(form->dtpEndDate, SettlementSeed::Day(endAgo));
+        TestProgram::Tick(form->ckbDate, dated);
         QTreeWidgetItem *item = form->FindEntry(entry);
         if (!item)
             return nullptr;
         {
             const QSignalBlocker quiet(form->tlRptList);
-            form->tlRptList->setCurrentItem(item);
+            TestProgram::Choose(form->tlRptList, item);
         }
         const int said = int(app().MessageTexts().size());
         if (!app().Click(form, QStringLiteral("查询")))
@@ -727,7 +727,7 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
     ASSERT_TRUE(item);
     {
         const QSignalBlocker quiet(form->tlRptList);
-        form->tlRptList->setCurrentItem(item);
+        TestProgram::Choose(form->tlRptList, item);
     }
     std::unique_ptr<THeldTable> held;
     if (p.Db().Dialect().IsPostgreSQL()) {
@@ -744,7 +744,7 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
         if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
             return;
         offered = true;
-        form->btnCancel->click();
+        TestProgram::Press(form->btnCancel);
     });
     press.start();
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));

@@ -44,7 +44,7 @@ protected:
             if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
                 for (int i = 0; i < tabs->count(); ++i)
                     if (tabs->widget(i)->isAncestorOf(page) || tabs->widget(i) == page)
-                        tabs->setCurrentIndex(i);
+                        TestProgram::Choose(tabs, i);
                 break;
             }
     }
@@ -104,7 +104,7 @@ TEST_P(StockInFees, CopyNewEmptiesTheFeesAndKeepsEveryOtherField)
     ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     TestProgram::TypeInto(form->edtHandled, Seed::OtherEmployee);
     TestProgram::TypeInto(form->edtLibNo, Seed::OtherDepot);
-    form->dtpInDate->setDate(QDate(2026, 3, 2));
+    TestProgram::PickDate(form->dtpInDate, QDate(2026, 3, 2));
     ASSERT_TRUE(Save(form)) << Texts();
     const QString original = m_number;
     ASSERT_EQ(FeeCount(original), 1);
