@@ -134,8 +134,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     TestProgram &p = app();
     auto *in = Started<lease::TLeaseInForm>(QStringLiteral("材料租入"));
     ASSERT_NE(in, nullptr);
-    in->dtpBeginDate->setDate(QDate(2024, 10, 15));
-    in->dtpBackDate->setDate(QDate(2024, 12, 31));
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBackDate, QDate(2024, 12, 31)));
     platform::TdxTreeList *lines = in->LineGrid();
     const auto line = [&](int row, const QString &qty, const QString &rent) {
         return p.TypeCell(lines, row, QStringLiteral("数量"), qty) &&
@@ -156,8 +156,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     // 25 of the line at 0.8 given back on 12 November, its line picked in the lease document picker
     auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
     ASSERT_NE(back, nullptr);
-    back->dtpBeginDate->setDate(QDate(2024, 10, 15));
-    back->dtpBackDate->setDate(QDate(2024, 11, 12));
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBackDate, QDate(2024, 11, 12)));
     p.AnswerNext<lease::TLeaseListForm>([&p, inNo](lease::TLeaseListForm &f) {
         const auto page = lease::TLeaseListForm::pgLeaseIn;
         EXPECT_TRUE(TestProgram::ClickRow(p.ViewOf(f.DocumentList(page)), inNo));
@@ -178,8 +178,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
     TestProgram::ProcessEvents();
     ASSERT_EQ(s->pgcClient->tabText(s->pgcClient->currentIndex()), QStringLiteral("租赁结算"));
-    s->dtpBeginDate->setDate(QDate(2024, 11, 1));
-    s->dtpEndDate->setDate(QDate(2024, 11, 30));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpEndDate, QDate(2024, 11, 30)));
     ASSERT_TRUE(p.Click(s, QStringLiteral("查询")));
     ASSERT_EQ(s->tlSettlement->count(), 1);
     EXPECT_EQ(TestProgram::Cell(s->tlSettlement, 0, QStringLiteral("本次租赁费用")), QStringLiteral("2580.00"));
@@ -208,9 +208,9 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     ASSERT_NE(bill, nullptr);
     ASSERT_TRUE(p.Click(bill, QStringLiteral("新增单据")));
     p.AnswerPicker(Seed::Supplier);
-    bill->btnSupplier->click();
-    bill->dtpBeginDate->setDate(QDate(2024, 11, 1));
-    bill->dtpEndDate->setDate(QDate(2024, 11, 30));
+    ASSERT_TRUE(TestProgram::Press(bill->btnSupplier));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpEndDate, QDate(2024, 11, 30)));
     ASSERT_TRUE(p.Click(bill, QStringLiteral("查询")));
     ASSERT_EQ(bill->LineGrid()->count(), 3);
     p.Messages().Clear();
