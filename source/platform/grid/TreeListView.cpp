@@ -103,6 +103,46 @@ QLineEdit *typedLine(QWidget *editor)
     return qobject_cast<QLineEdit *>(editor);
 }
 
+// A key that only modifies the next one (or switches the keyboard's state) and types nothing.
+bool IsModifierOnly(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_Multi_key:
+    case Qt::Key_unknown:
+    case 0: return e->text().isEmpty();
+    default:
+        // the keys that switch an input method (Kanji, Henkan, Hangul ...)
+        return e->key() >= Qt::Key_Kanji && e->key() <= Qt::Key_Hangul_Special && e->text().isEmpty();
+    }
+}
+
+// Whether the changed rows of a flat list (no row has children, rows of one height) lie out of the view's sight:
+// the rows in sight are found from the viewport's top and bottom, without a walk over the rows.
+bool ChangedRowsOutOfSight(QTreeView *view, bool editing, const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (editing || !topLeft.isValid() || !bottomRight.isValid() || topLeft.parent().isValid() ||
+        view->rootIsDecorated() || !view->uniformRowHeights())
+        return false;
+    const QModelIndex first = view->indexAt(QPoint(0, 0));
+    if (!first.isValid())
+        return false;
+    const QModelIndex last = view->indexAt(QPoint(0, view->viewport()->height() - 1));
+    return bottomRight.row() < first.row() || (last.isValid() && topLeft.row() > last.row());
+}
+
 // A left click (or double click) on a grid's rows, told to the grid's hook.
 void TellClick(TdxTreeList *grid, const QMouseEvent *e, bool twice)
 {
@@ -707,6 +747,10 @@ void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
 {
+    // A modifier pressed alone (Shift before a capital, Ctrl before a shortcut, the switch of an input method)
+    // is part of what the user types into the open editor: it never ends the edit.
+    if (m_delegate->editor() && IsModifierOnly(e))
+        return;
     // A key the open editor did not take (Enter, arrows, function keys) ends the edit first: the key's hooks
     // see the typed value and its consequences, and move the focus with no editor open.
     if (m_delegate->editor())
@@ -765,6 +809,12 @@ QModelIndex TdxTreeViewImpl::moveCursor(CursorAction action, Qt::KeyboardModifie
 void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
 {
     PopUpGridMenu(m_grid, e->pos(), e);
+}
+
+void TdxTreeViewImpl::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (!ChangedRowsOutOfSight(this, state() == QAbstractItemView::EditingState, topLeft, bottomRight))
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 bool TdxTreeViewImpl::isOpenEditor(QWidget *editor) const
@@ -1030,7 +1080,8 @@ void TdxFixedColumnsView::place()
     // the widest scrolling column must find room beside them (one wider than the rows fits nowhere anyway)
     int widest = 0;
     for (int logical = 0; logical < theirs->count(); ++logical)
-        if (!theirs->isSectionHidden(logical) && !pinned.contains(logical) && theirs->sectionSize(logical) <= rows.width())
+        if (!theirs->isSectionHidden(logical) && !pinned.contains(logical) &&
+            theirs->sectionSize(logical) <= rows.width())
             widest = std::max(widest, theirs->sectionSize(logical));
     while (!pinned.isEmpty() && width + widest > rows.width()) {
         const int size = theirs->sectionSize(pinned.takeLast());
@@ -1068,6 +1119,13 @@ bool TdxFixedColumnsView::eventFilter(QObject *watched, QEvent *event)
         (watched == m_main->viewport() && event->type() == QEvent::Resize))
         place();
     return QTreeView::eventFilter(watched, event);
+}
+
+void TdxFixedColumnsView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                      const QList<int> &roles)
+{
+    if (!ChangedRowsOutOfSight(this, state() == QAbstractItemView::EditingState, topLeft, bottomRight))
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TdxFixedColumnsView::mouseReleaseEvent(QMouseEvent *e)
@@ -1510,6 +1568,9 @@ void TdxTreeListView::takeCurrentFromView()
             m_grid->setFocusedColumn(cur.column());
     });
     m_syncing = false;
+    // a hidden cell the view went to is not taken: the view goes back to the grid's focused cell
+    if (cur.isValid() && m_grid && cur.column() != m_grid->focusedColumn())
+        syncFocus();
 }
 
 QRect TdxTreeListView::cellRect(const TdxTreeListNode *node, int column) const

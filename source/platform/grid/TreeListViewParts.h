@@ -79,6 +79,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget *editor) override;
+    // A cell changed: repainted when it is in sight. Qt's own answer finds the changed row among all rows shown
+    // (a walk over the rows), so a cell edited in a long flat list would cost as much as the list is long; a row
+    // out of sight is passed over without that walk (it is painted as it is when scrolled into sight).
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     // Tab and Backtab walk the cells, not the rows: the next (previous) shown cell the grid lets be edited, on
     // into the next (previous) row at a row's end; none when there is none (the focus then leaves the grid).
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -130,6 +135,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     void copyExpansion(const QModelIndex &parent);
