@@ -163,6 +163,9 @@ public:
     // The line grid's columns whose total the footer shows: 金额, and 数量 where the row says so (QuantityFooter); a
     // module with amounts of its own names them.
     virtual QList<int> FooterColumns() const;
+    // The cells Enter walks on a line, in order, from 材料编号 on: 材料编号 -> 数量 -> 单价 by default (单价 where the
+    // grid has one); from the last the walk goes on to the next line. A cell hidden or closed to typing is passed.
+    virtual QList<int> EnterWalk() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
