@@ -81,6 +81,7 @@ struct TInLibPriceRec;
 namespace senvara::document {
 
 class TBatchStockSnapshot;
+struct TBatchShortage;
 class TDocLineEntry;
 
 // Positions of the line grid's columns (-1: the module's grid has no such column). The manager and its form
@@ -478,12 +479,16 @@ protected:
     // batches), and which stored lines the check passes over.
     virtual bool SplitsBatches() const;
     virtual ledger::TSplitSkip BatchSplitSkip() const { return ledger::TSplitSkip::NotGrown; }
-    // Whether a command that takes a batch below 0 is refused (an outgoing document's save) rather than asked
-    // about (a stock-in lowered, a document that brought stock deleted).
+    // Whether a save that takes a batch below 0 is refused as the module's own shortage (an outgoing document's
+    // save: its lines on those batches red, ShortBatchesText).
     virtual bool RefusesNegativeBatches() const;
-    // Whether a deletion that takes a batch below 0 is refused as well (a document whose deletion takes back stock
-    // that others may have used since), rather than asked about.
+    // The same for a deletion (a document whose deletion takes back stock that others may have used since).
     virtual bool RefusesNegativeBatchesOnDelete() const { return false; }
+    // Whether a save or deletion that takes back stock other documents took since (a stock-in lowered or deleted
+    // under an issue of its batch) is asked about (question::kNegativeBatches): the counts and registrations, which
+    // correct the book, and the transfer-in, which asks in its own words. Every other module refuses it, naming
+    // the documents that took the stock (TakenStockText).
+    virtual bool AsksBeforeBatchesBelowZero() const;
     // The refusal of a command that takes a batch below 0; the lines on those batches are selected and marked.
     virtual QString ShortBatchesText() const { return QStringLiteral("标记为红色的材料库存不够"); }
     // The extra condition on the stored header row (SQL over the header table's columns; empty: none) under
@@ -556,10 +561,14 @@ protected:
     // The header as stored now (a document deleted meanwhile: false, the copy left as it is).
     bool RereadHeader(db::TIoObject *header);
     // Inside the caller's transaction, around postings: the batch rows of the project the work took below 0.
-    // An outgoing document's save is refused (its lines on those batches marked red), any other command asks
-    // question::kNegativeBatches unless answered Yes; Done otherwise.
+    // An outgoing document's save is refused (its lines on those batches marked red); a command that takes back
+    // stock others took is refused naming them, or asks question::kNegativeBatches unless answered Yes where the
+    // module asks (AsksBeforeBatchesBelowZero); Done otherwise.
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
                                           const TDocAnswers &answers, bool saving);
+    // The refusal of a command that takes back stock others took: the batches, what they would hold and the
+    // documents that took from them.
+    QString TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, bool saving);
     // The same over the batches of several projects (before read over the same projects).
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
                                           const TDocAnswers &answers, bool saving);
