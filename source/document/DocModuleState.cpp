@@ -278,6 +278,9 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
             return r;
         if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
             return r;
+        // a payment in approval or approved keeps the document: refused before anything is asked
+        if (!shell::ApprovedPaymentNaming(*DbOp(), PaidNumbers(header), PaidKinds(header)).isEmpty())
+            return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
         if (const TDocResult r = PaidAmountQuestion(header, answers); !r.IsDone())
             return r;
     } catch (const EAbort &) {

@@ -405,7 +405,8 @@ TEST_P(FrozenAndChanged, APaymentCommittedWhileTheSaveIsUnderWayKeepsTheStockInA
 
 // A stock-in of 100 paid 60 by a payment still open is deleted by a clerk without "2594" (answering 是 to "此单有
 // 做付款,是否继续？"): the payment's line goes with it and the payment's totals follow, so the next stock-in, which
-// may take the freed number, starts unpaid. While an approved payment names a stock-in, the stock-in stays.
+// may take the freed number, starts unpaid. While an approved payment names a stock-in, the stock-in stays, and the
+// deletion is refused before anything is asked.
 TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
 {
     testenv::TestProgram &p = app();
@@ -453,6 +454,8 @@ TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2 WHERE PAYRECNO=?"), {approvedPayment}));
     remove(next);
     EXPECT_TRUE(p.Messages().HasText(kPaid)) << Said().toStdString();
+    // refused at once, with its reason: no question that a 是 could not carry out
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("此单有做付款,是否继续？"))) << Said().toStdString();
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {next}).toInt(), 1);
     EXPECT_EQ(paidLines(next), 1);
