@@ -536,6 +536,7 @@ void TDocModuleForm::ReloadModule()
     });
     m_man->OpenDocumentTable();
     m_man->OpenDetailTable();
+    m_keptStaleEdit = false;
     ClearHeader();
     m_lineGrid->clearNodes();
     m_man->LoadDocuments();
@@ -547,6 +548,34 @@ void TDocModuleForm::ReloadModule()
         m_man->LoadLines(QString());
     SetEditStatus(shell::esNone);
     ShowAuditState();
+}
+
+void TDocModuleForm::CatchUpWithOtherSaves()
+{
+    // only a list in sight that the clerk is not editing, nor an edit kept on screen after another client's save
+    if (!m_man || m_status != shell::esNone || m_keptStaleEdit || !isVisible() || !m_man->ListMoved())
+        return;
+    const bool still = m_man->ReloadDocuments();
+    if (!still) {
+        if (m_docGrid->count() > 0) {
+            ShowListRow(m_docGrid->item(0));
+        } else {
+            ClearHeader();
+            m_lineGrid->clearNodes();
+            m_man->LoadLines(QString());
+        }
+    }
+    SetEditStatus(shell::esNone);
+    ShowAuditState();
+}
+
+bool TDocModuleForm::event(QEvent *event)
+{
+    const bool handled = shell::TModuleForm::event(event);
+    // the clerk comes back to the program's window: what other clients saved meanwhile shows in the list
+    if (event->type() == QEvent::WindowActivate)
+        GuardUi([this] { CatchUpWithOtherSaves(); });
+    return handled;
 }
 
 void TDocModuleForm::ShowListRow(TdxTreeListNode *node)
@@ -983,6 +1012,12 @@ void TDocModuleForm::AlterDocument()
         return;
     }
     CheckBeforeAlter();
+    // an edit another client's save refused is still on screen: the alteration starts from the stored document
+    if (m_keptStaleEdit) {
+        m_keptStaleEdit = false;
+        if (TdxTreeListNode *node = m_docGrid->focusedNode())
+            m_man->DocumentNodeChanged(nullptr, node);
+    }
     m_undo->Bind(m_lineGrid, m_man->LineColumns().LineID, m_undoMenu);
     SetEditStatus(shell::esAlter);
 }
@@ -1017,11 +1052,17 @@ bool TDocModuleForm::SaveDocument()
         throw;
     }
     if (!ok) {
-        // another client changed or deleted the document since it was shown: this copy cannot be saved, the
-        // document is shown as stored
+        // another client changed, approved or deleted the document since it was shown (the refusal said which):
+        // this copy cannot be saved. What the clerk typed stays in sight, browsing, until the clerk leaves it (another
+        // document shown, the list read again); the list's row takes the document as stored, so 修改单据 and 审核
+        // follow its state.
         if (m_man->StaleCopyRefused()) {
             SetEditStatus(shell::esNone);
-            ReloadModule();
+            if (TdxTreeListNode *node = m_docGrid->focusedNode())
+                if (auto *header = node->recordAs<db::TIoObject>())
+                    m_man->ReloadHeader(header);
+            m_keptStaleEdit = true;
+            ShowAuditState();
             return false;
         }
         // the edit stays open with the lines and the removed lines as they were
@@ -1060,6 +1101,7 @@ void TDocModuleForm::BeforeDocumentChange(TdxTreeListNode *oldNode, TdxTreeListN
 {
     if (m_reverting)
         return;
+    m_keptStaleEdit = false;
     if (m_status != shell::esNone && oldNode) {
         if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
             // back to the document being edited, without reloading it over the edit

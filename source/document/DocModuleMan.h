@@ -208,6 +208,13 @@ public:
     virtual toolkit::TSqlFilter ListCondition() const;
     // Loads the list with the module's condition and the extra fragment (empty, or beginning with " AND ").
     void LoadDocuments(const toolkit::TSqlFilter &extra = {});
+    // Whether the module's documents of the list (its condition) changed since the list was read: one added or
+    // deleted, saved again or changed state, by any client. A list never read has moved; one whose mark cannot be
+    // read has not (its own read says why).
+    bool ListMoved();
+    // The list read again as it was last read (the same search or filter), the focused document focused again when
+    // it is still listed; true when it is.
+    bool ReloadDocuments();
     // "查询条件设置" over the module's search fields, then LoadDocuments with the condition.
     void SearchDocuments();
     virtual QList<toolkit::TSearchField> SearchFields() const { return {}; }
@@ -307,9 +314,14 @@ public:
     bool SaveDocument(shell::TEditStatus mode);
     // Set by a test to see the statement that fails; the last save's failure text ("" after a success).
     QString LastSaveError() const { return m_lastSaveError; }
-    // Whether the last save was refused because another client changed or deleted the document since this copy
-    // was read (StaleStateMessage): the copy cannot be saved, the document is to be shown as stored.
+    // Whether the last save was refused because another client changed, approved or deleted the document since
+    // this copy was read: the copy cannot be saved (StaleCopyRefusal says which in the system's words).
     bool StaleCopyRefused() const { return m_staleCopy; }
+    // The refusal of a copy that is no longer the document, read inside the save's transaction: "单据已被删除，请刷新
+    // 后再试！" when it is gone, FrozenText when it was put into approval or approved, StaleStateMessage otherwise.
+    TDocResult StaleCopyRefusal(const db::TIoObject *header);
+    // The list's copy of a header read again as stored, its row showing it (one deleted meanwhile stays as it was).
+    void ReloadHeader(db::TIoObject *header);
 
     // ---- state changes ----
     bool AuditDocument();
@@ -608,7 +620,6 @@ private:
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     // False (the tables left closed, to be read at the next save) when the database cannot be reached.
     bool ResyncTablesAfterFailure();
-    void ReloadHeader(db::TIoObject *header);
     // Inside the caller's transaction: the stored header's stamp (a null value when the row is gone); none when
     // the module's header keeps no stamp. A query that cannot run raises.
     std::optional<QVariant> StoredStamp(const db::TIoObject *header);
@@ -639,6 +650,10 @@ private:
     bool m_tablesStale = false;  // a failed save could not read its tables again
     bool m_staleCopy = false;    // the last save found the document changed by another client
     bool m_loading = false;
+    toolkit::TSqlFilter m_listExtra; // the search or filter the list was last read with
+    QString m_listMark;              // what the list's documents were when it was last read (ListMark)
+    // The mark of the module's documents of the list: their count, last change and states ("" when unread).
+    QString ListMark();
 };
 
 } // namespace senvara::document

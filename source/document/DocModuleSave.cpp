@@ -310,11 +310,12 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
         // 5. the transaction
+        m_staleCopy = false;
         const TDocResult r = RunSave(header, mode, answers, openedStamp);
         if (!r.IsDone()) {
             if (r.kind == TDocResult::Kind::Failed)
                 m_connectionProblem = DbOp()->ConnectionProblem();
-            m_staleCopy = r.kind == TDocResult::Kind::Refused && r.text == StaleStateMessage();
+            m_staleCopy = m_staleCopy && r.kind == TDocResult::Kind::Refused;
             ResyncTablesAfterFailure();
             return r;
         }
@@ -361,7 +362,7 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // (the row stays locked), and only while its state lets it be altered
             if (mode == shell::esAlter) {
                 if (!LockStoredState(header) || !StampUnchanged(header, openedStamp))
-                    StopCommand(TDocResult::Refuse(StaleStateMessage()));
+                    StopCommand(StaleCopyRefusal(header));
                 if (const TDocResult r = FrozenGuard(AuditStatusOf(header), false); !r.IsDone())
                     StopCommand(r);
                 if (const TDocResult r = StoredReconciledGuard(header); !r.IsDone())
