@@ -117,6 +117,9 @@ bool TDocModuleMan::ReloadDocuments()
     if (!m_docGrid)
         return false;
     const QString docNo = m_focusedDocNo;
+    // the tables read again: a document another client changed comes as it is stored now
+    OpenDocumentTable();
+    OpenDetailTable();
     LoadDocuments(m_listExtra);
     for (int i = 0; i < m_docGrid->count(); ++i)
         if (const auto *h = m_docGrid->item(i)->recordAs<TIoObject>(); h && DocNoOf(h) == docNo) {

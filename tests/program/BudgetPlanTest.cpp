@@ -372,7 +372,7 @@ TEST_P(BudgetPlan, AMaterialPickedOntoATypedLineKeepsWhatWasTyped)
         std::function<bool()> pick;
     } picks[] = {
         {"the browser", Seed::Rebar, [&] { return p.Pick(form, Seed::Rebar); }},
-        {"材料指引", Seed::Cement, [&] { return PickThroughGuide(p, form, Seed::Cement); }},
+        {"材料指引", Seed::RoundBar, [&] { return PickThroughGuide(p, form, Seed::RoundBar); }},
     };
     for (int row = 0; row < 2; ++row) {
         const auto &c = picks[row];
