@@ -362,6 +362,7 @@ void TDocModuleForm::AlterDocument()
     // an edit another client's save refused is still on screen: the alteration starts from the stored document
     if (m_keptStaleEdit) {
         m_keptStaleEdit = false;
+        m_man->OpenDetailTable();
         if (TdxTreeListNode *node = m_docGrid->focusedNode())
             m_man->DocumentNodeChanged(nullptr, node);
     }
