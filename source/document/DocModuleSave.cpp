@@ -315,7 +315,9 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         if (!r.IsDone()) {
             if (r.kind == TDocResult::Kind::Failed)
                 m_connectionProblem = DbOp()->ConnectionProblem();
-            m_staleCopy = m_staleCopy && r.kind == TDocResult::Kind::Refused;
+            // the copy is no longer the document: its state or stamp (StaleCopyRefusal), or what a module's rule holds
+            // against it (the stock-in's fees)
+            m_staleCopy = r.kind == TDocResult::Kind::Refused && (m_staleCopy || r.text == StaleStateMessage());
             ResyncTablesAfterFailure();
             return r;
         }
