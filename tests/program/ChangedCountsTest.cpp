@@ -57,7 +57,7 @@ bool Save(TestProgram &p, QWidget *form, int belowZeroAnswer)
 document::TDocModuleForm *Registration(TestProgram &p)
 {
     auto *form = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
-    if (!form || !p.Click(form, QStringLiteral("新增单据")))
+    if (!form || !testenv::StartRegistration(p, form))
         return nullptr;
     platform::TdxTreeList *grid = form->LineGrid();
     int row = 0;

@@ -42,7 +42,7 @@ protected:
     {
         auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        ASSERT_TRUE(testenv::StartRegistration(app(), form));
         platform::TdxTreeList *grid = form->LineGrid();
         for (int i = 0; i < lines.size(); ++i) {
             ASSERT_TRUE(app().Pick(form, lines[i].first));
@@ -372,6 +372,42 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
     ASSERT_GE(picked, 0);
     EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("材料名称")).toStdString(), "复合水泥");
     EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("规格")).toStdString(), "P.C 32.5");
+}
+
+// A registration names its own project and depot, whatever project is open: 新增单据 starts both empty (and its
+// line without depot), the save asks for the project first, and the project and depot picked are the ones stored,
+// for the header, its lines and the stock.
+TEST_P(CountProgram, ANewRegistrationStartsWithoutProjectOrDepot)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    EXPECT_EQ(form->edtProNo->text(), QString());
+    EXPECT_EQ(form->edtLibNo->text(), QString());
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *grid = form->LineGrid();
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("仓库号")), QString());
+    ASSERT_TRUE(p.TypeCell(grid, 0, QStringLiteral("数量"), QStringLiteral("4"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(grid, 0, QStringLiteral("单价"), QStringLiteral("450"), Qt::Key_Tab));
+    EXPECT_EQ(p.ClickMessages(form, QStringLiteral("保存单据")), QStringList{QStringLiteral("请选择工程编号！")});
+
+    // the other project and its depot, while 一号楼 stays open
+    ASSERT_TRUE(testenv::FillRegistrationPlace(p, form, Seed::OtherProName, Seed::OtherDepot));
+    EXPECT_EQ(form->edtProNo->text(), Seed::OtherProNo);
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("仓库号")), Seed::OtherDepot);
+    const QStringList said = p.ClickMessages(form, QStringLiteral("保存单据"));
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT H.PRONO, H.LIBNO, D.LIBNO FROM tbMatReg H JOIN tbMatRegDetail D ON "
+                                    "D.RECNO=H.RECNO WHERE H.RECNO=?"),
+                     {form->DocNo()}),
+              (QList<QVariantList>{{Seed::OtherProNo, Seed::OtherDepot, Seed::OtherDepot}}));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND LIBNO=? AND "
+                                            "RESID=?"),
+                             {Seed::OtherProNo, Seed::OtherDepot, p.MaterialId(Seed::Cement)})
+                         .toDouble(),
+                     4);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);

@@ -121,6 +121,36 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
+// A line without depot is refused in the form's own words, and 复制新增 keeps the header of the document it copies,
+// its 经办人 too (the copy is the clerk's own starting point, not a new document of the user's).
+TEST_P(DirectInOutForm, ALineWithoutDepotAndACopiedHandlerAsTheFormHasThem)
+{
+    TestProgram &p = app();
+    direct::TDirectInOutForm *form = Started(QStringLiteral("2"), QStringLiteral("100"));
+    ASSERT_NE(form, nullptr);
+    const QString depot = TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("仓库号"));
+    ASSERT_FALSE(depot.isEmpty());
+    form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QStringLiteral("仓库号")), QString());
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("单据明细中仓库号不允许为空！")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QStringLiteral("仓库号")), depot);
+
+    // another handler than the user picked, saved, then copied
+    p.AnswerPicker(Seed::OtherEmployee);
+    form->btnHandled->click();
+    ASSERT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
+    ASSERT_NE(form->DocManager()->UserName(), Seed::OtherEmployee);
+    const QStringList said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    const QString number = form->DocNo();
+    const QString receiver = form->edtMatStaff->text();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("复制新增")));
+    EXPECT_NE(form->DocNo(), number);
+    EXPECT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
+    EXPECT_EQ(form->edtMatStaff->text(), receiver);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DirectInOutForm, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -116,12 +116,15 @@ TEST_P(LineEntry, EnterOnAQuantityThatBringsAHintKeepsTheDocument)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("此批次材料库存数量不足！")))
         << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
-    // the document is still being typed: the quantity kept, the focus gone on to the price, no editor left open
+    // the document is still being typed: the quantity kept, the focus gone on to a new line's number (an issue's
+    // Enter walks from the quantity to the next line), no editor left open
     EXPECT_NE(form->EditStatus(), shell::esNone);
     EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("领出数量")).toDouble(), 5);
     EXPECT_EQ(p.ViewOf(lines)->activeEditor(), nullptr);
-    EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, QStringLiteral("单价")));
-    // and takes the next key: the price typed into the cell the focus went to
+    ASSERT_EQ(lines->count(), row + 2);
+    EXPECT_EQ(lines->focusedNode(), lines->item(row + 1));
+    EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, QStringLiteral("材料编号")));
+    // and takes the next keys: the price typed into its cell
     ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QStringLiteral("4100")));
     EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("单价")).toDouble(), 4100);
 }

@@ -703,7 +703,7 @@ TEST_P(Prints, OpeningRegistrationPrintsOnItsForm)
 {
     auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(testenv::StartRegistration(app(), form));
     const QList<Line> lines = {{Seed::Rebar,
                                 QStringLiteral("螺纹钢"),
                                 QStringLiteral("5"),

@@ -174,12 +174,13 @@ TEST_P(StockInFees, FeesAnotherClientChangedAreNeitherDeletedNorBroughtBack)
     EXPECT_EQ(FeeCount(number), 2);
     EXPECT_DOUBLE_EQ(Total(number), 1050);
 
-    // the copy cannot be saved: the edit ends and the document is shown as stored, with both fees; removing the own
-    // fee now keeps the other's, and the total counts it
+    // the copy cannot be saved: the edit ends (what was typed stays in sight until the clerk leaves it) and 修改单据
+    // starts from the document as stored, with both fees; removing the own fee now keeps the other's, and the total
+    // counts it
     EXPECT_EQ(form->EditStatus(), shell::esNone);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     ShowFeePage(form);
     ASSERT_EQ(form->tlOtherFee->count(), 2);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     ASSERT_TRUE(TestProgram::ClickRow(app().ViewOf(form->tlOtherFee), QStringLiteral("运输")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("delfee")));
     ASSERT_TRUE(Save(form)) << Texts();

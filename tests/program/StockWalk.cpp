@@ -1,5 +1,6 @@
 #include "StockWalk.h"
 
+#include "CountSteps.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "document/DocModuleForm.h"
@@ -126,6 +127,8 @@ void CountHeader(TestProgram &p, QWidget *form)
 void RegisterHeader(TestProgram &p, QWidget *form)
 {
     auto *f = qobject_cast<count::TMatRegisterForm *>(form);
+    if (f->edtProNo->text().isEmpty() && !testenv::FillRegistrationPlace(p, f))
+        ADD_FAILURE() << "the registration's project and depot were not taken";
     if (f->edtHandled->text().isEmpty()) {
         p.AnswerPicker(Seed::Employee);
         TestProgram::Press(f->btnHandled);

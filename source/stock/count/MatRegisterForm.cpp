@@ -200,10 +200,10 @@ void TMatRegisterForm::ClearHeader()
 
 void TMatRegisterForm::StartNewDocument(const QString &)
 {
+    // a registration names its own project and depot: both start empty (the registration list holds every
+    // project's), the clerk picks them, and the lines take no depot until one is picked
     if (m_reg) {
         edtHandled->setText(m_reg->UserName());
-        edtProNo->setText(m_reg->ProjectNo());
-        edtLibNo->setText(m_reg->Project() ? m_reg->Project()->LibNo : QString());
         m_reg->SetDefaultDepot(edtLibNo->text().trimmed());
     }
 }

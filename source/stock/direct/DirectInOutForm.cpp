@@ -328,7 +328,8 @@ void TDirectInOutForm::EnableHeader(bool enabled)
 
 void TDirectInOutForm::StartNewDocument(const QString &)
 {
-    if (DocManager())
+    // a copied document keeps the header it was copied from, 经办人 too
+    if (DocManager() && !CopyingDocument())
         edtHandled->setText(DocManager()->UserName());
 }
 
