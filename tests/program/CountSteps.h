@@ -17,28 +17,14 @@ namespace testenv {
 inline bool FillCountHeader(TestProgram &app, senvara::count::TStockCountForm *form)
 {
     using Seed = TestProgram::Seed;
-    using senvara::platform::TdxTreeListNode;
     if (!form)
         return false;
     app.AnswerPicker(Seed::Employee);
     TestProgram::Press(form->btnCheckUser);
-    app.AnswerNext<senvara::organisation::TItemInfoForm>([](senvara::organisation::TItemInfoForm &list) {
-        list.tlItemInfo->forEachNode([&](TdxTreeListNode *node) {
-            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                TestProgram::Choose(list.tlItemInfo, node);
-        });
-        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
-            list.tlItemInfo->OnDblClick(list.tlItemInfo);
-    });
+    // the project and the depot each picked by a double-click on its row, as a clerk picks them
+    app.AnswerRow(QStringLiteral("TItemInfoForm"), Seed::ProName);
     TestProgram::Press(form->btnItemNo);
-    app.AnswerNext<senvara::organisation::TLibManForm>([](senvara::organisation::TLibManForm &depots) {
-        depots.tlLibMan->forEachNode([&](TdxTreeListNode *node) {
-            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                if (node->text(c) == Seed::Depot)
-                    TestProgram::Choose(depots.tlLibMan, node);
-        });
-        TestProgram::Press(depots.btnOk);
-    });
+    app.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
     TestProgram::Press(form->btnLibNo);
     return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot;
 }
@@ -55,27 +41,14 @@ inline bool FillRegistrationPlace(TestProgram &app, senvara::count::TMatRegister
                                   const QString &proName = TestProgram::Seed::ProName,
                                   const QString &depot = TestProgram::Seed::Depot)
 {
-    using senvara::platform::TdxTreeListNode;
     if (!form)
         return false;
-    app.AnswerNext<senvara::organisation::TItemInfoForm>([proName](senvara::organisation::TItemInfoForm &list) {
-        list.tlItemInfo->forEachNode([&](TdxTreeListNode *node) {
-            if (node->text(0) == proName || node->text(1) == proName)
-                list.tlItemInfo->setFocusedNode(node);
-        });
-        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
-            list.tlItemInfo->OnDblClick(list.tlItemInfo);
-    });
-    form->btnProNo->click();
-    app.AnswerNext<senvara::organisation::TLibManForm>([depot](senvara::organisation::TLibManForm &depots) {
-        depots.tlLibMan->forEachNode([&](TdxTreeListNode *node) {
-            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                if (node->text(c) == depot)
-                    depots.tlLibMan->setFocusedNode(node);
-        });
-        depots.btnOk->click();
-    });
-    form->btnLibNo->click();
+    app.AnswerRow(QStringLiteral("TItemInfoForm"), proName);
+    if (!TestProgram::Press(form->btnProNo))
+        return false;
+    app.AnswerRow(QStringLiteral("TLibManForm"), depot);
+    if (!TestProgram::Press(form->btnLibNo))
+        return false;
     return !form->edtProNo->text().isEmpty() && form->edtLibNo->text() == depot;
 }
 

@@ -137,7 +137,7 @@ TEST_P(DirectInOutForm, ALineWithoutDepotAndACopiedHandlerAsTheFormHasThem)
 
     // another handler than the user picked, saved, then copied
     p.AnswerPicker(Seed::OtherEmployee);
-    form->btnHandled->click();
+    ASSERT_TRUE(TestProgram::Press(form->btnHandled));
     ASSERT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
     ASSERT_NE(form->DocManager()->UserName(), Seed::OtherEmployee);
     const QStringList said = Save(form);
