@@ -174,6 +174,19 @@ TMatBudgetRealForm::TMatBudgetRealForm(QWidget *parent) : TModuleForm(parent)
     connect(actPrintList, &QAction::triggered, this, Guarded([this] { PrintList(); }));
     connect(actPrintAll, &QAction::triggered, this, Guarded([this] { PrintAll(); }));
 
+    // the budget's prices and amounts are withheld as its form withholds them, the received ones as the stock-in's
+    using document::TDocModule;
+    using document::TFigure;
+    const QList<TDocModule> budget{TDocModule::BudgetPlan}, received = document::ReceivedKinds();
+    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, budget);
+    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, received);
+    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials}) {
+        m_figures.AddColumn(lines, brPlanPrice, TFigure::Price, budget);
+        m_figures.AddColumn(lines, brReceivedPrice, TFigure::Price, received);
+        m_figures.AddColumn(lines, brPlanAmount, TFigure::Amount, budget);
+        m_figures.AddColumn(lines, brReceivedAmount, TFigure::Amount, received);
+    }
+
     m_rights.AddRight(QStringLiteral("2100"), QStringLiteral("材料预算实况查询"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("2101"), QStringLiteral("打印当前预算单"), actPrintPlan, QString());
     m_rights.AddRight(QStringLiteral("2102"), QStringLiteral("打印预算单列表"), actPrintList, QString());
@@ -210,8 +223,10 @@ void TMatBudgetRealForm::ReloadModule()
 {
     for (TdxTreeList *grid : {tlBudgetList, tlMaterials, tlAllMaterials})
         grid->clearNodes();
-    if (Workspace() && Workspace()->LoggedInUser())
+    if (Workspace() && Workspace()->LoggedInUser()) {
         m_rights.ApplyRightsAfresh(Workspace()->LoggedInUser()->Permission);
+        m_figures.Apply(Workspace()->LoggedInUser()->Permission);
+    }
     pgcMain->setCurrentIndex(0);
     pgcFilter->setCurrentIndex(0);
     dtpBegin->setDate(QDate::currentDate());

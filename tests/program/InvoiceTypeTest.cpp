@@ -313,7 +313,9 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
         for (int c = 0; c < inLib.listColumns.size(); ++c) {
             const platform::TField field = whole->Fields(c + 1);
             switch (inLib.listColumns[c].cell) {
-            case TInvoiceCell::Number: {
+            case TInvoiceCell::Number:
+            case TInvoiceCell::Price:
+            case TInvoiceCell::Amount: {
                 double v = 0;
                 ASSERT_EQ(grid->rowNumber(r, c + 2, v), !field.IsNull()) << c;
                 if (!field.IsNull()) {
@@ -341,7 +343,8 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
     constexpr int kMany = 60000;
     ASSERT_TRUE(addDocuments(kMany, 200000));
     // its rows are read quickly: "停止" right after the search returns, before the window turns to the rest
-    const int kept = StopWhileStreaming(app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
+    const int kept = StopWhileStreaming(
+        app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
     ASSERT_GE(kept, 100);
     EXPECT_LT(kept, listed + kMany);
     platform::TdxTreeListView *view = form->ListView(inLib);

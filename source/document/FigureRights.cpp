@@ -1,0 +1,156 @@
+#include "document/FigureRights.h"
+
+#include "basedata/materials/MaterialPicker.h"
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/grid/TreeList.h"
+
+namespace senvara::document {
+
+namespace {
+
+struct TFigureRow {
+    TDocModule module;
+    const char *price, *amount;
+    bool planned; // the form names them after the planned price and amount ("隐藏计划单价")
+};
+
+// clang-format off
+constexpr TFigureRow kFigureRights[] = {
+    {TDocModule::StockIn, "259", "2591", false},
+    {TDocModule::ReturnToSupplier, "269", "2691", false},
+    {TDocModule::PartyAStockIn, "338-1", "338-2", false},
+    {TDocModule::PartyAReturn, "348", "349", false},
+    {TDocModule::Issue, "278", "279", false},
+    {TDocModule::ReturnToStore, "288", "289", false},
+    {TDocModule::PartyAIssue, "358", "359", false},
+    {TDocModule::PartyAReturnToStore, "368", "369", false},
+    {TDocModule::TransferOut, "298", "299", false},
+    {TDocModule::TransferIn, "308", "309", false},
+    {TDocModule::Loss, "328", "329", false},
+    {TDocModule::DirectInOut, "319", "3191", false},
+    {TDocModule::OpeningRegistration, "MatReg256", "MatReg257", false},
+    {TDocModule::BudgetPlan, "218", "219", true},
+    {TDocModule::PurchasePlan, "238", "239", true},
+    {TDocModule::PurchaseContract, "248", "249", false},
+    {TDocModule::Sale, "192-12", "192-13", false},
+    {TDocModule::SalesReturn, "193-12", "193-13", false},
+};
+// clang-format on
+
+const TFigureRow *RowOf(TDocModule module)
+{
+    for (const TFigureRow &row : kFigureRights)
+        if (row.module == module)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+QString FigureRight(TDocModule module, TFigure figure)
+{
+    const TFigureRow *row = RowOf(module);
+    return row ? QString::fromLatin1(figure == TFigure::Price ? row->price : row->amount) : QString();
+}
+
+QString FigureRightName(TDocModule module, TFigure figure)
+{
+    const TFigureRow *row = RowOf(module);
+    if (!row)
+        return {};
+    if (row->planned)
+        return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏计划单价")
+                                        : QStringLiteral("材料明细-隐藏计划金额");
+    return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏单价") : QStringLiteral("材料明细-隐藏金额");
+}
+
+bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds)
+{
+    for (TDocModule kind : kinds) {
+        const QString code = FigureRight(kind, figure);
+        if (!code.isEmpty() && organisation::IsRightHeld(rights, code))
+            return true;
+    }
+    return false;
+}
+
+QList<TDocModule> ReceivedKinds()
+{
+    return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};
+}
+
+std::optional<TDocModule> ModuleOfOpenKind(int openKind)
+{
+    if (openKind == int(kNoOpenKind))
+        return std::nullopt;
+    for (const TDocModuleRow &row : DocumentModules())
+        if (int(row.openKind) == openKind)
+            return row.module;
+    return std::nullopt;
+}
+
+void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+                    platform::TdxTreeList *grid, int column)
+{
+    const QString code = FigureRight(module, figure);
+    if (code.isEmpty())
+        return;
+    if (std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column))
+        rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+}
+
+void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied)
+{
+    using materials::TResPaneKind;
+    const QList<std::pair<TResPaneKind, QList<TDocModule>>> panes = {
+        {TResPaneKind::Supply, {TDocModule::StockIn, TDocModule::PartyAStockIn}},
+        {TResPaneKind::InLibPrice, {ownerSupplied ? TDocModule::PartyAStockIn : TDocModule::StockIn}},
+        {TResPaneKind::OutLibPrice, {ownerSupplied ? TDocModule::PartyAIssue : TDocModule::Issue}},
+        {TResPaneKind::SalePrice, {TDocModule::Sale}},
+    };
+    for (const auto &[pane, kinds] : panes)
+        picker.SetPanePriceWithheld(pane, FigureWithheld(rights, TFigure::Price, kinds));
+}
+
+void TWithheldFigures::AddColumn(platform::TdxTreeList *grid, int column, TFigure figure,
+                                 const QList<TDocModule> &kinds)
+{
+    if (grid && grid->column(column))
+        m_items.append({grid, column, figure, kinds});
+}
+
+void TWithheldFigures::Forget(const platform::TdxTreeList *grid)
+{
+    m_items.removeIf([grid](const TItem &item) { return item.grid == grid; });
+}
+
+void TWithheldFigures::Apply(const QString &rights)
+{
+    // a column is withheld while any binding of it withholds its figure
+    QList<QPair<const platform::TdxTreeList *, int>> withheld;
+    for (const TItem &item : m_items)
+        if (item.grid && FigureWithheld(rights, item.figure, item.kinds))
+            withheld.append({item.grid.data(), item.column});
+    for (const TItem &item : m_items) {
+        platform::TdxTreeListColumn *column = item.grid ? item.grid->column(item.column) : nullptr;
+        if (!column)
+            continue;
+        const QPair<const platform::TdxTreeList *, int> key{item.grid.data(), item.column};
+        if (withheld.contains(key)) {
+            column->setWithheld(true);
+        } else if (m_withheld.contains(key)) {
+            // withheld by an earlier user's rights: shown again
+            column->setWithheld(false);
+            column->setVisible(true);
+        }
+    }
+    m_withheld = withheld;
+}
+
+bool TWithheldFigures::Withheld(const platform::TdxTreeList *grid, int column) const
+{
+    return m_withheld.contains(QPair<const platform::TdxTreeList *, int>{grid, column});
+}
+
+} // namespace senvara::document
