@@ -116,7 +116,8 @@ void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &right
 void TWithheldFigures::AddColumn(platform::TdxTreeList *grid, int column, TFigure figure,
                                  const QList<TDocModule> &kinds)
 {
-    if (grid && grid->column(column))
+    // kept while the grid has no such column yet (a grid whose manager adds its columns later): Apply finds it then
+    if (grid && column >= 0)
         m_items.append({grid, column, figure, kinds});
 }
 

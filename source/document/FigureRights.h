@@ -61,9 +61,9 @@ void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module,
 // owner-supplied document; the batch pane lists the stock's value and follows the docking form alone.
 void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied);
 
-// The figures of kinds a window shows outside those kinds' forms: its grid columns, bound once when the window is
-// built, withheld by Apply with the user's rights each time the window applies its rights. A column the binding
-// withheld comes back only when a later Apply no longer withholds it.
+// The figures of kinds a window shows outside those kinds' forms: its grid columns (by position, also before the grid
+// has them), bound once when the window is built, withheld by Apply with the user's rights each time the window
+// applies its rights. A column the binding withheld comes back only when a later Apply no longer withholds it.
 class TWithheldFigures {
 public:
     void AddColumn(platform::TdxTreeList *grid, int column, TFigure figure, const QList<TDocModule> &kinds);

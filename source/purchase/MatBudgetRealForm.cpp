@@ -174,19 +174,6 @@ TMatBudgetRealForm::TMatBudgetRealForm(QWidget *parent) : TModuleForm(parent)
     connect(actPrintList, &QAction::triggered, this, Guarded([this] { PrintList(); }));
     connect(actPrintAll, &QAction::triggered, this, Guarded([this] { PrintAll(); }));
 
-    // the budget's prices and amounts are withheld as its form withholds them, the received ones as the stock-in's
-    using document::TDocModule;
-    using document::TFigure;
-    const QList<TDocModule> budget{TDocModule::BudgetPlan}, received = document::ReceivedKinds();
-    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, budget);
-    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, received);
-    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials}) {
-        m_figures.AddColumn(lines, brPlanPrice, TFigure::Price, budget);
-        m_figures.AddColumn(lines, brReceivedPrice, TFigure::Price, received);
-        m_figures.AddColumn(lines, brPlanAmount, TFigure::Amount, budget);
-        m_figures.AddColumn(lines, brReceivedAmount, TFigure::Amount, received);
-    }
-
     m_rights.AddRight(QStringLiteral("2100"), QStringLiteral("材料预算实况查询"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("2101"), QStringLiteral("打印当前预算单"), actPrintPlan, QString());
     m_rights.AddRight(QStringLiteral("2102"), QStringLiteral("打印预算单列表"), actPrintList, QString());
@@ -209,6 +196,22 @@ void TMatBudgetRealForm::SetManager(shell::TWorkspaceManager *manager)
     m_man->SetBudgetListGrid(tlBudgetList);
     m_man->SetMaterialsGrid(tlMaterials);
     m_man->SetAllMaterialsGrid(tlAllMaterials);
+    // the budget's prices and amounts are withheld as its form withholds them, the received ones as the stock-in's
+    // (the grids have their columns now)
+    using document::TDocModule;
+    using document::TFigure;
+    const QList<TDocModule> budget{TDocModule::BudgetPlan}, received = document::ReceivedKinds();
+    m_figures.Forget(tlBudgetList);
+    m_figures.Forget(tlMaterials);
+    m_figures.Forget(tlAllMaterials);
+    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, budget);
+    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, received);
+    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials}) {
+        m_figures.AddColumn(lines, brPlanPrice, TFigure::Price, budget);
+        m_figures.AddColumn(lines, brReceivedPrice, TFigure::Price, received);
+        m_figures.AddColumn(lines, brPlanAmount, TFigure::Amount, budget);
+        m_figures.AddColumn(lines, brReceivedAmount, TFigure::Amount, received);
+    }
     // the material grid always shows the focused plan
     tlBudgetList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
         GuardUi([this] { ShowFocusedPlan(); });

@@ -234,11 +234,11 @@ void TRecDetailQueryForm::ReloadModule()
 void TRecDetailQueryForm::WithholdFigures(const TSearchInfo &conditions)
 {
     // the prices and amounts of the kinds searched, withheld while the rights withhold any of them on its own form
-    QList<document::TDocModule> kinds;
-    for (const TDetailKind &kind : DetailKinds())
-        if (conditions.RecType.isEmpty() || conditions.RecType.contains(QString::fromUtf8(kind.name)))
-            if (const std::optional<document::TDocModule> module = document::ModuleOfOpenKind(kind.openKind))
-                kinds << *module;
+    QStringList names;
+    for (const QString &name : conditions.RecType)
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    const QList<document::TDocModule> kinds = DetailKindModules(names);
     m_figures.Forget(tlMatInfo);
     m_figures.AddColumn(tlMatInfo, rcPrice, document::TFigure::Price, kinds);
     m_figures.AddColumn(tlMatInfo, rcTotal, document::TFigure::Amount, kinds);

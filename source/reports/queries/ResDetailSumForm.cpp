@@ -186,8 +186,7 @@ bool TResDetailSumForm::Search()
         return false;
     // the kind's prices and amounts, withheld while the rights withhold them on its own form
     m_figures.Forget(tlMatInfo);
-    if (const std::optional<document::TDocModule> module =
-            kind ? document::ModuleOfOpenKind(kind->openKind) : std::nullopt) {
+    if (const std::optional<document::TDocModule> module = kind ? DetailKindModule(*kind) : std::nullopt) {
         m_figures.AddColumn(tlMatInfo, dsPrice, document::TFigure::Price, {*module});
         m_figures.AddColumn(tlMatInfo, dsTotal, document::TFigure::Amount, {*module});
     }

@@ -1,0 +1,612 @@
+// Prices and amounts a clerk's role withholds stay withheld wherever they show. One document of every kind is stored
+// in 一号楼 with a price and a quantity no other figure of the program has; the program is started once as the first
+// administrator and once logged in at its start as a clerk of a role made as a site makes it (every right a new
+// role gets, and every right that hides a price or an amount ticked), and both open the same windows, do what a user
+// does there to see the documents, read what the grids and their footers show, run every export (the written file
+// read back) and every print (the PDF's text). The administrator finds each figure where the window shows it; the
+// clerk finds none of them, on the screen, in a file or on paper.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "document/DocModuleForm.h"
+#include "document/DocModules.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/MatBudgetRealForm.h"
+#include "purchase/ProcurementSummaryForm.h"
+#include "purchase/PurContractCompareForm.h"
+#include "reports/queries/InvoiceTypeForm.h"
+#include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/ResDetailSumForm.h"
+#include "reports/queries/ResInLibTotalForm.h"
+#include "reports/queries/ResOutLibTotalForm.h"
+#include "settlement/PriceAnalysisForm.h"
+#include "support/MasterData.h"
+#include "support/ProgramFixture.h"
+#include "support/SheetTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace testenv::withheldfigures {
+
+using namespace senvara;
+using document::TDocModule;
+using platform::TdxTreeList;
+using Seed = TestProgram::Seed;
+using Values = QList<std::pair<QString, QVariant>>;
+
+// ---- the documents --------------------------------------------------------------------------------------------
+
+// A stored document of a kind: one line of a material at a price no other figure has (its amount, price × quantity,
+// neither); a sale's line also has its base price.
+struct Stored {
+    TDocModule kind;
+    const char *number;
+    const QString &resNo;
+    double qty, price;
+    double basePrice = 0;
+};
+
+// The materials are chosen so that the windows that sum a material's lines of several kinds show each figure as it
+// was stored: what came in of the rebar is the stock-in alone (the return goes back with cement, the owner-supplied
+// documents are of round bar).
+const QList<Stored> &Documents()
+{
+    static const QList<Stored> documents = {
+        {TDocModule::StockIn, "RK-W1", Seed::Rebar, 3, 7391.37},
+        {TDocModule::ReturnToSupplier, "TH-W1", Seed::Cement, 2, 6153.29},
+        {TDocModule::PartyAStockIn, "JR-W1", Seed::RoundBar, 4, 5827.43},
+        {TDocModule::PartyAReturn, "JT-W1", Seed::RoundBar, 2, 4719.61},
+        {TDocModule::Issue, "CK-W1", Seed::Rebar, 2, 8264.53},
+        {TDocModule::ReturnToStore, "FL-W1", Seed::Cement, 3, 3517.83},
+        {TDocModule::PartyAIssue, "JC-W1", Seed::RoundBar, 3, 2946.17},
+        {TDocModule::PartyAReturnToStore, "JF-W1", Seed::RoundBar, 2, 1873.59},
+        {TDocModule::TransferOut, "DC-W1", Seed::Rebar, 2, 9182.47},
+        {TDocModule::TransferIn, "DR-W1", Seed::Cement, 3, 2638.71},
+        {TDocModule::Loss, "SH-W1", Seed::Cement, 2, 4382.93},
+        {TDocModule::DirectInOut, "ZJ-W1", Seed::Cement, 2, 5294.61},
+        {TDocModule::OpeningRegistration, "QC-W1", Seed::Cement, 3, 6471.29},
+        {TDocModule::BudgetPlan, "YS-W1", Seed::Rebar, 5, 7826.39},
+        {TDocModule::PurchasePlan, "CG-W1", Seed::Rebar, 4, 6739.57},
+        {TDocModule::PurchaseContract, "HT-W1", Seed::Rebar, 3, 8591.23},
+        {TDocModule::Sale, "XS-W1", Seed::Rebar, 2, 9637.41, 3162.57},
+        {TDocModule::SalesReturn, "XT-W1", Seed::RoundBar, 2, 2718.93},
+    };
+    return documents;
+}
+
+const Stored &Doc(TDocModule kind)
+{
+    for (const Stored &d : Documents())
+        if (d.kind == kind)
+            return d;
+    ADD_FAILURE() << "no document of the kind";
+    return Documents().front();
+}
+
+// The column names a table has (upper-cased).
+QStringList ColumnsOf(db::TIntfDbOp &db, const QString &table)
+{
+    QStringList names;
+    if (std::unique_ptr<platform::TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0")))
+        for (const QString &name : ds->FieldNames())
+            names << name.toUpper();
+    return names;
+}
+
+// The values a table has columns for, each column once (the first value given).
+Values Known(const QStringList &columns, const Values &values)
+{
+    Values known;
+    QStringList taken;
+    for (const auto &[name, value] : values)
+        if (columns.contains(name.toUpper()) && !taken.contains(name.toUpper())) {
+            known.append({name, value});
+            taken << name.toUpper();
+        }
+    return known;
+}
+
+bool StoreDocuments(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const QString supplier = app.SupplierId(Seed::Supplier), other = app.SupplierId(Seed::OtherSupplier);
+    for (const Stored &d : Documents()) {
+        const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
+        const QString number = QString::fromLatin1(d.number);
+        const double amount = d.qty * d.price;
+        // a return goes back to the cement works; every other bought document is the building supplier's
+        const bool cement = d.kind == TDocModule::ReturnToSupplier;
+        Values header{{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {row.DocNoColumn(), number},
+                      {row.DateColumn(), today},
+                      {"PARTYAMAT", row.partyA ? 1 : 0},
+                      {"AUDITSTATUS", 0},
+                      {"OPUSER", QStringLiteral("张三")},
+                      {"HANDLED", Seed::Employee},
+                      {"LIBNO", Seed::Depot},
+                      {"SUPPLIERSID", cement ? other : supplier},
+                      {"SUPPLIERSNAME", cement ? Seed::OtherSupplier : Seed::Supplier},
+                      {"SUPPLIERID", supplier},
+                      {"SUPPLIERNAME", Seed::Supplier},
+                      {"RECEIVECONFIRM", 1},
+                      {"TOTALMONEY", amount},
+                      {"AMOUNT", amount},
+                      {"TOTAL", amount}};
+        if (QLatin1String(row.kindColumn) != QLatin1String(""))
+            header.append({QString::fromLatin1(row.kindColumn), row.kind});
+        for (const char *date : {"OPERATDATE", "OPERATORDATE", "EDITDATE", "LASTDATE", "CONTRACTDATE", "INLIBDATE",
+                                 "OUTLIBDATE", "SALEDATE", "REGDATE", "LOSSDATE", "ALLOCATIONDATE"})
+            header.append({QString::fromLatin1(date), today});
+        if (!InsertRow(db, row.HeaderTable(), Known(ColumnsOf(db, row.HeaderTable()), header)))
+            return false;
+        const Values line{{"ID", db::NewObjectID()},
+                          {row.DocNoColumn(), number},
+                          {"RESID", app.MaterialId(d.resNo)},
+                          {"LIBNO", Seed::Depot},
+                          {"BATCHNO", QString(number + QStringLiteral("-B"))},
+                          {"QUANTITY", d.qty},
+                          {"PRICE", d.price},
+                          {"ORGPRICE", d.basePrice},
+                          {"DISCOUNT", 1},
+                          {"SEQ", 1}};
+        if (!InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), line)))
+            return false;
+    }
+    return true;
+}
+
+// ---- the figures ----------------------------------------------------------------------------------------------
+
+// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37".
+struct Figure {
+    std::string name;
+    double value;
+};
+
+QStringList Spellings(double value)
+{
+    return {QString::number(value, 'f', 2), QLocale(QLocale::English).toString(value, 'f', 2)};
+}
+
+bool Shows(const QString &text, double value)
+{
+    for (const QString &s : Spellings(value))
+        if (text.contains(s))
+            return true;
+    return false;
+}
+
+Figure Price(TDocModule kind, const char *name)
+{
+    return {std::string(name) + " price", Doc(kind).price};
+}
+
+Figure Amount(TDocModule kind, const char *name)
+{
+    return {std::string(name) + " amount", Doc(kind).price * Doc(kind).qty};
+}
+
+QList<Figure> Both(TDocModule kind, const char *name)
+{
+    return {Price(kind, name), Amount(kind, name)};
+}
+
+// What a window showed: its grids and footers, the files it wrote, its prints.
+struct Seen {
+    QString grids, files, paper;
+    bool exported = false, printed = false;
+};
+
+// Every cell a grid shows (shown columns of every row) and every footer under a shown column.
+QString GridText(TdxTreeList *grid)
+{
+    QString text;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const platform::TdxTreeListColumn *column = grid->column(c);
+        if (!column->isVisible() || column->isWithheld())
+            continue;
+        for (int r = 0; r < grid->count(); ++r)
+            text += grid->rowText(r, c) + QLatin1Char('|');
+        if (grid->showFooter())
+            text += grid->footerText(c) + QLatin1Char('|');
+    }
+    return text;
+}
+
+// The role the program starts under.
+enum class Role { Administrator, Clerk };
+
+const char *RoleName(Role role)
+{
+    return role == Role::Administrator ? "Administrator" : "Clerk";
+}
+
+// Every right that hides a price or an amount, as the administrator ticks them in 用户角色.
+const char *const kHidingRights[] = {
+    "192-12", "192-13", "193-12", "193-13", "218",   "219",   "238",       "239",      "248",  "249",
+    "259",    "2591",   "269",    "2691",   "278",   "279",   "288",       "289",      "298",  "299",
+    "308",    "309",    "319",    "3191",   "328",   "329",   "338-1",     "338-2",    "348",  "349",
+    "358",    "359",    "368",    "369",    "3703",  "3704",  "3705",      "3706",     "3707", "3708",
+    "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"};
+
+class WithheldFigures : public ProgramTest<std::tuple<Backend, Role>> {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        if (std::get<1>(GetParam()) == Role::Clerk)
+            options.rights = [](const QString &every) {
+                QString held = every;
+                for (const char *code : kHidingRights)
+                    held += QString::fromLatin1(code) + QLatin1Char(';');
+                return held;
+            };
+        return options;
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(StoreDocuments(app()));
+    }
+    bool Clerk() const { return std::get<1>(GetParam()) == Role::Clerk; }
+
+    // The administrator finds each figure in the grids, and in the files and on paper where the window writes them
+    // (paper: false where the print leaves the figure out whoever prints); the clerk finds none anywhere.
+    void Expect(const Seen &seen, const QList<Figure> &figures, bool inFiles = true, bool onPaper = true)
+    {
+        for (const Figure &f : figures) {
+            SCOPED_TRACE(f.name);
+            if (Clerk()) {
+                EXPECT_FALSE(Shows(seen.grids, f.value)) << "grid: " << seen.grids.toStdString();
+                EXPECT_FALSE(Shows(seen.files, f.value)) << "file: " << seen.files.toStdString();
+                EXPECT_FALSE(Shows(seen.paper, f.value)) << "paper: " << seen.paper.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(Shows(seen.grids, f.value)) << "grid: " << seen.grids.toStdString();
+            if (inFiles && seen.exported) {
+                EXPECT_TRUE(Shows(seen.files, f.value)) << "file: " << seen.files.toStdString();
+            }
+            if (onPaper && seen.printed) {
+                EXPECT_TRUE(Shows(seen.paper, f.value)) << "paper: " << seen.paper.toStdString();
+            }
+        }
+    }
+
+    void Read(Seen &seen, const QList<TdxTreeList *> &grids)
+    {
+        for (TdxTreeList *grid : grids)
+            seen.grids += GridText(grid) + QLatin1Char('\n');
+    }
+    // The form's export command (a button or menu item of that caption), the file read back.
+    void ExportBy(Seen &seen, QWidget *form, const QString &command)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files));
+        app().Messages().QueueFile(file);
+        ASSERT_TRUE(app().Click(form, command)) << command.toStdString();
+        Exported(seen, file);
+    }
+    // The grid's popup "导出Excel" (what a right click on it offers), the file read back.
+    void ExportByPopup(Seen &seen, TdxTreeList *grid)
+    {
+        QMenu *menu = grid->contextPopup(QPoint(5, 5));
+        ASSERT_NE(menu, nullptr);
+        QAction *exportItem = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("导出Excel"))
+                exportItem = a;
+        ASSERT_NE(exportItem, nullptr);
+        const QString file = m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files));
+        app().Messages().QueueFile(file);
+        exportItem->trigger();
+        Exported(seen, file);
+    }
+    void Exported(Seen &seen, const QString &file)
+    {
+        QStringList cells;
+        QString error;
+        ASSERT_TRUE(SheetTexts(file, cells, &error, 40)) << error.toStdString();
+        seen.files += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        seen.exported = true;
+    }
+    void PrintBy(Seen &seen, QWidget *form, const QString &command)
+    {
+        const PrintedPages printed = app().Print(form, command);
+        ASSERT_TRUE(printed.printed) << command.toStdString() << " " << app().DialogsSeen().join('|').toStdString();
+        seen.paper += printed.text + QLatin1Char('\n');
+        seen.printed = true;
+    }
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+// 材料销售单: the line's selling price and amount and its base price 原单价 (the right that hides the price hides
+// both prices).
+TEST_P(WithheldFigures, TheSaleWithholdsItsBasePriceWithItsPrice)
+{
+    TestProgram &p = app();
+    auto *sale = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(sale->DocumentView(), QStringLiteral("XS-W1")));
+    ASSERT_EQ(sale->LineGrid()->count(), 1);
+    Seen seen;
+    Read(seen, {sale->LineGrid()});
+    ExportBy(seen, sale, QStringLiteral("导出Excel"));
+    for (const char *print : {"打印A4", "打印三联"})
+        PrintBy(seen, sale, QString::fromUtf8(print));
+    const Stored &d = Doc(TDocModule::Sale);
+    Expect(seen, Both(TDocModule::Sale, "sale"));
+    // the base price: on the screen and in the file (the sale's paper has no base price, whoever prints)
+    Expect(seen, {{"sale base price", d.basePrice}}, true, false);
+}
+
+// 单据分类查询 and 甲供材单据查询: the lines of every kind, on the screen, in the lines' export and in the document's
+// print.
+TEST_P(WithheldFigures, TheDocumentCategoryWindowsWithholdEachKindsFigures)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *tab;
+        bool partyA;
+        const char *kind; // the selector's text
+        TDocModule module;
+    } cases[] = {
+        {"单据分类查询", false, "材料预算单", TDocModule::BudgetPlan},
+        {"单据分类查询", false, "材料采购单", TDocModule::PurchasePlan},
+        {"单据分类查询", false, "材料入库单", TDocModule::StockIn},
+        {"单据分类查询", false, "材料退货单", TDocModule::ReturnToSupplier},
+        {"单据分类查询", false, "领料出库单", TDocModule::Issue},
+        {"单据分类查询", false, "返料归库单", TDocModule::ReturnToStore},
+        {"单据分类查询", false, "材料调拨出库单", TDocModule::TransferOut},
+        {"单据分类查询", false, "材料调拨入库单", TDocModule::TransferIn},
+        {"单据分类查询", false, "直进直出单", TDocModule::DirectInOut},
+        {"单据分类查询", false, "材料损耗单", TDocModule::Loss},
+        {"甲供材单据查询", true, "甲供材入库", TDocModule::PartyAStockIn},
+        {"甲供材单据查询", true, "甲供材退货", TDocModule::PartyAReturn},
+        {"甲供材单据查询", true, "甲供材出库", TDocModule::PartyAIssue},
+        {"甲供材单据查询", true, "甲供材返料归库", TDocModule::PartyAReturnToStore},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto *form = p.OpenTab<queries::TInvoiceTypeForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        const queries::TInvoiceKind *kind = queries::FindInvoiceKind(c.partyA, QString::fromUtf8(c.kind));
+        ASSERT_NE(kind, nullptr);
+        const int index = form->cbbRecType->findText(QString::fromUtf8(c.kind));
+        ASSERT_GE(index, 0);
+        form->cbbRecType->setCurrentIndex(index);
+        emit form->cbbRecType->activated(index);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+        ASSERT_GE(form->ListGrid(*kind)->count(), 1);
+        ASSERT_EQ(form->LineGrid(*kind)->count(), 1);
+        Seen seen;
+        Read(seen, {form->ListGrid(*kind), form->LineGrid(*kind)});
+        ExportByPopup(seen, form->LineGrid(*kind));
+        PrintBy(seen, form, QString::fromLatin1(kind->docItem));
+        Expect(seen, Both(c.module, c.kind));
+    }
+}
+
+// 采购合同查询 and 采购合同与入库对比: the contract's price and amount, its total in the list, the stock-in's price and
+// amount beside them and the differences, with their footers, in the exports and in both prints of each window.
+TEST_P(WithheldFigures, TheContractWindowsWithholdTheContractsAndTheStockInsFigures)
+{
+    TestProgram &p = app();
+    const Stored &contract = Doc(TDocModule::PurchaseContract), &in = Doc(TDocModule::StockIn);
+    {
+        auto *search = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同查询"));
+        ASSERT_NE(search, nullptr);
+        ASSERT_EQ(search->tlLines->count(), 1);
+        Seen seen;
+        Read(seen, {search->tlContracts, search->tlLines});
+        ExportByPopup(seen, search->tlLines);
+        ExportByPopup(seen, search->tlContracts);
+        PrintBy(seen, search, QStringLiteral("打印当前采购合同"));
+        PrintBy(seen, search, QStringLiteral("打印采购合同列表"));
+        Expect(seen, Both(TDocModule::PurchaseContract, "contract"));
+    }
+    auto *compare = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同与入库对比"));
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(compare->tlLines->count(), 1);
+    Seen seen;
+    Read(seen, {compare->tlContracts, compare->tlLines});
+    ExportByPopup(seen, compare->tlLines);
+    PrintBy(seen, compare, QStringLiteral("打印当前采购合同与入库对比"));
+    PrintBy(seen, compare, QStringLiteral("打印采购合同与入库列表"));
+    QList<Figure> figures = Both(TDocModule::PurchaseContract, "contract") + Both(TDocModule::StockIn, "stock-in");
+    figures << Figure{"price difference", contract.price - in.price}
+            << Figure{"amount difference", contract.qty * contract.price - in.qty * in.price};
+    Expect(seen, figures);
+}
+
+// 采购计划汇总 and 材料预算实况表: the plan's and the budget's prices and amounts, the totals of their lists and what
+// arrived of the rebar beside them (the stock-in's price and amount), on both pages of each window, in the export of
+// all the plans' lines and in every print.
+TEST_P(WithheldFigures, ThePlanWindowsWithholdThePlannedAndTheReceivedFigures)
+{
+    TestProgram &p = app();
+    const QList<Figure> received = Both(TDocModule::StockIn, "received");
+    {
+        auto *summary = p.OpenTab<purchase::TProcurementSummaryForm>(QStringLiteral("采购计划汇总"));
+        ASSERT_NE(summary, nullptr);
+        ASSERT_EQ(summary->tlPlans->count(), 1);
+        ASSERT_EQ(summary->tlPlanLines->count(), 1);
+        Seen seen;
+        Read(seen, {summary->tlPlans, summary->tlPlanLines});
+        PrintBy(seen, summary, QStringLiteral("打印当前采购单"));
+        PrintBy(seen, summary, QStringLiteral("打印采购单列表"));
+        summary->pgcBottom->setCurrentIndex(1);
+        ASSERT_TRUE(p.Click(summary, QStringLiteral("btnSearchLines")));
+        ASSERT_EQ(summary->tlAllLines->count(), 1);
+        Read(seen, {summary->tlAllLines});
+        ExportBy(seen, summary, QStringLiteral("btnExportExcel"));
+        PrintBy(seen, summary, QStringLiteral("打印全部采购明细"));
+        Expect(seen, Both(TDocModule::PurchasePlan, "plan") + received);
+    }
+    auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
+    ASSERT_NE(real, nullptr);
+    ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchList")));
+    ASSERT_EQ(real->tlBudgetList->count(), 1);
+    ASSERT_GE(real->tlMaterials->count(), 1);
+    Seen seen;
+    Read(seen, {real->tlBudgetList, real->tlMaterials});
+    ExportByPopup(seen, real->tlMaterials);
+    PrintBy(seen, real, QStringLiteral("打印当前预算单"));
+    PrintBy(seen, real, QStringLiteral("打印预算单列表"));
+    real->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
+    ASSERT_GE(real->tlAllMaterials->count(), 1);
+    Read(seen, {real->tlAllMaterials});
+    ExportByPopup(seen, real->tlAllMaterials);
+    PrintBy(seen, real, QStringLiteral("打印全部预算明细"));
+    Expect(seen, Both(TDocModule::BudgetPlan, "budget") + received);
+}
+
+// 单价分析查询 lists the stock-ins' prices, bought and owner-supplied, a return taking its quantity back from the
+// average: the rights that hide a stock-in's price hide them all, on the screen, in its export and on its paper.
+TEST_P(WithheldFigures, ThePriceAnalysisWithholdsTheStockInsPrices)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<settlement::TPriceAnalysisForm>(QStringLiteral("单价分析查询"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+    ASSERT_GE(form->tlPrice1->count(), 1);
+    Seen seen;
+    Read(seen, {form->tlPrice1});
+    ExportBy(seen, form, QStringLiteral("btnExportExcel"));
+    PrintBy(seen, form, QStringLiteral("btnPrint"));
+    // the round bar's average: what came in less what went back, over the quantity kept
+    const Stored &in = Doc(TDocModule::PartyAStockIn), &back = Doc(TDocModule::PartyAReturn);
+    const double average = (in.qty * in.price - back.qty * back.price) / (in.qty - back.qty);
+    Expect(seen, {Price(TDocModule::StockIn, "stock-in"),
+                  Price(TDocModule::PartyAStockIn, "owner-supplied stock-in"),
+                  {"owner-supplied average", average}});
+}
+
+// The long lists of document lines: 单据明细查询 over every kind, 入库汇总 and 领料汇总 with the documents of a
+// material, 材料明细汇总查询 one kind at a time; each kind's figures are withheld by its rights on the screen, in the
+// exports and on paper.
+TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
+{
+    TestProgram &p = app();
+    {
+        auto *form = p.OpenTab<queries::TRecDetailQueryForm>(QStringLiteral("单据明细查询"));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("ckbDate")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+        ASSERT_GE(form->tlMatInfo->count(), Documents().size());
+        Seen seen;
+        Read(seen, {form->tlMatInfo});
+        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
+        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        QList<Figure> figures;
+        for (const Stored &d : Documents())
+            figures += Both(d.kind, d.number);
+        Expect(seen, figures);
+    }
+    {
+        auto *form = p.OpenTab<queries::TResInLibTotalForm>(QStringLiteral("入库汇总"));
+        ASSERT_NE(form, nullptr);
+        p.AnswerProjectPicker(Seed::ProName);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+        ASSERT_GE(form->tlRecDetail->count(), 3);
+        Seen seen;
+        Read(seen, {form->tlRecDetail});
+        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
+        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
+            ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
+            ASSERT_GE(form->tlRecList->count(), 1);
+            Read(seen, {form->tlRecList, form->tlSupplySum});
+            ExportByPopup(seen, form->tlRecList);
+        }
+        // the owner-supplied round bar is summed with the bought stock-ins' own material under 入库 / 退货 (its own
+        // row), its documents listed as well
+        Expect(seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
+        Expect(seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
+    }
+    {
+        auto *form = p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总"));
+        ASSERT_NE(form, nullptr);
+        p.AnswerProjectPicker(Seed::ProName);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+        ASSERT_GE(form->tlRecDetail->count(), 2);
+        Seen seen;
+        Read(seen, {form->tlRecDetail});
+        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
+        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
+            ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
+            ASSERT_GE(form->tlRecList->count(), 1);
+            Read(seen, {form->tlRecList});
+            ExportBy(seen, form, QStringLiteral("TBXItem1"));
+        }
+        Expect(seen, Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"));
+    }
+    {
+        auto *form = p.OpenTab<queries::TResDetailSumForm>(QStringLiteral("材料明细汇总查询"));
+        ASSERT_NE(form, nullptr);
+        p.AnswerProjectPicker(Seed::ProName);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnGetProject")));
+        const std::pair<const char *, TDocModule> kinds[] = {{"材料入库单", TDocModule::StockIn},
+                                                             {"材料退货单", TDocModule::ReturnToSupplier},
+                                                             {"领料出库单", TDocModule::Issue},
+                                                             {"返料归库单", TDocModule::ReturnToStore}};
+        for (const auto &[kind, module] : kinds) {
+            SCOPED_TRACE(kind);
+            form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QString::fromUtf8(kind)));
+            ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+            ASSERT_EQ(form->tlMatInfo->count(), 1);
+            Seen seen;
+            Read(seen, {form->tlMatInfo});
+            ExportBy(seen, form, QStringLiteral("btnExportExcel"));
+            PrintBy(seen, form, QStringLiteral("btnPrint"));
+            Expect(seen, Both(module, kind));
+        }
+    }
+}
+
+// The document forms, each tab built under the role: the lines of its document, their footers, the export of the
+// lines and the A4 print.
+TEST_P(WithheldFigures, EveryDocumentFormWithholdsItsFigures)
+{
+    TestProgram &p = app();
+    for (const Stored &d : Documents()) {
+        const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
+        SCOPED_TRACE(row.tabTitle);
+        auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(row.tabTitle));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(d.number)));
+        ASSERT_EQ(form->LineGrid()->count(), 1);
+        Seen seen;
+        Read(seen, {form->LineGrid()});
+        ExportBy(seen, form, QStringLiteral("导出Excel"));
+        if (p.FormCommand(form, QStringLiteral("打印A4")) == CommandState::Enabled)
+            PrintBy(seen, form, QStringLiteral("打印A4"));
+        Expect(seen, Both(d.kind, d.number));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
+                         ::testing::Combine(AllBackends(), ::testing::Values(Role::Administrator, Role::Clerk)),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, Role>> &info) {
+                             return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
+                                    RoleName(std::get<1>(info.param));
+                         });
+
+} // namespace testenv::withheldfigures
