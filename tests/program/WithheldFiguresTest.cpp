@@ -7,11 +7,19 @@
 // clerk finds none of them, on the screen, in a file or on paper.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/MatSupplyTable.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/SupplyRelationForm.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModules.h"
+#include "exchange/QuickDataEntryForm.h"
+#include "lease/machinery/JXManForm.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "purchase/ImportPlanResFrm.h"
 #include "purchase/MatBudgetRealForm.h"
 #include "purchase/ProcurementSummaryForm.h"
 #include "purchase/PurContractCompareForm.h"
@@ -21,10 +29,13 @@
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
 #include "settlement/PriceAnalysisForm.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/info/StockMatInfoForm.h"
 #include "support/MasterData.h"
 #include "support/ProgramFixture.h"
 #include "support/SheetTexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -32,6 +43,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <functional>
 
 namespace testenv::withheldfigures {
@@ -168,10 +180,11 @@ bool StoreDocuments(TestProgram &app)
 
 // ---- the figures ----------------------------------------------------------------------------------------------
 
-// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37".
+// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37"; or a text (a batch number).
 struct Figure {
     std::string name;
-    double value;
+    double value = 0;
+    QString text = {};
 };
 
 QStringList Spellings(double value)
@@ -179,9 +192,11 @@ QStringList Spellings(double value)
     return {QString::number(value, 'f', 2), QLocale(QLocale::English).toString(value, 'f', 2)};
 }
 
-bool Shows(const QString &text, double value)
+bool Shows(const QString &text, const Figure &figure)
 {
-    for (const QString &s : Spellings(value))
+    if (!figure.text.isEmpty())
+        return text.contains(figure.text);
+    for (const QString &s : Spellings(figure.value))
         if (text.contains(s))
             return true;
     return false;
@@ -224,6 +239,88 @@ QString GridText(TdxTreeList *grid)
     return text;
 }
 
+// The user's look at a window: the grids read, the exports run (the files read back), the prints run (the PDFs'
+// text), all of it gathered in seen.
+class Look {
+public:
+    explicit Look(TestProgram &app) : m_app(app) {}
+    Seen seen;
+
+    void Read(const QList<TdxTreeList *> &grids)
+    {
+        for (TdxTreeList *grid : grids)
+            seen.grids += GridText(grid) + QLatin1Char('\n');
+    }
+    // The form's export command (a button or menu item of that caption or name), the file read back.
+    void ExportBy(QWidget *form, const QString &command)
+    {
+        const QString file = NextFile();
+        m_app.Messages().QueueFile(file);
+        ASSERT_TRUE(m_app.Click(form, command)) << command.toStdString();
+        Exported(file);
+    }
+    // The grid's popup "导出Excel" (what a right click on it offers), the file read back.
+    void ExportByPopup(TdxTreeList *grid)
+    {
+        QMenu *menu = grid->contextPopup(QPoint(5, 5));
+        ASSERT_NE(menu, nullptr);
+        QAction *exportItem = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("导出Excel"))
+                exportItem = a;
+        ASSERT_NE(exportItem, nullptr);
+        const QString file = NextFile();
+        m_app.Messages().QueueFile(file);
+        exportItem->trigger();
+        Exported(file);
+    }
+    void PrintBy(QWidget *form, const QString &command)
+    {
+        const PrintedPages printed = m_app.Print(form, command);
+        ASSERT_TRUE(printed.printed) << command.toStdString() << " " << m_app.DialogsSeen().join('|').toStdString();
+        seen.paper += printed.text + QLatin1Char('\n');
+        seen.printed = true;
+    }
+
+private:
+    QString NextFile() { return m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files)); }
+    void Exported(const QString &file)
+    {
+        QStringList cells;
+        QString error;
+        ASSERT_TRUE(SheetTexts(file, cells, &error, 40)) << error.toStdString();
+        seen.files += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        seen.exported = true;
+    }
+
+    TestProgram &m_app;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids, and in the files and on paper
+// where the window writes them (paper false where the print leaves the figure out whoever prints).
+void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld, bool inFiles = true,
+                   bool onPaper = true)
+{
+    for (const Figure &f : figures) {
+        SCOPED_TRACE(f.name);
+        if (withheld) {
+            EXPECT_FALSE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+            EXPECT_FALSE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
+            EXPECT_FALSE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        if (inFiles && seen.exported) {
+            EXPECT_TRUE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
+        }
+        if (onPaper && seen.printed) {
+            EXPECT_TRUE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
+        }
+    }
+}
+
 // The role the program starts under.
 enum class Role { Administrator, Clerk };
 
@@ -263,74 +360,11 @@ protected:
     }
     bool Clerk() const { return std::get<1>(GetParam()) == Role::Clerk; }
 
-    // The administrator finds each figure in the grids, and in the files and on paper where the window writes them
-    // (paper: false where the print leaves the figure out whoever prints); the clerk finds none anywhere.
+    // The administrator finds each figure where the window shows it; the clerk finds none anywhere.
     void Expect(const Seen &seen, const QList<Figure> &figures, bool inFiles = true, bool onPaper = true)
     {
-        for (const Figure &f : figures) {
-            SCOPED_TRACE(f.name);
-            if (Clerk()) {
-                EXPECT_FALSE(Shows(seen.grids, f.value)) << "grid: " << seen.grids.toStdString();
-                EXPECT_FALSE(Shows(seen.files, f.value)) << "file: " << seen.files.toStdString();
-                EXPECT_FALSE(Shows(seen.paper, f.value)) << "paper: " << seen.paper.toStdString();
-                continue;
-            }
-            EXPECT_TRUE(Shows(seen.grids, f.value)) << "grid: " << seen.grids.toStdString();
-            if (inFiles && seen.exported) {
-                EXPECT_TRUE(Shows(seen.files, f.value)) << "file: " << seen.files.toStdString();
-            }
-            if (onPaper && seen.printed) {
-                EXPECT_TRUE(Shows(seen.paper, f.value)) << "paper: " << seen.paper.toStdString();
-            }
-        }
+        ExpectFigures(seen, figures, Clerk(), inFiles, onPaper);
     }
-
-    void Read(Seen &seen, const QList<TdxTreeList *> &grids)
-    {
-        for (TdxTreeList *grid : grids)
-            seen.grids += GridText(grid) + QLatin1Char('\n');
-    }
-    // The form's export command (a button or menu item of that caption), the file read back.
-    void ExportBy(Seen &seen, QWidget *form, const QString &command)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files));
-        app().Messages().QueueFile(file);
-        ASSERT_TRUE(app().Click(form, command)) << command.toStdString();
-        Exported(seen, file);
-    }
-    // The grid's popup "导出Excel" (what a right click on it offers), the file read back.
-    void ExportByPopup(Seen &seen, TdxTreeList *grid)
-    {
-        QMenu *menu = grid->contextPopup(QPoint(5, 5));
-        ASSERT_NE(menu, nullptr);
-        QAction *exportItem = nullptr;
-        for (QAction *a : menu->actions())
-            if (a->text() == QStringLiteral("导出Excel"))
-                exportItem = a;
-        ASSERT_NE(exportItem, nullptr);
-        const QString file = m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files));
-        app().Messages().QueueFile(file);
-        exportItem->trigger();
-        Exported(seen, file);
-    }
-    void Exported(Seen &seen, const QString &file)
-    {
-        QStringList cells;
-        QString error;
-        ASSERT_TRUE(SheetTexts(file, cells, &error, 40)) << error.toStdString();
-        seen.files += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-        seen.exported = true;
-    }
-    void PrintBy(Seen &seen, QWidget *form, const QString &command)
-    {
-        const PrintedPages printed = app().Print(form, command);
-        ASSERT_TRUE(printed.printed) << command.toStdString() << " " << app().DialogsSeen().join('|').toStdString();
-        seen.paper += printed.text + QLatin1Char('\n');
-        seen.printed = true;
-    }
-
-    QTemporaryDir m_dir;
-    int m_files = 0;
 };
 
 // 材料销售单: the line's selling price and amount and its base price 原单价 (the right that hides the price hides
@@ -342,15 +376,15 @@ TEST_P(WithheldFigures, TheSaleWithholdsItsBasePriceWithItsPrice)
     ASSERT_NE(sale, nullptr);
     ASSERT_TRUE(TestProgram::ClickRow(sale->DocumentView(), QStringLiteral("XS-W1")));
     ASSERT_EQ(sale->LineGrid()->count(), 1);
-    Seen seen;
-    Read(seen, {sale->LineGrid()});
-    ExportBy(seen, sale, QStringLiteral("导出Excel"));
+    Look look(p);
+    look.Read({sale->LineGrid()});
+    look.ExportBy(sale, QStringLiteral("导出Excel"));
     for (const char *print : {"打印A4", "打印三联"})
-        PrintBy(seen, sale, QString::fromUtf8(print));
+        look.PrintBy(sale, QString::fromUtf8(print));
     const Stored &d = Doc(TDocModule::Sale);
-    Expect(seen, Both(TDocModule::Sale, "sale"));
+    Expect(look.seen, Both(TDocModule::Sale, "sale"));
     // the base price: on the screen and in the file (the sale's paper has no base price, whoever prints)
-    Expect(seen, {{"sale base price", d.basePrice}}, true, false);
+    Expect(look.seen, {{"sale base price", d.basePrice}}, true, false);
 }
 
 // 单据分类查询 and 甲供材单据查询: the lines of every kind, on the screen, in the lines' export and in the document's
@@ -392,11 +426,11 @@ TEST_P(WithheldFigures, TheDocumentCategoryWindowsWithholdEachKindsFigures)
         ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         ASSERT_GE(form->ListGrid(*kind)->count(), 1);
         ASSERT_EQ(form->LineGrid(*kind)->count(), 1);
-        Seen seen;
-        Read(seen, {form->ListGrid(*kind), form->LineGrid(*kind)});
-        ExportByPopup(seen, form->LineGrid(*kind));
-        PrintBy(seen, form, QString::fromLatin1(kind->docItem));
-        Expect(seen, Both(c.module, c.kind));
+        Look look(p);
+        look.Read({form->ListGrid(*kind), form->LineGrid(*kind)});
+        look.ExportByPopup(form->LineGrid(*kind));
+        look.PrintBy(form, QString::fromLatin1(kind->docItem));
+        Expect(look.seen, Both(c.module, c.kind));
     }
 }
 
@@ -410,26 +444,26 @@ TEST_P(WithheldFigures, TheContractWindowsWithholdTheContractsAndTheStockInsFigu
         auto *search = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同查询"));
         ASSERT_NE(search, nullptr);
         ASSERT_EQ(search->tlLines->count(), 1);
-        Seen seen;
-        Read(seen, {search->tlContracts, search->tlLines});
-        ExportByPopup(seen, search->tlLines);
-        ExportByPopup(seen, search->tlContracts);
-        PrintBy(seen, search, QStringLiteral("打印当前采购合同"));
-        PrintBy(seen, search, QStringLiteral("打印采购合同列表"));
-        Expect(seen, Both(TDocModule::PurchaseContract, "contract"));
+        Look look(p);
+        look.Read({search->tlContracts, search->tlLines});
+        look.ExportByPopup(search->tlLines);
+        look.ExportByPopup(search->tlContracts);
+        look.PrintBy(search, QStringLiteral("打印当前采购合同"));
+        look.PrintBy(search, QStringLiteral("打印采购合同列表"));
+        Expect(look.seen, Both(TDocModule::PurchaseContract, "contract"));
     }
     auto *compare = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同与入库对比"));
     ASSERT_NE(compare, nullptr);
     ASSERT_EQ(compare->tlLines->count(), 1);
-    Seen seen;
-    Read(seen, {compare->tlContracts, compare->tlLines});
-    ExportByPopup(seen, compare->tlLines);
-    PrintBy(seen, compare, QStringLiteral("打印当前采购合同与入库对比"));
-    PrintBy(seen, compare, QStringLiteral("打印采购合同与入库列表"));
+    Look look(p);
+    look.Read({compare->tlContracts, compare->tlLines});
+    look.ExportByPopup(compare->tlLines);
+    look.PrintBy(compare, QStringLiteral("打印当前采购合同与入库对比"));
+    look.PrintBy(compare, QStringLiteral("打印采购合同与入库列表"));
     QList<Figure> figures = Both(TDocModule::PurchaseContract, "contract") + Both(TDocModule::StockIn, "stock-in");
     figures << Figure{"price difference", contract.price - in.price}
             << Figure{"amount difference", contract.qty * contract.price - in.qty * in.price};
-    Expect(seen, figures);
+    Expect(look.seen, figures);
 }
 
 // 采购计划汇总 and 材料预算实况表: the plan's and the budget's prices and amounts, the totals of their lists and what
@@ -444,35 +478,35 @@ TEST_P(WithheldFigures, ThePlanWindowsWithholdThePlannedAndTheReceivedFigures)
         ASSERT_NE(summary, nullptr);
         ASSERT_EQ(summary->tlPlans->count(), 1);
         ASSERT_EQ(summary->tlPlanLines->count(), 1);
-        Seen seen;
-        Read(seen, {summary->tlPlans, summary->tlPlanLines});
-        PrintBy(seen, summary, QStringLiteral("打印当前采购单"));
-        PrintBy(seen, summary, QStringLiteral("打印采购单列表"));
+        Look look(p);
+        look.Read({summary->tlPlans, summary->tlPlanLines});
+        look.PrintBy(summary, QStringLiteral("打印当前采购单"));
+        look.PrintBy(summary, QStringLiteral("打印采购单列表"));
         summary->pgcBottom->setCurrentIndex(1);
         ASSERT_TRUE(p.Click(summary, QStringLiteral("btnSearchLines")));
         ASSERT_EQ(summary->tlAllLines->count(), 1);
-        Read(seen, {summary->tlAllLines});
-        ExportBy(seen, summary, QStringLiteral("btnExportExcel"));
-        PrintBy(seen, summary, QStringLiteral("打印全部采购明细"));
-        Expect(seen, Both(TDocModule::PurchasePlan, "plan") + received);
+        look.Read({summary->tlAllLines});
+        look.ExportBy(summary, QStringLiteral("btnExportExcel"));
+        look.PrintBy(summary, QStringLiteral("打印全部采购明细"));
+        Expect(look.seen, Both(TDocModule::PurchasePlan, "plan") + received);
     }
     auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
     ASSERT_NE(real, nullptr);
     ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchList")));
     ASSERT_EQ(real->tlBudgetList->count(), 1);
     ASSERT_GE(real->tlMaterials->count(), 1);
-    Seen seen;
-    Read(seen, {real->tlBudgetList, real->tlMaterials});
-    ExportByPopup(seen, real->tlMaterials);
-    PrintBy(seen, real, QStringLiteral("打印当前预算单"));
-    PrintBy(seen, real, QStringLiteral("打印预算单列表"));
+    Look look(p);
+    look.Read({real->tlBudgetList, real->tlMaterials});
+    look.ExportByPopup(real->tlMaterials);
+    look.PrintBy(real, QStringLiteral("打印当前预算单"));
+    look.PrintBy(real, QStringLiteral("打印预算单列表"));
     real->pgcMain->setCurrentIndex(1);
     ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
     ASSERT_GE(real->tlAllMaterials->count(), 1);
-    Read(seen, {real->tlAllMaterials});
-    ExportByPopup(seen, real->tlAllMaterials);
-    PrintBy(seen, real, QStringLiteral("打印全部预算明细"));
-    Expect(seen, Both(TDocModule::BudgetPlan, "budget") + received);
+    look.Read({real->tlAllMaterials});
+    look.ExportByPopup(real->tlAllMaterials);
+    look.PrintBy(real, QStringLiteral("打印全部预算明细"));
+    Expect(look.seen, Both(TDocModule::BudgetPlan, "budget") + received);
 }
 
 // 单价分析查询 lists the stock-ins' prices, bought and owner-supplied, a return taking its quantity back from the
@@ -484,16 +518,16 @@ TEST_P(WithheldFigures, ThePriceAnalysisWithholdsTheStockInsPrices)
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
     ASSERT_GE(form->tlPrice1->count(), 1);
-    Seen seen;
-    Read(seen, {form->tlPrice1});
-    ExportBy(seen, form, QStringLiteral("btnExportExcel"));
-    PrintBy(seen, form, QStringLiteral("btnPrint"));
+    Look look(p);
+    look.Read({form->tlPrice1});
+    look.ExportBy(form, QStringLiteral("btnExportExcel"));
+    look.PrintBy(form, QStringLiteral("btnPrint"));
     // the round bar's average: what came in less what went back, over the quantity kept
     const Stored &in = Doc(TDocModule::PartyAStockIn), &back = Doc(TDocModule::PartyAReturn);
     const double average = (in.qty * in.price - back.qty * back.price) / (in.qty - back.qty);
-    Expect(seen, {Price(TDocModule::StockIn, "stock-in"),
-                  Price(TDocModule::PartyAStockIn, "owner-supplied stock-in"),
-                  {"owner-supplied average", average}});
+    Expect(look.seen, {Price(TDocModule::StockIn, "stock-in"),
+                       Price(TDocModule::PartyAStockIn, "owner-supplied stock-in"),
+                       {"owner-supplied average", average}});
 }
 
 // The long lists of document lines: 单据明细查询 over every kind, 入库汇总 and 领料汇总 with the documents of a
@@ -508,14 +542,14 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
         ASSERT_TRUE(p.Click(form, QStringLiteral("ckbDate")));
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
         ASSERT_GE(form->tlMatInfo->count(), Documents().size());
-        Seen seen;
-        Read(seen, {form->tlMatInfo});
-        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
-        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        Look look(p);
+        look.Read({form->tlMatInfo});
+        look.ExportBy(form, QStringLiteral("btnExportExcel"));
+        look.PrintBy(form, QStringLiteral("btnPrint"));
         QList<Figure> figures;
         for (const Stored &d : Documents())
             figures += Both(d.kind, d.number);
-        Expect(seen, figures);
+        Expect(look.seen, figures);
     }
     {
         auto *form = p.OpenTab<queries::TResInLibTotalForm>(QStringLiteral("入库汇总"));
@@ -524,20 +558,20 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
         ASSERT_GE(form->tlRecDetail->count(), 3);
-        Seen seen;
-        Read(seen, {form->tlRecDetail});
-        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
-        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        Look look(p);
+        look.Read({form->tlRecDetail});
+        look.ExportBy(form, QStringLiteral("btnExportExcel"));
+        look.PrintBy(form, QStringLiteral("btnPrint"));
         for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
             ASSERT_GE(form->tlRecList->count(), 1);
-            Read(seen, {form->tlRecList, form->tlSupplySum});
-            ExportByPopup(seen, form->tlRecList);
+            look.Read({form->tlRecList, form->tlSupplySum});
+            look.ExportByPopup(form->tlRecList);
         }
         // the owner-supplied round bar is summed with the bought stock-ins' own material under 入库 / 退货 (its own
         // row), its documents listed as well
-        Expect(seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
-        Expect(seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
+        Expect(look.seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
+        Expect(look.seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
     }
     {
         auto *form = p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总"));
@@ -546,17 +580,17 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
         ASSERT_GE(form->tlRecDetail->count(), 2);
-        Seen seen;
-        Read(seen, {form->tlRecDetail});
-        ExportBy(seen, form, QStringLiteral("btnExportExcel"));
-        PrintBy(seen, form, QStringLiteral("btnPrint"));
+        Look look(p);
+        look.Read({form->tlRecDetail});
+        look.ExportBy(form, QStringLiteral("btnExportExcel"));
+        look.PrintBy(form, QStringLiteral("btnPrint"));
         for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
             ASSERT_GE(form->tlRecList->count(), 1);
-            Read(seen, {form->tlRecList});
-            ExportBy(seen, form, QStringLiteral("TBXItem1"));
+            look.Read({form->tlRecList});
+            look.ExportBy(form, QStringLiteral("TBXItem1"));
         }
-        Expect(seen, Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"));
+        Expect(look.seen, Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"));
     }
     {
         auto *form = p.OpenTab<queries::TResDetailSumForm>(QStringLiteral("材料明细汇总查询"));
@@ -572,11 +606,11 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
             form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QString::fromUtf8(kind)));
             ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
             ASSERT_EQ(form->tlMatInfo->count(), 1);
-            Seen seen;
-            Read(seen, {form->tlMatInfo});
-            ExportBy(seen, form, QStringLiteral("btnExportExcel"));
-            PrintBy(seen, form, QStringLiteral("btnPrint"));
-            Expect(seen, Both(module, kind));
+            Look look(p);
+            look.Read({form->tlMatInfo});
+            look.ExportBy(form, QStringLiteral("btnExportExcel"));
+            look.PrintBy(form, QStringLiteral("btnPrint"));
+            Expect(look.seen, Both(module, kind));
         }
     }
 }
@@ -593,12 +627,12 @@ TEST_P(WithheldFigures, EveryDocumentFormWithholdsItsFigures)
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(d.number)));
         ASSERT_EQ(form->LineGrid()->count(), 1);
-        Seen seen;
-        Read(seen, {form->LineGrid()});
-        ExportBy(seen, form, QStringLiteral("导出Excel"));
+        Look look(p);
+        look.Read({form->LineGrid()});
+        look.ExportBy(form, QStringLiteral("导出Excel"));
         if (p.FormCommand(form, QStringLiteral("打印A4")) == CommandState::Enabled)
-            PrintBy(seen, form, QStringLiteral("打印A4"));
-        Expect(seen, Both(d.kind, d.number));
+            look.PrintBy(form, QStringLiteral("打印A4"));
+        Expect(look.seen, Both(d.kind, d.number));
     }
 }
 
@@ -607,6 +641,270 @@ INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
                          [](const ::testing::TestParamInfo<std::tuple<Backend, Role>> &info) {
                              return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
                                     RoleName(std::get<1>(info.param));
+                         });
+
+// ---- a tab under a role that withholds one thing ------------------------------------------------------------------
+
+// The quick-entry sheet of the project (a row that makes a stock-in), a supply record a stock-in wrote for the rebar at
+// its price, and a machine of the register with what it cost.
+const Figure kQuickPrice{"bulk entry price", 4826.37};
+const Figure kQuickAmount{"bulk entry amount", 4826.37 * 3};
+const Figure kMachineTotal{"machine cost", 86419.37};
+
+bool StoreMore(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    // the supply records' table is made when the library first keeps one
+    if (!db::TIoTable::Create<materials::TMatSupplyDetailTable>(&db)->Open(QStringLiteral("1=0")))
+        return false;
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const QString sheet = db::NewObjectID();
+    const Stored &in = Doc(TDocModule::StockIn);
+    return InsertRow(db, QStringLiteral("tbQuickData"),
+                     {{"ID", sheet},
+                      {"PRONO", Seed::ProNo},
+                      {"RECDATE", today},
+                      {"RECNAME", QStringLiteral("三月进料")},
+                      {"HANDLED", QStringLiteral("张三")},
+                      {"SCDJ", 0}}) &&
+           InsertRow(db, QStringLiteral("tbQuickDataDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"SEQ", 1},
+                      {"MASTERID", sheet},
+                      {"PRONO", Seed::ProNo},
+                      {"SCDJ", 0},
+                      {"RKD", 1},
+                      {"CKD", 0},
+                      {"ZJZCD", 0},
+                      {"INDATE", today},
+                      {"SUPPLIER", Seed::Supplier},
+                      {"SUPPLIERID", app.SupplierId(Seed::Supplier)},
+                      {"LIBNO", Seed::Depot},
+                      {"RESID", app.MaterialId(Seed::Rebar)},
+                      {"PRICE", kQuickPrice.value},
+                      {"QUANTITY", 3}}) &&
+           InsertRow(db, QStringLiteral("tbMatSupplyDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"RESID", app.MaterialId(Seed::Rebar)},
+                      {"SUPPLYID", app.SupplierId(Seed::Supplier)},
+                      {"SEQ", 1},
+                      {"PRICE", in.price},
+                      {"QUANTITY", in.qty},
+                      {"LASTDATE", today},
+                      {"PRONO", Seed::ProNo}}) &&
+           InsertRow(db, QStringLiteral("tbJXInfo"),
+                     {{"ID", db::NewObjectID()},
+                      {"SEQ", 1},
+                      {"NUM", QStringLiteral("JX-W1")},
+                      {"NAME", QStringLiteral("挖掘机")},
+                      {"UNT", QStringLiteral("台")},
+                      {"SOURCE", QStringLiteral("公司采购")},
+                      {"TOTAL", kMachineTotal.value},
+                      {"REGDATE", today}});
+}
+
+// A row of the table: a tab (or a window reached in it), the rights the role there holds beyond every right a new
+// role gets (a leading "-": the right it lacks), what the user does there, and what those rights withhold (nothing
+// withheld: the figures the tab shows whatever rights hide prices elsewhere).
+struct TabRow {
+    const char *name;
+    const char *rights;
+    std::function<void(TestProgram &, Look &)> look;
+    std::function<QList<Figure>()> figures;
+    bool withheld = true;
+    bool onPaper = true; // the window's print has the figures (false: it leaves them out whoever prints)
+};
+
+// The material browser docked in a document form, a material picked in it while a new document is edited: every grid
+// of the browser (its list and its panes) read and the supply pane exported; the document given up again.
+void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
+{
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(module).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    look.Read(browser->findChildren<TdxTreeList *>());
+    auto *supply = browser->findChild<materials::TSupplyRelationForm *>();
+    ASSERT_NE(supply, nullptr);
+    ASSERT_GE(supply->tlSupplier->count(), 1);
+    look.ExportByPopup(supply->tlSupplier);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
+const QList<TabRow> &TabRows()
+{
+    static const QList<TabRow> rows = {
+        // a long list: the batch of each line only for the holders of "显示批次编号"
+        {"DocumentLinesBatch", "-SJCL-1",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<queries::TRecDetailQueryForm>(QStringLiteral("单据明细查询"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(p.Click(form, QStringLiteral("ckbDate")));
+             ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+             ASSERT_GE(form->tlMatInfo->count(), Documents().size());
+             look.Read({form->tlMatInfo});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+             look.PrintBy(form, QStringLiteral("btnPrint"));
+         },
+         [] {
+             return QList<Figure>{{"stock-in batch", 0, QStringLiteral("RK-W1-B")},
+                                  {"issue batch", 0, QStringLiteral("CK-W1-B")}};
+         },
+         true, false},
+        // the long lists of the stock: a stock-in the user enters, its price and amount in the depot's stock list and
+        // its journal
+        {"StockListsAndJournal", "3703;3704;3707;3708;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+             p.AnswerPicker(Seed::Supplier);
+             ASSERT_TRUE(UserCanReach(in->btnSupplier, "the supplier's picker"));
+             in->btnSupplier->click();
+             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+             ASSERT_NE(info, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName));
+             ASSERT_TRUE(p.Click(info, QStringLiteral("btnSearchStockCount")));
+             ASSERT_GE(info->tlMatInfo->count(), 1);
+             look.Read({info->tlMatInfo});
+             look.ExportBy(info, QStringLiteral("导出Excel"));
+             look.PrintBy(info, QStringLiteral("打印"));
+             info->pgcSearch->setCurrentWidget(info->tsSearchRunAccount); // the journal's page, as its tab shows it
+             ASSERT_TRUE(p.Click(info, QStringLiteral("btnRunSearch")));
+             ASSERT_TRUE(platform::WaitForRows(info->tlRunAccount));
+             ASSERT_GE(info->tlRunAccount->count(), 1);
+             look.Read({info->tlRunAccount});
+             look.ExportByPopup(info->tlRunAccount);
+         },
+         [] {
+             return QList<Figure>{{"stock price", 5371.29}, {"stock amount", 5371.29 * 2}};
+         }},
+        // bulk entry: the rows make stock-ins (and issues, returns, direct in-outs), so the stock-in's rights
+        // withhold their price and amount, in the docked browser too
+        {"BulkEntry", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<exchange::TQuickDataEntryForm>(QStringLiteral("快速录入数据"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(form->tlRecListView, QStringLiteral("三月进料")));
+             ASSERT_EQ(form->tlData->count(), 1);
+             look.Read({form->tlData});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+         },
+         [] {
+             return QList<Figure>{kQuickPrice, kQuickAmount};
+         }},
+        // the import picker of a stock-in: the contracts' lines listed with the contract's price and amount
+        {"ContractLinesInTheImportPicker", "248;249;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("导入采购合同材料")));
+             purchase::TImportPlanResForm *picker = nullptr;
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
+                     picker = shown;
+             ASSERT_NE(picker, nullptr);
+             ASSERT_TRUE(
+                 TestProgram::ClickRow(picker->ListView(purchase::TImportPage::Contract), QStringLiteral("HT-W1")));
+             platform::TdxTreeList *lines = picker->LinesGrid(purchase::TImportPage::Contract);
+             ASSERT_EQ(lines->count(), 1);
+             look.Read({lines});
+             look.ExportByPopup(lines);
+             picker->close();
+             ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
+         },
+         [] { return Both(TDocModule::PurchaseContract, "contract"); }},
+        // the supply prices the stock-ins wrote, in the browser docked in documents whose own prices the role sees:
+        // a budget, a lease-in, a count
+        {"SupplyPricesBesideABudget", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::BudgetPlan); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        {"SupplyPricesBesideALeaseIn", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::LeaseIn); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        {"SupplyPricesBesideACount", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::StockCount); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // the machinery register: no right hides what a machine cost, whatever rights hide prices elsewhere
+        {"MachineryKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<machinery::TJXManForm>(QStringLiteral("机械设备管理"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_GE(form->tlJXList->count(), 1);
+             look.Read({form->tlJXList});
+             look.ExportByPopup(form->tlJXList);
+         },
+         [] { return QList<Figure>{kMachineTotal}; }, false},
+    };
+    return rows;
+}
+
+// Every right a new role gets changed as the row says ("*": and every right that hides a price or an amount).
+QString RowRights(const QString &every, const char *rights)
+{
+    const QString text = QString::fromLatin1(rights);
+    if (text == QLatin1String("*")) {
+        QString held = every;
+        for (const char *code : kHidingRights)
+            held += QString::fromLatin1(code) + QLatin1Char(';');
+        return held;
+    }
+    if (text.startsWith(QLatin1Char('-')))
+        return RightsBut(every, {text.mid(1)});
+    return every + text;
+}
+
+// Each row twice, each a program started logged in as a clerk: of a role with every right a new role gets (who finds
+// the figures), and of the row's role (who finds none of what it withholds).
+class TabUnderARole : public ProgramTest<std::tuple<Backend, int, bool>> {
+protected:
+    const TabRow &Row() const { return TabRows().at(std::get<1>(GetParam())); }
+    bool Restricted() const { return std::get<2>(GetParam()); }
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        const char *rights = Row().rights;
+        const bool restricted = Restricted();
+        options.rights = [rights, restricted](const QString &every) {
+            return restricted ? RowRights(every, rights) : every;
+        };
+        return options;
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(StoreDocuments(app()));
+        ASSERT_TRUE(StoreMore(app()));
+    }
+};
+
+TEST_P(TabUnderARole, WithholdsWhatTheRoleWithholds)
+{
+    Look look(app());
+    Row().look(app(), look);
+    if (HasFatalFailure())
+        return;
+    ExpectFigures(look.seen, Row().figures(), Row().withheld && Restricted(), true, Row().onPaper);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TabUnderARole,
+                         ::testing::Combine(AllBackends(), ::testing::Range(0, int(TabRows().size())),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, int, bool>> &info) {
+                             return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
+                                    TabRows().at(std::get<1>(info.param)).name +
+                                    (std::get<2>(info.param) ? "_Withheld" : "_EveryRight");
                          });
 
 } // namespace testenv::withheldfigures
