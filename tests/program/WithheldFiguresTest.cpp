@@ -223,13 +223,27 @@ struct Seen {
     bool exported = false, printed = false;
 };
 
-// Every cell a grid shows (shown columns of every row) and every footer under a shown column.
+// Whether the grid's popup offers "列显示隐藏", with which the user shows a hidden column again.
+bool OffersColumnDialog(TdxTreeList *grid)
+{
+    QMenu *menu = grid->contextPopup(QPoint(5, 5));
+    if (!menu)
+        return false;
+    for (const QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("列显示隐藏") && a->isVisible())
+            return true;
+    return false;
+}
+
+// Every cell the user can have on the screen (of the shown columns, and of the hidden ones the column dialog shows
+// again) and every footer under them; a withheld column is never among them.
 QString GridText(TdxTreeList *grid)
 {
+    const bool dialog = OffersColumnDialog(grid);
     QString text;
     for (int c = 0; c < grid->columnCount(); ++c) {
         const platform::TdxTreeListColumn *column = grid->column(c);
-        if (!column->isVisible() || column->isWithheld())
+        if (column->isWithheld() || (!column->isVisible() && !dialog))
             continue;
         for (int r = 0; r < grid->count(); ++r)
             text += grid->rowText(r, c) + QLatin1Char('|');
