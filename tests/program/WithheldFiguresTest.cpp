@@ -25,6 +25,7 @@
 #include "purchase/PurContractCompareForm.h"
 #include "reports/queries/InvoiceTypeForm.h"
 #include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/RecTrackingDialog.h"
 #include "reports/queries/ResDetailSumForm.h"
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
@@ -627,6 +628,39 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
             Expect(look.seen, Both(module, kind));
         }
     }
+}
+
+// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
+// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
+// in the lines' export and their print.
+TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+{
+    TestProgram &p = app();
+    auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
+    ASSERT_TRUE(p.Click(in, QStringLiteral("跟踪对比")));
+    queries::TRecTrackingDialog *tracking = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shown = qobject_cast<queries::TRecTrackingDialog *>(w); shown && shown->isVisible())
+            tracking = shown;
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_GE(tracking->tlMatInfo->count(), 1);
+    Look look(p);
+    look.Read({tracking->tlMatInfo});
+    look.ExportByPopup(tracking->tlMatInfo);
+    ASSERT_TRUE(p.Click(tracking, QStringLiteral("ckbDate")));
+    ASSERT_TRUE(p.Click(tracking, QStringLiteral("btnSearch")));
+    ASSERT_GE(tracking->dxTreeList1->count(), 1);
+    look.Read({tracking->dxTreeList1});
+    look.ExportBy(tracking, QStringLiteral("btnExportExcel"));
+    look.PrintBy(tracking, QStringLiteral("btnPrint"));
+    tracking->close();
+    QList<Figure> figures = {Price(TDocModule::StockIn, "tracked stock-in")};
+    for (TDocModule kind : {TDocModule::BudgetPlan, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
+                            TDocModule::StockIn, TDocModule::Issue, TDocModule::TransferOut, TDocModule::Sale})
+        figures << Amount(kind, document::DocModuleRow(kind).key);
+    Expect(look.seen, figures);
 }
 
 // The document forms, each tab built under the role: the lines of its document, their footers, the export of the
