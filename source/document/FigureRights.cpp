@@ -121,6 +121,15 @@ void TWithheldFigures::AddColumn(platform::TdxTreeList *grid, int column, TFigur
         m_items.append({grid, column, figure, kinds});
 }
 
+void TWithheldFigures::AddBesideReceived(platform::TdxTreeList *grid, TDocModule kind, int price, int amount,
+                                         int receivedPrice, int receivedAmount)
+{
+    AddColumn(grid, price, TFigure::Price, {kind});
+    AddColumn(grid, amount, TFigure::Amount, {kind});
+    AddColumn(grid, receivedPrice, TFigure::Price, ReceivedKinds());
+    AddColumn(grid, receivedAmount, TFigure::Amount, ReceivedKinds());
+}
+
 void TWithheldFigures::Forget(const platform::TdxTreeList *grid)
 {
     m_items.removeIf([grid](const TItem &item) { return item.grid == grid; });

@@ -67,6 +67,10 @@ void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &right
 class TWithheldFigures {
 public:
     void AddColumn(platform::TdxTreeList *grid, int column, TFigure figure, const QList<TDocModule> &kinds);
+    // A row of a kind's figures beside what the project received of its material (ReceivedKinds): the kind's price
+    // and amount columns, and the received ones.
+    void AddBesideReceived(platform::TdxTreeList *grid, TDocModule kind, int price, int amount, int receivedPrice,
+                           int receivedAmount);
     // Drops the grid's columns (a grid whose columns are built anew binds them again).
     void Forget(const platform::TdxTreeList *grid);
     void Apply(const QString &rights);

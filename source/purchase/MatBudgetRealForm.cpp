@@ -200,18 +200,13 @@ void TMatBudgetRealForm::SetManager(shell::TWorkspaceManager *manager)
     // (the grids have their columns now)
     using document::TDocModule;
     using document::TFigure;
-    const QList<TDocModule> budget{TDocModule::BudgetPlan}, received = document::ReceivedKinds();
-    m_figures.Forget(tlBudgetList);
-    m_figures.Forget(tlMaterials);
-    m_figures.Forget(tlAllMaterials);
-    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, budget);
-    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, received);
-    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials}) {
-        m_figures.AddColumn(lines, brPlanPrice, TFigure::Price, budget);
-        m_figures.AddColumn(lines, brReceivedPrice, TFigure::Price, received);
-        m_figures.AddColumn(lines, brPlanAmount, TFigure::Amount, budget);
-        m_figures.AddColumn(lines, brReceivedAmount, TFigure::Amount, received);
-    }
+    for (TdxTreeList *grid : {tlBudgetList, tlMaterials, tlAllMaterials})
+        m_figures.Forget(grid);
+    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, {TDocModule::BudgetPlan});
+    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, document::ReceivedKinds());
+    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials})
+        m_figures.AddBesideReceived(lines, TDocModule::BudgetPlan, brPlanPrice, brPlanAmount, brReceivedPrice,
+                                    brReceivedAmount);
     // the material grid always shows the focused plan
     tlBudgetList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
         GuardUi([this] { ShowFocusedPlan(); });

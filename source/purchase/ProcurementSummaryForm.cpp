@@ -87,16 +87,10 @@ TProcurementSummaryForm::TProcurementSummaryForm(QWidget *parent) : TModuleForm(
     connect(actPrintAllLines, &QAction::triggered, this, Guarded([this] { PrintAllLines(); }));
 
     // the plan's prices and amounts are withheld as its form withholds them, the arrived ones as the stock-in's
-    using document::TDocModule;
-    using document::TFigure;
-    const QList<TDocModule> plan{TDocModule::PurchasePlan}, received = document::ReceivedKinds();
-    m_figures.AddColumn(tlPlans, plAmount, TFigure::Amount, plan);
-    for (TdxTreeList *lines : {tlPlanLines, tlAllLines}) {
-        m_figures.AddColumn(lines, psPrice, TFigure::Price, plan);
-        m_figures.AddColumn(lines, psArrivedPrice, TFigure::Price, received);
-        m_figures.AddColumn(lines, psAmount, TFigure::Amount, plan);
-        m_figures.AddColumn(lines, psArrivedAmount, TFigure::Amount, received);
-    }
+    m_figures.AddColumn(tlPlans, plAmount, document::TFigure::Amount, {document::TDocModule::PurchasePlan});
+    for (TdxTreeList *lines : {tlPlanLines, tlAllLines})
+        m_figures.AddBesideReceived(lines, document::TDocModule::PurchasePlan, psPrice, psAmount, psArrivedPrice,
+                                    psArrivedAmount);
 
     m_rights.AddRight(QStringLiteral("2300"), QStringLiteral("采购计划汇总查询"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("2301"), QStringLiteral("打印当前采购单"), actPrintPlan, QString());

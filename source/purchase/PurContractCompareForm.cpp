@@ -71,18 +71,14 @@ TPurContractQueryForm::TPurContractQueryForm(TContractQueryMode mode, QWidget *p
     // stock-in's, a difference of the two by either
     using document::TDocModule;
     using document::TFigure;
-    const QList<TDocModule> contract{TDocModule::PurchaseContract}, received = document::ReceivedKinds(),
-                                                                    both = contract + received;
+    const QList<TDocModule> contract{TDocModule::PurchaseContract}, both = contract + document::ReceivedKinds();
     if (search) {
         m_figures.AddColumn(tlContracts, clTotal, TFigure::Amount, contract);
         m_figures.AddColumn(tlLines, csPrice, TFigure::Price, contract);
         m_figures.AddColumn(tlLines, csAmount, TFigure::Amount, contract);
     } else {
-        m_figures.AddColumn(tlLines, ccPrice, TFigure::Price, contract);
-        m_figures.AddColumn(tlLines, ccInPrice, TFigure::Price, received);
+        m_figures.AddBesideReceived(tlLines, TDocModule::PurchaseContract, ccPrice, ccAmount, ccInPrice, ccInAmount);
         m_figures.AddColumn(tlLines, ccPriceDiff, TFigure::Price, both);
-        m_figures.AddColumn(tlLines, ccAmount, TFigure::Amount, contract);
-        m_figures.AddColumn(tlLines, ccInAmount, TFigure::Amount, received);
         m_figures.AddColumn(tlLines, ccAmountDiff, TFigure::Amount, both);
     }
 

@@ -5,6 +5,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -14,7 +15,6 @@
 #include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
-#include "ledger/LedgerTables.h"
 #include "toolkit/GridSetup.h"
 
 #include <QCollator>

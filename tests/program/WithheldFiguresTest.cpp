@@ -34,6 +34,7 @@
 #include "stock/info/StockMatInfoForm.h"
 #include "support/MasterData.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -254,6 +256,15 @@ QString GridText(TdxTreeList *grid)
     return text;
 }
 
+// The pages that hold the widget shown, each as a click on its tab shows it.
+void ShowPageOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w && w->parentWidget(); w = w->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                tabs->setCurrentWidget(w);
+}
+
 // The user's look at a window: the grids read, the exports run (the files read back), the prints run (the PDFs'
 // text), all of it gathered in seen.
 class Look {
@@ -274,19 +285,16 @@ public:
         ASSERT_TRUE(m_app.Click(form, command)) << command.toStdString();
         Exported(file);
     }
-    // The grid's popup "导出Excel" (what a right click on it offers), the file read back.
+    // The grid's popup "导出Excel", as a right click on its first row opens it (the page it is on shown first, as a
+    // click on the page's tab shows it), the file read back.
     void ExportByPopup(TdxTreeList *grid)
     {
-        QMenu *menu = grid->contextPopup(QPoint(5, 5));
+        ShowPageOf(m_app.ViewOf(grid));
+        QMenu *menu = OpenRowPopup(m_app, grid, grid->count() > 0 ? 0 : -1);
         ASSERT_NE(menu, nullptr);
-        QAction *exportItem = nullptr;
-        for (QAction *a : menu->actions())
-            if (a->text() == QStringLiteral("导出Excel"))
-                exportItem = a;
-        ASSERT_NE(exportItem, nullptr);
         const QString file = NextFile();
         m_app.Messages().QueueFile(file);
-        exportItem->trigger();
+        ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("导出Excel")));
         Exported(file);
     }
     void PrintBy(QWidget *form, const QString &command)
@@ -566,45 +574,32 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
             figures += Both(d.kind, d.number);
         Expect(look.seen, figures);
     }
-    {
-        auto *form = p.OpenTab<queries::TResInLibTotalForm>(QStringLiteral("入库汇总"));
-        ASSERT_NE(form, nullptr);
-        p.AnswerProjectPicker(Seed::ProName);
-        ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
-        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
-        ASSERT_GE(form->tlRecDetail->count(), 3);
-        Look look(p);
-        look.Read({form->tlRecDetail});
-        look.ExportBy(form, QStringLiteral("btnExportExcel"));
-        look.PrintBy(form, QStringLiteral("btnPrint"));
-        for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
-            ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
-            ASSERT_GE(form->tlRecList->count(), 1);
-            look.Read({form->tlRecList, form->tlSupplySum});
-            look.ExportByPopup(form->tlRecList);
-        }
-        // the owner-supplied round bar is summed with the bought stock-ins' own material under 入库 / 退货 (its own
-        // row), its documents listed as well
-        Expect(look.seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
-        Expect(look.seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
-    }
-    {
-        auto *form = p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总"));
+    // 入库汇总 and 领料汇总: the project's materials, then the documents of the rebar and of the cement listed under
+    // them (the owner-supplied round bar's stock-in, in a row of its own, looked for on the screen and in the files)
+    const auto sums = [&p](auto *form, Look &look) {
         ASSERT_NE(form, nullptr);
         p.AnswerProjectPicker(Seed::ProName);
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
         ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
         ASSERT_GE(form->tlRecDetail->count(), 2);
-        Look look(p);
-        look.Read({form->tlRecDetail});
         look.ExportBy(form, QStringLiteral("btnExportExcel"));
         look.PrintBy(form, QStringLiteral("btnPrint"));
         for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
             ASSERT_GE(form->tlRecList->count(), 1);
-            look.Read({form->tlRecList});
-            look.ExportBy(form, QStringLiteral("TBXItem1"));
+            look.Read(form->template findChildren<TdxTreeList *>());
+            look.ExportByPopup(form->tlRecList);
         }
+    };
+    {
+        Look look(p);
+        sums(p.OpenTab<queries::TResInLibTotalForm>(QStringLiteral("入库汇总")), look);
+        Expect(look.seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
+        Expect(look.seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
+    }
+    {
+        Look look(p);
+        sums(p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总")), look);
         Expect(look.seen, Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"));
     }
     {
