@@ -360,18 +360,22 @@ const char *const kHidingRights[] = {
     "358",    "359",    "368",    "369",    "3703",  "3704",  "3705",      "3706",     "3707", "3708",
     "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"};
 
+// Every right a new role gets, and every right that hides a price or an amount.
+QString WithEveryHidingRight(const QString &every)
+{
+    QString held = every;
+    for (const char *code : kHidingRights)
+        held += QString::fromLatin1(code) + QLatin1Char(';');
+    return held;
+}
+
 class WithheldFigures : public ProgramTest<std::tuple<Backend, Role>> {
 protected:
     ProgramOptions Options() const override
     {
         ProgramOptions options;
         if (std::get<1>(GetParam()) == Role::Clerk)
-            options.rights = [](const QString &every) {
-                QString held = every;
-                for (const char *code : kHidingRights)
-                    held += QString::fromLatin1(code) + QLatin1Char(';');
-                return held;
-            };
+            options.rights = WithEveryHidingRight;
         return options;
     }
     void SetUp() override
@@ -895,12 +899,8 @@ const QList<TabRow> &TabRows()
 QString RowRights(const QString &every, const char *rights)
 {
     const QString text = QString::fromLatin1(rights);
-    if (text == QLatin1String("*")) {
-        QString held = every;
-        for (const char *code : kHidingRights)
-            held += QString::fromLatin1(code) + QLatin1Char(';');
-        return held;
-    }
+    if (text == QLatin1String("*"))
+        return WithEveryHidingRight(every);
     if (text.startsWith(QLatin1Char('-')))
         return RightsBut(every, {text.mid(1)});
     return every + text;
