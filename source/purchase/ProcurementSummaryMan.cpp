@@ -9,8 +9,8 @@
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "toolkit/GridRows.h"
-#include "toolkit/GridSetup.h"
 #include "toolkit/GridStream.h"
+#include "toolkit/GridSetup.h"
 
 #include <QSet>
 

@@ -5,7 +5,6 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
-#include "ledger/LedgerTables.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -15,6 +14,7 @@
 #include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
+#include "ledger/LedgerTables.h"
 #include "toolkit/GridSetup.h"
 
 #include <QCollator>
