@@ -135,32 +135,52 @@ void TWithheldFigures::Forget(const platform::TdxTreeList *grid)
     m_items.removeIf([grid](const TItem &item) { return item.grid == grid; });
 }
 
+const TWithheldFigures::TWithheldColumn *TWithheldFigures::FindWithheld(const platform::TdxTreeList *grid,
+                                                                        int column) const
+{
+    for (const TWithheldColumn &w : m_withheld)
+        if (w.grid == grid && w.column == column)
+            return &w;
+    return nullptr;
+}
+
 void TWithheldFigures::Apply(const QString &rights)
 {
     // a column is withheld while any binding of it withholds its figure
-    QList<QPair<const platform::TdxTreeList *, int>> withheld;
-    for (const TItem &item : m_items)
-        if (item.grid && FigureWithheld(rights, item.figure, item.kinds))
-            withheld.append({item.grid.data(), item.column});
+    QList<TWithheldColumn> withheld;
+    const auto listed = [&withheld](const platform::TdxTreeList *grid, int column) {
+        for (const TWithheldColumn &w : withheld)
+            if (w.grid == grid && w.column == column)
+                return true;
+        return false;
+    };
     for (const TItem &item : m_items) {
         platform::TdxTreeListColumn *column = item.grid ? item.grid->column(item.column) : nullptr;
-        if (!column)
+        if (!column || listed(item.grid, item.column) || !FigureWithheld(rights, item.figure, item.kinds))
             continue;
-        const QPair<const platform::TdxTreeList *, int> key{item.grid.data(), item.column};
-        if (withheld.contains(key)) {
-            column->setWithheld(true);
-        } else if (m_withheld.contains(key)) {
-            // withheld by an earlier user's rights: shown again
-            column->setWithheld(false);
-            column->setVisible(true);
-        }
+        // shown before, as the window had it: the visibility a binding that withheld it already noted
+        const TWithheldColumn *before = FindWithheld(item.grid, item.column);
+        withheld.append({item.grid.data(), item.column, before ? before->wasShown : column->isVisible()});
+        column->setWithheld(true);
+    }
+    for (const TWithheldColumn &w : m_withheld) {
+        if (listed(w.grid, w.column))
+            continue;
+        // withheld by an earlier user's rights: back as the window had it
+        for (const TItem &item : m_items)
+            if (item.grid == w.grid && item.column == w.column)
+                if (platform::TdxTreeListColumn *column = item.grid->column(item.column)) {
+                    column->setWithheld(false);
+                    column->setVisible(w.wasShown);
+                    break;
+                }
     }
     m_withheld = withheld;
 }
 
 bool TWithheldFigures::Withheld(const platform::TdxTreeList *grid, int column) const
 {
-    return m_withheld.contains(QPair<const platform::TdxTreeList *, int>{grid, column});
+    return FindWithheld(grid, column) != nullptr;
 }
 
 } // namespace senvara::document

@@ -85,8 +85,15 @@ private:
         QList<TDocModule> kinds;
     };
     QList<TItem> m_items;
-    // the columns the last Apply withheld (bound again after Forget, a column comes back when no longer withheld)
-    QList<QPair<const platform::TdxTreeList *, int>> m_withheld;
+    // the columns the last Apply withheld, with whether each was shown before (bound again after Forget, a column
+    // comes back as it was when no longer withheld)
+    struct TWithheldColumn {
+        const platform::TdxTreeList *grid;
+        int column;
+        bool wasShown;
+    };
+    QList<TWithheldColumn> m_withheld;
+    const TWithheldColumn *FindWithheld(const platform::TdxTreeList *grid, int column) const;
 };
 
 } // namespace senvara::document
