@@ -369,7 +369,22 @@ QString WithEveryHidingRight(const QString &every)
     return held;
 }
 
-class WithheldFigures : public ProgramTest<std::tuple<Backend, Role>> {
+// The program with the documents stored (and what the fixture stores besides).
+template <class Param>
+class StoredDocuments : public ProgramTest<Param> {
+protected:
+    void SetUp() override
+    {
+        ProgramTest<Param>::SetUp();
+        if (this->HasFatalFailure() || this->IsSkipped())
+            return;
+        ASSERT_TRUE(StoreDocuments(this->app()));
+        ASSERT_TRUE(StoreBesides(this->app()));
+    }
+    virtual bool StoreBesides(TestProgram &) { return true; }
+};
+
+class WithheldFigures : public StoredDocuments<std::tuple<Backend, Role>> {
 protected:
     ProgramOptions Options() const override
     {
@@ -377,13 +392,6 @@ protected:
         if (std::get<1>(GetParam()) == Role::Clerk)
             options.rights = WithEveryHidingRight;
         return options;
-    }
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(StoreDocuments(app()));
     }
     bool Clerk() const { return std::get<1>(GetParam()) == Role::Clerk; }
 
@@ -908,7 +916,7 @@ QString RowRights(const QString &every, const char *rights)
 
 // Each row twice, each a program started logged in as a clerk: of a role with every right a new role gets (who finds
 // the figures), and of the row's role (who finds none of what it withholds).
-class TabUnderARole : public ProgramTest<std::tuple<Backend, int, bool>> {
+class TabUnderARole : public StoredDocuments<std::tuple<Backend, int, bool>> {
 protected:
     const TabRow &Row() const { return TabRows().at(std::get<1>(GetParam())); }
     bool Restricted() const { return std::get<2>(GetParam()); }
@@ -922,14 +930,7 @@ protected:
         };
         return options;
     }
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(StoreDocuments(app()));
-        ASSERT_TRUE(StoreMore(app()));
-    }
+    bool StoreBesides(TestProgram &app) override { return StoreMore(app); }
 };
 
 TEST_P(TabUnderARole, WithholdsWhatTheRoleWithholds)
