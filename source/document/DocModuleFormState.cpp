@@ -8,6 +8,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
+#include "document/FigureRights.h"
 #include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -175,8 +176,10 @@ void TDocModuleForm::ShowPickerPrices()
     // the browser shows prices only to those who see the lines' price column
     materials::TMaterialPicker *picker = m_man ? m_man->Picker() : nullptr;
     const int price = m_man ? m_man->LineColumns().Price : -1;
-    if (picker && price >= 0 && price < m_lineGrid->columnCount())
+    if (picker && price >= 0 && price < m_lineGrid->columnCount()) {
         picker->SetPriceColumnsVisible(m_lineGrid->column(price)->isVisible());
+        WithholdPanePrices(*picker, m_man->UserRights(), DocModuleRow(m_module).partyA);
+    }
 }
 
 void TDocModuleForm::EnableHeader(bool enabled)

@@ -312,7 +312,9 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
         for (int c = 0; c < inLib.listColumns.size(); ++c) {
             const platform::TField field = whole->Fields(c + 1);
             switch (inLib.listColumns[c].cell) {
-            case TInvoiceCell::Number: {
+            case TInvoiceCell::Number:
+            case TInvoiceCell::Price:
+            case TInvoiceCell::Amount: {
                 double v = 0;
                 ASSERT_EQ(grid->rowNumber(r, c + 2, v), !field.IsNull()) << c;
                 if (!field.IsNull()) {

@@ -7,6 +7,7 @@
 //
 // A search needs a picked project (a typed name picks none). Every value is bound; the material name and category
 // match by substring ("%" and "_" literal); the date range covers whole days.
+#include "document/FigureRights.h"
 #include "reports/queries/SumQueryHelpers.h"
 #include "shell/WorkspaceModule.h"
 
@@ -146,6 +147,7 @@ private:
     platform::TdxTreeListView *m_recListView = nullptr;
     purchase::TProjectScope m_scope; // the projects of the last search: the clicks list within them
     TStreamedRows *m_stream = nullptr;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::queries

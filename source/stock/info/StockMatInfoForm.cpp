@@ -257,6 +257,7 @@ QWidget *TStockMatInfoForm::BuildStockPage()
     btnResType = DropButton(page);
     filters->addWidget(btnResType, 0, 6);
     btnSearchStockCount = new QPushButton(QStringLiteral("查询"), page);
+    btnSearchStockCount->setObjectName(QStringLiteral("btnSearchStockCount"));
     btnPrint = new QPushButton(QStringLiteral("打印"), page);
     btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), page);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
@@ -354,6 +355,7 @@ QWidget *TStockMatInfoForm::BuildJournalPage()
     filters->addWidget(cbEnd, 2, 3);
     filters->addWidget(dtpEndDate, 2, 4);
     btnRunSearch = new QPushButton(QStringLiteral("查询"), page);
+    btnRunSearch->setObjectName(QStringLiteral("btnRunSearch"));
     filters->addWidget(btnRunSearch, 2, 6);
     filters->setColumnStretch(9, 1);
     v->addLayout(filters);
