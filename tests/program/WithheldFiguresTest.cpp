@@ -456,8 +456,7 @@ TEST_P(WithheldFigures, TheDocumentCategoryWindowsWithholdEachKindsFigures)
         ASSERT_NE(kind, nullptr);
         const int index = form->cbbRecType->findText(QString::fromUtf8(c.kind));
         ASSERT_GE(index, 0);
-        form->cbbRecType->setCurrentIndex(index);
-        emit form->cbbRecType->activated(index);
+        ASSERT_TRUE(TestProgram::Choose(form->cbbRecType, index));
         ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         ASSERT_GE(form->ListGrid(*kind)->count(), 1);
         ASSERT_EQ(form->LineGrid(*kind)->count(), 1);
@@ -517,7 +516,7 @@ TEST_P(WithheldFigures, ThePlanWindowsWithholdThePlannedAndTheReceivedFigures)
         look.Read({summary->tlPlans, summary->tlPlanLines});
         look.PrintBy(summary, QStringLiteral("打印当前采购单"));
         look.PrintBy(summary, QStringLiteral("打印采购单列表"));
-        summary->pgcBottom->setCurrentIndex(1);
+        ASSERT_TRUE(TestProgram::Choose(summary->pgcBottom, 1));
         ASSERT_TRUE(p.Click(summary, QStringLiteral("btnSearchLines")));
         ASSERT_EQ(summary->tlAllLines->count(), 1);
         look.Read({summary->tlAllLines});
@@ -535,7 +534,7 @@ TEST_P(WithheldFigures, ThePlanWindowsWithholdThePlannedAndTheReceivedFigures)
     look.ExportByPopup(real->tlMaterials);
     look.PrintBy(real, QStringLiteral("打印当前预算单"));
     look.PrintBy(real, QStringLiteral("打印预算单列表"));
-    real->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(TestProgram::Choose(real->pgcMain, 1));
     ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
     ASSERT_GE(real->tlAllMaterials->count(), 1);
     look.Read({real->tlAllMaterials});
@@ -625,7 +624,7 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
                                                              {"返料归库单", TDocModule::ReturnToStore}};
         for (const auto &[kind, module] : kinds) {
             SCOPED_TRACE(kind);
-            form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QString::fromUtf8(kind)));
+            ASSERT_TRUE(TestProgram::Choose(form->cbbRecType, QString::fromUtf8(kind)));
             ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
             ASSERT_EQ(form->tlMatInfo->count(), 1);
             Look look(p);
@@ -819,8 +818,7 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
              ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
              p.AnswerPicker(Seed::Supplier);
-             ASSERT_TRUE(UserCanReach(in->btnSupplier, "the supplier's picker"));
-             in->btnSupplier->click();
+             ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
              ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
              ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
                  << p.MessageTexts().join('|').toStdString();
