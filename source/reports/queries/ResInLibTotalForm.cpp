@@ -386,11 +386,10 @@ void TResInLibTotalForm::FillList(const TSqlFilter &sql, bool fees)
 {
     FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees](toolkit::TBatchFill &rows) {
         const auto column = [&rows](const char *name) { return rows.ColumnOf(QLatin1String(name)); };
-        for (const auto &[name, shown] : {std::pair{"PRONAME", ilProName}, std::pair{"INLIBNO", ilRecNo},
-                                          std::pair{"ORIGINALNO", ilOrgRecNo}, std::pair{"INLIBNAME", ilName},
-                                          std::pair{"HANDLED", ilHandled}, std::pair{"SUPPLIERSNAME", ilSupplier},
-                                          std::pair{"REMARK", ilRemark}, std::pair{"ID", ilRecID},
-                                          std::pair{"PRONO", ilProNo}})
+        for (const auto &[name, shown] :
+             {std::pair{"PRONAME", ilProName}, std::pair{"INLIBNO", ilRecNo}, std::pair{"ORIGINALNO", ilOrgRecNo},
+              std::pair{"INLIBNAME", ilName}, std::pair{"HANDLED", ilHandled}, std::pair{"SUPPLIERSNAME", ilSupplier},
+              std::pair{"REMARK", ilRemark}, std::pair{"ID", ilRecID}, std::pair{"PRONO", ilProNo}})
             rows.Texts(column(name), shown);
         rows.RowNumbers(ilSeq);
         rows.DateTexts(column("INLIBDATE"), ilDate, true);
@@ -441,6 +440,13 @@ void TResInLibTotalForm::Print()
 void TResInLibTotalForm::ExportExcel()
 {
     toolkit::ExportGridToExcel(InLibPgc->currentIndex() == 0 ? tlRecDetail : tlOtherFee);
+}
+
+void TResInLibTotalForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // the open project, as the summary reports take it
+    m_project->PresetOpenProject(Workspace());
 }
 
 } // namespace senvara::queries

@@ -176,6 +176,10 @@ public:
     bool PickSite(settlement::TPickedBox *project, QLineEdit *box);
     void Print();
 
+protected:
+    // An empty project box takes the open project.
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool Scope(settlement::TPickedBox *project, purchase::TProjectScope &scope);
     void FillTypes(const TCategoryPivot &pivot);
