@@ -1,5 +1,6 @@
 #include "cloud/CloudImport.h"
 
+#include "DB/Engine/ChangeCounts.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/LibraryMan.h"
@@ -84,9 +85,11 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         paths.insert(m->ResIndexID, path);
     }
 
-    // What the local library holds is read inside each batch's transaction, under the library's lock (as its own
+    // What the local library holds is read inside the batch's transaction, under the library's lock (as its own
     // import and its dialog check): what another workstation stored after this library was read counts as there, so
-    // its materials are duplicates, its numbers taken and its categories found, and none is made twice.
+    // its materials are duplicates, its numbers taken and its categories found, and none is made twice. A later batch
+    // reads it again only when the materials' change counter says that someone else wrote since this import's last
+    // commit (the counter moves once per committed transaction that wrote materials or categories).
     QHash<QString, TLocalCategory> localByNumber;
     QHash<QString, int> children; // local parent ID -> number of sub-categories
     QSet<QString> keys, numbers;
@@ -150,6 +153,8 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         return number;
     };
 
+    // the counter as this import's last commit left it (-1: read the library)
+    qint64 leftAt = -1;
     int done = 0;
     int categoriesBefore = 0;
     for (qsizetype from = 0; from < materials.size() && !r.Failed && !r.Cancelled; from += std::max(1, BatchSize)) {
@@ -161,8 +166,12 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         const QHash<QString, QString> lastAutoBefore = lastAuto;
         categoriesBefore = int(addedCategories.size());
         int handled = 0;
+        qint64 counted = -1;
         const bool ok = RunInTransaction(*db, [&] {
-            readLocal();
+            m_local.HoldMaterialKeys();
+            counted = MasterDataCount(*db, TMasterData::Materials);
+            if (leftAt < 0 || counted < 0 || counted != leftAt)
+                readLocal();
             localTable->SetBatchFlag(true);
             for (const TResource *source : batch) {
                 // progress within the batch; a stop asked for now ends the run once the batch is written
@@ -216,6 +225,10 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
             addedCategories = addedCategories.mid(0, categoriesBefore);
             break;
         }
+        // this batch's own commit moved the counter once when it wrote anything
+        leftAt = counted < 0
+                     ? -1
+                     : counted + (batchMaterials.isEmpty() && addedCategories.size() == categoriesBefore ? 0 : 1);
         addedMaterials << batchMaterials;
         duplicates << batchDuplicates;
         r.Renumbered += batchRenumbered;

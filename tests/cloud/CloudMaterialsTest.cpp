@@ -9,11 +9,11 @@
 #include "cloud/YunMatMan.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "support/OtherClerk.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -86,17 +86,22 @@ protected:
         });
         return into.AddMaterialUnder(qobject_cast<TResIndex *>(into.GetResIndexTable()->FindByID(indexId)));
     }
-    // The local library with a category 01 钢材 and a material grid; the category's identifier.
-    QString LocalSteel()
+    // The category 01 钢材 stored through a library; its identifier.
+    static QString SteelCategory(TMatMan &in)
     {
-        library.SetMaterialGrid(&localGrid);
-        auto *c = library.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
+        auto *c = in.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
         c->SetObjState(db::osNew);
         c->ParentID = QStringLiteral("-1");
         c->NodeID = QStringLiteral("01");
         c->NodeName = QStringLiteral("钢材");
         EXPECT_TRUE(c->Save());
         return c->ID;
+    }
+    // The local library with a category 01 钢材 and a material grid; the category's identifier.
+    QString LocalSteel()
+    {
+        library.SetMaterialGrid(&localGrid);
+        return SteelCategory(library);
     }
     // The local library (category 01 钢材) and the cloud's (水泥), each with its database.
     struct LibraryCase {
@@ -342,17 +347,11 @@ TEST_P(CloudMaterials, AnImportFindsWhatAnotherWorkstationStoredAfterTheLibraryW
     ASSERT_TRUE(otherOp.ConnectTo(local.connectionString()));
     TMatMan other;
     other.SetDbOp(&otherOp);
-    auto *steelThere = other.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
-    steelThere->SetObjState(db::osNew);
-    steelThere->ParentID = QStringLiteral("-1");
-    steelThere->NodeID = QStringLiteral("01");
-    steelThere->NodeName = QStringLiteral("钢材");
-    ASSERT_TRUE(steelThere->Save());
-    ASSERT_NE(AddThrough(other, steelThere->ID, QStringLiteral("W-1"), QStringLiteral("螺纹钢"), QStringLiteral("Φ12")),
+    const QString steelThere = SteelCategory(other);
+    ASSERT_NE(AddThrough(other, steelThere, QStringLiteral("W-1"), QStringLiteral("螺纹钢"), QStringLiteral("Φ12")),
               nullptr);
-    ASSERT_NE(
-        AddThrough(other, steelThere->ID, QStringLiteral("0101-002"), QStringLiteral("盘条"), QStringLiteral("Φ6.5")),
-        nullptr);
+    ASSERT_NE(AddThrough(other, steelThere, QStringLiteral("0101-002"), QStringLiteral("盘条"), QStringLiteral("Φ6.5")),
+              nullptr);
 
     const TCloudImportResult r = TCloudLibraryImport(man, library).Run(Picked(ids));
     EXPECT_FALSE(r.Failed) << r.Error.toStdString();
@@ -366,8 +365,7 @@ TEST_P(CloudMaterials, AnImportFindsWhatAnotherWorkstationStoredAfterTheLibraryW
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM TBRESOURCE WHERE RESNO=?", {QStringLiteral("0101-002")}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM TBRESINDEX WHERE NODEID=?", {QStringLiteral("01")}), 1);
-    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(),
-              steelThere->ID);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(), steelThere);
     EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("本地已有的重复材料1条未导入")))
         << TCloudLibraryImport::ResultText(r).toStdString();
 }
@@ -399,13 +397,7 @@ TEST_P(CloudMaterials, AnImportWaitsForASaveUnderwayAndFindsItsMaterial)
         if (!ok)
             return;
         // committed once a backend of the database waits on a lock (bounded: without the import's wait, later)
-        for (int i = 0; i < 1000; ++i) {
-            if (op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks L JOIN pg_stat_activity A ON A.pid=L.pid "
-                                             "WHERE NOT L.granted AND A.datname=current_database()"))
-                    .toInt() > 0)
-                break;
-            QThread::msleep(20);
-        }
+        testenv::WaitUntilALockIsAwaited(op, 20000);
         op.CommitTrans();
     });
     if (!held.get()) {

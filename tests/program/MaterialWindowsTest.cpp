@@ -27,6 +27,7 @@
 #include "stock/in/MatStorageFrm.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -224,51 +226,59 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     library->close();
 }
 
-// The viewer opened on a material of the library keeps showing it after the library read its materials again (another
-// clerk saved one; coming back to the library window reads them anew and the old records go): a photo opened then and
-// saved is that material's picture.
+// The viewer opened on the one material of a category keeps what it shows when the library reads its materials again
+// and that material is gone (another clerk deleted it; coming back to the library reads them anew, the old records go
+// and no row takes the focus): 保存 then says it failed and writes nothing, the material shown as it was.
 TEST_P(MaterialWindows, ThePictureViewerOutlivesARereadOfTheLibrary)
 {
     TestProgram &p = app();
     materials::TResPictureForm *viewer = Viewer();
     ASSERT_NE(viewer, nullptr);
-    const QString photo = p.AppDir() + QStringLiteral("/圆钢新照片.png");
+    // the category 型钢 with its one material GJ-009
+    const QString categoryId = db::NewObjectID(), steelId = db::NewObjectID();
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbResIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?, '-1', '0009', ?, 9)"),
+        {categoryId, QStringLiteral("型钢")}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID, RESINDEXID, RESNO, NAME, SPEC, UNT, PID) VALUES "
+                                      "(?, ?, 'GJ-009', ?, 'I20a', ?, '-1')"),
+                       {steelId, categoryId, QStringLiteral("工字钢"), QStringLiteral("吨")}));
+    const QString photo = p.AppDir() + QStringLiteral("/工字钢照片.png");
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(photo));
     db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
     bool shown = false;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
         shown = true;
-        const int roundBar = RowWithText(w.tlResource, QStringLiteral("编号"), Seed::RoundBar);
-        ASSERT_GE(roundBar, 0);
-        ASSERT_TRUE(ClickRow(p, w.tlResource, roundBar));
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResIndex, RowWithText(w.tlResIndex, QStringLiteral("NodeName"), QStringLiteral("型钢"))));
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), QStringLiteral("GJ-009"))));
         ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("图片")));
         ASSERT_TRUE(viewer->isVisible());
-        // another clerk saves a material; the clerk here turns to the viewer and back to the library, which reads
-        // its materials again
-        ASSERT_FALSE(programtest::AnotherClerkAddsSteel(p, other).isEmpty());
+        // another clerk deletes the material; the clerk here turns to the viewer and back to the library
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("DELETE FROM tbResource WHERE ID=?"), {steelId}));
         viewer->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         TestProgram::ProcessEvents();
-        ASSERT_GE(RowWithText(w.tlResource, QStringLiteral("编号"), QStringLiteral("GJ-009")), 0)
-            << "the library did not read its materials again";
+        ASSERT_EQ(w.tlResource->count(), 0) << "the library did not read its materials again";
         ASSERT_NE(viewer->Man().Material(), nullptr);
-        EXPECT_EQ(viewer->Man().Material()->ResNo, Seed::RoundBar);
+        EXPECT_EQ(viewer->Man().Material()->ResNo, QStringLiteral("GJ-009"));
+        EXPECT_TRUE(viewer->lblMaterial->text().contains(QStringLiteral("工字钢")))
+            << viewer->lblMaterial->text().toStdString();
         p.Messages().QueueFile(photo);
         ASSERT_TRUE(p.Click(viewer, QStringLiteral("打开")));
         ASSERT_TRUE(p.Click(viewer, QStringLiteral("保存")));
-        EXPECT_EQ(p.Messages().Last().text(), QStringLiteral("保存成功！"));
-        EXPECT_TRUE(viewer->lblMaterial->text().contains(Seed::RoundBar)) << viewer->lblMaterial->text().toStdString();
+        EXPECT_EQ(p.Messages().Last().text(), QStringLiteral("图片保存失败！"));
         w.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     ASSERT_TRUE(shown);
-    EXPECT_EQ(
-        p.Value(QStringLiteral("SELECT PICTURE FROM tbResource WHERE ID=?"), {p.MaterialId(Seed::RoundBar)}).toString(),
-        QStringLiteral("圆钢新照片.png"));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {steelId}).toInt(), 0);
 }
 
 // A new site: no category and no material. 材料库's 新增 opens 材料信息 with an empty category list; "新建类别" makes

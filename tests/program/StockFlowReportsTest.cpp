@@ -348,9 +348,9 @@ TEST_P(StockFlowReportsTest, SalesAndSalesReturnsCloseBothReportsAtTheStock)
 {
     TestProgram &p = app();
     p.SetRights(programtest::ClerkRights(p));
-    ASSERT_FALSE(programtest::EnterDocument(p, programtest::Walk(document::TDocModule::SalesReturn), Seed::Rebar,
-                                            QStringLiteral("1"))
-                     .isEmpty());
+    const programtest::WalkModule &salesReturn = programtest::Walk(document::TDocModule::SalesReturn);
+    salesReturn.before(p); // the stock-in of 10 t and the sale of 6 t
+    ASSERT_FALSE(programtest::EnterDocument(p, salesReturn, Seed::Rebar, QStringLiteral("1")).isEmpty());
     ASSERT_TRUE(p.LedgerConsistent());
     const QString rebar = p.MaterialId(Seed::Rebar);
     const QString key = LedgerKey(rebar, {}, false);

@@ -190,16 +190,19 @@ TIoObject *TCategoryTree::AddWithDialog(bool sibling)
         return nullptr;
     QString number = NextNodeID(!sibling);
     QString name;
+    return AskNewNode(number, name) ? Add(number, name, sibling) : nullptr;
+}
+
+bool TCategoryTree::AskNewNode(QString &number, QString &name) const
+{
     // The dialog is offered again with the typed texts while they are refused (bounded by the user).
     while (toolkit::InputNodeInfo(number, name)) {
         const QString refusal = NumberRefusal(number, name);
-        if (!refusal.isEmpty()) {
-            HintBox(refusal);
-            continue;
-        }
-        return Add(number, name, sibling);
+        if (refusal.isEmpty())
+            return true;
+        HintBox(refusal);
     }
-    return nullptr;
+    return false;
 }
 
 TIoObject *TCategoryTree::Add(const QString &number, const QString &name, bool sibling)
@@ -250,19 +253,12 @@ TIoObject *TCategoryTree::AddTopWithDialog()
             ++top;
     QString number = FreeProposal(QString(), top);
     QString name;
-    // The dialog is offered again with the typed texts while they are refused (bounded by the user).
-    while (toolkit::InputNodeInfo(number, name)) {
-        const QString refusal = NumberRefusal(number, name);
-        if (!refusal.isEmpty()) {
-            HintBox(refusal);
-            continue;
-        }
-        TIoObject *c = Store(TopCategoryID(), top + 1, number, name);
-        if (c && m_grid)
-            FillNode(m_grid->add(), c);
-        return c;
-    }
-    return nullptr;
+    if (!AskNewNode(number, name))
+        return nullptr;
+    TIoObject *c = Store(TopCategoryID(), top + 1, number, name);
+    if (c && m_grid)
+        FillNode(m_grid->add(), c);
+    return c;
 }
 
 bool TCategoryTree::RenameWithDialog()

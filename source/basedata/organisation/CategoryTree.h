@@ -147,6 +147,9 @@ private:
     void FillLevel(platform::TdxTreeListNode *parent, const QString &parentId,
                    const QHash<QString, QList<db::TIoObject *>> &children, QSet<QString> &shown);
     void WriteLog(const QString &action, const QString &content) const;
+    // The node-information dialog with the texts given, offered again with the typed texts while NumberRefusal
+    // refuses them; true with texts it accepts, false when cancelled.
+    bool AskNewNode(QString &number, QString &name) const;
     // A proposal of the form base + serial from count on that no loaded nor stored category has.
     QString FreeProposal(const QString &base, int count) const;
     // The category stored under parentId at position seq, and logged; none (nothing stored) when the save failed.
