@@ -2,6 +2,7 @@
 // user materials ("子材料列表") that follow the focused material and reach a document through "材料指引"; the
 // supply import "导入供应记录" of the supplier window, whose material cells search the material browser as they
 // are typed; and the windows that borrow the shared browser giving it back to the document form it came from.
+#include "AnotherClerkMaterial.h"
 #include "DB/Engine/IoObject.h"
 #include "basedata/materials/ImportMatRelation.h"
 #include "basedata/materials/MatManForm.h"
@@ -16,6 +17,7 @@
 #include "basedata/materials/SupplyRelationForm.h"
 #include "basedata/materials/THMatManForm.h"
 #include "basedata/materials/UserResManForm.h"
+#include "basedata/organisation/SuppliersDlg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/Workbook.h"
@@ -25,6 +27,7 @@
 #include "stock/in/MatStorageFrm.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,12 +35,14 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
@@ -219,6 +224,138 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     EXPECT_EQ(form->LineGrid()->item(line)->text(1),
               p.Value(QStringLiteral("SELECT ID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}).toString());
     library->close();
+}
+
+// The viewer opened on the one material of a category keeps what it shows when the library reads its materials again
+// and that material is gone (another clerk deleted it; coming back to the library reads them anew, the old records go
+// and no row takes the focus): 保存 then says it failed and writes nothing, the material shown as it was.
+TEST_P(MaterialWindows, ThePictureViewerOutlivesARereadOfTheLibrary)
+{
+    TestProgram &p = app();
+    materials::TResPictureForm *viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    // the category 型钢 with its one material GJ-009
+    const QString categoryId = db::NewObjectID(), steelId = db::NewObjectID();
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbResIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?, '-1', '0009', ?, 9)"),
+        {categoryId, QStringLiteral("型钢")}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID, RESINDEXID, RESNO, NAME, SPEC, UNT, PID) VALUES "
+                                      "(?, ?, 'GJ-009', ?, 'I20a', ?, '-1')"),
+                       {steelId, categoryId, QStringLiteral("工字钢"), QStringLiteral("吨")}));
+    const QString photo = p.AppDir() + QStringLiteral("/工字钢照片.png");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photo));
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResIndex, RowWithText(w.tlResIndex, QStringLiteral("NodeName"), QStringLiteral("型钢"))));
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), QStringLiteral("GJ-009"))));
+        ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("图片")));
+        ASSERT_TRUE(viewer->isVisible());
+        // another clerk deletes the material; the clerk here turns to the viewer and back to the library
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("DELETE FROM tbResource WHERE ID=?"), {steelId}));
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        TestProgram::ProcessEvents();
+        ASSERT_EQ(w.tlResource->count(), 0) << "the library did not read its materials again";
+        ASSERT_NE(viewer->Man().Material(), nullptr);
+        EXPECT_EQ(viewer->Man().Material()->ResNo, QStringLiteral("GJ-009"));
+        EXPECT_TRUE(viewer->lblMaterial->text().contains(QStringLiteral("工字钢")))
+            << viewer->lblMaterial->text().toStdString();
+        p.Messages().QueueFile(photo);
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("打开")));
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("保存")));
+        EXPECT_EQ(p.Messages().Last().text(), QStringLiteral("图片保存失败！"));
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {steelId}).toInt(), 0);
+}
+
+// A new site: no category and no material. 材料库's 新增 opens 材料信息 with an empty category list; "新建类别" makes
+// the category there through the library's node dialog while the dialog keeps what was typed, and the material is
+// saved under it.
+TEST_P(MaterialWindows, TheFirstMaterialOfANewSiteMakesItsCategoryInTheDialog)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbResource")));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbResIndex")));
+    bool shown = false, noCategory = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &d) {
+            noCategory = d.tlCategory->count() == 0;
+            TestProgram::TypeInto(d.edtResNo, QStringLiteral("0001"));
+            TestProgram::TypeInto(d.edtName, QStringLiteral("螺纹钢"));
+            TestProgram::TypeInto(d.edtSpec, QStringLiteral("HRB400 Φ12"));
+            TestProgram::TypeInto(d.cbUnit->lineEdit(), QStringLiteral("吨"));
+            p.AnswerNext<toolkit::TInputNodeForm>([&](toolkit::TInputNodeForm &n) {
+                TestProgram::TypeInto(n.edtResIndexName, QStringLiteral("钢材"));
+                ASSERT_TRUE(p.Click(&n, QStringLiteral("确定")));
+            });
+            ASSERT_TRUE(p.Click(&d, QStringLiteral("新建类别")));
+            EXPECT_EQ(d.edtCategory->text(), QStringLiteral("钢材"));
+            EXPECT_EQ(d.edtName->text(), QStringLiteral("螺纹钢")) << "what was typed stays";
+            ASSERT_TRUE(p.Click(&d, QStringLiteral("确定")));
+        });
+        ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("新增")));
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(noCategory);
+    const QList<QVariantList> rows = p.Rows(QStringLiteral("SELECT M.RESNO, M.SPEC, M.UNT, C.NODENAME, C.PARENTID FROM "
+                                                           "tbResource M JOIN tbResIndex C ON C.ID=M.RESINDEXID "
+                                                           "WHERE M.NAME=?"),
+                                            {QStringLiteral("螺纹钢")});
+    ASSERT_EQ(rows.size(), 1) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("0001"));
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("HRB400 Φ12"));
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("吨"));
+    EXPECT_EQ(rows[0][3].toString(), QStringLiteral("钢材"));
+    EXPECT_EQ(rows[0][4].toString().trimmed(), QStringLiteral("-1"));
+}
+
+// The supplier window of a new site: 增加 of a supplier without any category offers to make the category first,
+// and the supplier goes into it.
+TEST_P(MaterialWindows, TheFirstSupplierOfANewSiteMakesItsCategoryFirst)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbSuppliers")));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbSuppliersIndex")));
+    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+    QWidget *window = p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm);
+    ASSERT_NE(window, nullptr);
+    p.Messages().AnswerWhenText(QStringLiteral("是否先新建一个分类"), platform::mrYes);
+    p.AnswerNext<toolkit::TInputNodeForm>([&](toolkit::TInputNodeForm &n) {
+        TestProgram::TypeInto(n.edtResIndexName, QStringLiteral("材料供应商"));
+        ASSERT_TRUE(p.Click(&n, QStringLiteral("确定")));
+    });
+    p.AnswerNext<organisation::TNewSuppliersForm>([&](organisation::TNewSuppliersForm &d) {
+        EXPECT_EQ(d.edtCategory->text(), QStringLiteral("材料供应商"));
+        TestProgram::TypeInto(d.edtCompanyName, QStringLiteral("华北钢材"));
+        TestProgram::TypeInto(d.edtContact, QStringLiteral("刘一"));
+        TestProgram::TypeInto(d.edtTel, QStringLiteral("010-8"));
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("确定")));
+    });
+    ASSERT_TRUE(p.Click(window, QStringLiteral("acAdd")));
+    window->close();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("还没有供应商分类，是否先新建一个分类？")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT C.NODENAME FROM tbSuppliers S JOIN tbSuppliersIndex C ON C.ID=S.INDEXID "
+                                     "WHERE S.COMPANYNAME=?"),
+                      {QStringLiteral("华北钢材")})
+                  .toString(),
+              QStringLiteral("材料供应商"))
+        << p.MessageTexts().join('|').toStdString();
 }
 
 // The page "供应记录" of "材料管理": a supply record of the focused material entered through "新增" (the supplier

@@ -217,6 +217,45 @@ TEST_P(PayRecList, ShowsEveryKindWithItsFiguresAndTheFocusedLines)
     EXPECT_DOUBLE_EQ(form->tlDetailList->item(0)->number(llcThis), -80);
 }
 
+// The footer sums what adds up over documents. Two payments of one stock-in of 90,150 (50,000, then the 40,150 left)
+// pay 90,150 in all; their 总金额 (90,150 each), 累计已付 and 未付 (40,150, then 0) describe the stock-in as each
+// payment found it, and 冲抵金额 puts an advance's used part beside a payment's offset: those footers stay blank.
+TEST_P(PayRecList, TheFooterSumsOnlyWhatAddsUpOverDocuments)
+{
+    const QString stockIn = QStringLiteral("RK-FOOT-1");
+    StoreStockDocument(app(), stockIn, 1, 90150);
+    SaveDocument(app(), prkPayment, {PayLine(stockIn, kind_text::StockIn, 90150, 50000)});
+    SaveDocument(app(), prkPayment, {PayLine(stockIn, kind_text::StockIn, 90150, 40150)});
+    const QString advance = SaveDocument(app(), prkAdvance, {}, [](TPayRec &h) {
+        h.TotalAmount = 3000;
+        h.PayAmount = 3000;
+    });
+    TPayRecForm *form = OpenList();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->tlPayRec->count(), 3);
+    EXPECT_DOUBLE_EQ(PaidMoney(stockIn), 90150) << "nothing of the stock-in is unpaid";
+    const auto footer = [form](const char *caption) {
+        const int column = TestProgram::Column(form->tlPayRec, QString::fromUtf8(caption));
+        EXPECT_GE(column, 0) << caption;
+        return form->tlPayRec->isFooterCellShown(column) ? form->tlPayRec->footerText(column) : QString();
+    };
+    const struct {
+        const char *caption, *shown;
+    } cases[] = {
+        {"本次付/收款金额", "90150.000"},
+        {"预付总金额", "3000.000"},
+        {"剩余金额", "3000.000"},
+        {"优惠金额", "0.000"},
+        {"总金额", ""},
+        {"累计已付/收金额", ""},
+        {"未付/收金额", ""},
+        {"冲抵金额", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(footer(c.caption), QString::fromUtf8(c.shown)) << c.caption;
+    EXPECT_FALSE(advance.isEmpty());
+}
+
 // "最后审批人" is the sender of the latest approval step under the number (two approval rows of it: the later one
 // written by the sender whose name sorts first), and stays empty for a document never sent.
 TEST_P(PayRecList, TheLastApproverIsTheLatestSender)

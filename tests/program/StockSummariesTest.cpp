@@ -8,6 +8,7 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
 #include "QueryFixture.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -148,7 +149,12 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
 {
     auto *form = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_NE(form, nullptr);
-    // no project picked: the question, nothing read
+    // the open project comes preset, as in 汇总报表
+    ASSERT_TRUE(app().Workspace().ProjectOpen());
+    EXPECT_EQ(form->edtProNo->text(), app().Workspace().CurrentProject()->Name);
+    EXPECT_EQ(form->Project()->Number(), app().Workspace().CurrentProject()->ProNo.trimmed());
+    // a name typed over it picks no project: the question, nothing read
+    TestProgram::TypeInto(form->edtProNo, QStringLiteral("一号"));
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));
@@ -426,7 +432,13 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
 
     // the table of departments and categories: the sheet's own project, picked there; the other sheets' untouched
     form = OpenForm<TResOutLibTotalForm>(kOutTab);
-    TestProgram::Choose(form->pgcMain, 1);
+    // every sheet comes with the open project; a name typed over a sheet's box picks none
+    for (settlement::TPickedBox *box : {form->Project(), form->TypeProject(), form->SiteProject()})
+        EXPECT_EQ(box->Number(), app().Workspace().CurrentProject()->ProNo.trimmed());
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, 2));
+    TestProgram::TypeInto(form->SiteProject()->Edit(), QString());
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, 1));
+    TestProgram::TypeInto(form->TypeProject()->Edit(), QStringLiteral("一号"));
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnResTypeSearch")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,13 @@
 namespace senvara::platform {
 
 namespace {
+
+// The width a message box keeps for its title bar: the caption, the window's icon and the three buttons of a title
+// bar (a title bar's font is at most a little larger than the box's).
+int MessageBoxTitleRoom(const QFontMetrics &metrics, const QString &caption)
+{
+    return metrics.horizontalAdvance(caption) * 5 / 4 + 4 * 32;
+}
 
 TMessagePresenter *g_presenter = nullptr;
 
@@ -190,6 +198,13 @@ int TWidgetPresenter::Message(const TMessageRequest &request)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (request.buttons.contains(mrNo))
         box.setEscapeButton(QMessageBox::No); // Escape never says Yes
+    // A box as narrow as a short text ("删除成功") leaves its title bar no room for the caption beside the frame's
+    // buttons, and the window manager shows "…" instead: the box is kept wide enough for both (added last: the
+    // icon and the buttons lay the box out anew).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxTitleRoom(box.fontMetrics(), request.caption), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int r = RunModal(box);
     for (int b : request.buttons)
         if (r == ToStandard(b))

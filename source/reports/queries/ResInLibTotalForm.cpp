@@ -464,4 +464,11 @@ void TResInLibTotalForm::ExportExcel()
     toolkit::ExportGridToExcel(InLibPgc->currentIndex() == 0 ? tlRecDetail : tlOtherFee);
 }
 
+void TResInLibTotalForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // the open project, as the summary reports take it
+    m_project->PresetOpenProject(Workspace());
+}
+
 } // namespace senvara::queries

@@ -137,6 +137,10 @@ public:
     void Print();
     void ExportExcel();
 
+protected:
+    // An empty project box takes the open project.
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool Scope(purchase::TProjectScope &scope);
     void RunMaterials(const purchase::TProjectScope &scope, const TInLibSumInfo &info);

@@ -594,4 +594,12 @@ void TResOutLibTotalForm::Print()
     Workspace()->PrintReport(kOutLibTotalPrintCode, variables, false, tlRecDetail);
 }
 
+void TResOutLibTotalForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // the open project, as the summary reports take it
+    for (settlement::TPickedBox *box : {Project(), TypeProject(), SiteProject()})
+        box->PresetOpenProject(Workspace());
+}
+
 } // namespace senvara::queries

@@ -177,6 +177,10 @@ public:
     bool PickSite(settlement::TPickedBox *project, QLineEdit *box);
     void Print();
 
+protected:
+    // An empty project box takes the open project.
+    void showEvent(QShowEvent *event) override;
+
 private:
     document::TWithheldFigures m_figures;
     void ApplyFigureRights();
