@@ -91,7 +91,8 @@ TEST_P(QuantitySplit, ATypedQuantitySpreadsOverTheBatchesOfTheBatchPane)
 
     // more than both batches hold: the module's message, one line as typed
     int said = p.Messages().Messages().size();
-    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("20")));
+    // the quantity left with Tab: Enter on an issue's quantity goes on to a new line, which is not what this is about
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("20"), Qt::Key_Tab));
     EXPECT_TRUE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)))
         << p.MessageTexts().mid(said).join('|').toStdString();
     ASSERT_EQ(lines->count(), 1);
@@ -99,7 +100,7 @@ TEST_P(QuantitySplit, ATypedQuantitySpreadsOverTheBatchesOfTheBatchPane)
 
     // 10 t: one batch whole, the rest from the other one, each line with its own batch
     said = p.Messages().Messages().size();
-    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("10")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("10"), Qt::Key_Tab));
     EXPECT_FALSE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)));
     ASSERT_EQ(lines->count(), 2);
     const double first = TestProgram::Cell(lines, 0, quantity).toDouble();
