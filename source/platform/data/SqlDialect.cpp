@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
 #include <QSaveFile>
@@ -398,6 +400,17 @@ QString TSqlDialect::LikePattern(const QString &text, bool contains)
         esc += c;
     }
     return contains ? QString(QLatin1Char('%') + esc + QLatin1Char('%')) : QString(esc + QLatin1Char('%'));
+}
+
+QString TSqlDialect::TextListTable() const
+{
+    return IsPostgreSQL() ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json)) AS value")
+                          : QStringLiteral("SELECT value FROM json_each(?)");
+}
+
+QVariant TSqlDialect::TextListParam(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 QVariant TSqlDialect::DateTimeParam(const QDateTime &value)
