@@ -270,19 +270,20 @@ private:
     void LoadWholeLines()
     {
         QVariantList params{int(lkLeaseIn)};
-        QString sql =
-            QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
-                           "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
-                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
-                           "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
-                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
-                           "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
-                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
+        QString sql = QStringLiteral(
+            "SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
+            "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
+            "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
+            "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
+            "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
         sql += QStringLiteral(" AND") + Thousandths();
-        sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
-                              "H.CALCKIND");
+        // grouped by the header's key: its other columns follow from it, and the engine sorts the lines by one short
+        // column, not by seven
+        sql += QStringLiteral(" GROUP BY H.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
