@@ -141,7 +141,15 @@ private:
     enum class TTransactionVerb { Begin, Commit, Rollback };
     // BEGIN / COMMIT / ROLLBACK on the connection; err receives the driver's text of a failure.
     bool TransactionVerb(TTransactionVerb verb, QString &err);
-    QSqlQuery &Prepared(const QString &sql, const QString &operation);
+    // A statement prepared once and kept by its text (most recent first, bounded), with what is known of it.
+    struct TPrepared {
+        QString sql;
+        std::unique_ptr<QSqlQuery> query;
+        // the master data the statement writes: not looked at yet, none, or a TMasterData
+        static constexpr int kNotLooked = -2, kNoMasterData = -1;
+        int writes = kNotLooked;
+    };
+    TPrepared &Prepared(const QString &sql, const QString &operation);
     void ClearStatementCache();
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
     bool OpenWith(const QString &connectionString, QString *error);
@@ -162,8 +170,8 @@ private:
     QString m_lastConnectError;
     platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;
     // Prepared statements by text, most recent first (bounded).
-    std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_statements;
-    QHash<QString, std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>>::iterator> m_statementIndex;
+    std::list<TPrepared> m_statements;
+    QHash<QString, std::list<TPrepared>::iterator> m_statementIndex;
     // Statements dropped while a transaction is open; released once it has ended (a PostgreSQL server refuses
     // to free them inside an aborted transaction).
     std::vector<std::unique_ptr<QSqlQuery>> m_retired;

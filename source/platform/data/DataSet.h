@@ -272,6 +272,10 @@ public:
 
     // ---- value of the current record (or edit buffer) by field index ----
     QVariant CurrentCell(int index) const;
+    // The stored cell of the current record, for readers that take values typed (no QVariant per value): the
+    // field's column, with the record in record; nullptr when the current value is not a stored one (a value being
+    // edited, no current record). The column is valid until the dataset changes.
+    const TDataColumn *CurrentStored(int index, size_t &record) const;
 
 public:
     struct FilterNode; // parsed filter text (internal)
