@@ -308,8 +308,9 @@ private:
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
         sql += QStringLiteral(" AND") + Thousandths();
-        sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
-                              "H.CALCKIND");
+        // grouped by the header's key: its other columns follow from it, and the engine sorts the lines by one short
+        // column, not by seven
+        sql += QStringLiteral(" GROUP BY H.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),

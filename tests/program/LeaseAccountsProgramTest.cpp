@@ -144,10 +144,10 @@ protected:
         ASSERT_TRUE(app().Click(f, QStringLiteral("新增单据")));
         if (!lessor.isEmpty()) {
             app().AnswerPicker(lessor);
-            f->btnSupplier->click();
+            TestProgram::Press(f->btnSupplier);
         }
-        f->dtpBeginDate->setDate(from);
-        f->dtpEndDate->setDate(to);
+        TestProgram::PickDate(f->dtpBeginDate, from);
+        TestProgram::PickDate(f->dtpEndDate, to);
         ASSERT_TRUE(app().Click(f, QStringLiteral("查询")));
     }
     // 保存单据; true when the program said "保存成功！".
@@ -358,7 +358,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
 
     // April's period moved: refused in the manager's words, still editing
     ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
-    f->dtpEndDate->setDate(QDate(2024, 5, 31));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 5, 31));
     EXPECT_FALSE(Save(f));
     EXPECT_EQ(p.Messages().Texts(), QStringList(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
     EXPECT_EQ(f->EditStatus(), shell::esAlter);
@@ -368,7 +368,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
               QDate(2024, 4, 30));
 
     // a save the database fails: told, the edit and the typed title kept
-    f->dtpEndDate->setDate(QDate(2024, 4, 30));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 4, 30));
     TestProgram::TypeInto(f->edtName, QStringLiteral("四月租费"));
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetail RENAME TO tbRentalSingleDetailAway"), {}));
@@ -400,8 +400,8 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     // before a settlement is shown there is no row to ask for
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 0);
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(f->SettlementGrid()->count(), 2);
     struct Case {
@@ -427,7 +427,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
                 EXPECT_EQ(v.edtProName->text(), Seed::ProName);
                 EXPECT_EQ(v.edtName->text(), QStringLiteral("2024-03-01~2024-03-31"));
                 EXPECT_EQ(v.edtAmount->text(), QString::fromLatin1(c.charged));
-                v.btnSave->click();
+                TestProgram::Press(v.btnSave);
             });
         ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), before + (c.voucher ? 1 : 0));
@@ -450,7 +450,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(first)));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 1);
     p.Messages().QueueButton(platform::mrYes);
-    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { v.btnSave->click(); });
+    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { TestProgram::Press(v.btnSave); });
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
 }
@@ -513,10 +513,10 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
 
     // the bar's lessor narrows the summary; its project picked by the button shows the project's number
     p.AnswerPicker(Seed::OtherSupplier);
-    f->btnUnt->click();
+    TestProgram::Press(f->btnUnt);
     EXPECT_EQ(f->edtUnt->text(), Seed::OtherSupplier);
     p.AnswerProjectPicker(Seed::ProName);
-    f->btnProName->click();
+    TestProgram::Press(f->btnProName);
     EXPECT_EQ(f->edtProName->text(), Seed::ProNo);
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(sum->count(), 1);
@@ -526,8 +526,8 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
     // the settlement of March: the 5 not given back pay 31 days, the 5 given back their own 20 days, the stop
     // takes back 2 units × 5 days; the fees dated in March, the return's repair and compensation
     ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     platform::TdxTreeList *settled = f->tlSettlement;
     ASSERT_EQ(settled->count(), 2); // the bar's project and lessor do not narrow the settlement
@@ -564,7 +564,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
     QString amount;
     p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
         amount = v.edtAmount->text();
-        v.btnSave->click();
+        TestProgram::Press(v.btnSave);
     });
     ASSERT_TRUE(ChooseMenuItem(OpenRowPopup(p, settled, srow), QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(amount, QStringLiteral("490.00"));
@@ -582,9 +582,9 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
     const auto import = [&](const QString &lessor, const QDate &from, const QDate &to) {
         ASSERT_TRUE(p.Click(f, QStringLiteral("新增单据")));
         p.AnswerPicker(lessor);
-        f->btnSupplier->click();
-        f->dtpBeginDate->setDate(from);
-        f->dtpEndDate->setDate(to);
+        TestProgram::Press(f->btnSupplier);
+        TestProgram::PickDate(f->dtpBeginDate, from);
+        TestProgram::PickDate(f->dtpEndDate, to);
         ASSERT_TRUE(p.Click(f, QStringLiteral("导入租赁数据")));
     };
     import(Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -701,7 +701,7 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择一个工程进行查询！")));
     p.AnswerProjectPicker(Seed::ProName);
-    f->btnProNo->click();
+    TestProgram::Press(f->btnProNo);
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(f->tlRecDetail->count(), 1);
     const auto cell = [&](platform::TdxTreeList *g, int row, const char *caption) {
@@ -739,16 +739,16 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     EXPECT_TRUE(LooksLike(CellFill(*lower, f->tlRecList->item(3), 1), platform::OddRowColor()));
     EXPECT_FALSE(LooksLike(CellFill(*lower, f->tlRecList->item(2), 1), platform::OddRowColor()));
     // the date box and the borrower narrow both grids alike
-    f->chkTime->setChecked(true);
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::Tick(f->chkTime, true);
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     // the borrower button offers the borrowers the tool lines name
     QStringList offered;
     p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &c) {
         for (int i = 0; i < c.tlValueList->count(); ++i)
             offered << c.tlValueList->item(i)->text();
-        c.tlValueList->setCurrentRow(int(offered.indexOf(QStringLiteral("张三"))));
-        c.btnOK->click();
+        TestProgram::Choose(c.tlValueList, int(offered.indexOf(QStringLiteral("张三"))));
+        TestProgram::Press(c.btnOK);
     });
     ASSERT_TRUE(p.Click(f, QStringLiteral("btnLLR")));
     EXPECT_EQ(offered.size(), 2) << offered.join('|').toStdString();
@@ -775,7 +775,7 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
     auto *ledger = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
     ASSERT_NE(ledger, nullptr);
     p.AnswerProjectPicker(Seed::ProName);
-    ledger->btnProNo->click();
+    TestProgram::Press(ledger->btnProNo);
     // a sub-project of the open project kept from the user, with a tool borrow beside the project's own
     Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE,RIGHTS) SELECT ?,?,?,ID,0,? FROM "
                         "tbProjectInfo WHERE PRONO=?"),
@@ -810,8 +810,8 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
         EXPECT_EQ(f->tlSumList->count(), seesAll ? 2 : 1);
         EXPECT_EQ(RowOf(f->tlSumList, QStringLiteral("ProNo"), Seed::OtherProNo) >= 0, seesAll);
         ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
-        f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-        f->dtpEndDate->setDate(QDate(2024, 3, 31));
+        TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+        TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
         ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
         EXPECT_EQ(f->tlSettlement->count(), seesAll ? 2 : 1);
         // the manager itself reads nothing of the hidden project, whoever asks

@@ -220,8 +220,8 @@ TEST_P(LeaseGroupProgram, ALinesHandlerChosenForItOrForEveryLine)
         p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &f) {
             for (int i = 0; i < f.tlValueList->count(); ++i)
                 offered << f.tlValueList->item(i)->text();
-            f.tlValueList->setCurrentRow(0);
-            f.btnOK->click();
+            TestProgram::Choose(f.tlValueList, 0);
+            TestProgram::Press(f.btnOK);
         });
         p.Messages().QueueButton(answer); // 是否填写到全部明细？
         lines->column(column)->OnButtonClick(lines, lines->item(row), column);

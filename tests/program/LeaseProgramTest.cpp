@@ -44,9 +44,9 @@ protected:
         if (!form || !p.Click(form, QStringLiteral("新增单据")))
             return nullptr;
         p.AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
-        form->dtpBeginDate->setDate(QDate(2026, 12, 1));
-        form->dtpBackDate->setDate(QDate(2026, 12, 10));
+        TestProgram::Press(form->btnSupplier);
+        TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 12, 1));
+        TestProgram::PickDate(form->dtpBackDate, QDate(2026, 12, 10));
         return form;
     }
 
@@ -134,8 +134,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     TestProgram &p = app();
     auto *in = Started<lease::TLeaseInForm>(QStringLiteral("材料租入"));
     ASSERT_NE(in, nullptr);
-    in->dtpBeginDate->setDate(QDate(2024, 10, 15));
-    in->dtpBackDate->setDate(QDate(2024, 12, 31));
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBackDate, QDate(2024, 12, 31)));
     platform::TdxTreeList *lines = in->LineGrid();
     const auto line = [&](int row, const QString &qty, const QString &rent) {
         return p.TypeCell(lines, row, QStringLiteral("数量"), qty) &&
@@ -156,8 +156,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     // 25 of the line at 0.8 given back on 12 November, its line picked in the lease document picker
     auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
     ASSERT_NE(back, nullptr);
-    back->dtpBeginDate->setDate(QDate(2024, 10, 15));
-    back->dtpBackDate->setDate(QDate(2024, 11, 12));
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBackDate, QDate(2024, 11, 12)));
     p.AnswerNext<lease::TLeaseListForm>([&p, inNo](lease::TLeaseListForm &f) {
         const auto page = lease::TLeaseListForm::pgLeaseIn;
         EXPECT_TRUE(TestProgram::ClickRow(p.ViewOf(f.DocumentList(page)), inNo));
@@ -178,8 +178,8 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
     TestProgram::ProcessEvents();
     ASSERT_EQ(s->pgcClient->tabText(s->pgcClient->currentIndex()), QStringLiteral("租赁结算"));
-    s->dtpBeginDate->setDate(QDate(2024, 11, 1));
-    s->dtpEndDate->setDate(QDate(2024, 11, 30));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpEndDate, QDate(2024, 11, 30)));
     ASSERT_TRUE(p.Click(s, QStringLiteral("查询")));
     ASSERT_EQ(s->tlSettlement->count(), 1);
     EXPECT_EQ(TestProgram::Cell(s->tlSettlement, 0, QStringLiteral("本次租赁费用")), QStringLiteral("2580.00"));
@@ -208,9 +208,9 @@ TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
     ASSERT_NE(bill, nullptr);
     ASSERT_TRUE(p.Click(bill, QStringLiteral("新增单据")));
     p.AnswerPicker(Seed::Supplier);
-    bill->btnSupplier->click();
-    bill->dtpBeginDate->setDate(QDate(2024, 11, 1));
-    bill->dtpEndDate->setDate(QDate(2024, 11, 30));
+    ASSERT_TRUE(TestProgram::Press(bill->btnSupplier));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpEndDate, QDate(2024, 11, 30)));
     ASSERT_TRUE(p.Click(bill, QStringLiteral("查询")));
     ASSERT_EQ(bill->LineGrid()->count(), 3);
     p.Messages().Clear();
@@ -247,12 +247,12 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("天数")).toDouble(), 10);
     EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("金额"))), 125);
     // the transport on the page of other fees
-    in->Pages()->setCurrentIndex(1);
+    TestProgram::Choose(in->Pages(), 1);
     ASSERT_TRUE(p.Click(in, QStringLiteral("addfee")));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("费用名称"), QStringLiteral("运输费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("类型"), QStringLiteral("运费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("金额"), QStringLiteral("300"), Qt::Key_Tab));
-    in->Pages()->setCurrentIndex(0);
+    TestProgram::Choose(in->Pages(), 0);
     const QString inNo = Saved(in);
     ASSERT_FALSE(inNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {inNo}), 125);
@@ -264,7 +264,7 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     // the return: the lease-in's lines imported, 4 given back and 1 paid for
     auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
     ASSERT_NE(back, nullptr);
-    back->dtpBackDate->setDate(QDate(2026, 12, 6));
+    TestProgram::PickDate(back->dtpBackDate, QDate(2026, 12, 6));
     Import(back, QStringLiteral("导入租入单"), lease::TLeaseListForm::pgLeaseIn, inNo);
     lines = back->LineGrid();
     ASSERT_EQ(lines->count(), 1);
