@@ -159,6 +159,8 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
 TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
 {
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     const QString program = site.InstallProgram();
     QProcess first;
