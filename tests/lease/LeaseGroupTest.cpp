@@ -861,6 +861,140 @@ TEST_P(LeaseGroup, ToolLinesMoveBetweenDepotsAndKeepTheirThousandths)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A tool return's line moved to another depot takes its tools back out of the first depot's batch and gives them to
+// the second's; a depot that has none of them out refuses the line as a return of more than is out.
+TEST_P(LeaseGroup, AToolReturnLineMovesBetweenDepots)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    Receive({Seed::Rebar, Seed::OtherDepot, kB1, 5, 50});
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 3, kB1);
+            Row(m, Seed::Rebar, Seed::OtherDepot, 3, kB1);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Rebar, Seed::Depot, 2, kB1, 0, 0, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    // by hand: each depot 5 - 3 borrowed, the first + 2 given back
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 2);
+    ASSERT_TRUE(Change(document::kToolReturn, back, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().LibNo, Seed::OtherDepot);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 2);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 4);
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), 2);
+    EXPECT_DOUBLE_EQ(Depot(Seed::OtherDepot, Seed::Rebar), 4);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT LIBNO, QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}),
+              QStringList{Seed::OtherDepot + QStringLiteral("|2")});
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    // the borrow's second line given back whole: the first depot has nothing of it out for the return to move to
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    for (int i = 0; i < g.count(); ++i)
+                        if (g.item(i)->text(C().LibNo) == Seed::Depot)
+                            g.item(i)->setValue(C().Qty, 0.5);
+                }).IsDone());
+    EXPECT_EQ(Change(document::kToolReturn, back,
+                     [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().LibNo, Seed::Depot); })
+                  .text,
+              QStringLiteral("归还数量超出借用未还数量！"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT LIBNO, QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}),
+              QStringList{Seed::OtherDepot + QStringLiteral("|2")});
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4.5);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 4);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Every group document as two clerks and finance meet it: a copy read before another clerk saved the document's
+// lines is refused ("单据已被他人修改，请刷新后查看！") and the other clerk's lines and stock stand; a document
+// approved after it was shown is neither altered ("单据参与审核不能修改！") nor deleted through its manager, and its
+// lines and stock stay.
+TEST_P(LeaseGroup, AStaleCopyOrADocumentApprovedMeanwhileIsNeitherSavedNorDeleted)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 20, 50});
+    TDocResult r;
+    // tools out, for the return to give back
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 8, kB1, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    const auto batches = [&] {
+        return Texts(QStringLiteral("SELECT LIBNO, RESID, BATCHNO, QUANTITY, PRICE FROM tbBatchStock ORDER BY LIBNO, "
+                                    "RESID, BATCHNO, PRICE"),
+                     {});
+    };
+    for (const TDocModule module : {document::kLeaseStop, document::kLeaseOtherFee, document::kDepreciation,
+                                    document::kToolBorrow, document::kToolReturn}) {
+        const document::TDocModuleRow &row = document::DocModuleRow(module);
+        SCOPED_TRACE(row.key);
+        const auto stored = [&](const QString &no) {
+            return Number(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + row.LineTable() + QStringLiteral(" WHERE ") +
+                              row.DocNoColumn() + QStringLiteral("=?"),
+                          {no});
+        };
+        const bool batched =
+            module == document::kDepreciation || module == document::kToolBorrow || module == document::kToolReturn;
+        const QString no = Save(
+            module,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 2, batched ? kB1 : QString(), 50, 0.5);
+                if (module == document::kLeaseOtherFee) {
+                    n->setValue(C().Repair, 12);
+                    m.LineEdited(n, C().Repair);
+                }
+            },
+            &r);
+        ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+        TLeaseGroupMan *man = Group(module);
+        platform::TdxTreeList &grid = Grid(module);
+
+        // this clerk's copy read; another clerk saves 3
+        ASSERT_TRUE(ShowIn(man, no));
+        doccoretest::OtherClerk other(*Form(module), module);
+        const TDocResult theirs = other.Alter(no, [](platform::TdxTreeList &lines, const document::TDocLineColumns &c) {
+            lines.item(0)->setValue(c.Qty, 3);
+        });
+        ASSERT_TRUE(theirs.IsDone()) << theirs.text.toStdString() << other.Man().LastSaveError().toStdString();
+        ASSERT_DOUBLE_EQ(stored(no), 3);
+        const QStringList stock = batches();
+        man->SetEditStatus(shell::esAlter);
+        grid.item(0)->setValue(C().Qty, 1);
+        r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        EXPECT_DOUBLE_EQ(stored(no), 3);
+        EXPECT_EQ(batches(), stock);
+
+        // shown again, then approved by finance
+        ASSERT_TRUE(ShowIn(man, no));
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE ") + row.HeaderTable() +
+                                             QStringLiteral(" SET AUDITSTATUS=2 WHERE ") + row.DocNoColumn() +
+                                             QStringLiteral("=?"),
+                                         {no}),
+                  1);
+        man->SetEditStatus(shell::esAlter);
+        grid.item(0)->setValue(C().Qty, 1);
+        r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据参与审核不能修改！"));
+        // deleted from the copy shown before the approval: refused as a copy that is no longer the document, which
+        // the list then shows as stored; deleted from that, refused as approved
+        r = man->Delete();
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        r = man->Delete();
+        EXPECT_EQ(r.text, QStringLiteral("单据参与审核不能删除！"));
+        EXPECT_DOUBLE_EQ(stored(no), 3);
+        EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                             row.DocNoColumn() + QStringLiteral("=?"),
+                         {no}),
+                  1);
+        EXPECT_EQ(batches(), stock);
+        ASSERT_TRUE(app().LedgerConsistent());
+    }
+}
+
 // A group document approved is frozen; taken back by un-audit it moves no stock, and deleted then it gives its
 // stock back once.
 TEST_P(LeaseGroup, UnauditThenDeleteGivesTheStockBackOnce)
