@@ -13,6 +13,7 @@
 #include "reports/summary/RptCustody.h"
 #include "reports/summary/RptStockFlow.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -322,6 +323,69 @@ TEST_P(LeaseDocuments, ALeaseInKeepsItsLeaseDateWhileItHasReturns)
     m_leaseDate = QDate(2026, 12, 3);
     EXPECT_TRUE(Alter(TDocModule::LeaseIn, in, unchanged).IsDone());
     EXPECT_EQ(leaseDate(in), QDate(2026, 12, 3));
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Each lease document's lines altered from a copy read before another clerk saved the document (its stored change
+// stamp moved on): the save is refused ("单据已被他人修改，请刷新后查看！"), the stored lines and the stock stay, and
+// the document shown again is altered.
+TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 6, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 6, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const QString inBack = New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(in), 2, 2, 4000, 0, in}});
+    ASSERT_FALSE(inBack.isEmpty());
+    const QString outBack = New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 2, 3, 4000, 0, out}});
+    ASSERT_FALSE(outBack.isEmpty());
+    const auto lines = [&](const QString &no) {
+        QStringList rows;
+        for (const QVariantList &r : app().Rows(
+                 QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"), {no}))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
+        return rows;
+    };
+    const auto batches = [&] {
+        QStringList rows;
+        for (const QVariantList &r : app().Rows(
+                 QStringLiteral("SELECT LIBNO, RESID, BATCHNO, QUANTITY FROM tbBatchStock ORDER BY LIBNO, RESID, "
+                                "BATCHNO")))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString() +
+                        QLatin1Char('|') + r[3].toString();
+        return rows;
+    };
+    // the returns first: a lease document is never lowered below what its returns gave back
+    const QPair<TDocModule, QString> documents[] = {{TDocModule::LeaseInReturn, inBack},
+                                                    {TDocModule::LeaseOutReturn, outBack},
+                                                    {TDocModule::LeaseIn, in},
+                                                    {TDocModule::LeaseOut, out}};
+    for (const auto &[module, no] : documents) {
+        SCOPED_TRACE(document::DocModuleRow(module).key);
+        ASSERT_TRUE(Show(module, no));
+        // another clerk's save of the document is stored meanwhile: its change stamp is no longer the copy's
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE tbLease SET LASTDATE=? WHERE RECNO=?"),
+                                         {QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)), no}),
+                  1);
+        const QStringList stored = lines(no);
+        const QStringList stock = batches();
+        TLeaseMan *man = Lease(module);
+        man->SetEditStatus(shell::esAlter);
+        Lines(module).item(0)->setValue(LeaseLineColumns().Qty, 1);
+        const TDocResult r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        EXPECT_EQ(lines(no), stored);
+        EXPECT_EQ(batches(), stock);
+        // the list read again: the document as stored is altered
+        man->OpenDocumentTable();
+        EXPECT_TRUE(Alter(module, no, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+                        g.item(0)->setValue(c.Qty, 1);
+                    }).IsDone());
+        ASSERT_EQ(lines(no).size(), 1);
+        EXPECT_TRUE(lines(no).first().endsWith(QStringLiteral("|1"))) << lines(no).first().toStdString();
+    }
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
