@@ -389,6 +389,67 @@ TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A lease return's line moved to another depot: a lease-out return's line gives back into the batch of the depot it
+// names now instead of the first one's, when the lease-out rented from there too; to a depot its lease document did
+// not lease from, a return of either kind is refused as more than was leased, and nothing moves.
+TEST_P(LeaseDocuments, AReturnLineMovedToAnotherDepotGivesBackWhereItWasLeased)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    Receive({Seed::Rebar, Seed::OtherDepot, "B1", 10, 4000});
+    const auto lines = [&](const QString &no) {
+        QStringList rows;
+        for (const QVariantList &r : app().Rows(
+                 QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"), {no}))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
+        return rows;
+    };
+    const auto toOtherDepot = [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+        g.item(0)->setValue(c.LibNo, Seed::OtherDepot);
+    };
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 3, 3, 4000},
+                                                   {Seed::Rebar, Seed::OtherDepot, "B1", 3, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const QString back = New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 2, 3, 4000, 0, out}});
+    ASSERT_FALSE(back.isEmpty());
+    // by hand: each depot 10 less 3 rented out, the first one's 2 given back
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 9);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, QStringLiteral("B1")), 7);
+    const TDocResult moved = Alter(TDocModule::LeaseOutReturn, back, toOtherDepot);
+    ASSERT_TRUE(moved.IsDone()) << moved.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, QStringLiteral("B1")), 9);
+    EXPECT_EQ(lines(back), QStringList{Seed::OtherDepot + QStringLiteral("|B1|2")});
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    // lease documents of the first depot only
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 6, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString inBack = New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(in), 2, 2, 4000, 0, in}});
+    const QString single = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 1, 3, 4000}});
+    ASSERT_FALSE(single.isEmpty());
+    const QString singleBack =
+        New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 1, 3, 4000, 0, single}});
+    struct Case {
+        TDocModule module;
+        QString no;
+        const char *refusal;
+    };
+    const Case cases[] = {{TDocModule::LeaseInReturn, inBack, "归还数量+赔偿数量 超出租入数量！"},
+                          {TDocModule::LeaseOutReturn, singleBack, "归还数量超出租出数量！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(document::DocModuleRow(c.module).key);
+        ASSERT_FALSE(c.no.isEmpty());
+        const QStringList stored = lines(c.no);
+        const double first = Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1");
+        const double second = Batch(Seed::OtherDepot, Seed::Rebar, "B1");
+        EXPECT_EQ(Alter(c.module, c.no, toOtherDepot).text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(lines(c.no), stored);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1"), first);
+        EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, "B1"), second);
+    }
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A lease-out return gives back into the batch its line was rented from, no more than the lease-out still has out.
 TEST_P(LeaseDocuments, LeaseOutReturnGoesBackIntoItsBatch)
 {
