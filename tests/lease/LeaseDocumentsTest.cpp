@@ -33,6 +33,16 @@ protected:
     // The line's state cell ("1": marked red by a check).
     QString State(TDocModule module, int row) { return Lines(module).item(row)->text(LeaseLineColumns().State); }
     double Number(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+    // A document's stored lines, each "depot|batch|quantity", in their order.
+    QStringList StoredLines(const QString &docNo)
+    {
+        QStringList rows;
+        for (const QVariantList &r :
+             app().Rows(QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"),
+                        {docNo}))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
+        return rows;
+    }
 };
 
 // A lease-in brings its lines into a batch of its own at their unit value, counts their days and amounts, posts only
@@ -340,13 +350,6 @@ TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
     ASSERT_FALSE(inBack.isEmpty());
     const QString outBack = New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 2, 3, 4000, 0, out}});
     ASSERT_FALSE(outBack.isEmpty());
-    const auto lines = [&](const QString &no) {
-        QStringList rows;
-        for (const QVariantList &r : app().Rows(
-                 QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"), {no}))
-            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
-        return rows;
-    };
     const auto batches = [&] {
         QStringList rows;
         for (const QVariantList &r : app().Rows(
@@ -368,7 +371,7 @@ TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
         ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE tbLease SET LASTDATE=? WHERE RECNO=?"),
                                          {QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)), no}),
                   1);
-        const QStringList stored = lines(no);
+        const QStringList stored = StoredLines(no);
         const QStringList stock = batches();
         TLeaseMan *man = Lease(module);
         man->SetEditStatus(shell::esAlter);
@@ -376,15 +379,15 @@ TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
         const TDocResult r = man->Save(shell::esAlter);
         man->SetEditStatus(shell::esNone);
         EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
-        EXPECT_EQ(lines(no), stored);
+        EXPECT_EQ(StoredLines(no), stored);
         EXPECT_EQ(batches(), stock);
         // the list read again: the document as stored is altered
         man->OpenDocumentTable();
         EXPECT_TRUE(Alter(module, no, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
                         g.item(0)->setValue(c.Qty, 1);
                     }).IsDone());
-        ASSERT_EQ(lines(no).size(), 1);
-        EXPECT_TRUE(lines(no).first().endsWith(QStringLiteral("|1"))) << lines(no).first().toStdString();
+        ASSERT_EQ(StoredLines(no).size(), 1);
+        EXPECT_TRUE(StoredLines(no).first().endsWith(QStringLiteral("|1"))) << StoredLines(no).first().toStdString();
     }
     EXPECT_TRUE(app().LedgerConsistent());
 }
@@ -396,13 +399,6 @@ TEST_P(LeaseDocuments, AReturnLineMovedToAnotherDepotGivesBackWhereItWasLeased)
 {
     Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
     Receive({Seed::Rebar, Seed::OtherDepot, "B1", 10, 4000});
-    const auto lines = [&](const QString &no) {
-        QStringList rows;
-        for (const QVariantList &r : app().Rows(
-                 QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"), {no}))
-            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
-        return rows;
-    };
     const auto toOtherDepot = [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
         g.item(0)->setValue(c.LibNo, Seed::OtherDepot);
     };
@@ -418,7 +414,7 @@ TEST_P(LeaseDocuments, AReturnLineMovedToAnotherDepotGivesBackWhereItWasLeased)
     ASSERT_TRUE(moved.IsDone()) << moved.text.toStdString();
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
     EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, QStringLiteral("B1")), 9);
-    EXPECT_EQ(lines(back), QStringList{Seed::OtherDepot + QStringLiteral("|B1|2")});
+    EXPECT_EQ(StoredLines(back), QStringList{Seed::OtherDepot + QStringLiteral("|B1|2")});
     ASSERT_TRUE(app().LedgerConsistent());
 
     // lease documents of the first depot only
@@ -439,11 +435,11 @@ TEST_P(LeaseDocuments, AReturnLineMovedToAnotherDepotGivesBackWhereItWasLeased)
     for (const Case &c : cases) {
         SCOPED_TRACE(document::DocModuleRow(c.module).key);
         ASSERT_FALSE(c.no.isEmpty());
-        const QStringList stored = lines(c.no);
+        const QStringList stored = StoredLines(c.no);
         const double first = Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1");
         const double second = Batch(Seed::OtherDepot, Seed::Rebar, "B1");
         EXPECT_EQ(Alter(c.module, c.no, toOtherDepot).text, QString::fromUtf8(c.refusal));
-        EXPECT_EQ(lines(c.no), stored);
+        EXPECT_EQ(StoredLines(c.no), stored);
         EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1"), first);
         EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, "B1"), second);
     }
