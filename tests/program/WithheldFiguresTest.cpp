@@ -31,6 +31,7 @@
 #include "reports/queries/ResDetailSumForm.h"
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
+#include "reports/summary/ReportSummaryForm.h"
 #include "settlement/PriceAnalysisForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -46,10 +47,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 
 namespace testenv::withheldfigures {
@@ -249,7 +252,7 @@ QList<Figure> Both(TDocModule kind, const char *name)
 // What a window showed: its grids and footers, the files it wrote, its prints.
 struct Seen {
     QString grids, files, paper;
-    bool exported = false, printed = false;
+    bool read = false, exported = false, printed = false;
 };
 
 // Whether the grid's popup offers "列显示隐藏", with which the user shows a hidden column again.
@@ -302,6 +305,7 @@ public:
     {
         for (TdxTreeList *grid : grids)
             seen.grids += GridText(grid) + QLatin1Char('\n');
+        seen.read = true;
     }
     // The fields of the window the user can see (a document's header among them).
     void ReadFields(QWidget *window)
@@ -310,6 +314,7 @@ public:
             if (edit->isVisibleTo(window))
                 seen.grids += edit->text() + QLatin1Char('|');
         seen.grids += QLatin1Char('\n');
+        seen.read = true;
     }
     // The form's export command (a button or menu item of that caption or name), the file read back.
     void ExportBy(QWidget *form, const QString &command)
@@ -355,8 +360,9 @@ private:
     int m_files = 0;
 };
 
-// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids, and in the files and on paper
-// where the window writes them (paper false where the print leaves the figure out whoever prints).
+// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids read (a report is only printed),
+// and in the files and on paper where the window writes them (paper false where the print leaves the figure out
+// whoever prints).
 void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld, bool inFiles = true,
                    bool onPaper = true)
 {
@@ -368,7 +374,9 @@ void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld
             EXPECT_FALSE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
             continue;
         }
-        EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        if (seen.read) {
+            EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        }
         if (inFiles && seen.exported) {
             EXPECT_TRUE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
         }
@@ -971,6 +979,27 @@ const QList<TabRow> &TabRows()
              look.ReadFields(form);
          },
          [] { return QList<Figure>{Amount(TDocModule::SalesReturn, "owed")}; }},
+        // the catalogue's reports over the stock-in and the issue lines (汇总报表), each run into its tab and printed
+        {"CatalogueReports", "259;2591;278;279;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+             ASSERT_NE(form, nullptr);
+             for (const char *entry : {"材料入库明细表", "材料入库汇总表", "材料出库明细表"}) {
+                 SCOPED_TRACE(entry);
+                 QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(entry));
+                 ASSERT_NE(item, nullptr);
+                 {
+                     const QSignalBlocker quiet(form->tlRptList);
+                     TestProgram::Choose(form->tlRptList, item);
+                 }
+                 ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+                 const PrintedPages printed = p.PrintDocked(form->tsReport);
+                 ASSERT_TRUE(printed.printed);
+                 look.seen.paper += printed.text + QLatin1Char('\n');
+                 look.seen.printed = true;
+             }
+         },
+         [] { return Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::Issue, "issue"); }},
         // a sheet of lines imported into a new stock-in (导入Excel): a price the role withholds is not taken from the
         // sheet, neither into its hidden cell nor into the amount worked from it
         {"ImportedSheetPrice", "259;",
