@@ -531,6 +531,21 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
             if (leaseNo.isEmpty() || Value(*db, sql, params).toInt() == 0)
                 return refuse(rental_text::ForeignLine.arg(leaseNo));
         }
+        // a lease document is billed once for a day, whoever's bill carries it: a lease-in stored without a lessor
+        // identifier is a lease-in of every lessor of its name, and two such lessors' bills would both take it (their
+        // saves wait for each other above, on the name they share).
+        for (const QString &leaseNo : leases) {
+            const QString billedIn =
+                Value(*db,
+                      QStringLiteral("SELECT MIN(B.RECNO) FROM tbRentalSingle B JOIN tbRentalSingleDetail L ON "
+                                     "L.RECNO=B.RECNO WHERE B.PRONO=? AND L.LEASENO=? AND B.BEGINDATE<=? AND "
+                                     "B.ENDDATE>=? AND B.ID<>?"),
+                      {Project()->ProNo, leaseNo, bill.endDate.startOfDay(), bill.beginDate.startOfDay(), billId})
+                    .toString()
+                    .trimmed();
+            if (!billedIn.isEmpty())
+                return refuse(rental_text::LeaseBilled.arg(leaseNo, billedIn));
+        }
         if (isNew &&
             Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo}).toInt() > 0)
             return refuse(rental_text::NumberTaken.arg(bill.recNo));
