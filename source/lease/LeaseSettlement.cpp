@@ -76,6 +76,11 @@ int MonthsInPeriod(const QDate &leaseDate, const QDate &end, const TSettlementPe
     return LeaseMonths(leaseDate, last) - (before > leaseDate ? LeaseMonths(leaseDate, before) : 0);
 }
 
+double SettlementCents(double amount)
+{
+    return amount < 0 ? -toolkit::RoundValue(2, -amount) : toolkit::RoundValue(2, amount);
+}
+
 double TSettlementRow::Charged() const
 {
     return std::max(0.0, rent - stopFee);
@@ -832,7 +837,7 @@ shell::TProofRecord TLeaseSettlement::VoucherRequest(const TSettlementRow &row, 
     request.FeeKind = VoucherFeeKind;
     request.ProNo = row.proNo;
     request.Unt = row.lessorName;
-    request.Amount = row.Charged();
+    request.Amount = SettlementCents(row.Charged());
     return request;
 }
 

@@ -71,6 +71,10 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
 // of a lease add up to the months its document charges.
 int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period);
 
+// A settlement figure to the cent, as every view of it shows it and the fee voucher asks for it: halves away from zero
+// on the figure itself (100.205 is 100.21, -100.205 is -100.21), not on the text a binary double prints as.
+double SettlementCents(double amount);
+
 // One lessor of one project in a period.
 struct TSettlementRow {
     QString proNo;

@@ -29,7 +29,7 @@ namespace {
 
 QVariant Money(double v)
 {
-    return QString::number(v, 'f', 2);
+    return QString::number(SettlementCents(v), 'f', 2);
 }
 
 QString Day(const QDate &d)
