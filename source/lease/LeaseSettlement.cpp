@@ -221,15 +221,18 @@ private:
         default: return sql;
         }
     }
-    // Lease documents that may have days in the period: leased before its end and not returned before its start,
-    // or, with the return date before the lease date, between those two dates in order.
+    // Lease documents that may have days in the period: leased before its end and not returned before its start
+    // (no return date, or the zero date older programs stored for none, is open: EndOrOpen), or, with a return date
+    // before the lease date, between those two dates in order.
     QString Overlap(const QString &alias, QVariantList &params) const
     {
-        const QVariant end = m_period.to.addDays(1).startOfDay(), start = m_period.from.startOfDay();
-        params << end << start << end << start;
+        const QVariant end = m_period.to.addDays(1).startOfDay(), start = m_period.from.startOfDay(),
+                       dated = QDate(1900, 1, 1).startOfDay();
+        params << end << dated << start << dated << end << start;
         const QString lease = alias + QStringLiteral(".LEASEDATE"), back = alias + QStringLiteral(".BACKDATE");
         return QStringLiteral("((") + lease + QStringLiteral("<? AND (") + back + QStringLiteral(" IS NULL OR ") +
-               back + QStringLiteral(">=?)) OR (") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
+               back + QStringLiteral("<? OR ") + back + QStringLiteral(">=?)) OR (") + back +
+               QStringLiteral(">=? AND ") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
                QStringLiteral("<? AND ") + lease + QStringLiteral(">=?))");
     }
     // Lease-ins that may have days in the period themselves or through a return of theirs (the returns read once,
