@@ -840,6 +840,7 @@ shell::TProofRecord TLeaseSettlement::VoucherRequest(const TSettlementRow &row, 
     request.FeeKind = VoucherFeeKind;
     request.ProNo = row.proNo;
     request.Unt = row.lessorName;
+    request.UntID = row.lessorId; // the row's lessor, for the question whether its voucher was made already
     request.Amount = SettlementCents(row.Charged());
     return request;
 }

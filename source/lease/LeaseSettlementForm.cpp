@@ -426,9 +426,10 @@ bool TLeaseSettlementForm::RequestVoucher()
     if (!row || !man || !m_settled.IsValid())
         return false;
     // a second voucher of the same period, project and lessor only when the clerk means it
-    const QStringList made = row->text(scLessor).trimmed().isEmpty()
-                                 ? QStringList()
-                                 : man->Vouchered(m_settled, row->text(scProNo), row->text(scLessor));
+    const QStringList made =
+        row->text(scLessor).trimmed().isEmpty()
+            ? QStringList()
+            : man->Vouchered(m_settled, row->text(scProNo), row->text(scLessorId), row->text(scLessor));
     if (!made.isEmpty() && AskBox(lease_text::Vouchered.arg(made.join(QStringLiteral("、")))) != mrYes)
         return false;
     return man->RequestVoucher(m_settled, row->text(scProNo), row->text(scLessorId), row->text(scLessor));

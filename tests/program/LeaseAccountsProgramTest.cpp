@@ -460,6 +460,39 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { TestProgram::Press(v.btnSave); });
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 3);
+
+    // a lessor of the same name stored without an identifier is a row of its own (1 at 2 a day for March 1 to 10:
+    // 20), and so is the question: its first voucher is made without one, its second names that voucher alone
+    Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                        "CALCKIND) VALUES ('ZR-5H','ZR-5',1,?,'',?,?,?,0)"),
+         {Seed::ProNo, Seed::Supplier, QDate(2024, 3, 1).startOfDay(), QDate(2024, 3, 10).startOfDay()});
+    Line(QStringLiteral("ZR-5"), 1, 2, 10);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    int unidentified = -1;
+    for (int i = 0; i < f->SettlementGrid()->count(); ++i)
+        if (TestProgram::Cell(f->SettlementGrid(), i, QStringLiteral("往来单位")) == Seed::Supplier &&
+            TestProgram::Cell(f->SettlementGrid(), i, QStringLiteral("本次租赁费用")) == QStringLiteral("20.00"))
+            unidentified = i;
+    ASSERT_GE(unidentified, 0);
+    ASSERT_TRUE(ClickRow(p, f->SettlementGrid(), unidentified));
+    p.Messages().Clear();
+    QString own;
+    p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
+        own = v.edtRecNo->text();
+        TestProgram::Press(v.btnSave);
+    });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.MessageTexts().filter(QStringLiteral("已生成租赁费用凭证")).isEmpty())
+        << p.MessageTexts().join('|').toStdString();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 4);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {own}).toDouble(), 20);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(own)))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 4);
 }
 
 // The window's pages agree: the summary row of a project and lessor is the sum of its documents below (the returns'
