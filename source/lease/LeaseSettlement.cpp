@@ -81,6 +81,13 @@ double SettlementCents(double amount)
     return amount < 0 ? -toolkit::RoundValue(2, -amount) : toolkit::RoundValue(2, amount);
 }
 
+TSettlementLine::TRate TSettlementLine::StopRate() const
+{
+    if (price != 0 && stopDays > 0)
+        return {amount / (price * stopDays), double(stopDays), price};
+    return {-1, 1, -amount};
+}
+
 double TSettlementRow::Charged() const
 {
     return std::max(0.0, rent - stopFee);

@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
+#include "toolkit/GridDecimal.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
@@ -405,6 +406,13 @@ void TLeaseSettlementForm::LoadLeaseDetails()
         monthly = monthly || l.byMonth;
         values[at] = l.periods;
         values[at + 1] = l.price;
+        if (l.kind == TSettlementLine::Stop) {
+            // as the rent bill shows it: what it takes back a day, for its stopped days
+            const TSettlementLine::TRate rate = l.StopRate();
+            values[10] = toolkit::RoundValue(3, rate.quantity);
+            values[at] = rate.days;
+            values[at + 1] = rate.price;
+        }
         values[at + 2] = Money(l.amount);
         if (l.kind == TSettlementLine::Return) {
             values[17] = l.repairQty;

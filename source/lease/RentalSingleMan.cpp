@@ -266,15 +266,10 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
         if (s.kind == TSettlementLine::Stop) {
             // the stopped days at the daily rent, the quantity what they take back per day
             l.rentKind = rental_text::Stopped;
-            if (s.price != 0 && s.stopDays > 0) {
-                l.days = s.stopDays;
-                l.price = s.price;
-                l.qty = s.amount / (s.price * s.stopDays);
-            } else {
-                l.qty = -1;
-                l.days = 1;
-                l.price = -s.amount;
-            }
+            const TSettlementLine::TRate rate = s.StopRate();
+            l.qty = rate.quantity;
+            l.days = rate.days;
+            l.price = rate.price;
         } else {
             l.rentKind = s.byMonth ? rental_text::RentByMonth : rental_text::RentByDay;
             l.qty = s.quantity;

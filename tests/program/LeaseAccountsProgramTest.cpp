@@ -586,8 +586,9 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
         const char *days;
         const char *amount;
     };
-    const LineCase lineCases[] = {
-        {"租入单", "5", "31", "310.00"}, {"租入归还单", "5", "20", "200.00"}, {"报停", "", "10", "-20.00"}};
+    const LineCase lineCases[] = {{"租入单", "5", "31", "310.00"},
+                                  {"租入归还单", "5", "20", "200.00"},
+                                  {"报停", "-2", "5", "-20.00"}}; // 2 a day, March 5 to 9
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(lineCases[i].kind);
         EXPECT_EQ(cell(lines, i, "类型"), QString::fromUtf8(lineCases[i].kind));
