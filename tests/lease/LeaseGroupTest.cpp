@@ -157,6 +157,26 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         &r);
     EXPECT_TRUE(twice.isEmpty());
     EXPECT_FALSE(r.IsDone());
+
+    // a stop ending before it begins is refused in the system's words, its row marked; one ending the day it begins
+    // is a stop of that day
+    const int stops = Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop"));
+    const QString reversed = Save(
+        document::kLeaseStop,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *same = Row(m, Seed::Rebar, Seed::Depot, 1, QString());
+            same->setValue(C().BeginDate, QDate(2024, 3, 10));
+            same->setValue(C().EndDate, QDate(2024, 3, 10));
+            platform::TdxTreeListNode *back = Row(m, Seed::Cement, Seed::Depot, 1, QString());
+            back->setValue(C().BeginDate, QDate(2024, 3, 10));
+            back->setValue(C().EndDate, QDate(2024, 3, 1));
+        },
+        &r);
+    EXPECT_TRUE(reversed.isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("报停结束日期不能早于报停开始日期！"));
+    EXPECT_FALSE(Grid(document::kLeaseStop).item(0)->isSelected());
+    EXPECT_TRUE(Grid(document::kLeaseStop).item(1)->isSelected());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop")), stops);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

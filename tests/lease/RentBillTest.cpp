@@ -600,6 +600,52 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     EXPECT_EQ(Bills(), 2);
 }
 
+// A lease-in stored without a lessor identifier is a lease-in of each lessor of its name, and it is billed once for a
+// day: two lessors of one name (each its identifier; the other lessor's lease-ins ZR-2 and ZR-5) both fill March with
+// it; the first bill is saved, the second is refused naming the lease-in and that bill, and saved without that line;
+// April bills it again. March: 2 at 1.5 a day for 31 days is 93 a lease-in.
+TEST_P(RentBill, ALeaseInWithoutALessorIdentifierIsBilledOnce)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier), otherId = app().SupplierId(Seed::OtherSupplier);
+    LeaseIn(QStringLiteral("ZR-4"), 1, Seed::Supplier, Seed::ProNo, QString()); // stored without one
+    LeaseIn(QStringLiteral("ZR-5"), 1, Seed::Supplier, Seed::ProNo, otherId);   // the other lessor, under the name
+    const auto leasesOf = [](const std::vector<TRentalLine> &lines) {
+        QStringList leases;
+        for (const TRentalLine &l : lines)
+            leases << l.leaseNo;
+        leases.sort();
+        return leases;
+    };
+    TRentalBill first = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    first.supplierId = id;
+    std::vector<TRentalLine> lines = Man().SettledLines(first.beginDate, first.endDate, id, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-1", "ZR-4"}));
+    ASSERT_EQ(Man().Save(first, lines, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_DOUBLE_EQ(first.total, 2 * 93.0);
+
+    TRentalBill second = NewBill(Man(), Seed::Supplier, D("2024-03-15"), D("2024-04-15"));
+    second.supplierId = otherId;
+    lines = Man().SettledLines(second.beginDate, second.endDate, otherId, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-2", "ZR-4", "ZR-5"}));
+    EXPECT_EQ(Man().Save(second, lines, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), rental_text::LeaseBilled.arg(QStringLiteral("ZR-4"), first.recNo));
+    EXPECT_EQ(Bills(), 1);
+    std::erase_if(lines, [](const TRentalLine &l) { return l.leaseNo == QStringLiteral("ZR-4"); });
+    ASSERT_EQ(Man().Save(second, lines, true), R::Saved) << Man().LastError().toStdString();
+    // 2 at 1.5 a day, 03-15 to 04-15: 32 days, for ZR-2 and ZR-5
+    EXPECT_DOUBLE_EQ(second.total, 2 * 96.0);
+
+    TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-16"), D("2024-04-30"));
+    april.supplierId = otherId;
+    lines = Man().SettledLines(april.beginDate, april.endDate, otherId, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-2", "ZR-4", "ZR-5"}));
+    EXPECT_EQ(Man().Save(april, lines, true), R::Saved) << Man().LastError().toStdString();
+    // 2 at 1.5 a day for 15 days, three lease-ins
+    EXPECT_DOUBLE_EQ(april.total, 3 * 45.0);
+    EXPECT_EQ(Bills(), 3);
+}
+
 // The clerk's March bill of the lessor is being saved (its transaction open, holding what it holds) while another
 // client saves a March bill of the same identifier under its former name: that save waits for the clerk's and is then
 // refused, so one bill is stored. The clerk's save is let go once the server shows the other client waiting on a
