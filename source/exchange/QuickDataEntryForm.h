@@ -33,10 +33,12 @@ namespace senvara::materials {
 class TDockedPicker;
 struct TResRec;
 } // namespace senvara::materials
+namespace senvara::toolkit {
+class TLongRun;
+class TProcessDialog;
+} // namespace senvara::toolkit
 
 namespace senvara::exchange {
-
-class TProcessDialog;
 
 class TQuickDataEntryForm : public shell::TModuleForm {
     Q_OBJECT
@@ -117,7 +119,7 @@ public:
     // one into a copy of it.
     void OnMaterialsChosen(const QList<materials::TResRec> &materials);
     // The progress window of the run under way (nullptr between runs).
-    TProcessDialog *Progress() const { return m_progress; }
+    toolkit::TProcessDialog *Progress() const;
 
 private:
     bool Editing() const;
@@ -133,9 +135,11 @@ private:
     void DockPicker();
     void PickIntoColumn(int column);
     void EnterKey();
-    TQuickRunHooks RunHooks(const QString &title, const QString &info);
-    // A run over the documents with the progress window shown and the command that started it off meanwhile.
-    TQuickRunResult RunWithProgress(QAction *command, QPushButton *button, const QString &title, const QString &info,
+    TQuickRunHooks RunHooks(toolkit::TLongRun &run, const QString &info);
+    // A run over the documents as every long run goes (toolkit/LongRun.h): its window modal to the whole program,
+    // nothing else started while it goes. cancellable: the run stops between its steps on 取消 (a run that is one
+    // transaction cannot).
+    TQuickRunResult RunWithProgress(const QString &title, const QString &info, bool cancellable,
                                     const std::function<TQuickRunResult(const TQuickRunHooks &)> &run);
     // done: nothing failed; partly: some groups failed; failed: every group failed.
     void ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly,
@@ -144,7 +148,7 @@ private:
 
     TQuickDataMan *m_man = nullptr;
     std::unique_ptr<materials::TDockedPicker> m_picker;
-    TProcessDialog *m_progress = nullptr;
+    toolkit::TLongRun *m_run = nullptr;
     QString m_errorProNo;
     bool m_saving = false;
     bool m_changingSheet = false;

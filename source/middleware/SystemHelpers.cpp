@@ -1,6 +1,7 @@
 #include "middleware/SystemHelpers.h"
 
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/UiGuard.h"
 #include "util/PathUtils.h"
 
 #include <QCoreApplication>
@@ -116,7 +117,10 @@ bool WaitWithMessagesUntil(const std::function<bool()> &done, int ms, int stepMs
             loop.quit();
     });
     step.start(std::max(1, std::min(stepMs, ms)));
-    loop.exec();
+    // the connection's sockets and timers go on; the user's input waits until the reply is in, and no command
+    // starts meanwhile (a timer's among them): nothing runs beside the exchange under way
+    const platform::TRunEventsScope nothingElse;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return done();
 }
 

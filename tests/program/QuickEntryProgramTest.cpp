@@ -3,7 +3,6 @@
 // it is right, its documents generated through their modules (a direct in-out document, a stock-in and an issue)
 // and removed again; a sheet imported from a spreadsheet; a long run cancelled from its progress window.
 #include "DB/Engine/IntfDbOp.h"
-#include "exchange/ProcessDialog.h"
 #include "exchange/QuickDataEntryForm.h"
 #include "exchange/QuickRows.h"
 #include "platform/core/MessagePresenter.h"
@@ -11,6 +10,7 @@
 #include "platform/grid/TreeListView.h"
 #include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
+#include "toolkit/ProcessDialog.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QDir>
