@@ -124,7 +124,7 @@ TEST_P(LongRunProgramTest, AQuickEntryRunCannotBeEntered)
         EXPECT_EQ(probe.EventsInTransactions(), 0);
         EXPECT_EQ(probe.RunTitle(), QString::fromUtf8(command));
         // the run ended whole where it began
-        EXPECT_EQ(Said(said), QString::fromUtf8(command) == QLatin1String("生成业务单据")
+        EXPECT_EQ(Said(said), QString::fromUtf8(command) == QStringLiteral("生成业务单据")
                                   ? QStringLiteral("生成成功！")
                                   : QStringLiteral("删除完成！"));
         EXPECT_EQ(TabBar()->currentIndex(), quickTab);

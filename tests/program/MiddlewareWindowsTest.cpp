@@ -6,6 +6,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/ShellRegistry.h"
+#include "support/LongRunProbe.h"
 #include "support/PeerSite.h"
 #include "support/ProgramFixture.h"
 
@@ -278,7 +279,15 @@ TEST_P(MiddlewareWindows, TheDataExchangeSendsAndFetchesTheBasicData)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
               QStringLiteral("钢材"));
     p.Messages().QueueButton(mrYes);
-    ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+    {
+        // a long run: the user can only watch it (the main window's pages tried at every step go nowhere)
+        testenv::LongRunProbe probe(testenv::LongRunProbe::MainWindowTries());
+        ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+        EXPECT_GT(probe.Tries(), 0);
+        EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+        EXPECT_EQ(probe.EventsInTransactions(), 0);
+        EXPECT_EQ(probe.RunTitle(), QStringLiteral("更新全部基础数据到本机"));
+    }
     EXPECT_TRUE(p.MessageTexts().last().contains(QStringLiteral("TBRESINDEX: 2")))
         << p.MessageTexts().last().toStdString();
     EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),

@@ -1,6 +1,8 @@
 #include "support/LongRunProbe.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/WindowPlacement.h"
+#include "shell/MainForm.h"
 #include "toolkit/LongRun.h"
 #include "toolkit/ProcessDialog.h"
 
@@ -8,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -58,6 +62,16 @@ LongRunProbe::~LongRunProbe()
     for (const Try &t : m_targets)
         if (t.widget)
             t.widget->removeEventFilter(m_filter.get());
+}
+
+QList<LongRunProbe::Try> LongRunProbe::MainWindowTries()
+{
+    QList<Try> tries;
+    auto *main = qobject_cast<senvara::shell::TMainForm *>(senvara::platform::ProgramMainWindow());
+    QTabBar *pages = main && main->ToolBarPages() ? main->ToolBarPages()->tabBar() : nullptr;
+    for (int i = 0; pages && i < pages->count(); ++i)
+        tries << Try{pages, pages->tabRect(i).center()};
+    return tries;
 }
 
 void LongRunProbe::SystemClick(QWidget *w, QPoint at, Qt::MouseButton button)

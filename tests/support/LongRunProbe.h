@@ -51,6 +51,9 @@ public:
     // The longest run window's title seen (the run the user watched).
     QString RunTitle() const { return m_title; }
 
+    // What the user tries on the main window: each page of its command pages.
+    static QList<Try> MainWindowTries();
+
     // A click as the window system hands it over: to the widget's window, at the point of the widget (its centre
     // when none is given), delivered there and then (no other event is handled).
     static void SystemClick(QWidget *w, QPoint at = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
