@@ -11,7 +11,7 @@ SENVARA_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
-  zlib1g-dev liblzo2-dev nettle-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
+  zlib1g-dev liblzo2-dev nettle-dev libxlsxwriter-dev libfreexl-dev libminizip-dev libpq-dev
   fonts-wqy-microhei
   libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

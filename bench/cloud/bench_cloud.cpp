@@ -1,17 +1,20 @@
 // Bringing 50,000 cloud materials (50 categories of 1,000) into the local material library: the import (categories
 // found or made by number, duplicates and taken numbers looked for, a transaction per batch (argument: its rows;
 // 10,000 is the import's own, 1,000 shows what many commits cost an engine of one file), progress every 1,000)
-// beside the same materials inserted through the local library's manager directly (a new record of the
-// library's table each, filled and saved, in one transaction), with their ratio. Each iteration starts from an
-// empty local library (unmeasured). The local library is an SQLite file; with SENVARA_TEST_PG_HOST set the same
-// runs on a PostgreSQL database too.
+// beside the raw yardstick: the rows the import added (categories and materials) written again into the empty
+// library by one prepared INSERT per table in one transaction (ratio, raw_ms). Beside it too, the same materials
+// inserted through the local library's manager directly (a new record of the library's table each, filled and
+// saved, in one transaction: direct_ms, ratio_direct). Each iteration starts from an empty local library
+// (unmeasured). The local library is an SQLite file; with SENVARA_TEST_PG_HOST set the same runs on a PostgreSQL
+// database too.
 //   build/bench/cloud/bench_cloud --benchmark_counters_tabular=true
-// Target: the import within 2x of the direct insertion (counter ratio).
+// Goal: ratio within 1.25; ratio_direct within 2.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/MatMan.h"
 #include "cloud/CloudImport.h"
 #include "platform/core/AppDir.h"
+#include "support/AddedRows.h"
 #include "support/BenchDatabase.h"
 #include "support/BenchRun.h"
 #include "support/SideBySide.h"
@@ -135,16 +138,33 @@ void ImportBesideDirect(benchmark::State &state, const QString &connection)
 {
     LocalLibrary local(connection);
     CloudLibrary &cloud = Cloud();
-    benchsupport::TSideBySide s;
+    // the yardstick's connection to the local library
+    const QString rawName = QStringLiteral("cloud_raw_%1").arg(state.range(0));
+    QSqlDatabase raw = QSqlDatabase::cloneDatabase(local.op.Database(), rawName);
+    if (!raw.open()) {
+        state.SkipWithError("the yardstick's connection did not open");
+        return;
+    }
+    benchsupport::TSideBySide s, besideDirect;
     int imported = 0;
+    qsizetype written = 0;
+    bool rawWrote = true;
     for (auto _ : state) {
         local.Empty();
-        const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
-            cloud::TCloudLibraryImport importer(cloud.man, local.man);
-            importer.BatchSize = int(state.range(0));
-            importer.Progress = [](int, int) { return true; };
-            imported = importer.Run(cloud.materials).Imported;
-        });
+        const benchsupport::TRowIds before = benchsupport::RowIds(raw);
+        const benchsupport::TTimes ours = benchsupport::TimesOf(
+            [&] {
+                cloud::TCloudLibraryImport importer(cloud.man, local.man);
+                importer.BatchSize = int(state.range(0));
+                importer.Progress = [](int, int) { return true; };
+                imported = importer.Run(cloud.materials).Imported;
+            },
+            "ours");
+        const benchsupport::TAddedRows added = benchsupport::AddedRows(raw, before);
+        written = benchsupport::RowCount(added);
+        local.Empty();
+        const benchsupport::TTimes rawTimes =
+            benchsupport::TimesOf([&] { rawWrote = benchsupport::WriteRows(raw, added) && rawWrote; }, "raw");
         local.Empty();
         const QHash<QString, TResIndex *> categories = local.CopyCategories();
         const benchsupport::TTimes direct = benchsupport::TimesOf([&] {
@@ -166,14 +186,28 @@ void ImportBesideDirect(benchmark::State &state, const QString &connection)
                 return true;
             });
         });
-        s.Add(ours, direct);
+        s.Add(ours, rawTimes);
+        besideDirect.Add(ours, direct);
     }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(rawName);
     if (imported != kCategories * kPerCategory)
         state.SkipWithError("the import did not bring every material");
+    if (!rawWrote || written < imported)
+        state.SkipWithError("the yardstick did not write the import's rows");
     // SQLite works in this thread; a server does part of the work elsewhere.
-    s.Report(state, connection.contains(QStringLiteral("PostgreSQL")) ? benchsupport::TRatioBy::Wall
-                                                                      : benchsupport::TRatioBy::Cpu);
+    const benchsupport::TRatioBy by =
+        connection.contains(QStringLiteral("PostgreSQL")) ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu;
+    besideDirect.Report(state, by); // its counters read, then those of the yardstick set over them
+    const double directMs = state.counters["raw_ms"].value, directCpuMs = state.counters["raw_cpu_ms"].value,
+                 ratioDirect = state.counters["ratio"].value;
+    s.Report(state, by);
+    state.counters["direct_ms"] = directMs;
+    state.counters["direct_cpu_ms"] = directCpuMs;
+    state.counters["ratio_direct"] = ratioDirect;
     state.counters["materials"] = imported;
+    state.counters["rows_written"] = double(written);
 }
 
 void BM_ImportIntoSQLite(benchmark::State &state)

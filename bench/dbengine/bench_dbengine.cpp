@@ -1,9 +1,14 @@
 // Table objects against raw QSqlQuery doing the same work, on SQLite and on PostgreSQL (SENVARA_TEST_PG_HOST,
-// _PORT, _USER). Counters: ratio = our time / raw time in the same run.
+// _PORT, _USER). Counters (support/SideBySide.h): ratio = our time / raw time in the same run (processor time on
+// SQLite, wall time on the server).
 //   bench_dbengine --benchmark_counters_tabular=true
+// BM_OpenAndVisit: a table of 100,000 rows opened and every row's record visited, beside a forward-only QSqlQuery
+// whose rows are kept as plain structs. BM_SaveInOneTransaction: 10,000 new records saved in one transaction,
+// beside the same rows written by one prepared INSERT. Goal for both: ratio <= 1.5.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "support/BenchRun.h"
+#include "support/SideBySide.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,12 +48,6 @@ private:
 };
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // One database per backend for the whole run, with a table of `rows` rows per size asked for.
 struct TBenchDb {
@@ -184,43 +183,42 @@ void BM_OpenAndVisit(benchmark::State &state)
     }
     const int rows = benchsupport::Sized(100000, 200);
     const QString &table = FilledTable(d, pg, rows);
-    double ours = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        {
-            QSqlQuery q(d.op->Database());
-            q.setForwardOnly(true);
-            q.exec(QStringLiteral("SELECT * FROM ") + table);
-            std::vector<TRawRow> out;
-            out.reserve(rows);
-            while (q.next()) {
-                TRawRow r;
-                r.id = q.value(0).toString();
-                r.name = q.value(1).toString();
-                r.qty = q.value(2).toDouble();
-                r.cnt = q.value(3).toInt();
-                r.opDate = TSqlDialect::DateTimeFromValue(q.value(4));
-                out.push_back(std::move(r));
-            }
-            benchmark::DoNotOptimize(out.data());
+    double oursSum = 0, rawSum = 0;
+    const auto ours = [&] {
+        TBenchTable t(d.op.get(), table);
+        t.Open();
+        double sum = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            sum += static_cast<TBenchRec *>(t.CurrentRecord())->Qty;
+        oursSum = sum;
+    };
+    const auto raw = [&] {
+        QSqlQuery q(d.op->Database());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT * FROM ") + table);
+        std::vector<TRawRow> out;
+        out.reserve(rows);
+        double sum = 0;
+        while (q.next()) {
+            TRawRow r;
+            r.id = q.value(0).toString();
+            r.name = q.value(1).toString();
+            r.qty = q.value(2).toDouble();
+            r.cnt = q.value(3).toInt();
+            r.opDate = TSqlDialect::DateTimeFromValue(q.value(4));
+            sum += r.qty;
+            out.push_back(std::move(r));
         }
-        auto t1 = Clock::now();
-        {
-            TBenchTable t(d.op.get(), table);
-            t.Open();
-            double sum = 0;
-            for (t.First(); !t.Eof(); t.Next())
-                sum += static_cast<TBenchRec *>(t.CurrentRecord())->Qty;
-            benchmark::DoNotOptimize(sum);
-        }
-        auto t2 = Clock::now();
-        raw += Seconds(t0, t1);
-        ours += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t1, t2));
-    }
-    state.counters["raw_ms"] = benchmark::Counter(raw * 1000 / double(state.iterations()));
-    state.counters["ratio"] = ours / raw;
-    state.counters["goal"] = 3;
+        benchmark::DoNotOptimize(out.data());
+        rawSum = sum;
+    };
+    benchsupport::TSideBySide s;
+    for (auto _ : state)
+        s.Run(ours, raw);
+    s.Report(state, pg ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu);
+    state.counters["goal"] = 1.5;
+    if (oursSum != rawSum)
+        state.SkipWithError("the record layer and the raw read differ");
 }
 
 void BM_SaveInOneTransaction(benchmark::State &state)
@@ -238,53 +236,61 @@ void BM_SaveInOneTransaction(benchmark::State &state)
         t.EnsureSchema();
     }
     const QDateTime when(QDate(2024, 5, 6), QTime(9, 0));
-    double ours = 0, raw = 0;
+    const auto count = [&] {
+        auto ds = d.op->OpenQuery(QStringLiteral("SELECT COUNT(*), SUM(CNT) FROM ") + table);
+        return ds ? ds->Value(0).toLongLong() * 1000000000LL + ds->Value(1).toLongLong() : -1;
+    };
+    const qint64 expected = qint64(n) * 1000000000LL + qint64(n) * (n - 1) / 2;
+    bool same = true;
+    benchsupport::TSideBySide s;
     for (auto _ : state) {
         d.op->ExecSQL(QStringLiteral("DELETE FROM ") + table);
-        auto t0 = Clock::now();
-        {
-            QSqlDatabase db = d.op->Database();
-            db.transaction();
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO ") + table +
-                      QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) VALUES (?,?,?,?,?)"));
-            for (int i = 0; i < n; ++i) {
-                q.bindValue(0, NewObjectID());
-                q.bindValue(1, QStringLiteral("name%1").arg(i));
-                q.bindValue(2, i * 1.5);
-                q.bindValue(3, i);
-                q.bindValue(4, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-                q.exec();
-            }
-            db.commit();
-        }
-        auto t1 = Clock::now();
+        const benchsupport::TTimes ours = benchsupport::TimesOf(
+            [&] {
+                TBenchTable t(d.op.get(), table);
+                t.Open();
+                d.op->BeginTrans();
+                t.SetBatchFlag(true);
+                for (int i = 0; i < n; ++i) {
+                    auto *r = static_cast<TBenchRec *>(t.NewRecord());
+                    r->Name = QStringLiteral("name%1").arg(i);
+                    r->Qty = i * 1.5;
+                    r->Cnt = i;
+                    r->OpDate = when;
+                    r->Save();
+                }
+                t.SetBatchFlag(false);
+                d.op->CommitTrans();
+            },
+            "ours");
+        same = same && count() == expected;
         d.op->ExecSQL(QStringLiteral("DELETE FROM ") + table);
-        auto t2 = Clock::now();
-        {
-            TBenchTable t(d.op.get(), table);
-            t.Open();
-            d.op->BeginTrans();
-            t.SetBatchFlag(true);
-            for (int i = 0; i < n; ++i) {
-                auto *r = static_cast<TBenchRec *>(t.NewRecord());
-                r->Name = QStringLiteral("name%1").arg(i);
-                r->Qty = i * 1.5;
-                r->Cnt = i;
-                r->OpDate = when;
-                r->Save();
-            }
-            t.SetBatchFlag(false);
-            d.op->CommitTrans();
-        }
-        auto t3 = Clock::now();
-        raw += Seconds(t0, t1);
-        ours += Seconds(t2, t3);
-        state.SetIterationTime(Seconds(t2, t3));
+        const benchsupport::TTimes raw = benchsupport::TimesOf(
+            [&] {
+                QSqlDatabase db = d.op->Database();
+                db.transaction();
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("INSERT INTO ") + table +
+                          QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE,DZFLAG) VALUES (?,?,?,?,?,?)"));
+                for (int i = 0; i < n; ++i) {
+                    q.bindValue(0, NewObjectID());
+                    q.bindValue(1, QStringLiteral("name%1").arg(i));
+                    q.bindValue(2, i * 1.5);
+                    q.bindValue(3, i);
+                    q.bindValue(4, TSqlDialect::DateTimeParam(when));
+                    q.bindValue(5, 0);
+                    q.exec();
+                }
+                db.commit();
+            },
+            "raw");
+        same = same && count() == expected;
+        s.Add(ours, raw);
     }
-    state.counters["raw_ms"] = benchmark::Counter(raw * 1000 / double(state.iterations()));
-    state.counters["ratio"] = ours / raw;
-    state.counters["goal"] = 2;
+    s.Report(state, pg ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu);
+    state.counters["goal"] = 1.5;
+    if (!same)
+        state.SkipWithError("the rows saved differ");
 }
 
 void BM_FindByID(benchmark::State &state)
@@ -317,7 +323,6 @@ BENCHMARK(BM_OpenAndVisit)
     ->ArgName("pg")
     ->Arg(0)
     ->Arg(1)
-    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Apply(benchsupport::OnceWhenShort);
@@ -325,7 +330,6 @@ BENCHMARK(BM_SaveInOneTransaction)
     ->ArgName("pg")
     ->Arg(0)
     ->Arg(1)
-    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Apply(benchsupport::OnceWhenShort);

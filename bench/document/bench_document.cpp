@@ -165,14 +165,14 @@ void BM_SaveStockIn(benchmark::State &state)
         app.Prepare();
         state.ResumeTiming();
         bool saved = true;
-        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { saved = app.man->SaveDocument(esAdd); });
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { saved = app.man->SaveDocument(esAdd); }, "ours");
         if (!saved) { // the reason given, or what the save said to the user
             const QString said = app.presenter->presenter().Texts().join(QStringLiteral(" | "));
             const QString why = app.man->LastSaveError().isEmpty() ? said : app.man->LastSaveError();
             state.SkipWithError(QString(QStringLiteral("the save stopped: ") + why).toStdString().c_str());
             return;
         }
-        times.Add(ours, benchsupport::TimesOf([&] { RawSave(*app.builder->DbOp(), ++run); }));
+        times.Add(ours, benchsupport::TimesOf([&] { RawSave(*app.builder->DbOp(), ++run); }, "raw"));
     }
     times.Report(state, benchsupport::TRatioBy::Wall); // the server's work counts
 }
@@ -418,15 +418,19 @@ void BM_DocumentList(benchmark::State &state)
     double oursWall = 0, bareWall = 0;
     int bareRows = 0;
     for (auto _ : state) {
-        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { man->LoadDocuments(); });
-        times.Add(ours, benchsupport::TimesOf([&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); }));
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { man->LoadDocuments(); }, "ours");
+        times.Add(ours,
+                  benchsupport::TimesOf([&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); }, "grid"));
         oursWall += ours.wall;
-        bareWall += benchsupport::TimesOf([&] {
-                        bareRows = benchsupport::RawRows(s.raw, sql, where.Params, [](const QSqlQuery &q) {
-                            for (int c = 0; c < 8; ++c)
-                                benchmark::DoNotOptimize(q.value(c));
-                        });
-                    }).wall;
+        bareWall += benchsupport::TimesOf(
+                        [&] {
+                            bareRows = benchsupport::RawRows(s.raw, sql, where.Params, [](const QSqlQuery &q) {
+                                for (int c = 0; c < 8; ++c)
+                                    benchmark::DoNotOptimize(q.value(c));
+                            });
+                        },
+                        "raw")
+                        .wall;
     }
     times.Report(state);
     const double runs = std::max<double>(1, double(state.iterations()));

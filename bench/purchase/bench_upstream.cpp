@@ -2,9 +2,9 @@
 // SQLite: a 500-line stock-in (500 materials) of a project whose budgets, requisitions, purchase plans and
 // contracts hold 20,000 lines each (40 documents of 500 lines), and whose 20 other stock-ins hold 10,000 lines;
 // another project holds as much again. Ours: CheckUpstreamLines with every quantity and price right of the
-// stock-in (the four runs, one statement each, every line within its upstream). Raw: the four grouped statements
-// written by hand (the upstream sums and highest prices joined with the other stock-ins' sums, the materials bound
-// as a list of values) read into a hash, and the materials' exemption bits read once.
+// stock-in (the four runs, one statement each, every line within its upstream). Raw: the statements the check sends,
+// written by hand (per kind the document's materials as one bound JSON array, joined to their exemption bits, the
+// upstream sums and highest prices and the other stock-ins' sums), read forward-only into a hash.
 //   build/bench/purchase/bench_upstream --benchmark_counters_tabular=true
 // Target: ours within 50 ms (ours_ms) on SQLite.
 #include "DB/Engine/InstAdoOp.h"
@@ -21,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -115,47 +117,41 @@ TUpstreamDocument Document()
     return doc;
 }
 
-// The hand-written statements: per upstream kind the plain join of upstream sums and the other stock-ins'
-// sums, the materials bound as values; the exemption bits once.
+// The hand-written statements: per upstream kind the statement the check sends (the document's materials as one
+// bound JSON array read back as a table, joined to their exemption bits, the project's upstream sums and highest
+// prices, and the other stock-ins' sums), read forward-only into a hash per kind.
 int RawCheck(QSqlDatabase &db, const TUpstreamDocument &doc)
 {
-    QStringList marks;
-    QVariantList ids;
-    for (const TUpstreamLine &l : doc.lines) {
-        marks << QStringLiteral("?");
-        ids << l.resId;
-    }
-    const QString list = marks.join(QLatin1Char(','));
+    QJsonArray list;
+    for (const TUpstreamLine &l : doc.lines)
+        list.append(l.resId);
+    const QString materials = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     QHash<QString, int> bits;
+    int found = 0;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ID,BSKKIND FROM tbResource WHERE ID IN (") + list + QLatin1Char(')'));
-    for (const QVariant &id : ids)
-        q.addBindValue(id);
-    q.exec();
-    while (q.next())
-        bits.insert(q.value(0).toString(), q.value(1).toInt());
-    int found = 0;
     for (const TKindTables &t : kUpstream) {
-        q.prepare(QStringLiteral("SELECT A.RESID,A.QUANTITY,A.PRICE,B.QUANTITY FROM (SELECT A.RESID,SUM(A.QUANTITY) AS "
-                                 "QUANTITY,%5 AS PRICE FROM %1 AS A,%2 AS B WHERE B.PRONO=? AND A.%3=B.%3 AND "
-                                 "A.RESID IN (%4) GROUP BY A.RESID) AS A LEFT JOIN (SELECT A.RESID,SUM(A.QUANTITY) AS "
-                                 "QUANTITY FROM tbInLibDetail AS A,tbInLib AS B WHERE B.KIND=1 AND B.PRONO=? AND "
-                                 "A.INLIBNO<>? AND A.INLIBNO=B.INLIBNO AND A.RESID IN (%4) GROUP BY A.RESID) AS B "
-                                 "ON (A.RESID=B.RESID)")
-                      .arg(QString::fromLatin1(t.lines), QString::fromLatin1(t.header), QString::fromLatin1(t.number),
-                           list, t.priced ? QStringLiteral("MAX(A.PRICE)") : QStringLiteral("0")));
+        q.prepare(
+            QStringLiteral("WITH M AS (SELECT value AS RESID FROM json_each(?)) SELECT M.RESID, R.BSKKIND, "
+                           "A.QUANTITY, A.PRICE, B.QUANTITY, A.RESID FROM M LEFT JOIN TBRESOURCE R ON "
+                           "R.ID=M.RESID LEFT JOIN (SELECT D.RESID, SUM(D.QUANTITY) AS QUANTITY, %4 AS PRICE FROM "
+                           "%1 D JOIN %2 H ON H.%3=D.%3 WHERE H.PRONO=? GROUP BY D.RESID) A ON A.RESID=M.RESID "
+                           "LEFT JOIN (SELECT D.RESID, SUM(D.QUANTITY) AS QUANTITY FROM tbInLibDetail D JOIN "
+                           "tbInLib H ON H.INLIBNO=D.INLIBNO WHERE H.PRONO=? AND H.INLIBNO<>? AND H.KIND=1 GROUP "
+                           "BY D.RESID) B ON B.RESID=M.RESID")
+                .arg(QString::fromLatin1(t.lines), QString::fromLatin1(t.header), QString::fromLatin1(t.number),
+                     t.priced ? QStringLiteral("MAX(D.PRICE)") : QStringLiteral("0")));
+        q.addBindValue(materials);
         q.addBindValue(doc.proNo);
-        for (const QVariant &id : ids)
-            q.addBindValue(id);
         q.addBindValue(doc.proNo);
         q.addBindValue(doc.ownNo);
-        for (const QVariant &id : ids)
-            q.addBindValue(id);
         q.exec();
         QHash<QString, double> over;
-        while (q.next())
-            over.insert(q.value(0).toString(), q.value(3).toDouble() - q.value(1).toDouble());
+        while (q.next()) {
+            bits.insert(q.value(0).toString(), q.value(1).toInt());
+            if (!q.value(5).isNull())
+                over.insert(q.value(0).toString(), q.value(4).toDouble() - q.value(2).toDouble());
+        }
         found += int(over.size());
     }
     return found + int(bits.size());

@@ -50,12 +50,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name)
-#endif
 
 using namespace senvara;
 using namespace senvara::queries;
@@ -424,20 +418,17 @@ void BM_DetailResult(benchmark::State &state)
     benchsupport::TSideBySide times;
     int raw = 0;
     for (auto _ : state) {
-        // under callgrind each side's instructions (every thread) go into a dump of its own; a run started with
-        // --instr-atstart=no counts from here (the database's set-up not instrumented)
-        CALLGRIND_START_INSTRUMENTATION;
-        CALLGRIND_ZERO_STATS;
-        const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
-            QElapsedTimer clock;
-            clock.start();
-            SearchDetailLines(rows, nullptr, &b.op, Conditions(), options);
-            firstMs += double(clock.nsecsElapsed()) / 1e6;
-            platform::WaitForRows(&grid);
-        });
-        CALLGRIND_DUMP_STATS_AT("detail-ours");
-        times.Add(ours, benchsupport::TimesOf([&] { raw = Raw(b.op, false).rows; }));
-        CALLGRIND_DUMP_STATS_AT("detail-bare");
+        // under callgrind each side's instructions (every thread) go into a dump of its own
+        const benchsupport::TTimes ours = benchsupport::TimesOf(
+            [&] {
+                QElapsedTimer clock;
+                clock.start();
+                SearchDetailLines(rows, nullptr, &b.op, Conditions(), options);
+                firstMs += double(clock.nsecsElapsed()) / 1e6;
+                platform::WaitForRows(&grid);
+            },
+            "ours");
+        times.Add(ours, benchsupport::TimesOf([&] { raw = Raw(b.op, false).rows; }, "raw"));
     }
     times.Report(state, benchsupport::TRatioBy::Wall);
     const double runs = std::max<double>(1, double(state.iterations()));

@@ -9,17 +9,18 @@
 // journal:1, and the checked projects', journal:2, beside it), the first screen within 0.3 s and every row within 1.5x
 // of the bare forward-only read of the same statement, the rows kept in at most twice their own size; BM_JournalSort:
 // sorting it by a column within 0.5 s.
+#include "DB/Engine/BackgroundRead.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/AppDir.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "ledger/LedgerTables.h"
 #include "support/BenchDatabase.h"
 #include "support/BenchRun.h"
 #include "support/SideBySide.h"
@@ -604,13 +605,13 @@ BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2
 // ---- the whole journal as its window shows it ----------------------------------------------------------------
 // The journal's grid shown by a view, as in "仓库库存信息": the query returns once the first screen is in the grid and
 // the rest streams into its row store from the worker's read. Beside it the bare forward-only read of the same
-// statement on a connection of its own (every value of every row taken, nothing kept): what a read of the rows costs
-// at the least. Counters: first_ms (the call's return: the first screen in the grid), ours_ms (every row in),
-// raw_ms (the bare read), ratio (ours_ms / raw_ms: wall time, our read runs on a worker thread beside the window's),
-// ours_cpu_ms / raw_cpu_ms (the process's processor time, every thread), store_bytes (what the grid keeps of the
-// rows), own_bytes (the rows' own size: 2 bytes a character of every text, 8 bytes a number, as read) and
-// memory_ratio; raw_cached_ms and ratio_cached: the bare read on a connection given the page cache the worker's
-// connection has (the yardstick itself keeps the default cache).
+// statement on a connection of its own with the page cache the worker's connection has (every value of every row
+// taken, nothing kept): what a read of the rows costs at the least. Counters: first_ms (the call's return: the first
+// screen in the grid), ours_ms (every row in), raw_ms (the bare read), ratio (ours_ms / raw_ms: wall time, our read
+// runs on a worker thread beside the window's), ours_cpu_ms / raw_cpu_ms (the process's processor time, every
+// thread), store_bytes (what the grid keeps of the rows), own_bytes (the rows' own size: 2 bytes a character of every
+// text, 8 bytes a number, as read) and memory_ratio; default_cache_ms: the bare read on a connection that keeps
+// SQLite's default page cache, for comparison.
 
 // The manager's statement of a journal, as it sends it.
 QString JournalStatement(const QString &table, const QString &where)
@@ -692,8 +693,9 @@ void BM_JournalStreamed(benchmark::State &state)
     qint64 own = 0;
     size_t kept = 0;
     int runs = 0, rows = 0;
-    double rawCached = 0;
+    double defaultCache = 0;
     for (auto _ : state) {
+        benchsupport::StartCounting();
         const auto start = std::chrono::steady_clock::now();
         const double cpu = ProcessCpuSeconds();
         journal.query();
@@ -702,23 +704,29 @@ void BM_JournalStreamed(benchmark::State &state)
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         oursCpu += ProcessCpuSeconds() - cpu;
         kept = shown.grid.rowsMemoryBytes();
-        const auto bareStart = std::chrono::steady_clock::now();
-        const double bareCpu = ProcessCpuSeconds();
-        own = BareRead(s.raw, journal.sql, journal.params, rows);
-        raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
-        rawCpu += ProcessCpuSeconds() - bareCpu;
-        // the bare read again on a connection with the page cache our worker's connection has
-        // (opened for the read, as the worker's is: its cache starts empty)
+        benchsupport::DumpCount("ours");
+        // the bare read on a connection with the page cache our worker's connection has (opened for the read, as the
+        // worker's is: its cache starts empty)
         {
-            const auto cachedStart = std::chrono::steady_clock::now();
+            const auto bareStart = std::chrono::steady_clock::now();
+            const double bareCpu = ProcessCpuSeconds();
             QSqlDatabase cached = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-cached"));
             cached.setDatabaseName(s.raw.databaseName());
-            if (!cached.open() || !QSqlQuery(cached).exec(QStringLiteral("PRAGMA cache_size = -131072")))
-                state.SkipWithError("cannot open the cached yardstick's connection");
-            int cachedRows = 0;
-            BareRead(cached, journal.sql, journal.params, cachedRows);
-            rawCached += std::chrono::duration<double>(std::chrono::steady_clock::now() - cachedStart).count();
+            if (!cached.open() ||
+                !QSqlQuery(cached).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(db::kListReadCacheKiB)))
+                state.SkipWithError("cannot open the yardstick's connection");
+            own = BareRead(cached, journal.sql, journal.params, rows);
+            raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+            rawCpu += ProcessCpuSeconds() - bareCpu;
             cached.close();
+        }
+        benchsupport::DumpCount("raw");
+        // the same on a connection with the default cache
+        {
+            const auto defaultStart = std::chrono::steady_clock::now();
+            int defaultRows = 0;
+            BareRead(s.raw, journal.sql, journal.params, defaultRows);
+            defaultCache += std::chrono::duration<double>(std::chrono::steady_clock::now() - defaultStart).count();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("raw-cached"));
         ++runs;
@@ -731,8 +739,7 @@ void BM_JournalStreamed(benchmark::State &state)
     state.counters["ours_cpu_ms"] = 1000 * oursCpu / runs;
     state.counters["raw_cpu_ms"] = 1000 * rawCpu / runs;
     state.counters["ratio"] = raw > 0 ? ours / raw : 0;
-    state.counters["raw_cached_ms"] = 1000 * rawCached / runs;
-    state.counters["ratio_cached"] = rawCached > 0 ? ours / rawCached : 0;
+    state.counters["default_cache_ms"] = 1000 * defaultCache / runs;
     state.counters["rows"] = rows;
     state.counters["store_bytes"] = double(kept);
     state.counters["own_bytes"] = double(own);

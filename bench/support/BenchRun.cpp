@@ -51,7 +51,13 @@ bool ShortRun()
 
 int Sized(int full, int shortSize)
 {
-    return ShortRun() ? std::min(full, shortSize) : full;
+    if (ShortRun())
+        return std::min(full, shortSize);
+    static const int divide = [] {
+        const char *value = std::getenv("SENVARA_BENCH_DIVIDE");
+        return value ? std::max(1, std::atoi(value)) : 1;
+    }();
+    return std::max(1, full / divide);
 }
 
 void OnceWhenShort(benchmark::internal::Benchmark *benchmark)

@@ -10,7 +10,9 @@ namespace benchsupport {
 // True in the test suite's short run.
 bool ShortRun();
 
-// The size of a data set: full in a full run; in the short run the short size (full when that is smaller).
+// The size of a data set: full in a full run; in the short run the short size (full when that is smaller). With
+// SENVARA_BENCH_DIVIDE=n a full run takes the full size divided by n (a run under an instruction counter, which
+// is some fifty times slower).
 int Sized(int full, int shortSize);
 
 // Applied last in every registration (->Apply(benchsupport::OnceWhenShort)): one iteration in the short run.

@@ -5,10 +5,20 @@
 // (ours_cpu_ms, raw_cpu_ms) is the steadier figure, and the ratio is taken from it unless the work runs
 // elsewhere (a database server, the disk). Run with
 // --benchmark_repetitions=N to get the medians of N runs.
+//
+// Instructions, whatever the load: under callgrind (bench/count_instructions.sh) each side a benchmark names goes
+// into a dump of its own, counted over every thread; outside callgrind the marks cost nothing.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace benchsupport {
 
@@ -23,13 +33,34 @@ inline double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-template <class Work>
-TTimes TimesOf(Work &&work)
+// Under callgrind: the instructions from here on are counted (a run started with --instr-atstart=no does not
+// count the data's making before the first side).
+inline void StartCounting()
 {
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+}
+// Under callgrind: the instructions counted since StartCounting go into a dump named after the side ("ours",
+// "raw", ...), and counting starts again.
+inline void DumpCount(const char *side)
+{
+    CALLGRIND_DUMP_STATS_AT(side);
+}
+
+// The times of one side; with a side's name, its instructions in a dump of that name under callgrind.
+template <class Work>
+TTimes TimesOf(Work &&work, const char *side = nullptr)
+{
+    if (side)
+        StartCounting();
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ThreadCpuSeconds();
     work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ThreadCpuSeconds() - cpu};
+    const TTimes t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   ThreadCpuSeconds() - cpu};
+    if (side)
+        DumpCount(side);
+    return t;
 }
 
 // Which times the ratio compares: processor time of this thread (work done here), or wall time (work done by a
@@ -42,8 +73,8 @@ public:
     template <class Ours, class Raw>
     void Run(Ours &&ours, Raw &&raw)
     {
-        const TTimes o = TimesOf(ours);
-        Add(o, TimesOf(raw));
+        const TTimes o = TimesOf(ours, "ours");
+        Add(o, TimesOf(raw, "raw"));
     }
     // Times taken by the caller (when something unmeasured runs between the two).
     void Add(const TTimes &ours, const TTimes &raw)

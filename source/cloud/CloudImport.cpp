@@ -1,15 +1,19 @@
 #include "cloud/CloudImport.h"
 
+#include "DB/Engine/ChangeCounts.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/LibraryMan.h"
 #include "basedata/materials/ResUsage.h"
 #include "basedata/organisation/CategoryTree.h"
+#include "platform/data/DataSet.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 using namespace senvara::db;
 using namespace senvara::materials;
@@ -20,8 +24,14 @@ namespace {
 
 QString Key(const TResource &m)
 {
-    return m.Name.trimmed() + QChar(0x1F) + m.Spec.trimmed() + QChar(0x1F) + m.Unt.trimmed();
+    return TLibraryMan::MaterialKey(m.Name, m.Spec, m.Unt);
 }
+
+// A local category as the import uses it: where it is and the name its materials carry.
+struct TLocalCategory {
+    QString ID;
+    QString Name;
+};
 
 } // namespace
 
@@ -41,26 +51,11 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         return r;
     }
 
-    // ---- what the cloud's categories are and what the local library holds
+    // ---- what the cloud's categories are
     QHash<QString, TResIndex *> cloudById;
     for (TIoObject *o = cloudCats->FirstRecord(true); o; o = cloudCats->NextRecord(true))
         if (auto *c = qobject_cast<TResIndex *>(o))
             cloudById.insert(c->ID, c);
-    QHash<QString, TResIndex *> localByNumber;
-    QHash<QString, int> children; // local parent ID -> number of sub-categories
-    for (TIoObject *o = localCats->FirstRecord(true); o; o = localCats->NextRecord(true))
-        if (auto *c = qobject_cast<TResIndex *>(o)) {
-            localByNumber.insert(c->NodeID.trimmed(), c);
-            ++children[c->ParentID];
-        }
-    QSet<QString> keys, numbers;
-    QHash<QString, int> seq; // local category ID -> greatest Seq of its materials
-    for (TIoObject *o = localTable->FirstRecord(true); o; o = localTable->NextRecord(true))
-        if (auto *m = qobject_cast<TResource *>(o)) {
-            keys.insert(Key(*m));
-            numbers.insert(m->ResNo.trimmed());
-            seq[m->ResIndexID] = std::max(seq.value(m->ResIndexID), m->Seq);
-        }
 
     // ---- every material's category path (top first), checked before anything is written
     const int numberWidth = localCats->FieldSize(QStringLiteral("NODEID"));
@@ -90,28 +85,56 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         paths.insert(m->ResIndexID, path);
     }
 
+    // What the local library holds is read inside the batch's transaction, under the library's lock (as its own
+    // import and its dialog check): what another workstation stored after this library was read counts as there, so
+    // its materials are duplicates, its numbers taken and its categories found, and none is made twice. A later batch
+    // reads it again only when the materials' change counter says that someone else wrote since this import's last
+    // commit (the counter moves once per committed transaction that wrote materials or categories).
+    QHash<QString, TLocalCategory> localByNumber;
+    QHash<QString, int> children; // local parent ID -> number of sub-categories
+    QSet<QString> keys, numbers;
+    QHash<QString, int> seq; // local category ID -> greatest Seq of its materials
+    const auto readLocal = [&] {
+        const TLibraryMan::TStoredMaterials stored = m_local.ReadStoredMaterials();
+        keys = stored.Keys;
+        numbers = stored.Numbers;
+        for (auto it = stored.Seq.cbegin(); it != stored.Seq.cend(); ++it)
+            seq[it.key()] = std::max(seq.value(it.key()), it.value());
+        std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
+            QStringLiteral("SELECT ID, PARENTID, NODEID, NODENAME FROM %1").arg(localCats->GetTableName()));
+        if (!ds)
+            throw EDatabaseError(QStringLiteral("无法读取材料分类！"));
+        localByNumber.clear();
+        children.clear();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            localByNumber.insert(ds->Value(2).toString().trimmed(),
+                                 TLocalCategory{ds->Value(0).toString(), ds->Value(3).toString()});
+            ++children[ds->Value(1).toString()];
+        }
+    };
+
     // ---- the batches
     QStringList addedMaterials, addedCategories, duplicates;
     QHash<QString, QString> lastAuto; // local category ID -> the last number given to a blank one
     // The local category of a cloud category path, made when missing (inside the batch's transaction).
-    const auto localCategory = [&](const QList<TResIndex *> &path) -> TResIndex * {
-        TResIndex *parent = nullptr;
+    const auto localCategory = [&](const QList<TResIndex *> &path) -> std::optional<TLocalCategory> {
+        std::optional<TLocalCategory> parent;
         for (const TResIndex *c : path) {
             const QString number = c->NodeID.trimmed();
-            TResIndex *found = localByNumber.value(number);
-            if (!found) {
-                found = localCats->NewRecordAs<TResIndex>(NewObjectID());
-                found->SetObjState(osNew);
-                found->ParentID = parent ? parent->ID : organisation::TopCategoryID();
-                found->NodeID = number;
-                found->NodeName = c->NodeName.trimmed();
-                found->Seq = ++children[found->ParentID];
-                if (!found->Save())
-                    return nullptr;
-                localByNumber.insert(number, found);
-                addedCategories << found->ID;
+            auto found = localByNumber.constFind(number);
+            if (found == localByNumber.cend()) {
+                auto *made = localCats->NewRecordAs<TResIndex>(NewObjectID());
+                made->SetObjState(osNew);
+                made->ParentID = parent ? parent->ID : organisation::TopCategoryID();
+                made->NodeID = number;
+                made->NodeName = c->NodeName.trimmed();
+                made->Seq = ++children[made->ParentID];
+                if (!made->Save())
+                    return std::nullopt;
+                found = localByNumber.insert(number, TLocalCategory{made->ID, made->NodeName});
+                addedCategories << made->ID;
             }
-            parent = found;
+            parent = *found;
         }
         return parent;
     };
@@ -130,18 +153,25 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         return number;
     };
 
+    // the counter as this import's last commit left it (-1: read the library)
+    qint64 leftAt = -1;
     int done = 0;
     int categoriesBefore = 0;
     for (qsizetype from = 0; from < materials.size() && !r.Failed && !r.Cancelled; from += std::max(1, BatchSize)) {
         const QList<TResource *> batch = materials.mid(from, std::max(1, BatchSize));
-        QStringList batchMaterials, batchCategories;
-        QSet<QString> batchKeys, batchNumbers;
+        QStringList batchMaterials;
         QStringList batchDuplicates;
-        const QHash<QString, int> seqBefore = seq, childrenBefore = children;
+        int batchRenumbered = 0;
+        const QHash<QString, int> seqBefore = seq;
         const QHash<QString, QString> lastAutoBefore = lastAuto;
         categoriesBefore = int(addedCategories.size());
         int handled = 0;
+        qint64 counted = -1;
         const bool ok = RunInTransaction(*db, [&] {
+            m_local.HoldMaterialKeys();
+            counted = MasterDataCount(*db, TMasterData::Materials);
+            if (leftAt < 0 || counted < 0 || counted != leftAt)
+                readLocal();
             localTable->SetBatchFlag(true);
             for (const TResource *source : batch) {
                 // progress within the batch; a stop asked for now ends the run once the batch is written
@@ -154,7 +184,7 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
                                                      source->Spec.trimmed(), source->Unt.trimmed());
                     continue;
                 }
-                TResIndex *category = localCategory(paths.value(source->ResIndexID));
+                const std::optional<TLocalCategory> category = localCategory(paths.value(source->ResIndexID));
                 if (!category)
                     return false;
                 const QString wanted = source->ResNo.trimmed();
@@ -170,37 +200,38 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
                 m->Remark = source->Remark;
                 m->BSKKind = source->BSKKind;
                 m->ResIndexID = category->ID;
-                m->ResType = category->NodeName;
+                m->ResType = category->Name;
                 m->ResNo = number;
                 m->Seq = ++seq[category->ID];
                 if (!m->Save())
                     return false;
                 keys.insert(key);
-                batchKeys.insert(key);
                 numbers.insert(number);
-                batchNumbers.insert(number);
                 batchMaterials << m->ID;
                 if (number != wanted)
-                    ++r.Renumbered;
+                    ++batchRenumbered;
             }
             localTable->SetBatchFlag(false);
             return true;
         });
         localTable->SetBatchFlag(false);
         if (!ok) {
-            // Nothing of the batch stays: the sets forget it and the tables are read again.
+            // Nothing of the batch stays: what it counted is forgotten (the next read of the library is the
+            // database's) and the tables are read again below.
             r.Failed = true;
             r.Error = QStringLiteral("保存失败，导入已停止！");
-            keys.subtract(batchKeys);
-            numbers.subtract(batchNumbers);
             seq = seqBefore;
-            children = childrenBefore;
             lastAuto = lastAutoBefore;
             addedCategories = addedCategories.mid(0, categoriesBefore);
             break;
         }
+        // this batch's own commit moved the counter once when it wrote anything
+        leftAt = counted < 0
+                     ? -1
+                     : counted + (batchMaterials.isEmpty() && addedCategories.size() == categoriesBefore ? 0 : 1);
         addedMaterials << batchMaterials;
         duplicates << batchDuplicates;
+        r.Renumbered += batchRenumbered;
         done += int(batch.size());
         if (!r.Cancelled && Progress && !Progress(done, r.Total))
             r.Cancelled = true;

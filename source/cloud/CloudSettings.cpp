@@ -1,8 +1,8 @@
 #include "cloud/CloudSettings.h"
 
+#include "DB/Engine/InstAdoOp.h"
 #include "platform/core/IniFile.h"
 #include "util/DesHex.h"
-#include "util/PathUtils.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -36,7 +36,7 @@ QString Password(platform::TIniFile &ini, const QString &key)
 
 QString CloudSettingsFile()
 {
-    return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+    return db::NodeInfoFile();
 }
 
 TCloudSettings TCloudSettings::Read()
@@ -45,7 +45,7 @@ TCloudSettings TCloudSettings::Read()
     const QString file = CloudSettingsFile();
     if (!QFileInfo::exists(file))
         return s;
-    platform::TIniFile ini(file);
+    platform::TIniFile ini = db::NodeInfoIni(); // the password is written back enciphered: the file stays its owner's
     const QString section = CloudSettingsSection();
     const auto text = [&](const char *key, const QString &def) {
         const QString v = ini.ReadString(section, QString::fromLatin1(key)).trimmed();

@@ -97,8 +97,7 @@ TDocResult CheckLineCells(TdxTreeList *grid, const TDocLineColumns &c, int place
          QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")},
         {[&](TdxTreeListNode *n) { return quantity(n) == 0; }, QStringLiteral("单据明细中不允许存在数量为0的材料！")},
         {[&](TdxTreeListNode *n) { return quantity(n) < 0; }, QStringLiteral("单据明细中不允许存在数量为负数的材料！")},
-        {[&](TdxTreeListNode *n) { return c.LibNo >= 0 && Cell(n, c.LibNo).isEmpty(); },
-         QStringLiteral("单据明细中仓库编号不能为空！")},
+        {[&](TdxTreeListNode *n) { return c.LibNo >= 0 && Cell(n, c.LibNo).isEmpty(); }, rules.blankDepot},
         {[&](TdxTreeListNode *n) { return rules.batchRequired && c.BatchNo >= 0 && Cell(n, c.BatchNo).isEmpty(); },
          QStringLiteral("单据明细中批次编号不能为空！")},
     };

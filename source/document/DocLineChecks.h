@@ -30,6 +30,8 @@ struct TDocLineRules {
     bool materials = true;      // the material is in the material library (TBRESOURCE)
     bool depots = true;         // a named depot is a depot (TBLIBINFO)
     bool batches = false;       // a named batch is a batch of the line's material (TBBATCHSTOCK)
+    // the words refusing a line without depot (the direct in-out's: "单据明细中仓库号不允许为空！")
+    QString blankDepot = QStringLiteral("单据明细中仓库编号不能为空！");
 };
 
 // Selects the rows the test finds (the first one made visible); the refusal with the message when any was found.
@@ -41,7 +43,7 @@ double RoundQuantity(double quantity, int places);
 
 // The cells of every row: "单据明细中没有材料，不予以保存！", "单据明细中被选中的材料不在于材料库，请添加" (a row
 // without material),
-// "单据明细中不允许存在数量为0的材料！", "单据明细中不允许存在数量为负数的材料！", "单据明细中仓库编号不能为空！",
+// "单据明细中不允许存在数量为0的材料！", "单据明细中不允许存在数量为负数的材料！", the blank depot's (TDocLineRules),
 // "单据明细中批次编号不能为空！", in this order; the first that finds rows refuses with its message.
 TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &columns, int quantityPlaces,
                           const TDocLineRules &rules);

@@ -195,19 +195,24 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     }
     if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
         return;
-    // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end; on a grid
-    // without a price the quantity is the last cell of the walk
+    // Enter walks the module's cells (number -> quantity -> price by default) and from the last one on to the next
+    // row's second cell, or to the number of a new row at the end; a cell the clerk cannot see or type into is
+    // passed (a price the rights hide is never the focus)
     const TDocLineColumns &c = m_man.LineColumns();
     TdxTreeListNode *node = g->focusedNode();
     const int column = g->focusedColumn();
-    const int last = c.Price >= 0 ? c.Price : c.Qty;
-    if (column == c.Seq || column < c.ResNo)
-        g->setFocusedColumn(c.ResNo);
-    else if (column == c.ResNo)
-        g->setFocusedColumn(c.Qty);
-    else if (column == c.Qty && column != last)
-        g->setFocusedColumn(c.Price);
-    else if (column == last) {
+    QList<int> walk;
+    for (int cell : m_man.EnterWalk())
+        if (ColumnShown(g, cell) && !walk.contains(cell) && (cell == c.ResNo || g->canEdit(node, cell)))
+            walk << cell;
+    if (walk.isEmpty())
+        return;
+    const qsizetype at = walk.indexOf(column);
+    if (column == c.Seq || (at < 0 && column < c.ResNo))
+        g->setFocusedColumn(walk.first());
+    else if (at >= 0 && at + 1 < walk.size())
+        g->setFocusedColumn(walk[at + 1]);
+    else if (at >= 0) {
         TdxTreeListNode *next = node->nextSibling();
         if (!next) {
             next = g->add();
@@ -216,10 +221,10 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
             if (c.Discount >= 0)
                 SetLineCell(next, c.Discount, 1);
             g->setFocusedNode(next);
-            g->setFocusedColumn(c.ResNo);
+            g->setFocusedColumn(walk.first());
         } else {
             g->setFocusedNode(next);
-            g->setFocusedColumn(c.Qty);
+            g->setFocusedColumn(walk.value(1, walk.first()));
         }
     } else
         return;

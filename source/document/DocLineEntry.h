@@ -15,8 +15,8 @@
 //   edit end        a line whose 材料编号, 材料名称 and 规格 the clerk emptied is removed (once the edit has ended,
 //                   like 删除行: a stored line is deleted by the next save); otherwise the manager's LineEdited
 //                   (amounts, the batch spread) and 品牌 to every line (modules that ask)
-//   Enter           the walk 材料编号 -> 数量 -> 单价 (where the grid has one) -> the next line; Enter in 材料编号
-//                   looks the typed number up
+//   Enter           the module's walk (EnterWalk: 材料编号 -> 数量 -> 单价 by default; a hidden cell or one closed to
+//                   typing is passed) -> the next line; Enter in 材料编号 looks the typed number up
 //   focus           the browser's panes show the focused line's material (supply records, batch stock or the
 //                   history of issues), the line identifier is remembered
 //   sorting         序号 follows the new order

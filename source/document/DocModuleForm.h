@@ -112,6 +112,10 @@ public:
     TDocModuleMan *DocManager() const { return m_man; }
     void ReloadModule() override;
     bool CanCloseModule() override;
+    // The list read again, the focused document kept, when other clients saved documents of the list since it was
+    // read (TDocModuleMan::ListMoved); only while the list is in sight and nothing is being edited. Run when the tab is
+    // opened again while it is the active tab and when the program's window is activated again.
+    void CatchUpWithOtherSaves() override;
     shell::TEditStatus EditStatus() const override { return m_status; }
     void SetEditStatus(shell::TEditStatus status);
     void CollectRights(QList<organisation::TRightsControlList *> &lists) override;
@@ -146,6 +150,7 @@ public:
     virtual QString DocNo() const = 0;
 
 protected:
+    bool event(QEvent *event) override;
     // ---- the module's parts ----
     // Header fields into the panel (a grid layout of label/edit pairs is there already).
     virtual void BuildHeader(QGridLayout *layout) = 0;
@@ -282,6 +287,8 @@ protected:
     QString m_foundText;
     bool m_reverting = false;
     bool m_copying = false;
+    // a save another client's change refused left what was typed on screen, browsing (until the clerk leaves it)
+    bool m_keptStaleEdit = false;
 };
 
 } // namespace senvara::document

@@ -82,6 +82,11 @@ QList<int> TDocModuleMan::FooterColumns() const
     return columns;
 }
 
+QList<int> TDocModuleMan::EnterWalk() const
+{
+    return {LineColumns().ResNo, LineColumns().Qty, LineColumns().Price};
+}
+
 bool TDocModuleMan::LeavesBatch() const
 {
     return m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0;

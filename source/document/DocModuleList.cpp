@@ -56,6 +56,9 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
     TIoDataTable *table = HeaderTable();
     if (!table || !m_docGrid || !Project())
         return;
+    // marked before the read: a change committed meanwhile moves the mark again
+    m_listExtra = extra;
+    m_listMark = ListMark();
     TSqlFilter where = ListCondition();
     where.Append(extra);
     const TSqlFilter listed = where;
@@ -83,6 +86,49 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
     m_docGrid->endUpdate();
     m_loading = false;
     PrepareTreeList(m_docGrid, true);
+}
+
+QString TDocModuleMan::ListMark()
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || !Project())
+        return {};
+    const TSqlFilter where = ListCondition();
+    const QString states = HasAuditStatus() ? QStringLiteral("SUM(COALESCE(AUDITSTATUS,0))") : QStringLiteral("0");
+    auto ds = db->OpenQuery(QStringLiteral("SELECT COUNT(*), MAX(LASTDATE), ") + states + QStringLiteral(" FROM ") +
+                                m_row->HeaderTable() + QStringLiteral(" WHERE") + where.Sql,
+                            where.Params);
+    if (!ds || ds->Eof())
+        return {};
+    return ds->Value(0).toString() + QLatin1Char('|') + ChangeStampText(ds->Value(1)) + QLatin1Char('|') +
+           ds->Value(2).toString();
+}
+
+bool TDocModuleMan::ListMoved()
+{
+    if (m_listMark.isEmpty())
+        return true;
+    const QString now = ListMark();
+    return !now.isEmpty() && now != m_listMark;
+}
+
+bool TDocModuleMan::ReloadDocuments()
+{
+    if (!m_docGrid)
+        return false;
+    const QString docNo = m_focusedDocNo;
+    // the tables read again: a document another client changed comes as it is stored now
+    OpenDocumentTable();
+    OpenDetailTable();
+    LoadDocuments(m_listExtra);
+    for (int i = 0; i < m_docGrid->count(); ++i)
+        if (const auto *h = m_docGrid->item(i)->recordAs<TIoObject>(); h && DocNoOf(h) == docNo) {
+            m_docGrid->clearSelection();
+            m_docGrid->item(i)->setSelected(true);
+            m_docGrid->setFocusedNode(m_docGrid->item(i));
+            return true;
+        }
+    return false;
 }
 
 void TDocModuleMan::SearchDocuments()

@@ -81,6 +81,7 @@ struct TInLibPriceRec;
 namespace senvara::document {
 
 class TBatchStockSnapshot;
+struct TBatchShortage;
 class TDocLineEntry;
 
 // Positions of the line grid's columns (-1: the module's grid has no such column). The manager and its form
@@ -163,6 +164,9 @@ public:
     // The line grid's columns whose total the footer shows: 金额, and 数量 where the row says so (QuantityFooter); a
     // module with amounts of its own names them.
     virtual QList<int> FooterColumns() const;
+    // The cells Enter walks on a line, in order, from 材料编号 on: 材料编号 -> 数量 -> 单价 by default (单价 where the
+    // grid has one); from the last the walk goes on to the next line. A cell hidden or closed to typing is passed.
+    virtual QList<int> EnterWalk() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
@@ -208,6 +212,13 @@ public:
     virtual toolkit::TSqlFilter ListCondition() const;
     // Loads the list with the module's condition and the extra fragment (empty, or beginning with " AND ").
     void LoadDocuments(const toolkit::TSqlFilter &extra = {});
+    // Whether the module's documents of the list (its condition) changed since the list was read: one added or
+    // deleted, saved again or changed state, by any client. A list never read has moved; one whose mark cannot be
+    // read has not (its own read says why).
+    bool ListMoved();
+    // The list read again as it was last read (the same search or filter), the focused document focused again when
+    // it is still listed; true when it is.
+    bool ReloadDocuments();
     // "查询条件设置" over the module's search fields, then LoadDocuments with the condition.
     void SearchDocuments();
     virtual QList<toolkit::TSearchField> SearchFields() const { return {}; }
@@ -307,9 +318,14 @@ public:
     bool SaveDocument(shell::TEditStatus mode);
     // Set by a test to see the statement that fails; the last save's failure text ("" after a success).
     QString LastSaveError() const { return m_lastSaveError; }
-    // Whether the last save was refused because another client changed or deleted the document since this copy
-    // was read (StaleStateMessage): the copy cannot be saved, the document is to be shown as stored.
+    // Whether the last save was refused because another client changed, approved or deleted the document since
+    // this copy was read: the copy cannot be saved (StaleCopyRefusal says which in the system's words).
     bool StaleCopyRefused() const { return m_staleCopy; }
+    // The refusal of a copy that is no longer the document, read inside the save's transaction: "单据已被删除，请刷新
+    // 后再试！" when it is gone, FrozenText when it was put into approval or approved, StaleStateMessage otherwise.
+    TDocResult StaleCopyRefusal(const db::TIoObject *header);
+    // The list's copy of a header read again as stored, its row showing it (one deleted meanwhile stays as it was).
+    void ReloadHeader(db::TIoObject *header);
 
     // ---- state changes ----
     bool AuditDocument();
@@ -482,12 +498,16 @@ protected:
     // the batches its material was issued from): the lines must name a batch once those rules have run.
     virtual bool BatchesFromOwnRules() const { return false; }
     virtual ledger::TSplitSkip BatchSplitSkip() const { return ledger::TSplitSkip::NotGrown; }
-    // Whether a command that takes a batch below 0 is refused (an outgoing document's save) rather than asked
-    // about (a stock-in lowered, a document that brought stock deleted).
+    // Whether a save that takes a batch below 0 is refused as the module's own shortage (an outgoing document's
+    // save: its lines on those batches red, ShortBatchesText).
     virtual bool RefusesNegativeBatches() const;
-    // Whether a deletion that takes a batch below 0 is refused as well (a document whose deletion takes back stock
-    // that others may have used since), rather than asked about.
+    // The same for a deletion (a document whose deletion takes back stock that others may have used since).
     virtual bool RefusesNegativeBatchesOnDelete() const { return false; }
+    // Whether a save or deletion that takes back stock other documents took since (a stock-in lowered or deleted
+    // under an issue of its batch) is asked about (question::kNegativeBatches): the counts and registrations, which
+    // correct the book, and the transfer-in, which asks in its own words. Every other module refuses it, naming
+    // the documents that took the stock (TakenStockText).
+    virtual bool AsksBeforeBatchesBelowZero() const;
     // The refusal of a command that takes a batch below 0; the lines on those batches are selected and marked.
     virtual QString ShortBatchesText() const { return QStringLiteral("标记为红色的材料库存不够"); }
     // The extra condition on the stored header row (SQL over the header table's columns; empty: none) under
@@ -560,10 +580,14 @@ protected:
     // The header as stored now (a document deleted meanwhile: false, the copy left as it is).
     bool RereadHeader(db::TIoObject *header);
     // Inside the caller's transaction, around postings: the batch rows of the project the work took below 0.
-    // An outgoing document's save is refused (its lines on those batches marked red), any other command asks
-    // question::kNegativeBatches unless answered Yes; Done otherwise.
+    // An outgoing document's save is refused (its lines on those batches marked red); a command that takes back
+    // stock others took is refused naming them, or asks question::kNegativeBatches unless answered Yes where the
+    // module asks (AsksBeforeBatchesBelowZero); Done otherwise.
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
                                           const TDocAnswers &answers, bool saving);
+    // The refusal of a command that takes back stock others took: the batches, what they would hold and the
+    // documents that took from them.
+    QString TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, bool saving);
     // The same over the batches of several projects (before read over the same projects).
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
                                           const TDocAnswers &answers, bool saving);
@@ -603,7 +627,6 @@ private:
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     // False (the tables left closed, to be read at the next save) when the database cannot be reached.
     bool ResyncTablesAfterFailure();
-    void ReloadHeader(db::TIoObject *header);
     // Inside the caller's transaction: the stored header's stamp (a null value when the row is gone); none when
     // the module's header keeps no stamp. A query that cannot run raises.
     std::optional<QVariant> StoredStamp(const db::TIoObject *header);
@@ -635,6 +658,10 @@ private:
     bool m_tablesStale = false;  // a failed save could not read its tables again
     bool m_staleCopy = false;    // the last save found the document changed by another client
     bool m_loading = false;
+    toolkit::TSqlFilter m_listExtra; // the search or filter the list was last read with
+    QString m_listMark;              // what the list's documents were when it was last read (ListMark)
+    // The mark of the module's documents of the list: their count, last change and states ("" when unread).
+    QString ListMark();
 };
 
 } // namespace senvara::document

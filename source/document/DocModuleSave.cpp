@@ -131,6 +131,17 @@ bool TDocModuleMan::RefusesNegativeBatches() const
     return m_row->direction == shell::TStockDirection::Subtract;
 }
 
+bool TDocModuleMan::AsksBeforeBatchesBelowZero() const
+{
+    switch (m_row->module) {
+    case TDocModule::StockCount:
+    case TDocModule::OpeningRegistration:
+    case TDocModule::OpeningEntry:
+    case TDocModule::TransferIn: return true;
+    default: return false;
+    }
+}
+
 TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
 {
     TdxTreeList *grid = m_lineGrid;
@@ -302,11 +313,14 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
             if (const TDocResult r = CheckLines(true); !r.IsDone())
                 return r;
         // 5. the transaction
+        m_staleCopy = false;
         const TDocResult r = RunSave(header, mode, answers, openedStamp);
         if (!r.IsDone()) {
             if (r.kind == TDocResult::Kind::Failed)
                 m_connectionProblem = DbOp()->ConnectionProblem();
-            m_staleCopy = r.kind == TDocResult::Kind::Refused && r.text == StaleStateMessage();
+            // the copy is no longer the document: its state or stamp (StaleCopyRefusal), or what a module's rule holds
+            // against it (the stock-in's fees)
+            m_staleCopy = r.kind == TDocResult::Kind::Refused && (m_staleCopy || r.text == StaleStateMessage());
             ResyncTablesAfterFailure();
             return r;
         }
@@ -353,7 +367,7 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // (the row stays locked), and only while its state lets it be altered
             if (mode == shell::esAlter) {
                 if (!LockStoredState(header) || !StampUnchanged(header, openedStamp))
-                    StopCommand(TDocResult::Refuse(StaleStateMessage()));
+                    StopCommand(StaleCopyRefusal(header));
                 if (const TDocResult r = FrozenGuard(AuditStatusOf(header), false); !r.IsDone())
                     StopCommand(r);
                 if (const TDocResult r = StoredReconciledGuard(header); !r.IsDone())
@@ -465,7 +479,8 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
         before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNos, QuantityPlaces()));
     if (taken.isEmpty())
         return TDocResult::Ok();
-    if (saving ? RefusesNegativeBatches() : RefusesNegativeBatchesOnDelete()) {
+    const bool ownShortage = saving ? RefusesNegativeBatches() : RefusesNegativeBatchesOnDelete();
+    if (ownShortage || (saving && !AsksBeforeBatchesBelowZero())) {
         // the lines on those batches turn red
         QSet<QString> keys;
         for (const TBatchShortage &b : taken)
@@ -483,8 +498,11 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
             }
             m_lineGrid->refresh();
         }
-        return TDocResult::Refuse(ShortBatchesText());
+        if (ownShortage)
+            return TDocResult::Refuse(ShortBatchesText());
     }
+    if (!AsksBeforeBatchesBelowZero())
+        return TDocResult::Refuse(TakenStockText(taken, proNos, saving));
     if (answers.Answered(question::kNegativeBatches))
         return answers.Yes(question::kNegativeBatches) ? TDocResult::Ok() : TDocResult::Refuse();
     QStringList rows;
@@ -498,6 +516,24 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
                                                            QStringLiteral("以下批次的库存将小于0：\r\n") +
                                                            rows.join(QStringLiteral("\r\n")) +
                                                            QStringLiteral("\r\n是否继续？"));
+}
+
+QString TDocModuleMan::TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, bool saving)
+{
+    const QString command = saving ? QStringLiteral("保存") : QStringLiteral("删除");
+    QStringList rows;
+    for (const TBatchShortage &b : taken) {
+        const materials::TResource *m = Workspace().FindMaterial(b.ResID);
+        QStringList takers;
+        for (const TBatchTaker &t : DocumentsTakingBatch(*DbOp(), proNos, b))
+            takers << t.Caption + QLatin1Char(' ') + t.DocNo;
+        rows << QStringLiteral("%1 %2 仓库%3 批次%4：%5，取用单据：%6")
+                    .arg(m ? m->ResNo : b.ResID, m ? m->Name : QString(), b.LibNo, b.BatchNo,
+                         QString::number(b.Quantity, 'f', QuantityPlaces()),
+                         takers.isEmpty() ? QStringLiteral("无") : takers.join(QStringLiteral("、")));
+    }
+    return command + QStringLiteral("后以下批次的库存将小于0，其材料已被其他单据取用，不允许") + command +
+           QStringLiteral("：\r\n") + rows.join(QStringLiteral("\r\n"));
 }
 
 bool TDocModuleMan::ResyncTablesAfterFailure()

@@ -73,6 +73,22 @@ bool TDocModuleMan::ClaimAuditStatus(const TIoObject *header, int from, int to, 
     return DbOp()->ExecSQLRows(sql, params) == 1;
 }
 
+TDocResult TDocModuleMan::StaleCopyRefusal(const TIoObject *header)
+{
+    m_staleCopy = true;
+    // what became of the document, read on the save's own connection inside its transaction
+    const QVariant stored =
+        DbOp()->QueryValue(QStringLiteral("SELECT ") +
+                               (HasAuditStatus() ? QStringLiteral("COALESCE(AUDITSTATUS,0)") : QStringLiteral("0")) +
+                               QStringLiteral(" FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
+                           {header->ID});
+    if (!stored.isValid() || stored.isNull())
+        return TDocResult::Refuse(QStringLiteral("单据已被删除，请刷新后再试！"));
+    if (const TDocResult frozen = FrozenGuard(stored.toInt(), false); !frozen.IsDone())
+        return frozen;
+    return TDocResult::Refuse(StaleStateMessage());
+}
+
 void TDocModuleMan::ReloadHeader(TIoObject *header)
 {
     // what another client stored replaces what the list shows
@@ -278,6 +294,9 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
             return r;
         if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
             return r;
+        // a payment in approval or approved keeps the document: refused before anything is asked
+        if (!shell::ApprovedPaymentNaming(*DbOp(), PaidNumbers(header), PaidKinds(header)).isEmpty())
+            return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
         if (const TDocResult r = PaidAmountQuestion(header, answers); !r.IsDone())
             return r;
     } catch (const EAbort &) {

@@ -1,11 +1,42 @@
 #include "document/DocStockGuard.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/data/DataSet.h"
+#include "document/DocModules.h"
+#include "document/DocPosting.h"
 #include "ledger/LedgerTables.h"
+#include "platform/data/DataSet.h"
 #include "toolkit/GridDecimal.h"
 
 namespace senvara::document {
+
+QList<TBatchTaker> DocumentsTakingBatch(db::TIntfDbOp &db, const QStringList &proNos, const TBatchShortage &batch)
+{
+    QList<TBatchTaker> takers;
+    if (proNos.isEmpty())
+        return takers;
+    QStringList marks;
+    for (qsizetype i = 0; i < proNos.size(); ++i)
+        marks << QStringLiteral("?");
+    for (const TDocModuleRow &row : DocumentModules()) {
+        if (row.direction != shell::TStockDirection::Subtract || row.posting != TDocPosting::AtSave ||
+            row.batchRule != TDocBatchRule::PerLine || !db.TableExists(row.HeaderTable()) ||
+            !db.TableExists(row.LineTable()))
+            continue;
+        const QString sql = QStringLiteral("SELECT DISTINCT X.RECNO FROM (") + StoredLinesReader(row) +
+                            QStringLiteral(") X WHERE X.PRONO IN (") + marks.join(QLatin1Char(',')) +
+                            QStringLiteral(") AND X.LIBNO=? AND X.RESID=? AND X.BATCHNO=? ORDER BY X.RECNO");
+        QVariantList params;
+        for (const QString &p : proNos)
+            params << p;
+        params << batch.LibNo << batch.ResID << batch.BatchNo;
+        auto ds = db.OpenQuery(sql, params);
+        if (!ds)
+            throw db::EDatabaseError(QStringLiteral("读取批次的取用单据失败！"), sql);
+        for (ds->First(); !ds->Eof(); ds->Next())
+            takers << TBatchTaker{row.Caption(), ds->Value(0).toString()};
+    }
+    return takers;
+}
 
 QString BatchKey(const QString &libNo, const QString &resId, const QString &batchNo)
 {

@@ -39,6 +39,16 @@ private:
     int m_places = 3;
 };
 
+// A document that took stock from a batch: its kind (the module's caption) and number.
+struct TBatchTaker {
+    QString Caption;
+    QString DocNo;
+};
+// The stored documents of the projects that take stock out of the batch (every module whose saves take stock out
+// of batches, through the lines the ledger replays), in the modules' order and by number. A query that cannot
+// run raises.
+QList<TBatchTaker> DocumentsTakingBatch(db::TIntfDbOp &db, const QStringList &proNos, const TBatchShortage &batch);
+
 // The key of a line's batch as the ledger stores it (a blank batch is the default batch).
 QString BatchKey(const QString &libNo, const QString &resId, const QString &batchNo);
 

@@ -2,9 +2,10 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RecNo.h"
-#include "middleware/Parcel.h"
-#include "platform/data/DataSet.h"
 #include "ledger/StockRecalc.h"
+#include "middleware/Parcel.h"
+#include "middleware/TaskCalls.h"
+#include "platform/data/DataSet.h"
 
 #include <QSet>
 
@@ -174,11 +175,17 @@ bool TDataExchange::ExchangeTable(const QString &tableName, TDataSet &dataSet, i
     if (actionType == 3) {
         if (out.GetString("ErrorList") == kSucceeded)
             return true;
-        error = out.GetString("ErrorList");
+        error = middleware::NodeText(out.GetString("ErrorList"));
         return false;
     }
-    if (!out.GetDataSet("DataSet", dataSet))
-        dataSet.Close(); // nothing came
+    QString tooLarge;
+    if (!out.GetDataSet("DataSet", dataSet, &tooLarge)) {
+        dataSet.Close(); // nothing came, or more than the client holds
+        if (!tooLarge.isEmpty()) {
+            error = tooLarge;
+            return false;
+        }
+    }
     mark = out.GetInteger("Mark");
     return true;
 }
@@ -457,8 +464,12 @@ void TDataExchange::MergeDocuments(const TParcel &out, bool all, TExchangeReport
         if (!Step(i, int(tables.size()), table, report))
             throw EDatabaseError(QStringLiteral("数据交换已取消。"));
         TDataSet rows;
-        if (!out.GetDataSet(Numbered("DataSet", n), rows) || rows.IsEmpty())
+        QString tooLarge;
+        if (!out.GetDataSet(Numbered("DataSet", n), rows, &tooLarge) || rows.IsEmpty()) {
+            if (!tooLarge.isEmpty())
+                throw EDatabaseError(table + QStringLiteral(": ") + tooLarge, table);
             continue;
+        }
         const TFrozenDocs &f = frozen[headerTable];
         const bool byNumber = m_local.TableColumns(table).contains(key.toUpper()) && rows.FindField(key) >= 0;
         const int mark = out.GetInteger(Numbered("Mark", n));

@@ -343,6 +343,13 @@ void TQuickDataEntryForm::BuildRowsPage(QWidget *host)
     tlDataView->setObjectName(QStringLiteral("tlData"));
     tlData = tlDataView->grid();
     DefineQuickRowColumns(tlData);
+    {
+        using document::TDocModule;
+        const QList<TDocModule> made = {TDocModule::DirectInOut, TDocModule::StockIn, TDocModule::ReturnToSupplier,
+                                        TDocModule::Issue, TDocModule::ReturnToStore};
+        m_figures.AddColumn(tlData, qcPrice, document::TFigure::Price, made);
+        m_figures.AddColumn(tlData, qcTotal, document::TFigure::Amount, made);
+    }
     tlData->setOption(aoMultiSelect, true);
     tlData->setOption(aoAutoCopySelectedToClipboard, true);
     m_man->BindRows(tlData);
@@ -463,6 +470,7 @@ void TQuickDataEntryForm::ReloadModule()
     m_changingSheet = true;
     const auto done = qScopeGuard([this] { m_changingSheet = false; });
     m_man->Reload();
+    m_figures.Apply(UserRights());
     ShowHeader();
     DockPicker();
     SetEditState(qsBrowse);
@@ -501,7 +509,16 @@ void TQuickDataEntryForm::DockPicker()
     picker->SetPartyAMode(false);
     picker->SetReceiptKind(materials::TReceiptKind::Requisition);
     picker->SetProject(Workspace()->CurrentProject());
+    // the picker shows prices as the rows do
+    picker->SetPriceColumnsVisible(!tlData->column(qcPrice)->isWithheld());
+    document::WithholdPanePrices(*picker, UserRights(), false);
     m_picker->Dock(picker, pnlBottom);
+}
+
+QString TQuickDataEntryForm::UserRights() const
+{
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    return user ? user->Permission : QString();
 }
 
 // ---- edit states and the header ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // toolbar and the docked material picker), "操作说明" and "查询错误" (the documents of a project that nothing
 // names, listed and deleted). The form asks the user's questions and shows the messages; the rules are the
 // manager's.
+#include "document/FigureRights.h"
 #include "exchange/QuickDataMan.h"
 #include "shell/WorkspaceModule.h"
 
@@ -148,6 +149,10 @@ private:
 
     TQuickDataMan *m_man = nullptr;
     std::unique_ptr<materials::TDockedPicker> m_picker;
+    // 单价 and 金额 of the rows are the prices and amounts of every document a row makes: withheld while the user's
+    // rights withhold them on any of those documents' forms
+    document::TWithheldFigures m_figures;
+    QString UserRights() const;
     toolkit::TLongRun *m_run = nullptr;
     QString m_errorProNo;
     bool m_saving = false;

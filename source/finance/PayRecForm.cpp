@@ -201,8 +201,11 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlPayRec->setObjectName(QStringLiteral("tlPayRec"));
     AddPayListColumns(tlPayRec);
     PaintByAudit(tlPayRec);
-    SumColumnFooters(tlPayRec,
-               {plcTotal, plcPaidBefore, plcThis, plcUnpaid, plcAdvanceTotal, plcOffset, plcDiscount, plcLeft});
+    // Only what adds up over documents is summed: each document's own money (本次, 优惠, an advance's total and
+    // what is left of it). 总金额, 累计已付 and 未付 describe the documents a payment pays, as they stood when it
+    // was saved: two payments of one stock-in would count it twice (and its balance before the second payment),
+    // and 冲抵金额 is an advance's used part beside a payment's offset, of opposite signs: those stay blank.
+    SumColumnFooters(tlPayRec, {plcThis, plcAdvanceTotal, plcDiscount, plcLeft});
     m_detailView = new TdxTreeListView(split);
     m_detailView->setObjectName(QStringLiteral("tlDetailList"));
     m_detailView->setToolTip(QStringLiteral("双击查看原单据"));

@@ -36,6 +36,7 @@ TReceiptAuditForm::TReceiptAuditForm(QWidget *parent) : QDialog(parent)
 
     auto *layout = new QVBoxLayout(this);
     lblTitle = new QLabel(this);
+    lblTitle->setTextFormat(Qt::PlainText); // a document's title and the approvers' names, as they were entered
     QFont big = lblTitle->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
@@ -43,6 +44,7 @@ TReceiptAuditForm::TReceiptAuditForm(QWidget *parent) : QDialog(parent)
     lblTitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblTitle);
     lblFlowHint = new QLabel(this);
+    lblFlowHint->setTextFormat(Qt::PlainText);
     QFont bold = lblFlowHint->font();
     bold.setBold(true);
     lblFlowHint->setFont(bold);

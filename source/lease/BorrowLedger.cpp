@@ -8,13 +8,15 @@ namespace senvara::lease {
 
 namespace {
 
-// The lines of the ledger: the scope's tool documents with their lines, materials and batch prices, filtered.
+// The lines of the ledger: the scope's tool documents with their lines, materials and batch prices, filtered. A line
+// is valued at the price of its own batch: the batch of its number in its document's project and its own depot (one
+// batch number, the default batch's above all, is a batch of its own in every project and depot).
 QString LinesFrom(const TBorrowLedgerFilter &f, QVariantList &params)
 {
     QString sql = QStringLiteral(
         " FROM tbMatBorrow A JOIN SCOPE S ON S.PRONO=A.PRONO JOIN tbMatBorrowDetail B ON B.RECNO=A.RECNO "
-        "JOIN tbResource C ON C.ID=B.RESID LEFT JOIN (SELECT RESID, BATCHNO, MAX(PRICE) AS PRICE FROM tbBatchStock "
-        "GROUP BY RESID, BATCHNO) D ON D.RESID=B.RESID AND D.BATCHNO=B.BATCHNO WHERE A.KIND IN (1,2)");
+        "JOIN tbResource C ON C.ID=B.RESID LEFT JOIN tbBatchStock D ON D.PRONO=A.PRONO AND D.LIBNO=B.LIBNO AND "
+        "D.RESID=B.RESID AND D.BATCHNO=B.BATCHNO WHERE A.KIND IN (1,2)");
     const auto add = [&](const QString &value, const char *clause, bool like = false) {
         if (value.trimmed().isEmpty())
             return;

@@ -4,7 +4,8 @@
 // lies below it are left out). Per material the quantities and values borrowed and returned, a value being the
 // quantity at the price of the stock batch the line names (0 when that batch has no stock row); and per material
 // its borrow and return lines. Both read the same lines under the same filter, so a material's lines always add up
-// to its totals.
+// to its totals. The batch a line names is the batch of that number in the line's project and depot (tbBatchStock's
+// key), never another project's batch of the same number.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -131,6 +131,14 @@ double TLeaseFeeLines::Total() const
     return m_grid ? toolkit::SumColumn(m_grid, fcTotal) : 0;
 }
 
+int TLeaseFeeLines::NamedRows() const
+{
+    int named = 0;
+    for (int i = 0; m_grid && i < m_grid->count(); ++i)
+        named += m_grid->item(i)->text(fcName).trimmed().isEmpty() ? 0 : 1;
+    return named;
+}
+
 void TLeaseFeeLines::Save(TIntfDbOp &db, const QString &docNo, const QString &staleMessage)
 {
     m_written.clear();

@@ -47,6 +47,8 @@ public:
     void DeleteRows();
     // The total of the rows' amounts.
     double Total() const;
+    // The rows a save stores (those with a "费用名称").
+    int NamedRows() const;
 
     // Inside the document's transaction: the rows written as fees of docNo (above). Raises platform::EAppError with
     // staleMessage when the stored fees are not the ones shown, and on a failed write.

@@ -310,6 +310,15 @@ bool TLeaseGroupForm::CheckDocument()
     return true;
 }
 
+void TLeaseGroupForm::DocumentSaved()
+{
+    TLeaseGroupMan *man = GroupManager();
+    if (!man || !IsModule(kLeaseOtherFee))
+        return;
+    if (const int none = man->FeesOfNoLease(edtRecNo->text().trimmed()); none > 0)
+        HintBox(TLeaseGroupMan::FeesOfNoLeaseText.arg(none));
+}
+
 QList<QPair<QString, QString>> TLeaseGroupForm::PrintVariables()
 {
     const QString number = edtRecNo->text().trimmed();

@@ -43,6 +43,8 @@ protected:
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
+    // The other fees: fee lines that name no lease document of the project are told they reach no settlement.
+    void DocumentSaved() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
 

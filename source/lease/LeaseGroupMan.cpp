@@ -412,7 +412,24 @@ TDocLineRules TLeaseGroupMan::LineRules() const
     TDocLineRules rules = TDocModuleMan::LineRules();
     // a borrow's line without a batch is the batch check's ("选中的材料没有批次编号"); a return names its batch
     rules.batchRequired = Is(kToolReturn);
+    // other fees without a material line are fee lines alone (CheckOwnLines asked for one)
+    if (Is(kLeaseOtherFee) && DetailGrid() && DetailGrid()->count() == 0)
+        rules.cells = false;
     return rules;
+}
+
+TDocResult TLeaseGroupMan::CheckOwnLines(const TDocAnswers &)
+{
+    TdxTreeList *g = DetailGrid();
+    if (!Is(kLeaseOtherFee) || !g)
+        return TDocResult::Ok();
+    // the core passes over unfilled lines after filled ones; here a document of unfilled lines has none either
+    if (const QList<TdxTreeListNode *> unfilled = TrailingUnfilledLines(g, LineColumns());
+        !unfilled.isEmpty() && unfilled.size() == g->count())
+        g->deleteNodes(unfilled);
+    if (g->count() == 0 && m_fees.NamedRows() == 0)
+        return TDocResult::Refuse(QStringLiteral("单据明细中没有材料，不予以保存！"));
+    return TDocResult::Ok();
 }
 
 bool TLeaseGroupMan::TakesPaneBatch() const
@@ -500,6 +517,21 @@ void TLeaseGroupMan::LoadFees(const QString &docNo)
 {
     if (Is(kLeaseOtherFee) && DbOp())
         m_fees.Load(*DbOp(), docNo);
+}
+
+int TLeaseGroupMan::FeesOfNoLease(const QString &docNo) const
+{
+    if (!Is(kLeaseOtherFee) || !DbOp())
+        return 0;
+    auto ds =
+        DbOp()->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM tbLeaseFeeDetail F JOIN tbLeaseOtherFee O ON "
+                                         "O.RECNO=F.RECNO WHERE F.RECNO=? AND NOT EXISTS (SELECT 1 FROM tbLease L "
+                                         "WHERE L.RECNO=F.LEASENO AND L.PRONO=O.PRONO)"),
+                          {docNo});
+    if (!ds)
+        RaiseError(QStringLiteral("读取费用失败！"));
+    ds->First();
+    return ds->Eof() ? 0 : ds->Value(0).toInt();
 }
 
 void TLeaseGroupMan::SaveExtras(TIoObject *header)

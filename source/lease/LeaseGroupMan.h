@@ -102,6 +102,11 @@ public:
     TLeaseFeeLines &Fees() { return m_fees; }
     void BindFeeGrid(platform::TdxTreeList *grid);
     void LoadFees(const QString &docNo);
+    // The stored fee lines of the document that name no lease document of its project in "租赁单号": they reach no
+    // lease settlement (a settlement counts a lease document's fees). A query that cannot run raises.
+    int FeesOfNoLease(const QString &docNo) const;
+    static inline const QString FeesOfNoLeaseText =
+        QStringLiteral("其他费用中有%1笔费用没有对应本项目的租赁单号，不计入租赁结算！");
 
     // What a project's borrows took out of each batch and its returns gave back (one return left out), by the lease
     // documents' line key (TLeaseMan::SourceLineKey); a query that cannot run raises.
@@ -138,6 +143,9 @@ protected:
     void AfterSave(db::TIoObject *header) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // The other fees: a material line nothing was entered on (the one a new document starts with) is no line of the
+    // document, and a document of fee lines alone is saved.
+    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     bool SplitsBatches() const override { return false; }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 

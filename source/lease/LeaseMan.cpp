@@ -843,6 +843,19 @@ QString TLeaseMan::MissingHeaderText(TDocModule module, TLeaseHeaderField field)
     return {};
 }
 
+TDocResult TLeaseMan::CheckLeaseDateKeepsReturns(const QString &docNo, const QDate &leaseDate)
+{
+    auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT H.LEASEDATE AS LEASEDATE FROM tbLease H JOIN tbLeaseDetail D ON "
+                                               "D.RECNO=H.RECNO WHERE H.RECKIND=? AND D.SOURCENO=?"),
+                                {ReturnKind(), docNo});
+    if (!ds)
+        RaiseError(QStringLiteral("归还单据查询失败！"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->FieldByName(QStringLiteral("LEASEDATE")).AsDateTime().date() != leaseDate)
+            return TDocResult::Refuse(QStringLiteral("此单已有归还单，不允许修改租入日期！"));
+    return TDocResult::Ok();
+}
+
 TDocResult TLeaseMan::CheckSourceKeepsReturns(const QString &docNo, const QList<TDocLineState> &lines)
 {
     const QHash<QString, double> returned = ReturnedQuantities(*DbOp(), ReturnKind(), docNo);
@@ -873,6 +886,13 @@ TDocResult TLeaseMan::CheckInSave(TIoObject *record, const TDocAnswers &)
         return Kind() == lkLeaseInReturn ? CheckOneLeaseDate(proNo, qobject_cast<TLease *>(record)->LeaseDate.date())
                                          : TDocResult::Ok();
     }
+    // a lease-in's returns were dated from its lease date (each holds lines of one lease date, that of the lease-ins
+    // it returns): the date stays while returns of it exist (its header is locked by the save, so none is saved
+    // meanwhile)
+    if (Kind() == lkLeaseIn)
+        if (const TDocResult r = CheckLeaseDateKeepsReturns(docNo, qobject_cast<TLease *>(record)->LeaseDate.date());
+            !r.IsDone())
+            return r;
     // a lease document's lines as they are saved now (its header is locked by the save)
     QList<TDocLineState> lines;
     const TLeaseLineColumns &c = LeaseLineColumns();

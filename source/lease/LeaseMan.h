@@ -222,6 +222,9 @@ private:
     // locked): "此材料的租入时间与其他材料不同，不允许加入！" with the others marked.
     document::TDocResult CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate);
     document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
+    // A lease-in's lease date stays while returns of it exist (they were dated from it, and a return holds lines of
+    // one lease date): a changed date is refused, "此单已有归还单，不允许修改租入日期！" (inside the save).
+    document::TDocResult CheckLeaseDateKeepsReturns(const QString &docNo, const QDate &leaseDate);
     // The key of the line's material, batch and depot (SourceLineKey).
     QString LineKey(platform::TdxTreeListNode *node) const;
     // The line's outgoing quantity (a return of a lease-in: returned and compensated).

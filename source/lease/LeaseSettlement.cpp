@@ -103,9 +103,28 @@ struct TOutSpan {
     QDate last;
 };
 
+// A return of a lease-in line as the settlement takes it off: the line it names (material, batch and depot of its
+// lease-in), what it gives back (returned and compensated), the days it is itself charged for, its rent.
+struct TReturnTaken {
+    std::tuple<QDate, QString, int, QString> order; // return date, number, line sequence and identifier
+    QString sourceNo;
+    QString resId;
+    QString batchNo;
+    QString libNo;
+    double quantity = 0;
+    TPeriodDays days;
+    double rent = 0;
+    int line = -1; // its settlement line (m_returnLines), by line only
+};
+
+// A lease-in line: its rent in the period, what of it is out on which days, what its stops charge back.
 struct TLeaseInLine {
+    QString id;
+    int seq = 0;
     QString recNo;
     QString resId;
+    QString batchNo;
+    QString libNo;
     TPairKey pair;
     double quantity = 0;
     double daily = 0;
@@ -114,23 +133,9 @@ struct TLeaseInLine {
     int calcKind = 0;
     TPeriodDays days;
     int months = 0;
-};
-
-// The lines of a lease-in whose rent is whole thousandths, summed (LoadWholeLines).
-struct TWholeLines {
-    TPairKey pair;
-    int days = 0;
-    int months = 0;
-    double dayRent = 0;   // Σ quantity × daily rent
-    double monthRent = 0; // Σ quantity × monthly rent of the lines rented by the month
-};
-
-// A material of a lease-in: its rent in the period, what is out on which days, what its stops charge back.
-struct TMaterialOut {
-    TPairKey pair;
-    double rent = 0;
-    double stopFee = 0;
-    double daily = 0;        // the stops' daily rent
+    double returned = 0;     // what the returns took off it
+    double rent = 0;         // its rent and its returns' in the period
+    double stopFee = 0;      // what its stops charge back
     double quantityDays = 0; // the stopped quantity × days charged back
     int stopDays = 0;        // the stopped days of the period
     std::vector<TOutSpan> spans;
@@ -143,16 +148,34 @@ struct TMaterialOut {
                 out += span.quantity;
         return out;
     }
+    bool Names(const QString &batch, const QString &depot) const { return batchNo == batch && libNo == depot; }
+};
+
+// The lines of a lease-in whose rent is whole thousandths, summed (LoadWholeLines).
+struct TWholeLines {
+    TPairKey pair;
+    int days = 0;
+    int months = 0;
+    double dayRent = 0;   // Σ quantity × daily rent
+    double monthRent = 0; // Σ quantity × monthly rent of the lines rented by the month
+};
+
+// Whose lease documents a run settles.
+enum class TLessorScope {
+    Every,  // every project and lessor
+    Row,    // one row: the project, the lessor's name and its identifier (blank: a lessor stored without one)
+    Lessor, // a lessor of the project: by its identifier where a document has one, else by its name (a lessor
+            // without an identifier: by its name alone)
+    Project // every lessor of the project
 };
 
 class TSettlementRun {
 public:
-    // lines: the settlement line by line (of one project and lessor), for its lines; anyLessor: of the project's
-    // every lessor
-    TSettlementRun(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
-                   const QString &lessorName, bool lines = false, bool anyLessor = false)
-        : m_db(db), m_period(period), m_proNo(proNo.trimmed()), m_lessorId(lessorId.trimmed()),
-          m_lessorName(lessorName.trimmed()), m_byLine(lines), m_anyLessor(anyLessor)
+    // lines: the settlement line by line, for its lines
+    TSettlementRun(db::TIntfDbOp &db, const TSettlementPeriod &period, TLessorScope scope, const QString &proNo = {},
+                   const QString &lessorId = {}, const QString &lessorName = {}, bool lines = false)
+        : m_db(db), m_period(period), m_scope(scope), m_proNo(proNo.trimmed()), m_lessorId(lessorId.trimmed()),
+          m_lessorName(lessorName.trimmed()), m_byLine(lines)
     {}
 
     std::vector<TSettlementRow> Run()
@@ -163,6 +186,7 @@ public:
             LoadWholeLines();
         LoadLeaseIns();
         LoadReturns();
+        TakeReturnsOff();
         ChargeUnreturned();
         LoadStops();
         LoadFees();
@@ -170,24 +194,27 @@ public:
     }
 
 private:
-    // The pair narrowing of one row (of its project alone for every lessor's lines): the lease-in header's columns
-    // under the alias.
+    // The narrowing of the run's scope: the lease document header's columns under the alias.
     QString PairFilter(const QString &alias, QVariantList &params) const
     {
-        QString sql;
-        if (!m_lessorName.isEmpty() || !m_proNo.isEmpty() || m_anyLessor) {
-            sql += QStringLiteral(" AND ") + alias + QStringLiteral(".PRONO=?");
-            params << m_proNo;
-            if (m_anyLessor)
-                return sql;
-            sql += QStringLiteral(" AND ") + alias + QStringLiteral(".SUPPLIERSNAME=?");
+        if (m_scope == TLessorScope::Every)
+            return {};
+        const QString id = alias + QStringLiteral(".SUPPLIERSID"), name = alias + QStringLiteral(".SUPPLIERSNAME");
+        const QString noId = QStringLiteral("COALESCE(TRIM(") + id + QStringLiteral("),'')=''");
+        QString sql = QStringLiteral(" AND ") + alias + QStringLiteral(".PRONO=?");
+        params << m_proNo;
+        switch (m_scope) {
+        case TLessorScope::Row:
+            sql += QStringLiteral(" AND ") + name + QStringLiteral("=? AND ");
             params << m_lessorName;
-            if (!m_lessorId.isEmpty()) {
-                sql += QStringLiteral(" AND ") + alias + QStringLiteral(".SUPPLIERSID=?");
-                params << m_lessorId;
-            }
+            if (m_lessorId.isEmpty())
+                return sql + noId;
+            params << m_lessorId;
+            return sql + id + QStringLiteral("=?");
+        case TLessorScope::Lessor:
+            return sql + QStringLiteral(" AND ") + LessorCondition(id, name, m_lessorId, m_lessorName, params);
+        default: return sql;
         }
-        return sql;
     }
     // Lease documents that may have days in the period: leased before its end and not returned before its start,
     // or, with the return date before the lease date, between those two dates in order.
@@ -270,19 +297,20 @@ private:
     void LoadWholeLines()
     {
         QVariantList params{int(lkLeaseIn)};
-        QString sql =
-            QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
-                           "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
-                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
-                           "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
-                           "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
-                           "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
-                           "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
+        QString sql = QStringLiteral(
+            "SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS "
+            "SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND, "
+            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)<>0 OR COALESCE(D.MONTHLYRENT,0)=0 THEN "
+            "COALESCE(D.QUANTITY,0)*COALESCE(D.DAILYRENT,0) ELSE 0 END) AS DAYRENT, "
+            "SUM(CASE WHEN COALESCE(D.DAILYRENT,0)=0 THEN COALESCE(D.QUANTITY,0)*"
+            "COALESCE(D.MONTHLYRENT,0) ELSE 0 END) AS MONTHRENT FROM tbLease H JOIN tbLeaseDetail D "
+            "ON D.RECNO=H.RECNO WHERE H.RECKIND=? AND ");
         sql += Overlap(QStringLiteral("H"), params);
         sql += PairFilter(QStringLiteral("H"), params);
         sql += QStringLiteral(" AND") + Thousandths();
-        sql += QStringLiteral(" GROUP BY H.RECNO, H.PRONO, H.SUPPLIERSID, H.SUPPLIERSNAME, H.LEASEDATE, H.BACKDATE, "
-                              "H.CALCKIND");
+        // grouped by the header's key: its other columns follow from it, and the engine sorts the lines by one short
+        // column, not by seven
+        sql += QStringLiteral(" GROUP BY H.ID");
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
@@ -337,8 +365,9 @@ private:
         QString sql =
             QStringLiteral("SELECT H.RECNO AS RECNO, H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, "
                            "H.SUPPLIERSNAME AS SUPPLIERSNAME, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, "
-                           "H.CALCKIND AS CALCKIND, D.ID AS ID, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
-                           "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, CASE WHEN") +
+                           "H.CALCKIND AS CALCKIND, D.ID AS ID, D.SEQ AS SEQ, D.RESID AS RESID, D.BATCHNO AS BATCHNO, "
+                           "D.LIBNO AS LIBNO, D.QUANTITY AS QUANTITY, D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS "
+                           "MONTHLYRENT, CASE WHEN") +
             Thousandths() +
             QStringLiteral(" THEN 1 ELSE 0 END AS WHOLE FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO WHERE "
                            "H.RECKIND=?");
@@ -352,14 +381,18 @@ private:
         const auto recNo = f("RECNO"), proNo = f("PRONO"), lessorId = f("SUPPLIERSID"), lessor = f("SUPPLIERSNAME"),
                    leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND"), resId = f("RESID"),
                    qty = f("QUANTITY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), id = f("ID"),
-                   whole = f("WHOLE");
+                   seq = f("SEQ"), batchNo = f("BATCHNO"), libNo = f("LIBNO"), whole = f("WHOLE");
         for (; !ds->Eof(); ds->Next()) {
             if (m_lineIds.contains(id.AsString()))
                 continue;
             m_lineIds.insert(id.AsString());
             TLeaseInLine line;
+            line.id = id.AsString().trimmed();
+            line.seq = seq.AsInteger();
             line.recNo = recNo.AsString().trimmed();
             line.resId = resId.AsString().trimmed();
+            line.batchNo = batchNo.AsString().trimmed();
+            line.libNo = libNo.AsString().trimmed();
             line.pair = {proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()};
             line.quantity = qty.AsFloat();
             line.daily = daily.AsFloat();
@@ -379,176 +412,244 @@ private:
             }
             line.days = DaysInPeriod(line.lease, line.back, line.calcKind, m_period);
             line.months = MonthsInPeriod(line.lease, line.back, m_period);
-            const QString key = LineKey(line.recNo, line.resId);
-            if (!m_materials.contains(key)) {
-                TMaterialOut material;
-                material.pair = line.pair;
-                m_materials.insert(key, material);
-            }
+            // the lines of a material of a lease-in in their order (a line read by a later query among them)
+            std::vector<int> &ofMaterial = m_linesOf[LineKey(line.recNo, line.resId)];
+            const auto before = [&](int other) {
+                const TLeaseInLine &o = m_lines[size_t(other)];
+                return std::tie(line.seq, line.id) < std::tie(o.seq, o.id);
+            };
+            ofMaterial.insert(std::find_if(ofMaterial.begin(), ofMaterial.end(), before), int(m_lines.size()));
             m_lines.push_back(std::move(line));
         }
     }
 
     static QString LineKey(const QString &recNo, const QString &resId) { return recNo + QChar(0x1f) + resId; }
 
-    // Every return of a lease-in settled line by line, whatever the return's date: it takes its quantity off the
-    // line, and pays for its own dates in the period.
+    // Every return of a lease-in settled line by line, whatever the return's date: it pays for its own dates in the
+    // period (TakeReturnsOff then takes its quantity off the line it returns).
     void LoadReturns()
     {
         QVariantList params{int(lkLeaseInReturn), int(lkLeaseIn)};
-        QString sql =
-            QStringLiteral("SELECT H.RECNO AS RECNO, D.SOURCENO AS SOURCENO, D.RESID AS RESID, D.QUANTITY AS QUANTITY, "
-                           "D.COMPENSATIONQTY AS COMPENSATIONQTY, D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS "
-                           "MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS REPAIRQTY, D.COMPENSATION AS COMPENSATION, "
-                           "H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H "
-                           "JOIN tbLeaseDetail D ON D.RECNO=H.RECNO JOIN tbLease S ON S.RECNO=D.SOURCENO WHERE "
-                           "H.RECKIND=? AND S.RECKIND=?");
+        QString sql = QStringLiteral(
+            "SELECT H.RECNO AS RECNO, D.ID AS ID, D.SEQ AS SEQ, D.SOURCENO AS SOURCENO, D.RESID AS RESID, "
+            "D.BATCHNO AS BATCHNO, "
+            "D.LIBNO AS LIBNO, D.QUANTITY AS QUANTITY, D.COMPENSATIONQTY AS COMPENSATIONQTY, "
+            "D.DAILYRENT AS DAILYRENT, D.MONTHLYRENT AS MONTHLYRENT, D.REPAIR AS REPAIR, D.REPAIRQTY AS "
+            "REPAIRQTY, D.COMPENSATION AS COMPENSATION, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS "
+            "BACKDATE, H.CALCKIND AS CALCKIND FROM tbLease H JOIN tbLeaseDetail D ON D.RECNO=H.RECNO "
+            "JOIN tbLease S ON S.RECNO=D.SOURCENO WHERE H.RECKIND=? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto recNo = f("RECNO"), source = f("SOURCENO"), resId = f("RESID"), qty = f("QUANTITY"),
-                   compQty = f("COMPENSATIONQTY"), daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"),
-                   repair = f("REPAIR"), repairQty = f("REPAIRQTY"), comp = f("COMPENSATION"),
-                   leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"), calcKind = f("CALCKIND");
+        const auto recNo = f("RECNO"), id = f("ID"), seq = f("SEQ"), source = f("SOURCENO"), resId = f("RESID"),
+                   batchNo = f("BATCHNO"), libNo = f("LIBNO"), qty = f("QUANTITY"), compQty = f("COMPENSATIONQTY"),
+                   daily = f("DAILYRENT"), monthly = f("MONTHLYRENT"), repair = f("REPAIR"), repairQty = f("REPAIRQTY"),
+                   comp = f("COMPENSATION"), leaseDate = f("LEASEDATE"), backDate = f("BACKDATE"),
+                   calcKind = f("CALCKIND");
         for (; !ds->Eof(); ds->Next()) {
-            const QString key = LineKey(source.AsString().trimmed(), resId.AsString().trimmed());
-            const auto found = m_materials.find(key);
-            if (found == m_materials.end())
+            TReturnTaken taken;
+            taken.order = {backDate.AsDateTime().date(), recNo.AsString().trimmed(), seq.AsInteger(),
+                           id.AsString().trimmed()};
+            taken.sourceNo = source.AsString().trimmed();
+            taken.resId = resId.AsString().trimmed();
+            const auto found = m_linesOf.constFind(LineKey(taken.sourceNo, taken.resId));
+            if (found == m_linesOf.constEnd())
                 continue; // a material the lease-in never had
-            TMaterialOut &material = *found;
-            const double returned = qty.AsFloat() + compQty.AsFloat();
-            m_returned[key] += returned;
+            taken.batchNo = batchNo.AsString().trimmed();
+            taken.libNo = libNo.AsString().trimmed();
+            taken.quantity = qty.AsFloat() + compQty.AsFloat();
             const QDate lease = leaseDate.AsDateTime().date(), back = backDate.AsDateTime().date();
-            const TPeriodDays days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
+            taken.days = DaysInPeriod(lease, back, calcKind.AsInteger(), m_period);
             const int months = MonthsInPeriod(lease, back, m_period);
             const bool dated = InPeriod(back);
-            if (days.days <= 0 && months <= 0 && !dated)
-                continue;
-            TSettlementRow &row = Row(material.pair);
-            const double rent = PeriodRent(days.days, months, returned, daily.AsFloat(), monthly.AsFloat());
-            row.rent += rent;
-            material.rent += rent;
-            if (days.days > 0)
-                material.spans.push_back({returned, days.first, days.last});
-            if (dated) {
-                row.repair += repair.AsFloat() * repairQty.AsFloat();
-                row.compensation += comp.AsFloat() * compQty.AsFloat();
+            taken.rent = PeriodRent(taken.days.days, months, taken.quantity, daily.AsFloat(), monthly.AsFloat());
+            if (taken.days.days > 0 || months > 0 || dated) {
+                TSettlementRow &row = Row(m_lines[size_t(found->front())].pair);
+                row.rent += taken.rent;
+                if (dated) {
+                    row.repair += repair.AsFloat() * repairQty.AsFloat();
+                    row.compensation += comp.AsFloat() * compQty.AsFloat();
+                }
             }
-            if (m_byLine) {
+            if (m_byLine && (taken.days.days > 0 || months > 0 || dated)) {
                 TSettlementLine l;
                 l.kind = TSettlementLine::Return;
                 l.recNo = recNo.AsString().trimmed();
-                l.sourceNo = source.AsString().trimmed();
-                l.resId = resId.AsString().trimmed();
+                l.sourceNo = taken.sourceNo;
+                l.resId = taken.resId;
                 l.leaseDate = lease;
                 l.backDate = back;
                 l.calcKind = calcKind.AsInteger();
-                l.quantity = returned;
+                l.quantity = taken.quantity;
                 l.byMonth = RentedByMonth(daily.AsFloat(), monthly.AsFloat());
-                l.periods = l.byMonth ? months : days.days;
+                l.periods = l.byMonth ? months : taken.days.days;
                 l.price = LineRent(daily.AsFloat(), monthly.AsFloat());
-                l.amount = rent;
+                l.amount = taken.rent;
                 if (dated) {
                     l.repairQty = repairQty.AsFloat();
                     l.repair = repair.AsFloat();
                     l.compensationQty = compQty.AsFloat();
                     l.compensation = comp.AsFloat();
                 }
-                m_returnLines[key].push_back(std::move(l));
+                taken.line = int(m_returnLines.size());
+                m_returnLines.push_back(std::move(l));
             }
+            m_returns.push_back(std::move(taken));
+        }
+        // in the order they were returned: the first return takes its line first (sorted here: an ORDER BY lets the
+        // file engine choose a far slower plan for the join)
+        std::stable_sort(m_returns.begin(), m_returns.end(),
+                         [](const TReturnTaken &a, const TReturnTaken &b) { return a.order < b.order; });
+    }
+
+    // Each return comes off the line of its lease-in it returns: the line of its material, batch and depot (several
+    // such lines in their order). What no such line can take (a return stored without its line's depot or batch, or
+    // more than that line leased) comes off the lease-in's other lines of its material in their order, as far as
+    // they are not returned; what is left then takes nothing off and is charged its own days alone. The quantity
+    // taken off a line is out on the return's days, for what the line's stops can charge back.
+    void TakeReturnsOff()
+    {
+        const auto take = [&](TReturnTaken &r, double &left, const std::function<bool(const TLeaseInLine &)> &fits) {
+            const auto lines = m_linesOf.constFind(LineKey(r.sourceNo, r.resId));
+            if (lines == m_linesOf.constEnd())
+                return;
+            for (int index : *lines) {
+                TLeaseInLine &line = m_lines[size_t(index)];
+                const double room = std::max(0.0, line.quantity) - line.returned;
+                if (left <= 0 || room <= 0 || !fits(line))
+                    continue;
+                const double taken = std::min(room, left);
+                left -= taken;
+                line.returned += taken;
+                if (r.quantity > 0)
+                    line.rent += r.rent * taken / r.quantity;
+                if (r.days.days > 0)
+                    line.spans.push_back({taken, r.days.first, r.days.last});
+                if (r.line >= 0 && !m_returnUnder.contains(r.line))
+                    ListUnder(r.line, index);
+            }
+        };
+        std::vector<double> left;
+        left.reserve(m_returns.size());
+        for (TReturnTaken &r : m_returns) {
+            left.push_back(r.quantity);
+            take(r, left.back(), [&](const TLeaseInLine &line) { return line.Names(r.batchNo, r.libNo); });
+        }
+        for (size_t i = 0; i < m_returns.size(); ++i) {
+            TReturnTaken &r = m_returns[i];
+            take(r, left[i], [](const TLeaseInLine &) { return true; });
+            // a return no line took: shown under the first line of its material
+            if (r.line >= 0 && !m_returnUnder.contains(r.line))
+                ListUnder(r.line, m_linesOf.constFind(LineKey(r.sourceNo, r.resId))->front());
         }
     }
 
-    // The part of each line no return took, for the lease-in's days; the returns are taken off the lines of a
-    // material in their order.
+    void ListUnder(int returnLine, int leaseInLine)
+    {
+        m_returnUnder.insert(returnLine, leaseInLine);
+        m_listsReturns.insert(leaseInLine);
+    }
+
+    // The part of each line no return took, for the lease-in's days.
     void ChargeUnreturned()
     {
-        for (const TLeaseInLine &line : m_lines) {
-            const QString key = LineKey(line.recNo, line.resId);
-            double &returned = m_returned[key];
-            const double taken = std::min(std::max(0.0, line.quantity), returned);
-            returned -= taken;
-            const double rest = line.quantity - taken;
+        for (TLeaseInLine &line : m_lines) {
+            const double rest = line.quantity - line.returned;
             if (m_byLine)
                 AddLineOf(line, rest);
             if (line.days.days <= 0 && line.months <= 0)
                 continue;
             const double rent = PeriodRent(line.days.days, line.months, rest, line.daily, line.monthly);
             Row(line.pair).rent += rent;
-            TMaterialOut &material = m_materials[key];
-            material.rent += rent;
+            line.rent += rent;
             if (line.days.days > 0 && rest > 0)
-                material.spans.push_back({rest, line.days.first, line.days.last});
+                line.spans.push_back({rest, line.days.first, line.days.last});
         }
     }
 
-    // The stops: each stopped day of the period the material is charged for, for the stopped quantity but no more
-    // than is out that day, at the line's daily rent (lines of the material at several rents: each line's own rent
-    // for its share of the quantity); all the stops of a material of a lease-in together no more than its rent.
+    // The stops: a stop line names the lease-in line it stops by its lease-in, material and depot (several such
+    // lines: in their order; none: the lease-in's lines of its material in their order). Each stopped day of the
+    // period it takes its quantity, but no more than is out that day, off those lines and charges each line's part
+    // back at that line's daily rent; all the stops of a line together no more than the line's rent.
     void LoadStops()
     {
         QVariantList params{m_period.to.addDays(1).startOfDay(), int(lkLeaseIn)};
         QString sql = QStringLiteral(
-            "SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.QUANTITY AS QUANTITY, A.BEGINDATE AS BEGINDATE, "
-            "A.ENDDATE AS ENDDATE, L.DAILYRENT AS DAILYRENT FROM tbLeaseStopDetail A JOIN tbLease S ON "
-            "S.RECNO=A.LEASENO JOIN (SELECT RECNO, RESID, CASE WHEN SUM(COALESCE(QUANTITY,0))<>0 THEN "
-            "SUM(COALESCE(QUANTITY,0)*COALESCE(DAILYRENT,0))/SUM(COALESCE(QUANTITY,0)) ELSE MAX(DAILYRENT) END AS "
-            "DAILYRENT FROM tbLeaseDetail WHERE RECNO IN (SELECT LEASENO FROM tbLeaseStopDetail) GROUP BY RECNO, "
-            "RESID) L ON L.RECNO=A.LEASENO AND L.RESID=A.RESID WHERE A.BEGINDATE<? AND S.RECKIND=?");
+            "SELECT A.LEASENO AS LEASENO, A.RESID AS RESID, A.LIBNO AS LIBNO, A.QUANTITY AS QUANTITY, A.BEGINDATE AS "
+            "BEGINDATE, A.ENDDATE AS ENDDATE FROM tbLeaseStopDetail A JOIN tbLease S ON S.RECNO=A.LEASENO WHERE "
+            "A.BEGINDATE<? AND S.RECKIND=?");
         sql += LeaseInFilter(QStringLiteral("S"), params);
         auto ds = Query(sql, params);
         const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
-        const auto leaseNo = f("LEASENO"), resId = f("RESID"), qty = f("QUANTITY"), begin = f("BEGINDATE"),
-                   end = f("ENDDATE"), daily = f("DAILYRENT");
+        const auto leaseNo = f("LEASENO"), resId = f("RESID"), libNo = f("LIBNO"), qty = f("QUANTITY"),
+                   begin = f("BEGINDATE"), end = f("ENDDATE");
         for (; !ds->Eof(); ds->Next()) {
             // a stopped material's lines were read one by one (the same filter): a stop of a material the lease-in
             // never had is none
-            const auto found = m_materials.find(LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed()));
-            if (found == m_materials.end())
+            const auto found = m_linesOf.constFind(LineKey(leaseNo.AsString().trimmed(), resId.AsString().trimmed()));
+            if (found == m_linesOf.constEnd())
                 continue;
             // the stop's first day counts, its last does not ("记头不记尾"); open: to the period's end
             const TPeriodDays days = DaysInPeriod(begin.AsDateTime().date(), end.AsDateTime().date(), 1, m_period);
             if (days.days <= 0)
                 continue;
+            const QString depot = libNo.AsString().trimmed();
+            std::vector<int> lines;
+            std::copy_if(found->cbegin(), found->cend(), std::back_inserter(lines),
+                         [&](int index) { return m_lines[size_t(index)].libNo == depot; });
+            if (lines.empty())
+                lines = *found;
             const double stopped = toolkit::RoundValue(3, std::max(0.0, qty.AsFloat()));
-            double quantityDays = 0;
-            for (QDate day = days.first; day <= days.last; day = day.addDays(1))
-                quantityDays += std::min(stopped, found->OutOn(day));
-            found->stopFee += LeaseAmount(quantityDays, 1, daily.AsFloat(), 0);
-            found->quantityDays += quantityDays;
-            found->stopDays += days.days;
-            found->daily = daily.AsFloat();
+            std::vector<double> quantityDays(lines.size(), 0.0);
+            for (QDate day = days.first; day <= days.last; day = day.addDays(1)) {
+                double left = stopped;
+                for (size_t i = 0; i < lines.size() && left > 0; ++i) {
+                    const double taken = std::min(left, m_lines[size_t(lines[i])].OutOn(day));
+                    quantityDays[i] += taken;
+                    left -= taken;
+                }
+            }
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (quantityDays[i] <= 0)
+                    continue;
+                TLeaseInLine &line = m_lines[size_t(lines[i])];
+                line.stopFee += LeaseAmount(quantityDays[i], 1, line.daily, 0);
+                line.quantityDays += quantityDays[i];
+                line.stopDays += days.days;
+            }
         }
-        for (auto it = m_materials.cbegin(); it != m_materials.cend(); ++it) {
-            const TMaterialOut &material = it.value();
-            if (material.stopFee <= 0)
+        for (const TLeaseInLine &line : m_lines) {
+            if (line.stopFee <= 0)
                 continue;
-            Row(material.pair).stopFee += std::min(material.stopFee, material.rent);
+            const double charged = std::min(line.stopFee, line.rent);
+            Row(line.pair).stopFee += charged;
             if (m_byLine) {
                 TSettlementLine l;
                 l.kind = TSettlementLine::Stop;
-                l.recNo = it.key().section(QChar(0x1f), 0, 0);
-                l.resId = it.key().section(QChar(0x1f), 1);
-                l.periods = material.quantityDays;
-                l.stopDays = material.stopDays;
-                l.price = material.daily;
-                l.amount = -std::min(material.stopFee, material.rent);
+                l.recNo = line.recNo;
+                l.resId = line.resId;
+                l.periods = line.quantityDays;
+                l.stopDays = line.stopDays;
+                l.price = line.daily;
+                l.amount = -charged;
                 m_stopLines.push_back(std::move(l));
             }
         }
     }
 
-    // The fees of every lease document of a pair that leased in, dated in the period (a return by its return date),
-    // a row made for a pair with no rent.
+    // The fees of every lease document of a pair that leased in, dated in the period (a return by its return date,
+    // a fee of the other lease fees by that document's date), a row made for a pair with no rent.
     void LoadFees()
     {
         // every lease document of a project and lessor that leased in, as the summary counts them
         QVariantList params{int(lkLeaseIn)};
         const QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
-                           "H.RECKIND AS RECKIND, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, F.TOTAL AS TOTAL "
-                           "FROM tbLease H JOIN tbLeaseFeeDetail F ON F.RECNO=H.RECNO WHERE EXISTS (SELECT 1 FROM "
-                           "tbLease P WHERE P.RECKIND=? AND P.PRONO=H.PRONO AND P.SUPPLIERSNAME=H.SUPPLIERSNAME)") +
+                           "H.RECKIND AS RECKIND, H.LEASEDATE AS LEASEDATE, H.BACKDATE AS BACKDATE, F.TOTAL AS TOTAL, "
+                           "F.FEEDATE AS FEEDATE FROM tbLease H JOIN ") +
+            LeaseDocumentFees() +
+            QStringLiteral(" F ON F.LEASENO=H.RECNO WHERE EXISTS (SELECT 1 FROM tbLease P WHERE P.RECKIND=? AND "
+                           "P.PRONO=H.PRONO AND P.SUPPLIERSNAME=H.SUPPLIERSNAME)") +
             PairFilter(QStringLiteral("H"), params);
         auto ds = Query(sql, params);
         const auto proNo = ds->FieldByName(QStringLiteral("PRONO")),
@@ -557,10 +658,12 @@ private:
                    kind = ds->FieldByName(QStringLiteral("RECKIND")),
                    leaseDate = ds->FieldByName(QStringLiteral("LEASEDATE")),
                    backDate = ds->FieldByName(QStringLiteral("BACKDATE")),
+                   feeDate = ds->FieldByName(QStringLiteral("FEEDATE")),
                    total = ds->FieldByName(QStringLiteral("TOTAL"));
         for (; !ds->Eof(); ds->Next()) {
             const bool isReturn = kind.AsInteger() == lkLeaseInReturn || kind.AsInteger() == lkLeaseOutReturn;
-            const QDate day = (isReturn ? backDate : leaseDate).AsDateTime().date();
+            const QDate day =
+                !feeDate.IsNull() ? feeDate.AsDateTime().date() : (isReturn ? backDate : leaseDate).AsDateTime().date();
             if (InPeriod(day))
                 Row({proNo.AsString().trimmed(), lessor.AsString().trimmed(), lessorId.AsString().trimmed()})
                     .otherFee += total.AsFloat();
@@ -586,20 +689,18 @@ private:
     }
 
 public:
-    // The lines of the run by line: each lease-in line with days in the period or a return, the returns of its
-    // material after the first such line of the lease-in, then the stops; with the materials' texts.
+    // The lines of the run by line: each lease-in line with days in the period or a return, the returns it took after
+    // it, then the stops; with the materials' texts.
     std::vector<TSettlementLine> Lines()
     {
+        QHash<int, std::vector<int>> under; // lease-in line: its returns' lines
+        for (int r = 0; r < int(m_returnLines.size()); ++r)
+            under[m_returnUnder.value(r)].push_back(r);
         std::vector<TSettlementLine> lines;
-        QSet<QString> placed;
-        for (const TSettlementLine &l : m_leaseInLines) {
+        for (const auto &[index, l] : m_leaseInLines) {
             lines.push_back(l);
-            const QString key = LineKey(l.recNo, l.resId);
-            if (placed.contains(key))
-                continue;
-            placed.insert(key);
-            for (const TSettlementLine &r : m_returnLines.value(key))
-                lines.push_back(r);
+            for (int r : under.value(index))
+                lines.push_back(m_returnLines[size_t(r)]);
         }
         for (const TSettlementLine &l : m_stopLines)
             lines.push_back(l);
@@ -622,8 +723,9 @@ private:
         l.periods = l.byMonth ? line.months : line.days.days;
         l.price = LineRent(line.daily, line.monthly);
         l.amount = l.periods > 0 ? PeriodRent(line.days.days, line.months, rest, line.daily, line.monthly) : 0;
-        if (l.periods > 0 || m_returnLines.contains(LineKey(line.recNo, line.resId)))
-            m_leaseInLines.push_back(std::move(l));
+        const int index = int(&line - m_lines.data());
+        if (l.periods > 0 || m_listsReturns.contains(index))
+            m_leaseInLines.emplace_back(index, std::move(l));
     }
 
     void NameMaterials(std::vector<TSettlementLine> &lines)
@@ -659,19 +761,21 @@ private:
 
     db::TIntfDbOp &m_db;
     TSettlementPeriod m_period;
+    TLessorScope m_scope;
     QString m_proNo;
     QString m_lessorId;
     QString m_lessorName;
     bool m_byLine = false;
-    bool m_anyLessor = false;
     QHash<QString, TWholeLines> m_whole; // lease-in number: its whole lines' sums
     QSet<QString> m_lineIds;             // the lines read one by one
     std::vector<TLeaseInLine> m_lines;
-    std::vector<TSettlementLine> m_leaseInLines;
-    QHash<QString, std::vector<TSettlementLine>> m_returnLines; // lease-in number and material
+    QHash<QString, std::vector<int>> m_linesOf; // lease-in number and material: its lines in their order
+    std::vector<TReturnTaken> m_returns;
+    std::vector<std::pair<int, TSettlementLine>> m_leaseInLines; // the lease-in line and its settlement line
+    std::vector<TSettlementLine> m_returnLines;
+    QHash<int, int> m_returnUnder; // a return's settlement line: the lease-in line it is listed under
+    QSet<int> m_listsReturns;      // the lease-in lines returns are listed under
     std::vector<TSettlementLine> m_stopLines;
-    QHash<QString, TMaterialOut> m_materials; // lease-in number and material
-    QHash<QString, double> m_returned;        // lease-in number and material: returned, not yet taken off a line
     std::map<TPairKey, TSettlementRow> m_rows;
 };
 
@@ -679,29 +783,36 @@ private:
 
 std::vector<TSettlementRow> TLeaseSettlement::Compute(db::TIntfDbOp &db, const TSettlementPeriod &period)
 {
-    return TSettlementRun(db, period, {}, {}, {}).Run();
+    return TSettlementRun(db, period, TLessorScope::Every).Run();
 }
 
 TSettlementRow TLeaseSettlement::ComputeOne(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                             const QString &lessorId, const QString &lessorName)
 {
-    std::vector<TSettlementRow> rows = TSettlementRun(db, period, proNo, lessorId, lessorName).Run();
-    for (TSettlementRow &row : rows)
-        if (row.proNo == proNo.trimmed() && row.lessorName == lessorName.trimmed() &&
-            (lessorId.trimmed().isEmpty() || row.lessorId == lessorId.trimmed()))
+    TSettlementRow one;
+    one.proNo = proNo.trimmed();
+    one.lessorId = lessorId.trimmed();
+    one.lessorName = lessorName.trimmed();
+    for (TSettlementRow &row : TSettlementRun(db, period, TLessorScope::Row, proNo, lessorId, lessorName).Run())
+        if (row.proNo == one.proNo && row.lessorName == one.lessorName && row.lessorId == one.lessorId)
             return row;
-    TSettlementRow none;
-    none.proNo = proNo.trimmed();
-    none.lessorId = lessorId.trimmed();
-    none.lessorName = lessorName.trimmed();
-    return none;
+    return one;
 }
 
 std::vector<TSettlementLine> TLeaseSettlement::Lines(db::TIntfDbOp &db, const TSettlementPeriod &period,
                                                      const QString &proNo, const QString &lessorId,
                                                      const QString &lessorName)
 {
-    TSettlementRun run(db, period, proNo, lessorId, lessorName, true);
+    TSettlementRun run(db, period, TLessorScope::Row, proNo, lessorId, lessorName, true);
+    run.Run();
+    return run.Lines();
+}
+
+std::vector<TSettlementLine> TLeaseSettlement::LessorLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                           const QString &proNo, const QString &lessorId,
+                                                           const QString &lessorName)
+{
+    TSettlementRun run(db, period, TLessorScope::Lessor, proNo, lessorId, lessorName, true);
     run.Run();
     return run.Lines();
 }
@@ -709,7 +820,7 @@ std::vector<TSettlementLine> TLeaseSettlement::Lines(db::TIntfDbOp &db, const TS
 std::vector<TSettlementLine> TLeaseSettlement::ProjectLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
                                                             const QString &proNo)
 {
-    TSettlementRun run(db, period, proNo, {}, {}, true, true);
+    TSettlementRun run(db, period, TLessorScope::Project, proNo, {}, {}, true);
     run.Run();
     return run.Lines();
 }

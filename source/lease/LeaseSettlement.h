@@ -9,20 +9,31 @@
 //   as a charged day on both sides, so two consecutive periods charge together exactly what one period over both
 //   charges (never a day twice, never a day lost). A lease-in without a return date runs to the period's end.
 //   Lease-in lines. The part of a line not yet returned is charged for the lease-in's days in the period; every
-//   return of that line (a lease-in return whose line names the lease-in in SOURCENO, same material), whatever its
-//   date, takes its quantity and its compensated quantity off that part, and is itself charged for the days of its
-//   own dates in the period at its own rent, also when it is dated after the lease-in's return date. A line rented
-//   by the month is charged the whole months completed in the period (MonthsInPeriod).
-//   Stops. A stop line of a lease-in line charges back, at the line's daily rent, each of its stopped days in the
-//   period (its begin day counted, its end day not; an open stop runs to the period's end) that the material is
-//   charged for, for its quantity but never more than is still out that day; what the stops of a material of a
-//   lease-in charge back never exceeds that material's rent in the period, so a stop never reduces another
-//   lease-in's rent.
+//   return of that line, whatever its date, takes its quantity and its compensated quantity off that part, and is
+//   itself charged for the days of its own dates in the period at its own rent, also when it is dated after the
+//   lease-in's return date. A return line names its line as the return form and its check do: the lease-in
+//   (SOURCENO), the material, the batch and the depot; lines of a lease-in that share all three give back in their
+//   order. What no such line can take (a return stored without the depot or batch of a line of its lease-in) comes
+//   off the lease-in's lines of its material in their order as far as they are not returned; what is left then is
+//   charged its own days only. A line rented by the month is charged the whole months completed in the period
+//   (MonthsInPeriod).
+//   Stops. A stop line names the lease-in line it stops by the lease-in (LEASENO), the material and the depot (no
+//   line of that depot: the lease-in's lines of the material, in their order). It charges back, at that line's
+//   daily rent, each of its stopped days in the period (its begin day counted, its end day not; an open stop runs
+//   to the period's end) that the line is charged for, for its quantity but never more than is still out of the
+//   line that day; what the stops of a line charge back never exceeds that line's rent in the period, so a stop
+//   never reduces another line's rent.
+//   Lessors. A row is one project and one lessor as its documents name it (name and identifier; a lessor stored
+//   without an identifier is a lessor of its own). A rent bill's lessor is its identifier: the lease-ins that carry
+//   it, whatever name they were stored under, and those of its name that carry none; a bill without an identifier
+//   knows its lessor by the name alone (LessorLines).
 //   Rounding. Each line's rent (and each stop's) is rounded on its own and a row adds them up, so the row, its
 //   lines ("租赁明细") and a rent bill of them show the same figure.
 //   Fees, repairs and compensations count in the period in which their document is dated (a lease document's fees
-//   by its lease date, a return's by its return date; a return's repairs and compensations by its return date), so
-//   they are counted once however the periods are cut; a pair with fees but no rent in the period still has a row.
+//   by its lease date, a return's by its return date, a fee of the other lease fees that names the lease document
+//   (LeaseDocumentFees) by the date of that fee document; a return's repairs and compensations by its return date),
+//   so they are counted once however the periods are cut; a pair with fees but no rent in the period still has a
+//   row.
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -105,15 +116,22 @@ public:
     // Every lessor and project with a lease-in line or a fee charged in the period, ordered by project and lessor.
     // Raises db::EDatabaseError when a read fails.
     static std::vector<TSettlementRow> Compute(db::TIntfDbOp &db, const TSettlementPeriod &period);
-    // The row of one project and lessor (name; identifier when not blank) in the period; a row of zeros when
-    // nothing is charged.
+    // The row of one project and lessor (its name and identifier; a blank identifier: the lessor stored without one)
+    // in the period; a row of zeros when nothing is charged.
     static TSettlementRow ComputeOne(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                      const QString &lessorId, const QString &lessorName);
 
-    // The lines of that row: each lease-in line followed by its returns, then the stops of each material. Their
+    // The lines of that row: each lease-in line followed by the returns it took, then the stops of each line. Their
     // amounts add up to the row's charged rent, their totals to it with the repairs and compensations.
     static std::vector<TSettlementLine> Lines(db::TIntfDbOp &db, const TSettlementPeriod &period, const QString &proNo,
                                               const QString &lessorId, const QString &lessorName);
+
+    // The lines a lessor of the project is charged for, as Lines gives them: of the lease documents that carry its
+    // identifier under any name, and of those that carry its name and no identifier (a lessor without an
+    // identifier: of every document of its name).
+    static std::vector<TSettlementLine> LessorLines(db::TIntfDbOp &db, const TSettlementPeriod &period,
+                                                    const QString &proNo, const QString &lessorId,
+                                                    const QString &lessorName);
 
     // The lines of every lessor of the project, as Lines gives each lessor's.
     static std::vector<TSettlementLine> ProjectLines(db::TIntfDbOp &db, const TSettlementPeriod &period,

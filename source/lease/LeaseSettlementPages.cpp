@@ -63,19 +63,21 @@ std::vector<TLeaseSummaryRow> ReadLeaseSummary(db::TIntfDbOp &db, const QString 
                                  "tbLease A JOIN tbProjectInfo P ON P.PRONO=A.PRONO WHERE A.RECKIND=?");
     sql += PairCondition(proNo, lessorName, params);
     params << int(lkLeaseInReturn);
-    sql += QStringLiteral(" GROUP BY A.PRONO, P.NAME, A.SUPPLIERSNAME) A LEFT JOIN (SELECT A.PRONO AS PRONO, "
-                          "A.SUPPLIERSNAME AS SUPPLIERSNAME, SUM(COALESCE(F.TOTAL,0)) AS FEETOTAL FROM tbLease A JOIN "
-                          "tbLeaseFeeDetail F ON F.RECNO=A.RECNO GROUP BY A.PRONO, A.SUPPLIERSNAME) B ON "
-                          "B.PRONO=A.PRONO AND B.SUPPLIERSNAME=A.SUPPLIERSNAME LEFT JOIN (SELECT A.PRONO AS PRONO, "
-                          "A.SUPPLIERSNAME AS SUPPLIERSNAME, SUM(COALESCE(D.REPAIR,0)*COALESCE(D.REPAIRQTY,0)) AS "
-                          "REPAIRTOTAL, SUM(COALESCE(D.COMPENSATION,0)*COALESCE(D.COMPENSATIONQTY,0)) AS "
-                          "COMPENSATIONTOTAL, SUM(") +
-           QString::fromLatin1(kLineRent) +
-           QStringLiteral(") AS LEASETOTAL FROM tbLease A JOIN tbLeaseDetail D ON D.RECNO=A.RECNO WHERE A.RECKIND=? "
-                          "GROUP BY A.PRONO, A.SUPPLIERSNAME) C ON C.PRONO=A.PRONO AND C.SUPPLIERSNAME=A.SUPPLIERSNAME "
-                          "LEFT JOIN (SELECT PRONO, SUPPLIERSNAME, SUM(COALESCE(PAIDMONEY,0)) AS TOTALPAIDMONEY FROM "
-                          "tbLease GROUP BY PRONO, SUPPLIERSNAME) E ON E.PRONO=A.PRONO AND "
-                          "E.SUPPLIERSNAME=A.SUPPLIERSNAME ORDER BY A.PRONO, A.SUPPLIERSNAME");
+    sql +=
+        QStringLiteral(" GROUP BY A.PRONO, P.NAME, A.SUPPLIERSNAME) A LEFT JOIN (SELECT A.PRONO AS PRONO, "
+                       "A.SUPPLIERSNAME AS SUPPLIERSNAME, SUM(COALESCE(F.TOTAL,0)) AS FEETOTAL FROM tbLease A JOIN ") +
+        LeaseDocumentFees() +
+        QStringLiteral(" F ON F.LEASENO=A.RECNO GROUP BY A.PRONO, A.SUPPLIERSNAME) B ON "
+                       "B.PRONO=A.PRONO AND B.SUPPLIERSNAME=A.SUPPLIERSNAME LEFT JOIN (SELECT A.PRONO AS PRONO, "
+                       "A.SUPPLIERSNAME AS SUPPLIERSNAME, SUM(COALESCE(D.REPAIR,0)*COALESCE(D.REPAIRQTY,0)) AS "
+                       "REPAIRTOTAL, SUM(COALESCE(D.COMPENSATION,0)*COALESCE(D.COMPENSATIONQTY,0)) AS "
+                       "COMPENSATIONTOTAL, SUM(") +
+        QString::fromLatin1(kLineRent) +
+        QStringLiteral(") AS LEASETOTAL FROM tbLease A JOIN tbLeaseDetail D ON D.RECNO=A.RECNO WHERE A.RECKIND=? "
+                       "GROUP BY A.PRONO, A.SUPPLIERSNAME) C ON C.PRONO=A.PRONO AND C.SUPPLIERSNAME=A.SUPPLIERSNAME "
+                       "LEFT JOIN (SELECT PRONO, SUPPLIERSNAME, SUM(COALESCE(PAIDMONEY,0)) AS TOTALPAIDMONEY FROM "
+                       "tbLease GROUP BY PRONO, SUPPLIERSNAME) E ON E.PRONO=A.PRONO AND "
+                       "E.SUPPLIERSNAME=A.SUPPLIERSNAME ORDER BY A.PRONO, A.SUPPLIERSNAME");
     auto ds = Read(db, sql, params);
     std::vector<TLeaseSummaryRow> rows;
     const auto f = [&](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
@@ -91,17 +93,18 @@ std::vector<TLeaseSummaryRow> ReadLeaseSummary(db::TIntfDbOp &db, const QString 
 std::vector<TLeaseDocumentRow> ReadLeaseDocuments(db::TIntfDbOp &db, const QString &proNo, const QString &lessorName)
 {
     QVariantList params;
-    QString sql = QStringLiteral("SELECT A.RECNO AS RECNO, A.RECKIND AS RECKIND, P.NAME AS NAME, A.LEASEDATE AS "
-                                 "LEASEDATE, A.BACKDATE AS BACKDATE, A.HANDLED AS HANDLED, A.CALCKIND AS CALCKIND, "
-                                 "A.PAIDMONEY AS PAIDMONEY, L.LEASETOTAL AS LEASETOTAL, L.REPAIRTOTAL AS REPAIRTOTAL, "
-                                 "L.COMPENSATIONTOTAL AS COMPENSATIONTOTAL, F.FEETOTAL AS FEETOTAL FROM tbLease A LEFT "
-                                 "JOIN tbProjectInfo P ON P.PRONO=A.PRONO LEFT JOIN (SELECT D.RECNO AS RECNO, SUM(") +
-                  QString::fromLatin1(kLineRent) +
-                  QStringLiteral(") AS LEASETOTAL, SUM(COALESCE(D.REPAIR,0)*COALESCE(D.REPAIRQTY,0)) AS REPAIRTOTAL, "
-                                 "SUM(COALESCE(D.COMPENSATION,0)*COALESCE(D.COMPENSATIONQTY,0)) AS COMPENSATIONTOTAL "
-                                 "FROM tbLeaseDetail D GROUP BY D.RECNO) L ON L.RECNO=A.RECNO LEFT JOIN (SELECT RECNO, "
-                                 "SUM(COALESCE(TOTAL,0)) AS FEETOTAL FROM tbLeaseFeeDetail GROUP BY RECNO) F ON "
-                                 "F.RECNO=A.RECNO WHERE 1=1");
+    QString sql =
+        QStringLiteral("SELECT A.RECNO AS RECNO, A.RECKIND AS RECKIND, P.NAME AS NAME, A.LEASEDATE AS "
+                       "LEASEDATE, A.BACKDATE AS BACKDATE, A.HANDLED AS HANDLED, A.CALCKIND AS CALCKIND, "
+                       "A.PAIDMONEY AS PAIDMONEY, L.LEASETOTAL AS LEASETOTAL, L.REPAIRTOTAL AS REPAIRTOTAL, "
+                       "L.COMPENSATIONTOTAL AS COMPENSATIONTOTAL, F.FEETOTAL AS FEETOTAL FROM tbLease A LEFT "
+                       "JOIN tbProjectInfo P ON P.PRONO=A.PRONO LEFT JOIN (SELECT D.RECNO AS RECNO, SUM(") +
+        QString::fromLatin1(kLineRent) +
+        QStringLiteral(") AS LEASETOTAL, SUM(COALESCE(D.REPAIR,0)*COALESCE(D.REPAIRQTY,0)) AS REPAIRTOTAL, "
+                       "SUM(COALESCE(D.COMPENSATION,0)*COALESCE(D.COMPENSATIONQTY,0)) AS COMPENSATIONTOTAL "
+                       "FROM tbLeaseDetail D GROUP BY D.RECNO) L ON L.RECNO=A.RECNO LEFT JOIN (SELECT LEASENO, "
+                       "SUM(COALESCE(TOTAL,0)) AS FEETOTAL FROM ") +
+        LeaseDocumentFees() + QStringLiteral(" F GROUP BY LEASENO) F ON F.LEASENO=A.RECNO WHERE 1=1");
     sql += PairCondition(proNo, lessorName, params);
     sql += QStringLiteral(" ORDER BY A.LEASEDATE, A.RECNO");
     auto ds = Read(db, sql, params);

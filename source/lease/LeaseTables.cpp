@@ -83,4 +83,24 @@ void EnsureLeaseTables(TIntfDbOp &db)
     TIoTable::Create<TMatBorrowDetailTable>(&db)->EnsureSchema();
 }
 
+QString LessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorId,
+                        const QString &lessorName, QVariantList &params)
+{
+    if (lessorId.trimmed().isEmpty()) {
+        params << lessorName.trimmed();
+        return nameColumn + QStringLiteral("=?");
+    }
+    params << lessorId.trimmed() << lessorName.trimmed();
+    return QStringLiteral("(") + idColumn + QStringLiteral("=? OR (COALESCE(TRIM(") + idColumn +
+           QStringLiteral("),'')='' AND ") + nameColumn + QStringLiteral("=?))");
+}
+
+QString LeaseDocumentFees()
+{
+    return QStringLiteral(
+        "(SELECT L.RECNO AS LEASENO, F.TOTAL AS TOTAL, O.LEASEDATE AS FEEDATE FROM tbLeaseFeeDetail F LEFT JOIN "
+        "tbLeaseOtherFee O ON O.RECNO=F.RECNO JOIN tbLease L ON L.RECNO=(CASE WHEN O.RECNO IS NULL THEN F.RECNO ELSE "
+        "F.LEASENO END) AND (O.PRONO IS NULL OR O.PRONO=L.PRONO))");
+}
+
 } // namespace senvara::lease

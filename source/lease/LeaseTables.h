@@ -248,4 +248,16 @@ SENVARA_LEASE_TABLE(TMatBorrowDetailTable, TMatBorrowDetail, "tbMatBorrowDetail"
 // Makes the eleven tables (or adds their missing columns) on this database.
 void EnsureLeaseTables(db::TIntfDbOp &db);
 
+// The lease documents (or rent bills) of a lessor, as a condition on their identifier and name columns, its values
+// appended to params: a lessor is its identifier, so those carrying it under whatever name, and those of its name
+// carrying none; a lessor known without an identifier: those of its name.
+QString LessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorId,
+                        const QString &lessorName, QVariantList &params);
+
+// The fee lines of the lease documents, as a table for a FROM clause: LEASENO the lease document's number, TOTAL the
+// amount, FEEDATE the day the fee is dated on (null: its lease document's own date). A lease document's fees are its
+// own fee lines (tbLeaseFeeDetail by its number) and the fee lines of the other lease fees documents of its project
+// that name it in "租赁单号"; a fee line of those that names no lease document of its project belongs to none.
+QString LeaseDocumentFees();
+
 } // namespace senvara::lease

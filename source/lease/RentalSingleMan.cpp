@@ -70,11 +70,6 @@ QVariant Value(TIntfDbOp &db, const QString &sql, const QVariantList &params)
     return ds->Eof() ? QVariant() : ds->Value(0);
 }
 
-// A save refused by a rule inside its transaction: everything rolled back, the clerk told the text.
-struct TRefusal {
-    QString text;
-};
-
 } // namespace
 
 TRentalSingle::TRentalSingle(db::TIoTable *owner) : TIoObject(owner)
@@ -256,7 +251,7 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
     const std::vector<TSettlementLine> settled =
         supplierName.trimmed().isEmpty()
             ? TLeaseSettlement::ProjectLines(*db, period, Project()->ProNo)
-            : TLeaseSettlement::Lines(*db, period, Project()->ProNo, supplierId, supplierName);
+            : TLeaseSettlement::LessorLines(*db, period, Project()->ProNo, supplierId, supplierName);
     for (const TSettlementLine &s : settled) {
         if (s.amount == 0)
             continue;
@@ -368,32 +363,36 @@ bool TRentalSingleMan::Delete(const TRentalBill &bill)
         return Refuse(rental_text::NoRight);
     const QString recNo = bill.recNo.trimmed();
     bool deleted = false;
+    QString refusal; // decided before anything is deleted: told alone
     try {
         deleted = db::RunInTransaction(*db, [&] {
             // the stored bill as the clerk read it, locked until the deletion ends
-            auto stored = Query(*db,
-                                QStringLiteral("SELECT LASTDATE FROM tbRentalSingle WHERE ID=? AND RECNO=? AND PRONO=?") +
-                                    db::RowLockClause(*db, db::TRowLock::Exclusive),
-                                {bill.id, recNo, Project()->ProNo});
+            auto stored =
+                Query(*db,
+                      QStringLiteral("SELECT LASTDATE FROM tbRentalSingle WHERE ID=? AND RECNO=? AND PRONO=?") +
+                          db::RowLockClause(*db, db::TRowLock::Exclusive),
+                      {bill.id, recNo, Project()->ProNo});
             if (stored->Eof())
-                throw TRefusal{rental_text::Gone};
-            if (toolkit::ChangeStampText(stored->Value(QStringLiteral("LASTDATE"))) !=
-                toolkit::ChangeStampText(bill.stamp))
-                throw TRefusal{rental_text::Stale};
+                refusal = rental_text::Gone;
+            else if (toolkit::ChangeStampText(stored->Value(QStringLiteral("LASTDATE"))) !=
+                     toolkit::ChangeStampText(bill.stamp))
+                refusal = rental_text::Stale;
+            if (!refusal.isEmpty())
+                return true;
             if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE RECNO=?"), {recNo}))
                 return false;
-            if (db->ExecSQLRows(QStringLiteral("DELETE FROM tbRentalSingle WHERE ID=? AND RECNO=?"), {bill.id, recNo}) !=
-                1)
+            if (db->ExecSQLRows(QStringLiteral("DELETE FROM tbRentalSingle WHERE ID=? AND RECNO=?"),
+                                {bill.id, recNo}) != 1)
                 return false;
             db::EnsureRecNoTable(*db);
             db::FreeRecNo(*db, recNo);
             return true;
         });
-    } catch (const TRefusal &r) {
-        return Refuse(r.text);
     } catch (const EDatabaseError &) {
         deleted = false;
     }
+    if (deleted && !refusal.isEmpty())
+        return Refuse(refusal);
     if (!deleted)
         return Refuse(rental_text::DeleteFailed);
     Workspace().DeleteAuditInfo(recNo);
@@ -452,131 +451,150 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     std::vector<QString> lineIds;
     QDateTime stamp;
     const QSet<QString> pending = m_pendingBill == bill.recNo ? m_pending : QSet<QString>();
-    bool saved = false;
-    try {
-        saved = db::RunInTransaction(*db, [&] {
-            // one save at a time per project and lessor, so that two clerks cannot bill the same days at once
-            db::LockForTransaction(*db, db::TTransactionLock::RentBills, Project()->ProNo + QChar(0x1f) + supplier);
-            QVariant storedStamp;
-            if (!isNew) {
-                // the stored bill as the clerk read it, locked until the save ends
-                auto stored = Query(*db,
-                                    QStringLiteral("SELECT SUPPLIER,BEGINDATE,ENDDATE,LASTDATE FROM tbRentalSingle "
-                                                   "WHERE ID=? AND RECNO=?") +
-                                        db::RowLockClause(*db, db::TRowLock::Exclusive),
-                                    {billId, bill.recNo});
-                if (stored->Eof())
-                    throw TRefusal{rental_text::Gone};
-                storedStamp = stored->Value(QStringLiteral("LASTDATE"));
-                if (toolkit::ChangeStampText(storedStamp) != toolkit::ChangeStampText(bill.stamp))
-                    throw TRefusal{rental_text::Stale};
-                // its lines were charged for its period and lessor
-                const bool moved =
-                    stored->Value(QStringLiteral("SUPPLIER")).toString().trimmed() != supplier ||
-                    stored->FieldByName(QStringLiteral("BEGINDATE")).AsDateTime().date() != bill.beginDate ||
-                    stored->FieldByName(QStringLiteral("ENDDATE")).AsDateTime().date() != bill.endDate;
-                if (moved &&
-                    Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=?"), {bill.recNo})
-                            .toInt() > 0)
-                    throw TRefusal{rental_text::PeriodFixed};
-            }
-            // the lessor by name or by identifier, as the lines are matched below
-            QVariantList billedParams{Project()->ProNo, supplier};
-            QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND (SUPPLIER=?");
-            if (!supplierId.isEmpty()) {
-                billedSql += QStringLiteral(" OR SUPPLIERID=?");
-                billedParams << supplierId;
-            }
-            billedParams << bill.endDate.startOfDay() << bill.beginDate.startOfDay() << billId;
-            const QString billedBy =
-                Value(*db, billedSql + QStringLiteral(") AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"), billedParams)
-                    .toString()
-                    .trimmed();
-            if (!billedBy.isEmpty())
-                throw TRefusal{rental_text::Billed.arg(billedBy)};
-            // every line from a lease-in of the project and the lessor, or from a return of one
-            QSet<QString> leases;
-            for (const TRentalLine &l : lines)
-                leases.insert(l.leaseNo.trimmed());
-            for (const QString &leaseNo : leases) {
-                QVariantList params{leaseNo, Project()->ProNo, int(lkLeaseIn), int(lkLeaseInReturn), supplier};
-                QString sql = QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN "
-                                             "(?,?) AND (SUPPLIERSNAME=?");
-                if (!supplierId.isEmpty()) {
-                    sql += QStringLiteral(" OR SUPPLIERSID=?");
-                    params << supplierId;
-                }
-                if (leaseNo.isEmpty() || Value(*db, sql + QLatin1Char(')'), params).toInt() == 0)
-                    throw TRefusal{rental_text::ForeignLine.arg(leaseNo)};
-            }
-            stamp = toolkit::NextChangeStamp(db, storedStamp);
-            const QVariantList header{
-                bill.orgRecNo.trimmed(),     bill.recName.trimmed(),    supplier, supplierId,  bill.handled.trimmed(),
-                bill.beginDate.startOfDay(), bill.endDate.startOfDay(), total,    bill.remark, stamp};
-            if (isNew) {
-                if (Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo})
+    // a refusal is decided before anything is written: the transaction then ends with nothing to undo, and the clerk
+    // hears the reason alone
+    QString refusal;
+    const bool saved = db::RunInTransaction(*db, [&] {
+        const auto refuse = [&](const QString &text) {
+            refusal = text;
+            return true;
+        };
+        // one save at a time per project and lessor, so that two clerks cannot bill the same days at once: the
+        // lessor's identifier first, then its name (every save takes them in this order), so that a save under
+        // another spelling of the identifier, and one of a bill stored without an identifier, wait here too
+        if (!supplierId.isEmpty())
+            db::LockForTransaction(*db, db::TTransactionLock::RentBills,
+                                   Project()->ProNo + QChar(0x1f) + QStringLiteral("ID") + QChar(0x1f) + supplierId);
+        db::LockForTransaction(*db, db::TTransactionLock::RentBills,
+                               Project()->ProNo + QChar(0x1f) + QStringLiteral("NAME") + QChar(0x1f) + supplier);
+        QVariant storedStamp;
+        if (!isNew) {
+            // the stored bill as the clerk read it, locked until the save ends
+            auto stored = Query(*db,
+                                QStringLiteral("SELECT SUPPLIER,SUPPLIERID,BEGINDATE,ENDDATE,LASTDATE FROM "
+                                               "tbRentalSingle WHERE ID=? AND RECNO=?") +
+                                    db::RowLockClause(*db, db::TRowLock::Exclusive),
+                                {billId, bill.recNo});
+            if (stored->Eof())
+                return refuse(rental_text::Gone);
+            storedStamp = stored->Value(QStringLiteral("LASTDATE"));
+            if (toolkit::ChangeStampText(storedStamp) != toolkit::ChangeStampText(bill.stamp))
+                return refuse(rental_text::Stale);
+            // its lines were charged for its period and lessor
+            const bool moved = stored->Value(QStringLiteral("SUPPLIER")).toString().trimmed() != supplier ||
+                               stored->Value(QStringLiteral("SUPPLIERID")).toString().trimmed() != supplierId ||
+                               stored->FieldByName(QStringLiteral("BEGINDATE")).AsDateTime().date() != bill.beginDate ||
+                               stored->FieldByName(QStringLiteral("ENDDATE")).AsDateTime().date() != bill.endDate;
+            if (moved &&
+                Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=?"), {bill.recNo})
                         .toInt() > 0)
-                    throw TRefusal{rental_text::NumberTaken.arg(bill.recNo)};
-                db::EnsureRecNoTable(*db);
-                db::ConfirmRecNo(*db, bill.recNo);
-                QVariantList params{billId, bill.recNo, Project()->ProNo};
-                params << header << toolkit::GetServerDateTime(db, true); // the server's day, this machine's time
-                if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
-                                                "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,LASTDATE,OPDATE,"
-                                                "PAID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                return refuse(rental_text::PeriodFixed);
+            // a line of it another client deleted is not brought back
+            QStringList kept;
+            QVariantList keptParams{bill.recNo};
+            for (const TRentalLine &l : lines)
+                if (!l.id.isEmpty()) {
+                    kept << QStringLiteral("?");
+                    keptParams << l.id;
+                }
+            if (!kept.isEmpty() &&
+                Value(*db,
+                      QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail WHERE RECNO=? AND ID IN (") +
+                          kept.join(QLatin1Char(',')) + QLatin1Char(')'),
+                      keptParams)
+                        .toInt() != kept.size())
+                return refuse(rental_text::Stale);
+        }
+        // the same lessor: the same identifier where both bills carry one, else the same name
+        QVariantList billedParams{Project()->ProNo};
+        const QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND ") +
+                                  LessorCondition(QStringLiteral("SUPPLIERID"), QStringLiteral("SUPPLIER"), supplierId,
+                                                  supplier, billedParams);
+        billedParams << bill.endDate.startOfDay() << bill.beginDate.startOfDay() << billId;
+        const QString billedBy =
+            Value(*db, billedSql + QStringLiteral(" AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"), billedParams)
+                .toString()
+                .trimmed();
+        if (!billedBy.isEmpty())
+            return refuse(rental_text::Billed.arg(billedBy));
+        // every line from a lease-in of the project and the lessor, or from a return of one: the lessor's
+        // identifier where the document carries one, else its name (as "查询" fills the bill)
+        QSet<QString> leases;
+        for (const TRentalLine &l : lines)
+            leases.insert(l.leaseNo.trimmed());
+        for (const QString &leaseNo : leases) {
+            QVariantList params{leaseNo, Project()->ProNo, int(lkLeaseIn), int(lkLeaseInReturn)};
+            const QString sql =
+                QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN (?,?) AND ") +
+                LessorCondition(QStringLiteral("SUPPLIERSID"), QStringLiteral("SUPPLIERSNAME"), supplierId, supplier,
+                                params);
+            if (leaseNo.isEmpty() || Value(*db, sql, params).toInt() == 0)
+                return refuse(rental_text::ForeignLine.arg(leaseNo));
+        }
+        if (isNew &&
+            Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo}).toInt() > 0)
+            return refuse(rental_text::NumberTaken.arg(bill.recNo));
+        stamp = toolkit::NextChangeStamp(db, storedStamp);
+        const QVariantList header{
+            bill.orgRecNo.trimmed(),     bill.recName.trimmed(),    supplier, supplierId,  bill.handled.trimmed(),
+            bill.beginDate.startOfDay(), bill.endDate.startOfDay(), total,    bill.remark, stamp};
+        if (isNew) {
+            db::EnsureRecNoTable(*db);
+            db::ConfirmRecNo(*db, bill.recNo);
+            QVariantList params{billId, bill.recNo, Project()->ProNo};
+            params << header << toolkit::GetServerDateTime(db, true); // the server's day, this machine's time
+            if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingle (ID,RECNO,PRONO,ORGRECNO,RECNAME,SUPPLIER,"
+                                            "SUPPLIERID,HANDLED,BEGINDATE,ENDDATE,TOTAL,REMARK,LASTDATE,OPDATE,"
+                                            "PAID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                             params))
+                return false;
+        } else {
+            QVariantList params = header;
+            params << billId << bill.recNo;
+            if (db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET ORGRECNO=?,RECNAME=?,SUPPLIER=?,"
+                                               "SUPPLIERID=?,HANDLED=?,BEGINDATE=?,ENDDATE=?,TOTAL=?,REMARK=?,"
+                                               "LASTDATE=? WHERE ID=? AND RECNO=?"),
+                                params) != 1)
+                return false;
+        }
+        // the removed lines of this bill, and of no other
+        for (const QString &id : pending)
+            if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE ID=? AND RECNO=?"),
+                             {id, bill.recNo}))
+                return false;
+        int seq = 0;
+        for (const TRentalLine &l : lines) {
+            ++seq;
+            const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
+                                      l.resId,   l.resNo, l.name,
+                                      l.spec,    l.unt,   l.qty,
+                                      l.days,    l.price, l.rentKind};
+            QString id = l.id;
+            if (!id.isEmpty()) {
+                QVariantList params = values;
+                params << id << bill.recNo;
+                const int written = db->ExecSQLRows(
+                    QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,RESID=?,RESNO=?,"
+                                   "NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=?,RENTKIND=? WHERE ID=? AND RECNO=?"),
+                    params);
+                if (written != 1)
+                    return false; // the line was there when the save began, and stays locked by its bill
+            } else {
+                id = db::NewObjectID();
+                QVariantList params{id, bill.recNo};
+                params << values;
+                if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,"
+                                                "RESID,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RENTKIND,RESTYPE,REMARK) "
+                                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
                                  params))
                     return false;
-            } else {
-                QVariantList params = header;
-                params << billId << bill.recNo;
-                if (db->ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET ORGRECNO=?,RECNAME=?,SUPPLIER=?,"
-                                                   "SUPPLIERID=?,HANDLED=?,BEGINDATE=?,ENDDATE=?,TOTAL=?,REMARK=?,"
-                                                   "LASTDATE=? WHERE ID=? AND RECNO=?"),
-                                    params) != 1)
-                    return false;
             }
-            // the removed lines of this bill, and of no other
-            for (const QString &id : pending)
-                if (!db->ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE ID=? AND RECNO=?"),
-                                 {id, bill.recNo}))
-                    return false;
-            int seq = 0;
-            for (const TRentalLine &l : lines) {
-                ++seq;
-                const QVariantList values{l.leaseNo, seq,     l.inDate.isValid() ? l.inDate.startOfDay() : QVariant(),
-                                          l.resId,   l.resNo, l.name,
-                                          l.spec,    l.unt,   l.qty,
-                                          l.days,    l.price,   l.rentKind};
-                QString id = l.id;
-                if (!id.isEmpty()) {
-                    QVariantList params = values;
-                    params << id << bill.recNo;
-                    const int written = db->ExecSQLRows(
-                        QStringLiteral("UPDATE tbRentalSingleDetail SET LEASENO=?,SEQ=?,INDATE=?,RESID=?,RESNO=?,"
-                                       "NAME=?,SPEC=?,UNT=?,QTY=?,DAYS=?,PRICE=?,RENTKIND=? WHERE ID=? AND RECNO=?"),
-                        params);
-                    if (written < 0)
-                        return false;
-                    if (written == 0)
-                        throw TRefusal{rental_text::Stale}; // another client deleted the line
-                } else {
-                    id = db::NewObjectID();
-                    QVariantList params{id, bill.recNo};
-                    params << values;
-                    if (!db->ExecSQL(QStringLiteral("INSERT INTO tbRentalSingleDetail (ID,RECNO,LEASENO,SEQ,INDATE,"
-                                                    "RESID,RESNO,NAME,SPEC,UNT,QTY,DAYS,PRICE,RENTKIND,RESTYPE,REMARK) "
-                                                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,'','')"),
-                                     params))
-                        return false;
-                }
-                lineIds.push_back(id);
-            }
-            return true;
-        });
-    } catch (const TRefusal &r) {
-        Refuse(r.text);
-        return TSaveResult::Refused;
-    }
+            lineIds.push_back(id);
+        }
+        return true;
+    });
+    if (saved && !refusal.isEmpty())
+        return Refuse(refusal), TSaveResult::Refused;
     if (!saved) {
         m_lastError = rental_text::SaveFailed;
         return TSaveResult::Failed;

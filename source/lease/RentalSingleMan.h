@@ -13,6 +13,11 @@
 //     saved only once the clerk said so; a bill charging the lessor for a day another bill of the project charges
 //     it for is refused (one such save at a time per project and lessor); every line comes from a lease-in (or its
 //     return) of the project and the bill's lessor;
+//   - the lessor is its identifier: the lease documents and bills that carry it, under whatever name they were
+//     stored; a document or bill stored without an identifier is its lessor's by the name, and a bill without one
+//     knows its lessor by the name alone (LessorLines); "查询",
+//     the lines' check, the one-bill-per-period check and the save's lock all know it so;
+//   - a refusal is decided before anything is written, so the clerk is told its reason alone;
 //   - a stored bill is saved only as it was read: another client's save or deletion since (its last-change stamp),
 //     or a line of it another client deleted, refuses the save; a stored bill with lines keeps its period and
 //     lessor (its lines were charged for them);
@@ -70,7 +75,7 @@ class TRentalSingleDetail : public db::TIoObject {
     SENVARA_COLUMN(QString, Remark, ckString, 200)
     SENVARA_COLUMN(double, Qty, ckFloat)
     SENVARA_COLUMN(double, Days, ckFloat)
-    SENVARA_COLUMN(double, Price, ckFloat)        // daily rent (monthly for a line rented by the month)
+    SENVARA_COLUMN(double, Price, ckFloat)          // daily rent (monthly for a line rented by the month)
     SENVARA_COLUMN(QString, RentKind, ckString, 20) // 计租方式: "日租", "月租" or "报停"
 public:
     Q_INVOKABLE explicit TRentalSingleDetail(db::TIoTable *owner = nullptr);
@@ -141,11 +146,12 @@ public:
     std::vector<TRentalBill> Bills();
     // A stored bill's lines in their order.
     std::vector<TRentalLine> Lines(const QString &recNo);
-    // The lines of a bill from the lease settlement of the period for the project and the lessor (supplierName
-    // blank: every lessor of the project): each lease-in line and return charged in the period with its quantity,
-    // days (months of a line rented by the month) and rent, and what the stops of a material take back as a line
-    // "报停" of negative quantity for the stopped days at the daily rent; so the bill comes to the settlement's
-    // charged rent. "查询" and "导入租赁数据" both fill a bill from here.
+    // The lines of a bill from the lease settlement of the period for the project and the lessor (its identifier,
+    // else its name: TLeaseSettlement::LessorLines; supplierName blank: every lessor of the project): each lease-in
+    // line and return charged in the period with its quantity, days (months of a line rented by the month) and rent,
+    // and what the stops of a material take back as a line "报停" of negative quantity for the stopped days at the
+    // daily rent; so the bill comes to the settlement's charged rent. "查询" and "导入租赁数据" both fill a bill from
+    // here.
     std::vector<TRentalLine> SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
                                           const QString &supplierName);
 

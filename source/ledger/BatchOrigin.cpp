@@ -1,11 +1,11 @@
 #include "ledger/BatchOrigin.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/data/SqlDialect.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/MovementKinds.h"
 #include "ledger/StockPosting.h"
 #include "ledger/StockRecalc.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QSet>
 #include <memory>
@@ -108,29 +108,28 @@ void SettleBatchOrigins(TIntfDbOp &db, const QList<TBatchKey> &keys)
 {
     if (keys.isEmpty())
         return;
-    QSet<QString> resIds, proNos;
+    QSet<QString> resIds, proNos, batchNos;
     QSet<TBatchKey> wanted;
     for (const TBatchKey &k : keys) {
         resIds.insert(k.ResID);
         proNos.insert(k.ProNo);
+        batchNos.insert(k.BatchNo);
         wanted.insert(k);
     }
-    QVariantList where;
-    QStringList resMarks, proMarks;
-    for (const QString &r : std::as_const(resIds)) {
-        where << r;
-        resMarks << QStringLiteral("?");
-    }
-    for (const QString &p : std::as_const(proNos)) {
-        where << p;
-        proMarks << QStringLiteral("?");
-    }
+    // Each list bound as one value (one statement text, prepared once, whatever the document's size), and the lines
+    // of the batches asked for only: a material's other batches (its whole history in a busy project) are not read
+    // and sorted for nothing.
+    const platform::TSqlDialect &d = db.Dialect();
+    const QString list = QStringLiteral(" IN (") + d.TextListTable() + QLatin1Char(')');
     QVariantList params;
-    const QString sql = BatchLinesSql(db,
-                                      QStringLiteral("M.RESID IN (") + resMarks.join(QLatin1Char(',')) +
-                                          QStringLiteral(") AND COALESCE(TRIM(M.PRONO),'') IN (") +
-                                          proMarks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                      where, params);
+    const QString sql = BatchLinesSql(
+        db,
+        QStringLiteral("M.RESID") + list + QStringLiteral(" AND COALESCE(TRIM(M.PRONO),'')") + list +
+            QStringLiteral(" AND COALESCE(NULLIF(TRIM(M.BATCHNO),''),'%1')").arg(QString::fromLatin1(kDefaultBatchNo)) +
+            list,
+        {platform::TSqlDialect::TextListParam(resIds.values()), platform::TSqlDialect::TextListParam(proNos.values()),
+         platform::TSqlDialect::TextListParam(batchNos.values())},
+        params);
     if (sql.isEmpty())
         return;
     auto rows = db.OpenQuery(sql, params,

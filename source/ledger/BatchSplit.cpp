@@ -1,9 +1,9 @@
 #include "ledger/BatchSplit.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "ledger/LedgerTables.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
-#include "ledger/LedgerTables.h"
 #include "toolkit/GridDecimal.h"
 
 #include <QSet>
@@ -121,8 +121,12 @@ class TSplitter {
 public:
     TSplitter(const TSplitRequest &r, QList<TBatchRow> batches) : m_r(r), m_c(r.Columns), m_batches(std::move(batches))
     {
-        for (TBatchRow &b : m_batches)
+        for (qsizetype i = 0; i < m_batches.size(); ++i) {
+            TBatchRow &b = m_batches[i];
             b.Quantity = Round(b.Quantity);
+            m_batchAt.insert(Key(b.ResID, b.LibNo, b.BatchNo), i);
+            m_batchesOf[b.ResID] << i; // in batch order, as they came
+        }
     }
 
     // The need of a row; none when the check passes over it.
@@ -143,10 +147,8 @@ public:
         const QString batch = row->text(m_c.BatchNo);
         if (batch.isEmpty())
             return nullptr;
-        for (TBatchRow &b : m_batches)
-            if (b.ResID == row->text(m_c.ResID) && b.LibNo == row->text(m_c.LibNo) && b.BatchNo == batch)
-                return &b;
-        return nullptr;
+        const qsizetype at = m_batchAt.value(Key(row->text(m_c.ResID), row->text(m_c.LibNo), batch), -1);
+        return at >= 0 ? &m_batches[at] : nullptr;
     }
 
     // Check pass: true when every row is covered; the short rows are remembered.
@@ -202,9 +204,13 @@ public:
     bool Split()
     {
         bool covered = true;
-        QSet<TdxTreeListNode *> pending(m_short.begin(), m_short.end());
+        // the rows that take a batch and are not waiting for their own split: a share of that batch goes to them
+        const QSet<TdxTreeListNode *> pending(m_short.begin(), m_short.end());
+        for (int i = 0; i < m_r.Grid->count(); ++i)
+            if (TdxTreeListNode *n = m_r.Grid->item(i); !pending.contains(n))
+                Register(n);
         for (TdxTreeListNode *row : std::as_const(m_short)) {
-            pending.remove(row);
+            Register(row);
             std::optional<double> needOpt = Need(row);
             row->setText(m_c.State, QStringLiteral("0"));
             if (!needOpt || *needOpt <= 0)
@@ -225,17 +231,19 @@ public:
                 } else if (stored > 0) {
                     SetQuantity(row, stored);
                 } else {
-                    row->setText(m_c.BatchNo, QString());
+                    DropBatch(row);
                 }
             } else if (stored > 0) {
                 SetQuantity(row, stored);
             } else {
-                row->setText(m_c.BatchNo, QString());
+                DropBatch(row);
             }
             const QString resId = row->text(m_c.ResID);
             const QString libNo = row->text(m_c.LibNo);
+            const QList<qsizetype> &ofMaterial = m_batchesOf[resId];
             const auto take = [&](bool anyDepot) {
-                for (TBatchRow &b : m_batches) {
+                for (const qsizetype at : ofMaterial) {
+                    TBatchRow &b = m_batches[at];
                     if (need <= 0)
                         break;
                     if (b.ResID != resId || b.Quantity <= 0 || (!anyDepot && b.LibNo != libNo))
@@ -243,7 +251,7 @@ public:
                     const double share = std::min(need, b.Quantity);
                     b.Quantity = Round(b.Quantity - share);
                     need = Round(need - share);
-                    if (TdxTreeListNode *same = RowOfBatch(b, row, pending)) {
+                    if (TdxTreeListNode *same = RowOfBatch(b, row)) {
                         // a row that already takes the batch gets the share: no second line of one batch
                         SetQuantity(same, same->number(m_c.Quantity) + share);
                     } else if (row->text(m_c.BatchNo).isEmpty()) {
@@ -267,6 +275,7 @@ public:
                     SetQuantity(row, stored + need);
                     row->setText(m_c.State, QStringLiteral("1"));
                 } else {
+                    Unregister(row);
                     m_r.Grid->deleteNode(row);
                 }
             } else if (need > 0) {
@@ -277,10 +286,69 @@ public:
                 rest->setText(m_c.State, QStringLiteral("1"));
             }
         }
+        MergeSameBatches();
         return covered;
     }
 
 private:
+    static QString Key(const QString &resId, const QString &libNo, const QString &batchNo)
+    {
+        return resId + QChar(0x1f) + libNo + QChar(0x1f) + batchNo;
+    }
+    QString KeyOf(TdxTreeListNode *row) const
+    {
+        return Key(row->text(m_c.ResID), row->text(m_c.LibNo), row->text(m_c.BatchNo));
+    }
+
+    // A row on its batch is found by it (the first one registered keeps the batch).
+    void Register(TdxTreeListNode *row)
+    {
+        if (!row->text(m_c.BatchNo).isEmpty() && !m_rowOn.contains(KeyOf(row)))
+            m_rowOn.insert(KeyOf(row), row);
+    }
+    void Unregister(TdxTreeListNode *row)
+    {
+        if (!row->text(m_c.BatchNo).isEmpty() && m_rowOn.value(KeyOf(row)) == row)
+            m_rowOn.remove(KeyOf(row));
+    }
+    void DropBatch(TdxTreeListNode *row)
+    {
+        Unregister(row);
+        row->setText(m_c.BatchNo, QString());
+    }
+
+    // Rows the split left on one batch (a row that waited for its own split while an earlier one took a share of
+    // its batch) become one: the stored row keeps it, else the first; their quantities add up.
+    void MergeSameBatches()
+    {
+        QHash<QString, TdxTreeListNode *> first;
+        QList<TdxTreeListNode *> gone;
+        for (int i = 0; i < m_r.Grid->count(); ++i) {
+            TdxTreeListNode *row = m_r.Grid->item(i);
+            if (row->text(m_c.BatchNo).isEmpty())
+                continue;
+            const QString key = KeyOf(row);
+            TdxTreeListNode *kept = first.value(key);
+            if (!kept) {
+                first.insert(key, row);
+                continue;
+            }
+            TdxTreeListNode *other = row;
+            if (IsStored(row) && !IsStored(kept)) {
+                std::swap(kept, other);
+                first.insert(key, kept);
+            } else if (IsStored(row)) {
+                continue; // two stored lines of one batch are the document's own, not the split's
+            }
+            SetQuantity(kept, kept->number(m_c.Quantity) + other->number(m_c.Quantity));
+            kept->setText(m_c.State, QStringLiteral("0"));
+            gone << other;
+        }
+        for (TdxTreeListNode *row : std::as_const(gone))
+            m_r.Grid->deleteNode(row);
+    }
+    bool IsStored(TdxTreeListNode *row) const { return m_c.DetailID >= 0 && !row->text(m_c.DetailID).isEmpty(); }
+
     double Round(double v) const { return toolkit::RoundValue(m_r.Places, v); }
 
     std::optional<double> Stored(TdxTreeListNode *row) const
@@ -298,23 +366,19 @@ private:
 
     void TakeBatch(TdxTreeListNode *row, const TBatchRow &b)
     {
+        Unregister(row);
         row->setText(m_c.BatchNo, b.BatchNo);
         row->setValue(m_c.BatchPrice >= 0 ? m_c.BatchPrice : m_c.Price, b.Price);
         row->setText(m_c.LibNo, b.LibNo);
         row->setValue(m_c.Amount, row->number(m_c.Quantity) * row->number(m_c.Price));
+        Register(row);
     }
 
     // Another row of the material on the batch that is not waiting for its own split.
-    TdxTreeListNode *RowOfBatch(const TBatchRow &b, TdxTreeListNode *except,
-                                const QSet<TdxTreeListNode *> &pending) const
+    TdxTreeListNode *RowOfBatch(const TBatchRow &b, TdxTreeListNode *except) const
     {
-        for (int i = 0; i < m_r.Grid->count(); ++i) {
-            TdxTreeListNode *n = m_r.Grid->item(i);
-            if (n != except && !pending.contains(n) && n->text(m_c.ResID) == b.ResID && n->text(m_c.LibNo) == b.LibNo &&
-                n->text(m_c.BatchNo) == b.BatchNo)
-                return n;
-        }
-        return nullptr;
+        TdxTreeListNode *n = m_rowOn.value(Key(b.ResID, b.LibNo, b.BatchNo));
+        return n != except ? n : nullptr;
     }
 
     // A copy of the row with every column, placed just before it: a new line (no stored identifier, no batch).
@@ -332,6 +396,9 @@ private:
     const TSplitRequest &m_r;
     const TSplitColumns &m_c;
     QList<TBatchRow> m_batches;
+    QHash<QString, qsizetype> m_batchAt;          // a batch by material, depot and number
+    QHash<QString, QList<qsizetype>> m_batchesOf; // the batches of a material, in batch order
+    QHash<QString, TdxTreeListNode *> m_rowOn;    // the row that takes a batch
     QList<TdxTreeListNode *> m_short;
 };
 

@@ -98,7 +98,9 @@ enum class TBatchCheck {
 // With split, each short row is then spread over the project's batches of its material (its own batch, then
 // others of its depot, then any depot, each in batch order): a share goes to the row itself while it has no
 // batch, to a row of the document that already takes that batch (the two are never duplicated), else to a
-// new row placed before it; a need left over stays in a red row. A batch query that cannot run raises.
+// new row placed before it; a need left over stays in a red row. Every batch ends on one row: rows the split left
+// on one batch are merged (the stored row keeps it), so what it gives passes the save's duplicate check. The check
+// and the split grow with the rows and batches, not with their product. A batch query that cannot run raises.
 TBatchCheck CheckBatches(db::TIntfDbOp &db, const TSplitRequest &request, bool split);
 
 } // namespace senvara::ledger

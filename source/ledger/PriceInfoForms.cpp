@@ -2,10 +2,10 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/RightsControl.h"
+#include "ledger/BatchSplit.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "ledger/BatchSplit.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridSetup.h"
 
@@ -80,8 +80,11 @@ void TPricePane::AddColumns(const QStringList &captions, int priceColumn)
 
 void TPricePane::SetPriceVisible(bool visible)
 {
-    if (TdxTreeListColumn *c = m_grid->column(m_priceColumn))
+    // withheld, not merely hidden: no column dialog shows it again, no export or print of the pane has it
+    if (TdxTreeListColumn *c = m_grid->column(m_priceColumn)) {
+        c->setWithheld(!visible);
         c->setVisible(visible);
+    }
 }
 
 void TPricePane::ClearGrid()

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QBuffer>
+#include <algorithm>
 
 namespace senvara::middleware {
 
@@ -15,19 +16,29 @@ QByteArray DataSetToDataPacket(const platform::TDataSet &dataSet)
     return bytes;
 }
 
-bool StreamToDataSet(const QByteArray &bytes, platform::TDataSet &dataSet)
+bool StreamToDataSet(const QByteArray &bytes, platform::TDataSet &dataSet, qint64 *valuesLeft, QString *tooLarge)
 {
+    if (tooLarge)
+        tooLarge->clear();
     if (bytes.isEmpty())
         return false;
     try {
         dataSet.Close();
         if (!dataSet.IndexFieldNames().isEmpty())
             dataSet.SetIndexFieldNames(QString());
-        QByteArray copy = bytes;
-        QBuffer buffer(&copy);
+        QBuffer buffer;
+        buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        dataSet.LoadFromStream(buffer);
+        const qint64 most = valuesLeft ? std::min(*valuesLeft, platform::TDataSet::kMaxImageValues)
+                                       : platform::TDataSet::kMaxImageValues;
+        dataSet.LoadFromStream(buffer, false, most);
+        if (valuesLeft)
+            *valuesLeft -= qint64(dataSet.RecordCount()) * dataSet.FieldCount();
         return true;
+    } catch (const platform::EDataSetTooLarge &e) {
+        if (tooLarge)
+            *tooLarge = e.Message();
+        return false;
     } catch (const std::exception &) {
         return false;
     }

@@ -183,10 +183,12 @@ bool TDBAccessor::ZipDataSet(const platform::TDataSet &dataSet, QByteArray &out,
     return false;
 }
 
-bool TDBAccessor::LoadImage(const QByteArray &compressed, platform::TDataSet &dataSet) const
+bool TDBAccessor::LoadImage(const QByteArray &compressed, platform::TDataSet &dataSet, QString &tooLarge,
+                            qint64 *valuesLeft) const
 {
+    tooLarge.clear();
     QByteArray image;
-    return DecompressByMode(Mode(), compressed, image) && StreamToDataSet(image, dataSet);
+    return DecompressByMode(Mode(), compressed, image) && StreamToDataSet(image, dataSet, valuesLeft, &tooLarge);
 }
 
 void TDBAccessor::PutDatabase(TParcel &p) const
@@ -277,7 +279,7 @@ bool TDBAccessor::Run(const TTask &task, const std::function<void(TParcel &)> &f
     {
         std::lock_guard lock(m_lock);
         m_lastRequest = request.SaveToBytes();
-        m_lastReply = response;
+        m_lastReply = response.left(kKeptReplyBytes); // kept to look at, not the whole reply
     }
     bool ok = false;
     if (!sent) {
@@ -370,6 +372,7 @@ bool TDBAccessor::ExecuteProc(const QString &procName, TParcel *procParams, int 
 {
     static const TTask task{56, "0205605", "0206207", "0206208", "0205609"};
     m_resultSets.clear();
+    m_resultValuesLeft = kMaxReplyValues;
     datasetCount = 0;
     if (!Ready(56, procName.isEmpty() ? 0 : 1)) {
         return NotReady(task);
@@ -420,7 +423,7 @@ bool TDBAccessor::ExecuteProc(const QString &procName, TParcel *procParams, int 
             return false;
         }
     } else {
-        SetError(reply.GetEncryptedString("ErrorCode"), reply.GetEncryptedString("ErrorText"));
+        SetError(NodeText(reply.GetEncryptedString("ErrorCode")), NodeText(reply.GetEncryptedString("ErrorText")));
     }
     datasetCount = reply.GetInteger("DatasetCount");
     for (int i = 0; i < datasetCount && i < 4096; ++i)
@@ -432,11 +435,17 @@ bool TDBAccessor::LoadResultDataSet(int index, platform::TDataSet &dataSet)
 {
     if (index < 0 || index >= m_resultSets.size())
         return false;
+    QString tooLarge;
+    bool loaded = false;
     try {
-        return LoadImage(m_resultSets.at(index), dataSet) && dataSet.Active();
+        // the result sets of one reply share its bound
+        loaded = LoadImage(m_resultSets.at(index), dataSet, tooLarge, &m_resultValuesLeft) && dataSet.Active();
     } catch (const std::exception &) {
-        return false;
+        loaded = false;
     }
+    if (!tooLarge.isEmpty())
+        SetError(QStringLiteral("0205612"), tooLarge);
+    return loaded;
 }
 
 bool TDBAccessor::CreateDataSet(const QString &sql, platform::TDataSet &dataSet)
@@ -458,13 +467,15 @@ bool TDBAccessor::CreateDataSet(const QString &sql, platform::TDataSet &dataSet)
             reply, true, sql))
         return false;
     bool loaded = false;
+    QString tooLarge;
     try {
-        loaded = LoadImage(reply.GetBinary("Dataset"), dataSet);
+        loaded = LoadImage(reply.GetBinary("Dataset"), dataSet, tooLarge);
     } catch (const std::exception &) {
         loaded = false;
     }
     if (!loaded) {
-        SetError(QStringLiteral("0206107"), QStringLiteral("Decompress the return dataset fail."));
+        SetError(QStringLiteral("0206107"),
+                 tooLarge.isEmpty() ? QStringLiteral("Decompress the return dataset fail.") : tooLarge);
         if (RaiseApplies(61))
             Raise(LastErrorText());
         return false;
@@ -776,8 +787,10 @@ bool TDBAccessor::FetchPage(int pageSize, int pageNumber, platform::TDataSet &pa
         SetError(QStringLiteral("0207108"), QStringLiteral("Decompress the return data failed."));
         return false;
     }
-    if (!StreamToDataSet(image, page)) {
-        SetError(QStringLiteral("0207107"), QStringLiteral("Load dataset from stream failed."));
+    QString tooLarge;
+    if (!StreamToDataSet(image, page, nullptr, &tooLarge)) {
+        SetError(QStringLiteral("0207107"),
+                 tooLarge.isEmpty() ? QStringLiteral("Load dataset from stream failed.") : tooLarge);
         return false;
     }
     return true;
@@ -864,6 +877,18 @@ bool TDBAccessor::CreateDataSetByPages(const QString &sql, int pageSize, platfor
             ok = false;
             break;
         }
+        // The pages of one query together hold what one reply may: the records the node announces, and those
+        // that came, within kMaxReplyValues values.
+        const qint64 values = qint64(std::max(all, dataSet.RecordCount() + page.RecordCount())) * page.FieldCount();
+        if (values > kMaxReplyValues) {
+            SetError(QStringLiteral("0207107"),
+                     QStringLiteral("查询结果过大：%1 条记录、%2 个字段，超过一次可读入的 %3 个值")
+                         .arg(std::max(all, dataSet.RecordCount() + page.RecordCount()))
+                         .arg(page.FieldCount())
+                         .arg(kMaxReplyValues));
+            ok = false;
+            break;
+        }
         if (!dataSet.Active()) {
             if (!CopyDataSet(page, dataSet)) {
                 ok = false;
@@ -876,7 +901,12 @@ bool TDBAccessor::CreateDataSetByPages(const QString &sql, int pageSize, platfor
             OnDatasetFetchProgress(pages, n + 1);
         WaitWithMessages(m_timings.pagePauseMs);
     }
+    // the failure that stopped the fetch stays the one reported, whatever the close says
+    const QString code = ok ? QString() : LastErrorCode(), text = ok ? QString() : LastErrorText();
+    const TTaskFailure kind = LastFailure();
     ClosePageQuery();
+    if (!code.isEmpty())
+        SetError(code, text, kind);
     if (dataSet.Active())
         dataSet.First();
     if (!ok && raise)

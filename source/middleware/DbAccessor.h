@@ -4,10 +4,12 @@
 // record updated, a set of records committed by key, and transactions kept alive by heartbeats. Every operation
 // is one task on the task channel of a user connection; payloads travel compressed in the connection's mode.
 //
-// Datasets travel as the binary image of DataSetImage.h. A task answers with "ProcessResult" and, on a
-// refusal, the node's "ErrorCode" and "ErrorText"; the accessor's own failures carry the codes of its task
-// table (not ready, invalid reply, no reply ...). Inside a transaction a failing call raises EAccessorError
-// with the error text while RaiseInTransaction is on.
+// Datasets travel as the binary image of DataSetImage.h, read within its bounds: an image too large is refused
+// with the call's dataset code and a text that says so (the result sets of one procedure call share one reply's
+// bound, code "0205612"), and the pages of one query together hold no more than one reply may. A task answers with
+// "ProcessResult" and, on a refusal, the node's "ErrorCode" and "ErrorText"; the accessor's own failures carry the
+// codes of its task table (not ready, invalid reply, no reply ...). Inside a transaction a failing call raises
+// EAccessorError with the error text while RaiseInTransaction is on.
 //
 // What this client expects of a node beyond the field lists (the node server is the site's; see README):
 //   - task 54 with HasResult false answers "ReturnValue" = the number of rows the statement changed;
@@ -166,7 +168,9 @@ private:
     bool NotReady(const TTask &task);
     bool RaiseApplies(int taskId) const;
     bool CompressDataSet(const platform::TDataSet &dataSet, QByteArray &out) const;
-    bool LoadImage(const QByteArray &compressed, platform::TDataSet &dataSet) const;
+    // tooLarge says why an image too large for its bounds was refused (empty for other failures).
+    bool LoadImage(const QByteArray &compressed, platform::TDataSet &dataSet, QString &tooLarge,
+                   qint64 *valuesLeft = nullptr) const;
     QString Mode() const;
     bool OpenPageQuery(const QString &sql);
     bool FetchPage(int pageSize, int pageNumber, platform::TDataSet &page);
@@ -194,6 +198,7 @@ private:
     bool m_queueMode = false;
     std::vector<std::unique_ptr<TParcel>> m_queued;
     QList<QByteArray> m_resultSets;
+    qint64 m_resultValuesLeft = 0; // what the result sets loaded leave of the reply's bound
 
     TBalanceTarget m_transactionTarget, m_pageQueryTarget;
     // What the heartbeats need, copied on the caller's thread when a transaction or page query opens.

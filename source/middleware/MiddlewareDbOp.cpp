@@ -5,6 +5,7 @@
 #include "middleware/Plugins.h"
 #include "middleware/Reconnector.h"
 #include "middleware/SystemHelpers.h"
+#include "middleware/TaskCalls.h"
 #include "middleware/UserConnection.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
@@ -34,11 +35,6 @@ const QString kLostText = QStringLiteral("服务器连接断开,请检查网络,
 const QString kCommitUnknownText =
     QStringLiteral("提交时中间件服务器没有回答，无法确认本次修改是否已保存。请在连接恢复后刷新，核对后再保存。");
 
-QString NodeInfoFile()
-{
-    return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
-}
-
 // A stored password: enciphered under the installation's transfer key ("DES:" + hex), or plain (then rewritten
 // enciphered; kept as it is while no key is set, since a node cannot be reached without one anyway).
 QString ReadPassword(TIniFile &ini, const QString &key)
@@ -46,7 +42,10 @@ QString ReadPassword(TIniFile &ini, const QString &key)
     const QString stored = ini.ReadString(kSection, key);
     if (stored.isEmpty())
         return {};
-    const QString transferKey = db::ConfiguredTransferKey();
+    // a key the connection refuses enciphers nothing either
+    QString transferKey = db::ConfiguredTransferKey();
+    if (!TUserConnection::UsableTransferKey(transferKey))
+        transferKey.clear();
     if (stored.startsWith(kEnciphered)) {
         if (transferKey.isEmpty())
             return {};
@@ -122,10 +121,9 @@ QVariant BoundValue(const QVariant &v)
 
 bool ReadNodeInfo(db::TNodeInfo &info, TNodePorts &ports)
 {
-    const QString file = NodeInfoFile();
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(db::NodeInfoFile()))
         return false;
-    TIniFile ini(file);
+    TIniFile ini = db::NodeInfoIni(); // the password is written back enciphered: the file stays its owner's
     info.RootNodeAddress = ini.ReadString(kSection, QStringLiteral("RootNodeAddress"));
     info.RootNodeID = ini.ReadString(kSection, QStringLiteral("RootNodeID"));
     info.UserId = ini.ReadString(kSection, QStringLiteral("UserId"));
@@ -944,7 +942,7 @@ bool TInstMiddlewareOp::RunStockRecalc(const QString &moduleName, TParcel &in, T
         if (OnModuleState)
             OnModuleState(out.GetString("StateName"));
         if (out.GetBoolean("OK")) {
-            const QString error = out.GetString("Error");
+            const QString error = NodeText(out.GetString("Error"));
             result = error.isEmpty();
             if (!result)
                 errorText = error; // finished with an error: a failure, not a success

@@ -121,6 +121,7 @@ void TParcel::Clear()
     m_blockSize = 0;
     m_count = 0;
     m_dataSize = 0;
+    m_valuesLeft = kMaxReplyValues;
 }
 
 char *TParcel::Entry(int i) const
@@ -384,9 +385,9 @@ bool TParcel::GetStream(QByteArrayView name, QIODevice &stream) const
     return written;
 }
 
-bool TParcel::GetDataSet(QByteArrayView name, platform::TDataSet &dataSet) const
+bool TParcel::GetDataSet(QByteArrayView name, platform::TDataSet &dataSet, QString *tooLarge) const
 {
-    return StreamToDataSet(GetRawString(name), dataSet);
+    return StreamToDataSet(GetRawString(name), dataSet, &m_valuesLeft, tooLarge);
 }
 
 QByteArray TParcel::SaveToBytes() const
@@ -452,6 +453,7 @@ bool TParcel::LoadBody(int count, int dataSize, const char *body)
                 size_t(qsizetype(kEntrySize) * count + dataSize));
     m_count = count;
     m_dataSize = dataSize;
+    m_valuesLeft = kMaxReplyValues;
     return true;
 }
 

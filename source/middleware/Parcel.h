@@ -13,6 +13,8 @@
 // Loading a byte form from a peer checks everything before it is used: Count 0..128, DataSize 0..the frame
 // limit, every value inside the data area and back to back in order of addition (the only layout a writer
 // produces), fixed-size values of their exact size. Anything else leaves the parcel empty and returns false.
+#include "middleware/DataSetImage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -117,8 +119,9 @@ public:
     // field leaves it empty. False only when the stream could not be emptied or written.
     bool GetStream(QByteArrayView name, QIODevice &stream) const;
     // The dataset, closed first, receives the image; false for a missing or empty value (dataset untouched)
-    // or an image it cannot read.
-    bool GetDataSet(QByteArrayView name, platform::TDataSet &dataSet) const;
+    // or an image it cannot read. The images of one parcel (one reply) hold kMaxReplyValues values together
+    // (DataSetImage.h); an image beyond that, or beyond what one image may hold, is refused and tooLarge says so.
+    bool GetDataSet(QByteArrayView name, platform::TDataSet &dataSet, QString *tooLarge = nullptr) const;
 
     // The byte form.
     QByteArray SaveToBytes() const;
@@ -158,6 +161,8 @@ private:
     QByteArray m_key;
     std::unique_ptr<TFieldCipher> m_cipher;
     qsizetype m_framedLength = 0;
+    // What the images read from this parcel leave of kMaxReplyValues (reset by a load and by Clear).
+    mutable qint64 m_valuesLeft = kMaxReplyValues;
 };
 
 } // namespace senvara::middleware

@@ -127,7 +127,7 @@ bool TDllPlugin::CallPlugin(const QString &pluginId, const QString &pluginPasswo
     TPluginExchange x;
     const TPluginOutcome outcome = ExchangePlugin(m_connection.data(), m_targetNodeId, m_taskTimeout, pluginId,
                                                   pluginPassword, m_targetDatabaseId, inParcel, &outParcel, x);
-    m_lastReply = QString::fromLatin1(x.reply.toHex());
+    m_lastReply = KeptReplyText(x.reply);
     switch (outcome) {
     case TPluginOutcome::Ok:
         if (OnBinaryRPCSuccess)
@@ -162,7 +162,7 @@ bool TDllPlugin::LoadOrUnload(int taskId, const QString &pluginId, const QString
     QByteArray response;
     if (!CommitTask(*connection, m_targetNodeId, request, response, m_taskTimeout))
         return Fail(QString::fromLatin1(codes[2]), kTaskNoReplyText, false);
-    m_lastReply = QString::fromLatin1(response.toHex());
+    m_lastReply = KeptReplyText(response);
     TParcel reply;
     QString code, text;
     switch (ReadTaskReply(response, request.Key(), reply, code, text)) {
@@ -246,7 +246,8 @@ bool TRemoteFiles::GetDiskList(QString &disks)
     return true;
 }
 
-bool TRemoteFiles::ListFiles(const QString &path, int attributes, const QString &mask, platform::TDataSet &fileList)
+bool TRemoteFiles::ListFiles(const QString &path, int attributes, const QString &mask, platform::TDataSet &fileList,
+                             QString *tooLarge)
 {
     TParcel out;
     const bool ok = Call(
@@ -260,9 +261,12 @@ bool TRemoteFiles::ListFiles(const QString &path, int attributes, const QString 
     fileList.Close();
     if (!fileList.IndexFieldNames().isEmpty())
         fileList.SetIndexFieldNames(QString());
+    QString refused;
     if (ok)
-        out.GetDataSet("FileList", fileList);
-    return ok;
+        out.GetDataSet("FileList", fileList, &refused);
+    if (tooLarge)
+        *tooLarge = refused;
+    return ok && refused.isEmpty();
 }
 
 bool TRemoteFiles::MakeDir(const QString &dirName)

@@ -51,6 +51,7 @@ public:
     bool UnloadPlugin(const QString &pluginId, const QString &pluginPassword);
     // The last error, cleared afterwards.
     void GetLastError(QString &code, QString &text);
+    // What is kept of the last reply (KeptReplyText of TaskCalls.h).
     const QString &LastReplyText() const { return m_lastReply; }
 
 private:
@@ -89,8 +90,9 @@ public:
 
     bool GetDiskList(QString &disks);
     // fileList receives the entries: FileName, FileAttr (bit 16: a folder), FileSize, FileDateTime
-    // ("yyyyMMddHHmmss").
-    bool ListFiles(const QString &path, int attributes, const QString &mask, platform::TDataSet &fileList);
+    // ("yyyyMMddHHmmss"). A list too large to hold fails, and tooLarge says why.
+    bool ListFiles(const QString &path, int attributes, const QString &mask, platform::TDataSet &fileList,
+                   QString *tooLarge = nullptr);
     bool MakeDir(const QString &dirName);
     bool RemoveDir(const QString &dirName);
     bool DeleteFile(const QString &fileName);

@@ -112,7 +112,7 @@ bool TUserManage::FetchUserList(platform::TDataSet &dataSet)
     QByteArray response;
     if (!CommitTask(*connection, m_targetNodeId, request, response, m_taskTimeout))
         return Fail(QStringLiteral("0200104"), kTaskNoReplyText, OnFetchUserListFail);
-    m_lastReply = QString::fromLatin1(response.toHex());
+    m_lastReply = KeptReplyText(response);
     TParcel reply;
     QString code, text;
     switch (ReadTaskReply(response, request.Key(), reply, code, text)) {
@@ -121,9 +121,11 @@ bool TUserManage::FetchUserList(platform::TDataSet &dataSet)
     case TTaskReply::Ok: break;
     }
     QByteArray image;
+    QString tooLarge;
     if (!DecompressByMode(connection->CompressMode(), reply.GetBinary("UserList"), image) ||
-        !StreamToDataSet(image, dataSet))
-        return Fail(QStringLiteral("0200105"), QStringLiteral("Decompress the return dataset fail."),
+        !StreamToDataSet(image, dataSet, nullptr, &tooLarge))
+        return Fail(QStringLiteral("0200105"),
+                    tooLarge.isEmpty() ? QStringLiteral("Decompress the return dataset fail.") : tooLarge,
                     OnFetchUserListFail);
     if (OnFetchUserListSuccess)
         OnFetchUserListSuccess();

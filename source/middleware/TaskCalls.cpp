@@ -47,6 +47,18 @@ void PutTaskHeader(TUserConnection &connection, const QString &targetNodeId, TPa
     PutTaskHeader(TTaskIdentity::Of(connection), targetNodeId, parcel, taskId);
 }
 
+QString NodeText(const QString &text)
+{
+    if (text.size() <= kMaxNodeTextLength)
+        return text;
+    return text.left(kMaxNodeTextLength) + QStringLiteral("…");
+}
+
+QString KeptReplyText(const QByteArray &reply)
+{
+    return QString::fromLatin1(reply.left(kKeptReplyBytes).toHex());
+}
+
 TTaskReply ReadTaskReply(const QByteArray &bytes, const QByteArray &key, TParcel &reply, QString &errorCode,
                          QString &errorText)
 {
@@ -56,8 +68,8 @@ TTaskReply ReadTaskReply(const QByteArray &bytes, const QByteArray &key, TParcel
         return TTaskReply::Invalid;
     if (reply.GetBoolean("ProcessResult"))
         return TTaskReply::Ok;
-    errorCode = reply.GetEncryptedString("ErrorCode");
-    errorText = reply.GetEncryptedString("ErrorText");
+    errorCode = NodeText(reply.GetEncryptedString("ErrorCode"));
+    errorText = NodeText(reply.GetEncryptedString("ErrorText"));
     return TTaskReply::Refused;
 }
 

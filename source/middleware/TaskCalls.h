@@ -38,8 +38,18 @@ inline const QString kTaskNotReadyText = QStringLiteral("System not ready to com
 inline const QString kTaskInvalidReplyText = QStringLiteral("The response message is invalid.");
 inline const QString kTaskNoReplyText = QStringLiteral("Communication error on commit task.");
 
+// A text a node sent to be shown or kept (an error text, a login's refusal), cut to kMaxNodeTextLength
+// characters: a reply of megabytes of text would only freeze the box that shows it.
+inline constexpr qsizetype kMaxNodeTextLength = 2000;
+QString NodeText(const QString &text);
+// What is kept of a reply to look at later: the hex text of its first kKeptReplyBytes bytes (the whole reply
+// as hex would cost four times its size).
+inline constexpr qsizetype kKeptReplyBytes = 4096;
+QString KeptReplyText(const QByteArray &reply);
+
 // How a task's reply reads: "ProcessResult" true (Ok) or false (Refused: errorCode and errorText from the
-// enciphered "ErrorCode" and "ErrorText"), or a reply without fields or not a parcel at all (Invalid).
+// enciphered "ErrorCode" and "ErrorText", as NodeText keeps them), or a reply without fields or not a parcel at
+// all (Invalid).
 enum class TTaskReply { Ok, Refused, Invalid };
 TTaskReply ReadTaskReply(const QByteArray &bytes, const QByteArray &key, TParcel &reply, QString &errorCode,
                          QString &errorText);

@@ -6,6 +6,7 @@
 #include "middleware/MessageSocket.h"
 #include "middleware/Sockets.h"
 #include "middleware/SystemHelpers.h"
+#include "middleware/TaskCalls.h"
 #include "platform/core/AnsiText.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
@@ -55,9 +56,11 @@ bool TParcelQueue::Push(std::unique_ptr<TParcel> parcel)
 {
     {
         std::lock_guard lock(m_lock);
-        if (int(m_items.size()) >= m_capacity)
+        const qsizetype bytes = parcel ? parcel->BlockSize() : 0;
+        if (int(m_items.size()) >= m_capacity || (m_maxBytes > 0 && !m_items.empty() && m_bytes + bytes > m_maxBytes))
             return false; // the parcel goes with the unique_ptr
         m_items.push_back(std::move(parcel));
+        m_bytes += bytes;
     }
     m_arrived.notify_one();
     return true;
@@ -70,6 +73,7 @@ std::unique_ptr<TParcel> TParcelQueue::Pop()
         return nullptr;
     auto parcel = std::move(m_items.front());
     m_items.pop_front();
+    m_bytes -= parcel ? parcel->BlockSize() : 0;
     return parcel;
 }
 
@@ -80,6 +84,7 @@ std::unique_ptr<TParcel> TParcelQueue::PopWait(int ms)
         return nullptr;
     auto parcel = std::move(m_items.front());
     m_items.pop_front();
+    m_bytes -= parcel ? parcel->BlockSize() : 0;
     return parcel;
 }
 
@@ -87,6 +92,7 @@ void TParcelQueue::Reset()
 {
     std::lock_guard lock(m_lock);
     m_items.clear();
+    m_bytes = 0;
 }
 
 int TParcelQueue::Size() const
@@ -95,11 +101,16 @@ int TParcelQueue::Size() const
     return int(m_items.size());
 }
 
+qsizetype TParcelQueue::Bytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_bytes;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 TUserConnection::TUserConnection(QObject *parent)
-    : QObject(parent), m_transferKey(db::ConfiguredTransferKey()),
-      m_now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_pool(&SocketPool())
+    : QObject(parent), m_now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_pool(&SocketPool())
 {
     for (QTimer *t : {&m_dispatchTimer, &m_cleanupTimer, &m_loginTimer, &m_logoutTimer})
         t->setSingleShot(true);
@@ -114,6 +125,11 @@ TUserConnection::TUserConnection(QObject *parent)
         Disconnect();
     });
     TSystemCritical::HoldForConnection();
+    // The installation's key passes the same checks as any other: a blank or overlong one is refused in the
+    // same words, and the connection stays without a key (Connect then refuses).
+    const QString configured = db::ConfiguredTransferKey();
+    if (!configured.isEmpty())
+        SetTransferKey(configured);
 }
 
 TUserConnection::~TUserConnection()
@@ -166,10 +182,15 @@ bool TUserConnection::SetPort(int &port, int value)
     return true;
 }
 
-bool TUserConnection::SetTransferKey(const QString &value)
+bool TUserConnection::UsableTransferKey(const QString &key)
 {
     // The field cipher takes keys of 1 to 56 bytes; a longer one would leave every parcel without its key.
-    if (value.trimmed().isEmpty() || TParcel::KeyBytes(value).size() > kMaxKeyBytes)
+    return !key.trimmed().isEmpty() && TParcel::KeyBytes(key).size() <= kMaxKeyBytes;
+}
+
+bool TUserConnection::SetTransferKey(const QString &value)
+{
+    if (!UsableTransferKey(value))
         return Refuse(QStringLiteral("Invalid transfer key! "));
     m_transferKey = value;
     return true;
@@ -283,8 +304,10 @@ std::unique_ptr<TParcel> TUserConnection::PopRequest()
 
 bool TUserConnection::PushResponse(std::unique_ptr<TParcel> parcel)
 {
-    if (!m_responses.Push(std::move(parcel)))
+    if (!m_responses.Push(std::move(parcel))) {
+        ++m_droppedResponses;
         return false;
+    }
     QMetaObject::invokeMethod(this, &TUserConnection::OnResponseQueued, Qt::QueuedConnection);
     return true;
 }
@@ -831,7 +854,7 @@ void TUserConnection::HandleLoginReply(TParcel &response)
         Fire(OnLoginSuccess);
         return;
     }
-    SetError(QStringLiteral("01001"), response.GetEncryptedString("FailReason"));
+    SetError(QStringLiteral("01001"), NodeText(response.GetEncryptedString("FailReason")));
     m_loginTimer.stop();
     m_sessionId = 0;
     if (m_socket)

@@ -5,8 +5,10 @@
 // root's tree and, on request, a table of node loads, and logs out.
 //
 // Requests go out through a queue of 64 parcels and a send thread; replies and notices come in through a
-// receive thread and a queue of 512 parcels and are handled on the owner's thread, 50 ms after the first one
-// arrives. Tasks (TaskCalls.h) use the connection's keys, sessions and addressing over pooled sockets.
+// receive thread and a queue of 512 parcels and at most kResponseBytes bytes (what a node sends while the
+// owner's thread waits in a task cannot pile up), and are handled on the owner's thread, 50 ms after the first
+// one arrives. A reply that finds the queue full is dropped. Tasks (TaskCalls.h) use the connection's keys, sessions
+// and addressing over pooled sockets.
 //
 // Connect, Login, Logout and Disconnect run on the owner's (the window's) thread and keep it processing events
 // while they wait.
@@ -51,21 +53,26 @@ struct TNodeAddress {
     int MsgPort = 0;
 };
 
-// A queue of parcels it owns, of fixed capacity, safe between threads.
+// A queue of parcels it owns, of fixed capacity in parcels and, with maxBytes, in the bytes their blocks hold,
+// safe between threads.
 class TParcelQueue {
 public:
-    explicit TParcelQueue(int capacity) : m_capacity(capacity) {}
-    // False (and the parcel is freed) when the queue is full.
+    explicit TParcelQueue(int capacity, qsizetype maxBytes = 0) : m_capacity(capacity), m_maxBytes(maxBytes) {}
+    // False (and the parcel is freed) when the queue is full: every slot taken, or the parcel's block would pass
+    // maxBytes (a parcel always fits an empty queue).
     bool Push(std::unique_ptr<TParcel> parcel);
     std::unique_ptr<TParcel> Pop();
     // Waits up to ms for a parcel.
     std::unique_ptr<TParcel> PopWait(int ms);
     void Reset();
     int Size() const;
+    qsizetype Bytes() const;
     int Capacity() const { return m_capacity; }
 
 private:
     const int m_capacity;
+    const qsizetype m_maxBytes;
+    qsizetype m_bytes = 0;
     mutable std::mutex m_lock;
     std::condition_variable m_arrived;
     std::deque<std::unique_ptr<TParcel>> m_items;
@@ -88,6 +95,8 @@ class TUserConnection : public QObject {
 public:
     static constexpr int kRequestSlots = 64;
     static constexpr int kResponseSlots = 512;
+    // Twice the largest frame: the queue of replies holds one of any size and never much more.
+    static constexpr qsizetype kResponseBytes = qsizetype(2) * kMaxFrameLength;
 
     explicit TUserConnection(QObject *parent = nullptr);
     ~TUserConnection() override;
@@ -95,9 +104,11 @@ public:
     // ---- properties: a refused value shows a box captioned "Invalid", keeps the old value, returns false ----
     // The key of every encrypted field; by default the installation's transfer key from the settings, empty
     // when none is set (Connect then refuses with "01001"). There is no built-in key. A key whose GBK form is
-    // longer than the cipher takes (56 bytes) is refused like a blank one.
+    // longer than the cipher takes (56 bytes) is refused like a blank one, from the settings as well.
     const QString &TransferKey() const { return m_transferKey; }
     bool SetTransferKey(const QString &value);
+    // Not blank, and no longer than the cipher takes.
+    static bool UsableTransferKey(const QString &key);
     const QString &RootNodeId() const { return m_rootNodeId; }
     bool SetRootNodeId(const QString &value);
     const QString &RootNodeAddress() const { return m_rootNodeAddress; }
@@ -157,6 +168,10 @@ public:
     bool PushResponse(std::unique_ptr<TParcel> parcel);
     std::unique_ptr<TParcel> PopResponse();
     int QueuedRequests() const { return m_requests.Size(); }
+    int QueuedResponses() const { return m_responses.Size(); }
+    qsizetype QueuedResponseBytes() const { return m_responses.Bytes(); }
+    // Replies dropped because the queue was full.
+    int DroppedResponses() const { return m_droppedResponses.load(); }
 
     // Node list ("NodeId TAB NodeName TAB NodeType TAB NodeAddress TAB MsgPort TAB TaskPort" CR …) with its
     // port list ("WebPort TAB WsPort" CR …) merged into the node table.
@@ -275,7 +290,8 @@ private:
     bool m_dispatching = false;
 
     TParcelQueue m_requests{kRequestSlots};
-    TParcelQueue m_responses{kResponseSlots};
+    TParcelQueue m_responses{kResponseSlots, kResponseBytes};
+    std::atomic<int> m_droppedResponses{0};
     mutable std::mutex m_nodeLock;
     QList<TNodeAddressRecord> m_nodes;
     mutable std::mutex m_loadLock;

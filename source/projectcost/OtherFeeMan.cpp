@@ -172,7 +172,11 @@ bool TOtherFeeMan::SaveFee(TOtherFee &fee, const TOtherFee *opened)
         HintBox(QStringLiteral("没有此功能的权限！"));
         return false;
     }
-    const TFeeWrite written = StoreOtherFee(*DbOp(), fee, opened);
+    // the projects the user may see, read inside the save's transaction: the lists show the fees of no others
+    const auto allowed = [this](const QString &proNo) {
+        return ProjectShown(VisibleProjectNumbers(DbOp(), Workspace().LoggedInUser()), proNo);
+    };
+    const TFeeWrite written = StoreOtherFee(*DbOp(), fee, opened, allowed);
     if (!written.Refusal.isEmpty())
         HintBox(written.Refusal);
     return written.Ok;
@@ -300,7 +304,19 @@ QStringList TOtherFeeMan::GetPayees()
 
 bool TOtherFeeMan::PickProject(QString &proNo, QString &name)
 {
-    if (!Workspace().PickProject(proNo, name) || proNo.trimmed().isEmpty())
+    // the picker takes only a project whose fees the lists show: a group project the user may not see is there
+    // only as the way to the projects below it
+    std::optional<QSet<QString>> visible;
+    try {
+        visible = VisibleProjectNumbers(DbOp(), Workspace().LoggedInUser());
+    } catch (const db::EDatabaseError &e) {
+        ErrorBox(e.message());
+        return false;
+    }
+    const auto pickable = [&visible](const organisation::TProjectInfo &project) {
+        return ProjectShown(visible, project.ProNo);
+    };
+    if (!Workspace().PickProject(proNo, name, pickable) || proNo.trimmed().isEmpty())
         return false;
     proNo = proNo.trimmed();
     return true;

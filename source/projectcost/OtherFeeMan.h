@@ -93,6 +93,7 @@ public:
     bool FreeFeeNumber(const QString &number);
     QStringList GetFeeKinds();
     QStringList GetPayees();
+    // The workspace's project picker, taking only a project the user may see (whose fees the lists show).
     bool PickProject(QString &proNo, QString &name);
     bool PickHandler(QString &employeeId, QString &name);
     QString GetProjectName(const QString &proNo);

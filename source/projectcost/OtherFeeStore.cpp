@@ -185,7 +185,7 @@ std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &sear
     return fees;
 }
 
-TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened)
+TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened, const TProjectAllowed &allowed)
 {
     const bool isNew = opened == nullptr;
     TFeeWrite result;
@@ -205,9 +205,16 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened)
         if (!result.Refusal.isEmpty())
             return true;
         // a fee stays on the project it was saved for even when that project was deleted since
-        if ((isNew || opened->ProNo.trimmed() != fee.ProNo.trimmed()) && !ProjectInUse(db, fee.ProNo)) {
-            result.Refusal = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
-            return true;
+        if (isNew || opened->ProNo.trimmed() != fee.ProNo.trimmed()) {
+            if (!ProjectInUse(db, fee.ProNo)) {
+                result.Refusal = QStringLiteral("所选工程不存在或已删除，请重新选择工程！");
+                return true;
+            }
+            // a fee on a project the user may not see would be saved and then listed nowhere
+            if (allowed && !allowed(fee.ProNo.trimmed())) {
+                result.Refusal = QStringLiteral("您没有所选工程的浏览权限，请重新选择工程！");
+                return true;
+            }
         }
         if (!isNew) {
             const TStoredFee stored = LockStoredFee(db, fee.ID);

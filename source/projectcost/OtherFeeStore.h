@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,7 +61,12 @@ struct TFeeWrite {
 // payment lines paid, a new number for a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by
 // another clerk since opened was read
 // ("该费用已被他人修改，请刷新后查看！").
-TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened);
+// allowed, when given, says whether the user may see a project (asked inside the transaction): a new fee, or one
+// moved to another project, on a project it refuses is refused ("您没有所选工程的浏览权限，请重新选择工程！"), as
+// the lists would never show it.
+using TProjectAllowed = std::function<bool(const QString &proNo)>;
+TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened,
+                        const TProjectAllowed &allowed = {});
 // Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them, or when
 // one is no longer stored as shown (the fee of the same place in shown, as the clerk was shown it) because another
 // clerk saved it since ("该费用已被他人修改，请刷新后查看！"); a fee shown as nullptr (or none) is not compared.

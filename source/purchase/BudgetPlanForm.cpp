@@ -3,6 +3,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -104,10 +105,8 @@ void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
                     ColumnRights(LineGrid(), blcTenderAmount), showHide);
     rights.AddRight(QStringLiteral("217-2"), QStringLiteral("审核控制"), nullptr, disable);
     rights.AddRight(QStringLiteral("217-3"), QStringLiteral("单价不允许为0"), nullptr, disable);
-    rights.AddRight(QStringLiteral("218"), QStringLiteral("材料明细-隐藏计划单价"), ColumnRights(LineGrid(), blcPrice),
-                    showHide);
-    rights.AddRight(QStringLiteral("219"), QStringLiteral("材料明细-隐藏计划金额"), ColumnRights(LineGrid(), blcAmount),
-                    showHide);
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), blcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), blcAmount);
     rights.AddRight(QStringLiteral("219-1"), QStringLiteral("材料明细重复"), nullptr, disable);
 }
 

@@ -94,14 +94,10 @@ void TBudgetPlanMan::LineEdited(TdxTreeListNode *node, int column)
     SetLineCell(node, blcTenderAmount, RoundValue(LineColumnPlaces(g, blcTenderAmount), q * p));
 }
 
-void TBudgetPlanMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)
+void TBudgetPlanMan::FillPickedRow(TdxTreeListNode *, const materials::TResRec &)
 {
-    // a picked material gives the line its identity only: the budget price is the planner's (or a quote's), never
-    // the library's reference price
-    materials::TResRec picked = material;
-    picked.Price = LineCellNumber(node, LineColumns().Price);
-    picked.PanePrice = 0;
-    TPurchaseDocMan::FillPickedRow(node, picked);
+    // a picked material (the browser, 材料指引) gives the line its identity only: the quantities, prices, brand and
+    // remark the planner typed stay as they are, and the library's reference price and remark are not the plan's
 }
 
 QString TBudgetPlanMan::ZeroQuantityQuestion() const

@@ -1,9 +1,12 @@
 #include "purchase/ImportPlanResFrm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
+#include "document/FigureRights.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QDialog>
@@ -132,11 +135,22 @@ void TImportPlanResForm::SetImportKind(int kind)
 
 void TImportPlanResForm::SetPriceVisible(bool visible)
 {
-    // every page whose lines carry prices follows the calling module's price rights
-    for (TImportPage page : {TImportPage::Plan, TImportPage::Contract, TImportPage::InLib, TImportPage::OutLib}) {
-        LinesGrid(page)->column(ilcPrice)->setVisible(visible);
-        LinesGrid(page)->column(ilcAmount)->setVisible(visible);
-    }
+    // Every page whose lines carry prices follows the calling module's price rights, and the rights that withhold
+    // the listed kind's own figures: what either withholds is withheld (no column dialog shows it, no export or
+    // print of the grid has it).
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    const QString rights = user ? user->Permission : QString();
+    const std::optional<document::TDocModule> listed = TImportPlanResMan::ModuleOfKind(ImportKind());
+    const auto withheld = [&](document::TFigure figure) {
+        return !visible || (listed && document::FigureWithheld(rights, figure, {*listed}));
+    };
+    const bool price = withheld(document::TFigure::Price), amount = withheld(document::TFigure::Amount);
+    for (TImportPage page : {TImportPage::Plan, TImportPage::Contract, TImportPage::InLib, TImportPage::OutLib})
+        for (const auto &[column, hidden] : {std::pair{ilcPrice, price}, std::pair{ilcAmount, amount}}) {
+            TdxTreeListColumn *c = LinesGrid(page)->column(column);
+            c->setWithheld(hidden);
+            c->setVisible(!hidden);
+        }
 }
 
 void TImportPlanResForm::SetOnInsert(QObject *receiver, shell::TImportedLines onInsert)
@@ -160,6 +174,7 @@ void TImportPlanResForm::ShowLines(int kind, bool priceVisible, QObject *receive
     if (!m_man || !TImportPlanResMan::PageOfKind(kind))
         return;
     SetImportKind(kind);
+    m_callerPrices = priceVisible;
     SetPriceVisible(priceVisible);
     SetOnInsert(receiver, std::move(onInsert));
     // the documents as stored now, also when the window was open for another kind or project
@@ -183,6 +198,7 @@ bool TImportPlanResForm::PickNumber(int kind, QString &number)
     hide();
     SetOnInsert(nullptr, {});
     SetImportKind(kind);
+    SetPriceVisible(m_callerPrices); // the listed kind's figure rights over what the last caller showed
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("ImportPlanResPick"));
     dialog.setWindowTitle(windowTitle());

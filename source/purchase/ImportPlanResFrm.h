@@ -32,7 +32,8 @@ public:
     // The kind's page and the window caption (a code that names no page changes neither).
     void SetImportKind(int kind);
     int ImportKind() const { return m_man ? m_man->Kind() : 0; }
-    // 单价 and 金额 of the lines grids shown or hidden (the calling module's price rights).
+    // 单价 and 金额 of the lines grids shown or withheld: withheld where the calling module hides its price (visible
+    // false) or the user's rights withhold the listed kind's price or amount.
     void SetPriceVisible(bool visible);
     void SetOnInsert(QObject *receiver, shell::TImportedLines onInsert);
     // The 单据编号 of the focused contract / plan ("" without one).
@@ -57,6 +58,8 @@ private:
                    const char *linesName, const char *buttonName);
     // A window of its own again (after the modal pick lent it to its dialog).
     void BecomeWindow();
+
+    bool m_callerPrices = true; // the last caller shows its prices
 
     TImportPlanResMan *m_man = nullptr;
     std::array<QWidget *, kImportPageCount> m_pages{};

@@ -155,6 +155,22 @@ std::optional<TImportPage> TImportPlanResMan::PageOfKind(int kind)
     return row ? std::optional<TImportPage>(row->page) : std::nullopt;
 }
 
+std::optional<document::TDocModule> TImportPlanResMan::ModuleOfKind(int kind)
+{
+    using document::TDocModule;
+    switch (kind) {
+    case 1: return TDocModule::BudgetPlan;
+    case 2: return TDocModule::PurchasePlan;
+    case 3: return TDocModule::PurchaseRequisition;
+    case 4: return TDocModule::PurchaseContract;
+    case 5: return TDocModule::StockIn;
+    case 51: return TDocModule::PartyAStockIn;
+    case 6: return TDocModule::Issue;
+    case 61: return TDocModule::PartyAIssue;
+    default: return std::nullopt;
+    }
+}
+
 QString TImportPlanResMan::CaptionOfKind(int kind)
 {
     const TImportKindRow *row = KindRow(kind);

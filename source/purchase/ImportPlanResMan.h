@@ -9,6 +9,7 @@
 // requisitions (3), contracts (4), stock-ins (5 bought, 51 owner-supplied; returns to supplier are never listed)
 // and issues (6 bought, 61 owner-supplied; returns to store are never listed).
 #include "basedata/materials/MaterialTypes.h"
+#include "document/DocModules.h"
 #include "shell/ModuleInterfaces.h"
 #include "shell/WorkspaceModule.h"
 
@@ -67,6 +68,8 @@ public:
     // The kind's page (nullopt for a code that names none), window caption and whether its lines carry prices.
     static std::optional<TImportPage> PageOfKind(int kind);
     static QString CaptionOfKind(int kind);
+    // The module whose documents a kind lists (none for a code that names no page).
+    static std::optional<document::TDocModule> ModuleOfKind(int kind);
     // The columns of a page's document list and lines grid.
     static void DefineListColumns(TImportPage page, platform::TdxTreeList *list);
     static void DefineLineColumns(TImportPage page, platform::TdxTreeList *lines);

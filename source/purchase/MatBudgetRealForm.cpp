@@ -196,6 +196,17 @@ void TMatBudgetRealForm::SetManager(shell::TWorkspaceManager *manager)
     m_man->SetBudgetListGrid(tlBudgetList);
     m_man->SetMaterialsGrid(tlMaterials);
     m_man->SetAllMaterialsGrid(tlAllMaterials);
+    // the budget's prices and amounts are withheld as its form withholds them, the received ones as the stock-in's
+    // (the grids have their columns now)
+    using document::TDocModule;
+    using document::TFigure;
+    for (TdxTreeList *grid : {tlBudgetList, tlMaterials, tlAllMaterials})
+        m_figures.Forget(grid);
+    m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, {TDocModule::BudgetPlan});
+    m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, document::ReceivedKinds());
+    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials})
+        m_figures.AddBesideReceived(lines, TDocModule::BudgetPlan, brPlanPrice, brPlanAmount, brReceivedPrice,
+                                    brReceivedAmount);
     // the material grid always shows the focused plan
     tlBudgetList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
         GuardUi([this] { ShowFocusedPlan(); });
@@ -210,8 +221,10 @@ void TMatBudgetRealForm::ReloadModule()
 {
     for (TdxTreeList *grid : {tlBudgetList, tlMaterials, tlAllMaterials})
         grid->clearNodes();
-    if (Workspace() && Workspace()->LoggedInUser())
+    if (Workspace() && Workspace()->LoggedInUser()) {
         m_rights.ApplyRightsAfresh(Workspace()->LoggedInUser()->Permission);
+        m_figures.Apply(Workspace()->LoggedInUser()->Permission);
+    }
     pgcMain->setCurrentIndex(0);
     pgcFilter->setCurrentIndex(0);
     dtpBegin->setDate(QDate::currentDate());

@@ -5,6 +5,7 @@
 // page. Reports 13 (the focused plan), 14 (the list) and 15 (all materials) under "报表打印", each guarded by its
 // right (2101-2103, group 2100). The reading and filling is the shared budget plan manager's (BudgetReal.h).
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "shell/WorkspaceModule.h"
 
 class QAction;
@@ -77,6 +78,7 @@ private:
 
     TBudgetPlanMan *m_man = nullptr;
     organisation::TRightsControlList m_rights;
+    document::TWithheldFigures m_figures;
     platform::TdxTreeListView *m_listView = nullptr;
     platform::TdxTreeListView *m_materialsView = nullptr;
     platform::TdxTreeListView *m_allView = nullptr;

@@ -86,6 +86,12 @@ TProcurementSummaryForm::TProcurementSummaryForm(QWidget *parent) : TModuleForm(
     connect(actPrintPlanList, &QAction::triggered, this, Guarded([this] { PrintPlanList(); }));
     connect(actPrintAllLines, &QAction::triggered, this, Guarded([this] { PrintAllLines(); }));
 
+    // the plan's prices and amounts are withheld as its form withholds them, the arrived ones as the stock-in's
+    m_figures.AddColumn(tlPlans, plAmount, document::TFigure::Amount, {document::TDocModule::PurchasePlan});
+    for (TdxTreeList *lines : {tlPlanLines, tlAllLines})
+        m_figures.AddBesideReceived(lines, document::TDocModule::PurchasePlan, psPrice, psAmount, psArrivedPrice,
+                                    psArrivedAmount);
+
     m_rights.AddRight(QStringLiteral("2300"), QStringLiteral("采购计划汇总查询"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("2301"), QStringLiteral("打印当前采购单"), actPrintPlan, QString());
     m_rights.AddRight(QStringLiteral("2302"), QStringLiteral("打印采购单列表"), actPrintPlanList, QString());
@@ -166,6 +172,7 @@ void TProcurementSummaryForm::ReloadModule()
         return;
     m_man->SetGrids(tlPlans, tlPlanLines, tlAllLines);
     m_rights.ApplyRightsAfresh(m_man->UserRights());
+    m_figures.Apply(m_man->UserRights());
     pgcBottom->setCurrentIndex(0);
     tlAllLines->clearNodes();
     SearchPlans();

@@ -5,6 +5,7 @@
 // Prints through "报表打印": the current plan, the plan list, all lines. A double-click on a plan opens it in the
 // purchase plan module. Reading and printing are TProcurementSummaryMan's.
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "shell/WorkspaceModule.h"
 
 class QAction;
@@ -85,6 +86,7 @@ private:
 
     TProcurementSummaryMan *m_man = nullptr;
     organisation::TRightsControlList m_rights;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::purchase

@@ -67,6 +67,21 @@ TPurContractQueryForm::TPurContractQueryForm(TContractQueryMode mode, QWidget *p
     connect(actPrintContract, &QAction::triggered, this, Guarded([this] { PrintContract(); }));
     connect(actPrintList, &QAction::triggered, this, Guarded([this] { PrintList(); }));
 
+    // the contract's prices and amounts are withheld as its form withholds them, the received ones as the
+    // stock-in's, a difference of the two by either
+    using document::TDocModule;
+    using document::TFigure;
+    const QList<TDocModule> contract{TDocModule::PurchaseContract}, both = contract + document::ReceivedKinds();
+    if (search) {
+        m_figures.AddColumn(tlContracts, clTotal, TFigure::Amount, contract);
+        m_figures.AddColumn(tlLines, csPrice, TFigure::Price, contract);
+        m_figures.AddColumn(tlLines, csAmount, TFigure::Amount, contract);
+    } else {
+        m_figures.AddBesideReceived(tlLines, TDocModule::PurchaseContract, ccPrice, ccAmount, ccInPrice, ccInAmount);
+        m_figures.AddColumn(tlLines, ccPriceDiff, TFigure::Price, both);
+        m_figures.AddColumn(tlLines, ccAmountDiff, TFigure::Amount, both);
+    }
+
     if (search) {
         m_rights.AddRight(QStringLiteral("2400"), QStringLiteral("材料采购合同查询"), nullptr, QStringLiteral("-1"));
         m_rights.AddRight(QStringLiteral("2401"), QStringLiteral("打印当前采购合同"), actPrintContract, QString());
@@ -160,6 +175,7 @@ void TPurContractQueryForm::ReloadModule()
         return;
     m_man->SetGrids(tlContracts, tlLines);
     m_rights.ApplyRightsAfresh(m_man->UserRights());
+    m_figures.Apply(m_man->UserRights());
     if (pgcLines)
         pgcLines->setCurrentIndex(0);
     Search();

@@ -6,6 +6,7 @@
 //     (a box each), with their totals, lines (page "材料明细") and text (page "合同内容").
 // Both fill when shown and on "查询", print through "报表打印" and read through TPurContractCompareMan.
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "purchase/PurContractCompareMan.h"
 #include "shell/WorkspaceModule.h"
 
@@ -73,6 +74,7 @@ private:
     TContractQueryMode m_mode;
     TPurContractCompareMan *m_man = nullptr;
     organisation::TRightsControlList m_rights;
+    document::TWithheldFigures m_figures;
     QString m_supplierId; // the supplier last picked with the button
 };
 

@@ -1,8 +1,8 @@
 #include "purchase/PurchaseContractForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -29,7 +29,6 @@
 using namespace senvara::platform;
 using namespace senvara::document;
 using namespace senvara::toolkit;
-using senvara::organisation::ColumnRights;
 
 namespace senvara::purchase {
 
@@ -139,7 +138,7 @@ void TPurchaseContractForm::BuildListColumns(TdxTreeList *grid)
 
 void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rights)
 {
-    const QString disable, showHide = QStringLiteral("0");
+    const QString disable;
     AddCommandRights(rights, QStringLiteral("24"), QStringLiteral("材料采购合同"), false,
                      {QStringLiteral("printcontract")});
     rights.AddRight(QStringLiteral("247-1"), QStringLiteral("超预算数量检查"), nullptr, disable);
@@ -149,10 +148,8 @@ void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rig
     rights.AddRight(QStringLiteral("247-5"), QStringLiteral("审核控制"), nullptr, disable);
     rights.AddRight(QStringLiteral("247-6"), QStringLiteral("单价不允许为0"), nullptr, disable);
     rights.AddRight(QStringLiteral("247-7"), QStringLiteral("材料明细重复"), nullptr, disable);
-    rights.AddRight(QStringLiteral("248"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), clcPrice),
-                    showHide);
-    rights.AddRight(QStringLiteral("249"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), clcAmount),
-                    showHide);
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), clcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), clcAmount);
     // a double click on an attachment shows it in the picture viewer
     rights.AddRight(QStringLiteral("249-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }

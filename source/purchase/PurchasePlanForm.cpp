@@ -1,8 +1,8 @@
 #include "purchase/PurchasePlanForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -28,7 +28,6 @@
 using namespace senvara::platform;
 using namespace senvara::document;
 using namespace senvara::toolkit;
-using senvara::organisation::ColumnRights;
 
 namespace senvara::purchase {
 
@@ -141,7 +140,7 @@ void TPurchasePlanForm::BuildListColumns(TdxTreeList *grid)
 
 void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
 {
-    const QString disable, showHide = QStringLiteral("0");
+    const QString disable;
     const auto add = [&](const char *code, const char *name, QObject *control, const QString &kind) {
         rights.AddRight(QString::fromLatin1(code), QString::fromUtf8(name), control, kind);
     };
@@ -153,10 +152,8 @@ void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
     add("237-5", "审核控制", nullptr, disable);
     add("237-6", "单价不允许为0", nullptr, disable);
     add("237-7", "材料明细重复", nullptr, disable);
-    rights.AddRight(QStringLiteral("238"), QStringLiteral("材料明细-隐藏计划单价"), ColumnRights(LineGrid(), plcPrice),
-                    showHide);
-    rights.AddRight(QStringLiteral("239"), QStringLiteral("材料明细-隐藏计划金额"), ColumnRights(LineGrid(), plcAmount),
-                    showHide);
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), plcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), plcAmount);
     // a double click on an attachment shows it in the picture viewer
     rights.AddRight(QStringLiteral("239-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }

@@ -8,8 +8,6 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 using namespace senvara::db;
@@ -84,15 +82,6 @@ QString KindKey(TUpstreamKind kind)
 bool TableThere(TIntfDbOp &db, const char *table)
 {
     return !db.CanDescribeSchema() || db.TableExists(QString::fromLatin1(table));
-}
-
-// The document's materials as one bound value: a JSON array read back as a one-column table (no list of
-// placeholders, so no bound on the number of materials and never an empty IN ()).
-QString MaterialsTable(const TIntfDbOp &db)
-{
-    if (db.Dialect().IsPostgreSQL())
-        return QStringLiteral("SELECT json_array_elements_text(CAST(? AS json)) AS RESID");
-    return QStringLiteral("SELECT value AS RESID FROM json_each(?)");
 }
 
 // Whether the project keeps any document of the kind: a project that keeps none has no upstream of that kind to
@@ -197,12 +186,12 @@ TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSam
                                      bool withSameKind)
 {
     TUpstreamFigures figures;
-    QJsonArray list;
+    QStringList list;
     QSet<QString> seen;
     for (const QString &id : materials)
         if (!id.isEmpty() && !seen.contains(id)) {
             seen.insert(id);
-            list.append(id);
+            list << id;
         }
     if (list.isEmpty())
         return figures;
@@ -211,11 +200,13 @@ TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSam
     // material in every document), joined to the document's materials.
     const TDocTables up = UpstreamTables(upstream);
     const TDocTables same = SameKindTables(sameKind);
-    QString sql = QStringLiteral("WITH M AS (") + MaterialsTable(db) +
+    // the document's materials as one bound value read back as a table (no list of placeholders, so no bound on the
+    // number of materials and never an empty IN ())
+    QString sql = QStringLiteral("WITH M(RESID) AS (") + db.Dialect().TextListTable() +
                   QStringLiteral(") SELECT M.RESID, R.BSKKIND, A.QUANTITY AS UPQTY, A.PRICE AS UPPRICE, "
                                  "B.QUANTITY AS CURQTY, A.RESID AS UPRESID FROM M "
                                  "LEFT JOIN TBRESOURCE R ON R.ID=M.RESID");
-    QVariantList params{QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))};
+    QVariantList params{platform::TSqlDialect::TextListParam(list)};
     if (TableThere(db, up.header) && TableThere(db, up.lines)) {
         sql += QStringLiteral(" LEFT JOIN (SELECT D.RESID, SUM(D.QUANTITY) AS QUANTITY, %1 AS PRICE FROM %2 D "
                               "JOIN %3 H ON H.%4=D.%4 WHERE H.PRONO=?%5 GROUP BY D.RESID) A ON A.RESID=M.RESID")

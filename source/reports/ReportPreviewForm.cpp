@@ -76,6 +76,7 @@ TReportPreviewForm::TReportPreviewForm(QWidget *parent, bool docked) : QDialog(p
     m_view->setObjectName(QStringLiteral("pageView"));
     layout->addWidget(m_view, 1);
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText); // what is wrong with a template file, in its own words among them
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setVisible(false);
     m_status->setContentsMargins(6, 2, 6, 2);

@@ -1,9 +1,9 @@
 #include "sales/SaleForms.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -289,7 +289,6 @@ void TMatSaleForm::ReloadModule()
 
 void TMatSaleForm::RegisterRights(organisation::TRightsControlList &r)
 {
-    using organisation::ColumnRights;
     const QString group = IsReturn() ? QStringLiteral("193") : QStringLiteral("192");
     auto code = [&](int n) -> QString { return group + QLatin1Char('-') + QString::number(n); };
     auto none = static_cast<QObject *>(nullptr);
@@ -307,8 +306,11 @@ void TMatSaleForm::RegisterRights(organisation::TRightsControlList &r)
     r.AddRight(code(10), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
     r.AddRight(code(11), IsReturn() ? QStringLiteral("审核控制") : QStringLiteral("单价不允许为0"), none, QString());
     const TDocLineColumns &c = Columns();
-    r.AddRight(code(12), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), c.Price), QStringLiteral("0"));
-    r.AddRight(code(13), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), c.Amount), QStringLiteral("0"));
+    // the price right hides the sale's base price (原单价: its batches' value) as well as the one it sells at (the
+    // return shows no base price)
+    document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), c.Price);
+    document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), c.BatchPrice);
+    document::AddFigureRight(r, m_module, document::TFigure::Amount, LineGrid(), c.Amount);
     if (!IsReturn()) // the reconciliation marks of finance's figures, as on the stock-in
         AddReconcileMarkRights(r);
 }

@@ -2,6 +2,7 @@
 
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -180,12 +181,21 @@ void TImportSaleDataForm::ShowLines()
     toolkit::PrepareTreeList(lines);
 }
 
-void TImportSaleDataForm::SetPriceVisible(bool visible)
+void TImportSaleDataForm::SetPriceVisible(bool visible, const QString &rights)
 {
-    for (TdxTreeList *lines : {tlInLibMat, tlSaleDetail}) {
-        lines->column(slcPrice)->setVisible(visible);
-        lines->column(slcAmount)->setVisible(visible);
-    }
+    // withheld, not merely hidden (no column dialog shows them again, no export or print has them): what the sale
+    // hides, and the stock-ins' own figures where the rights withhold them on the stock-in form
+    using document::TDocModule;
+    using document::TFigure;
+    const auto withhold = [](TdxTreeList *lines, int column, bool withheld) {
+        lines->column(column)->setWithheld(withheld);
+        lines->column(column)->setVisible(!withheld);
+    };
+    withhold(tlSaleDetail, slcPrice, !visible);
+    withhold(tlSaleDetail, slcAmount, !visible);
+    withhold(tlInLibMat, slcPrice, !visible || document::FigureWithheld(rights, TFigure::Price, {TDocModule::StockIn}));
+    withhold(tlInLibMat, slcAmount,
+             !visible || document::FigureWithheld(rights, TFigure::Amount, {TDocModule::StockIn}));
 }
 
 bool TImportSaleDataForm::Hand(const QStringList &lineIds)
@@ -230,7 +240,7 @@ bool TImportSaleDataForm::CopyLines()
 }
 
 bool ImportSaleLines(TSaleImportMode mode, db::TIntfDbOp *db, const QString &proNo, TSaleLinesReceiver onLines,
-                     const QString &partyId, bool priceVisible, QWidget *parent)
+                     const QString &partyId, bool priceVisible, const QString &rights, QWidget *parent)
 {
     const QString refusal = TSaleImportMan::OpenRefusal(mode, proNo, partyId);
     if (!refusal.isEmpty()) {
@@ -240,7 +250,7 @@ bool ImportSaleLines(TSaleImportMode mode, db::TIntfDbOp *db, const QString &pro
     if (!db)
         return false;
     TImportSaleDataForm form(*db, mode, proNo, partyId, std::move(onLines), parent);
-    form.SetPriceVisible(priceVisible);
+    form.SetPriceVisible(priceVisible, rights);
     RunModal(form);
     return true;
 }
@@ -277,7 +287,7 @@ bool RunSaleImportCommand(document::TDocModuleMan *sale, const QString &id, cons
             if (target && target->Editing())
                 target->AddPickedMaterials(QList<materials::TResRec>(lines.begin(), lines.end()));
         },
-        mode == TSaleImportMode::BuyerStockIns ? buyerId : realSupplierId, priceVisible, parent);
+        mode == TSaleImportMode::BuyerStockIns ? buyerId : realSupplierId, priceVisible, sale->UserRights(), parent);
     return true;
 }
 

@@ -68,8 +68,9 @@ public:
     void Refresh();
     // The lines of the focused document.
     void ShowLines();
-    // 单价 and 金额 of the lines shown or hidden (the sale form's price rights).
-    void SetPriceVisible(bool visible);
+    // 单价 and 金额 of the lines shown or withheld: withheld where the sale form hides its price (visible false), and
+    // the stock-in lines' where the rights withhold a stock-in's price or amount.
+    void SetPriceVisible(bool visible, const QString &rights = {});
     // A double-click on the list: every line of the focused document handed to the sale; false when refused.
     bool CopyDocument();
     // A double-click on the lines: the selected lines (else the focused one) handed to the sale.
@@ -87,7 +88,8 @@ private:
 
 // Opens the window modally for the source, unless OpenRefusal refuses (its message shown, false).
 bool ImportSaleLines(TSaleImportMode mode, db::TIntfDbOp *db, const QString &proNo, TSaleLinesReceiver onLines,
-                     const QString &partyId, bool priceVisible = true, QWidget *parent = nullptr);
+                     const QString &partyId, bool priceVisible = true, const QString &rights = {},
+                     QWidget *parent = nullptr);
 
 // The sale form's two import commands, put before 导入Excel: "saleimport1" 导入项目上入库单 and "saleimport3"
 // 导入入库单, both while the sale is edited.

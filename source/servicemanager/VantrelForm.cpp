@@ -281,10 +281,14 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
         if (m_state < 2) {
             // One server at a time: a server still starting is left to come up, one still ending is started
             // again once it has ended.
-            if (m_engine->IsStopping())
+            if (m_engine->IsStopping()) {
                 m_startAfterStop = true;
-            else if (QString failure; !m_engine->IsRunning() && !StartEngine(false, &failure))
-                Error(failure);
+                Note(QStringLiteral("收到STARTUP命令：数据库服务器停止后将重新启动。"));
+            } else if (!m_engine->IsRunning()) {
+                Note(QStringLiteral("收到STARTUP命令，正在启动数据库服务器。"));
+                if (QString failure; !StartEngine(false, &failure))
+                    Error(failure);
+            }
         }
         Reply(fromIP, request->replyPort, ok);
         m_state = 2;
@@ -293,6 +297,7 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
     case TControlCommand::Stop:
         Reply(fromIP, request->replyPort, ok);
         if (m_state > 1) {
+            Note(QStringLiteral("收到STOP命令，正在停止数据库服务器。"));
             m_wanted = false;
             m_startAfterStop = false;
             m_creationStart = false;
@@ -302,6 +307,7 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
         break;
     case TControlCommand::Shutdown:
         Reply(fromIP, request->replyPort, ok);
+        Note(QStringLiteral("收到SHUTDOWN命令，正在停止数据库服务器并退出。"));
         Close(0);
         break;
     case TControlCommand::None: break;

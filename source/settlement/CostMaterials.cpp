@@ -147,7 +147,7 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
     termQuery.Begin = search.BeginDate;
     termQuery.End = search.EndDate;
     termQuery.AllDates = !period;
-    for (int t = 0; t < kStockTermCount; ++t)
+    for (int t = 0; t < kStoreTermCount; ++t)
         termQuery.Terms << TStockTerm(t);
     termQuery.BatchStock = true;
     termQuery.ReturnDiscount = true;

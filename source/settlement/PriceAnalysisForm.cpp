@@ -128,6 +128,22 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     for (QLineEdit *e : {edtResName, edtResNo})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { btnSearchClick(); }));
     DateBoxToggled(false);
+
+    for (int column : {paAvgPrice, paMaxPrice, paMinPrice, paPrice})
+        m_figures.AddColumn(tlPrice1, column, document::TFigure::Price, document::ReceivedKinds());
+}
+
+void TPriceAnalysisForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    ApplyFigureRights();
+}
+
+void TPriceAnalysisForm::ApplyFigureRights()
+{
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    if (user)
+        m_figures.Apply(user->Permission);
 }
 
 void TPriceAnalysisForm::DateBoxToggled(bool on)
@@ -173,6 +189,7 @@ void TPriceAnalysisForm::btnSearchClick()
 {
     if (!Workspace() || !Workspace()->DbOp())
         return;
+    ApplyFigureRights();
     RunSearch(btnSearch, [this] {
         // the grid shows nothing of an earlier search while this one has not answered
         tlPrice1->clearNodes();

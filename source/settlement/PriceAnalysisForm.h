@@ -1,6 +1,9 @@
 #pragma once
 // "材料单价查询分析" (tab "单价分析查询"): the criteria panel, "查询" into the page "入库价格信息", "打印" (report
 // 127, "单价分析表") and "导出Excel". The reading and grouping are PriceAnalysis.h's; the form collects the criteria.
+// Its prices are the stock-ins' (and their returns'): the rights that withhold a stock-in's price withhold them, each
+// time the window is shown.
+#include "document/FigureRights.h"
 #include "settlement/PriceAnalysis.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
@@ -51,8 +54,12 @@ public:
     platform::TdxTreeList *tlResIndex = nullptr;
     platform::TdxTreeListView *ResIndexView() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void DateBoxToggled(bool on);
+    void ApplyFigureRights();
 
     platform::TdxTreeListView *m_view = nullptr;
     TCategoryPopup *m_types = nullptr;
@@ -62,6 +69,7 @@ private:
     TPickedBox *m_project = nullptr;
     TPickedBox *m_supplier = nullptr;
     QString m_categoryId;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::settlement

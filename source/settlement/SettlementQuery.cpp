@@ -5,6 +5,7 @@
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
 #include "shell/DocumentMan.h"
+#include "shell/ProjectPreset.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,6 +116,17 @@ bool TPickedBox::Pick()
     m_number = number.trimmed();
     m_name = name;
     m_edit->setText(name);
+    return true;
+}
+
+bool TPickedBox::PresetOpenProject(const shell::TDocumentMan *workspace)
+{
+    QString number;
+    if (!shell::PresetOpenProject(workspace, m_edit, number))
+        return false;
+    m_id.clear();
+    m_number = number;
+    m_name = m_edit->text();
     return true;
 }
 

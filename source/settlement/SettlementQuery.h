@@ -13,8 +13,9 @@
 #include <functional>
 
 namespace senvara::shell {
+class TDocumentMan;
 class TModuleForm;
-}
+} // namespace senvara::shell
 
 class QCheckBox;
 class QComboBox;
@@ -69,6 +70,8 @@ public:
     void Set(const QString &id, const QString &number, const QString &name);
     // Runs the picker; true when a record came back.
     bool Pick();
+    // An empty project box takes the project open in the workspace, as if it had been picked; true when it did.
+    bool PresetOpenProject(const shell::TDocumentMan *workspace);
 
 private:
     void AddTo(QGridLayout *layout, int row, int column, const char *caption, const char *editName,

@@ -48,6 +48,9 @@ struct TTermRow {
 #define LEASE_PRICE "COALESCE(B.COMPENSATION,0.0)"
 #define LEASE_AMOUNT(qty) "(" qty ")*" LEASE_PRICE
 #define LEASE_BACK_QTY "(COALESCE(B.QUANTITY,0.0)+COALESCE(B.COMPENSATIONQTY,0.0))"
+// A sale line: valued at its purchase price, as it left its batch.
+#define SALE_PRICE "COALESCE(B.ORGPRICE,0.0)"
+#define SALE_AMOUNT "COALESCE(B.QUANTITY,0.0)*" SALE_PRICE
 // What a count line counted less (shortage) or more (overage) than the book.
 #define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
 #define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
@@ -112,6 +115,13 @@ const TTermRow kTerms[] = {
     {TStockTerm::OtherOut, "tbLease", "tbLeaseDetail", "RECNO", "", "A.RECKIND=3",
      "A.BACKDATE", "B.LIBNO", "A.PRONO", LEASE_BACK_QTY, LEASE_AMOUNT(LEASE_BACK_QTY),
      "A.RECNO", "A.RECNAME", "A.SUPPLIERSNAME", LEASE_PRICE, ""},
+    // the sales, at the purchase price their lines took out of (or brought back into) their batches
+    {TStockTerm::Sale, "tbSale", "tbSaleDetail", "RECNO", "", "A.KIND=1",
+     "A.SALEDATE", "B.LIBNO", "A.PRONO", LINE_QTY, SALE_AMOUNT,
+     "A.RECNO", "A.RECNAME", "''", SALE_PRICE, ""},
+    {TStockTerm::SalesReturn, "tbSale", "tbSaleDetail", "RECNO", "", "A.KIND=2",
+     "A.SALEDATE", "B.LIBNO", "A.PRONO", LINE_QTY, SALE_AMOUNT,
+     "A.RECNO", "A.RECNAME", "''", SALE_PRICE, ""},
 };
 // clang-format on
 
@@ -124,6 +134,8 @@ const TTermRow kTerms[] = {
 #undef LEASE_PRICE
 #undef LEASE_AMOUNT
 #undef LEASE_BACK_QTY
+#undef SALE_PRICE
+#undef SALE_AMOUNT
 
 // The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
@@ -157,13 +169,15 @@ int TermSign(TStockTerm term)
     case TStockTerm::ReturnToStore:
     case TStockTerm::TransferIn:
     case TStockTerm::Overage:
-    case TStockTerm::OtherIn: return 1;
+    case TStockTerm::OtherIn:
+    case TStockTerm::SalesReturn: return 1;
     case TStockTerm::ReturnToSupplier:
     case TStockTerm::Issue:
     case TStockTerm::TransferOut:
     case TStockTerm::Loss:
     case TStockTerm::Shortage:
-    case TStockTerm::OtherOut: break;
+    case TStockTerm::OtherOut:
+    case TStockTerm::Sale: break;
     }
     return -1;
 }
@@ -177,7 +191,7 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
     q.LibNo = libNo;
     q.Begin = begin;
     q.End = end;
-    for (int t = 0; t < kStockTermCount; ++t)
+    for (int t = 0; t < kStoreTermCount; ++t)
         q.Terms << TStockTerm(t);
     q.BatchStock = true;
     return q;

@@ -26,6 +26,9 @@
 //                     lease-out returns (RECKIND 4, by BACKDATE), valued at the lines' unit value (COMPENSATION)
 //   OtherOut          what they take out: lease-outs (RECKIND 2, by LEASEDATE) and lease-in returns (RECKIND 3,
 //                     by BACKDATE, the compensated quantity with the returned one)
+//   Sale              sales of project stock (tbSale KIND 1, by SALEDATE), valued at what left the stock: the line's
+//                     purchase price ORGPRICE, as the sale posted it
+//   SalesReturn       sales returns (tbSale KIND 2), back into stock at the same value
 // Shortage and Overage read every count line of the material, so their Any marks a material counted in the window
 // whatever its difference.
 //
@@ -77,8 +80,13 @@ enum class TStockTerm {
     Overage,
     OtherIn,
     OtherOut,
+    Sale,
+    SalesReturn,
 };
-inline constexpr int kStockTermCount = int(TStockTerm::OtherOut) + 1;
+inline constexpr int kStockTermCount = int(TStockTerm::SalesReturn) + 1;
+// The terms of the stock documents before the sales: what the settlement and the cost analysis read (they have no
+// place for a sale yet).
+inline constexpr int kStoreTermCount = int(TStockTerm::OtherOut) + 1;
 
 enum class TTermWindow { Before, In, After };
 inline constexpr int kTermWindowCount = int(TTermWindow::After) + 1;
@@ -139,7 +147,8 @@ public:
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
-    // Overage + OtherIn - ReturnToSupplier - Issue - TransferOut - Loss - Shortage - OtherOut, quantity and amount.
+    // Overage + OtherIn + SalesReturn - ReturnToSupplier - Issue - TransferOut - Loss - Shortage - OtherOut - Sale,
+    // quantity and amount.
     // Before gives the opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
     // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
@@ -171,7 +180,8 @@ private:
     QHash<QString, TMaterial> m_sums;
 };
 
-// What a settlement reads: every term and the batch stock of the scope, over the period.
+// What a settlement reads: every term of the stock documents before the sales (kStoreTermCount) and the batch
+// stock of the scope, over the period.
 TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QString &libNo, const QDate &begin,
                                const QDate &end);
 
@@ -220,8 +230,8 @@ private:
     std::unique_ptr<TState> m;
 };
 
-// How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
-// what goes out.
+// How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage, OtherIn,
+// SalesReturn), -1 for what goes out.
 int TermSign(TStockTerm term);
 
 // The key under which a material's sums stand.

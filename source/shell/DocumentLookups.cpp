@@ -88,6 +88,18 @@ bool TDocumentMan::PickProject(QString &proNo, QString &name)
     return TakePicked(GetService(TDocumentService::PickProject), "ProNo", "Name", proNo, name);
 }
 
+bool TDocumentMan::PickProject(QString &proNo, QString &name, const TProjectPickable &pickable)
+{
+    proNo.clear();
+    name.clear();
+    organisation::TProjectInfo *project = nullptr;
+    if (!ShowProjectPicker(project, false, pickable) || !project)
+        return false;
+    proNo = project->ProNo;
+    name = project->Name;
+    return true;
+}
+
 QString TDocumentMan::LookupSupplierName(const QString &supplierId, const QString &defaultName) const
 {
     TBasicDataMan *basic = Builder().BasicDataMan();

@@ -286,12 +286,13 @@ void TDocumentMan::OpenProjectList()
     RunModal(*m_projectForm);
 }
 
-bool TDocumentMan::ShowProjectPicker(TProjectInfo *&project, bool allProjects)
+bool TDocumentMan::ShowProjectPicker(TProjectInfo *&project, bool allProjects, const TProjectPickable &pickable)
 {
     if (!m_projectForm)
         return false;
     ApplyFormShownHook(m_projectForm.get());
     m_projectForm->SetOpenMode(allProjects || project ? 2 : 1);
+    m_projectForm->SetPickFilter(pickable);
     bool picked = false;
     if (m_projectForm->isVisible()) {
         HintBox(QStringLiteral("项目信息窗口已打开，请先关闭再操作此处"));

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -87,8 +88,11 @@ public:
     Q_INVOKABLE void NewProject();
     // "打开项目": the project list, in which a project is opened.
     Q_INVOKABLE void OpenProjectList();
-    // The project picker (mode 2 lists every project); true with the chosen project.
-    bool ShowProjectPicker(organisation::TProjectInfo *&project, bool allProjects = false);
+    // The project picker (mode 2 lists every project); true with the chosen project. pickable, when given, says
+    // which projects the pick may take (the others are shown only as the way to those below them).
+    using TProjectPickable = std::function<bool(const organisation::TProjectInfo &project)>;
+    bool ShowProjectPicker(organisation::TProjectInfo *&project, bool allProjects = false,
+                           const TProjectPickable &pickable = {});
     void OpenDefaultTabs();
     bool CanDeleteProject(const QString &proNo) override;
     // The workspace's own consent (after the builder checked that no tab is open): a project number is given.
@@ -196,6 +200,8 @@ public:
     bool PickEmployee(QString &id, QString &name);
     bool PickSupplier(QString &id, QString &name);
     bool PickProject(QString &proNo, QString &name);
+    // The same, taking only the projects pickable allows.
+    bool PickProject(QString &proNo, QString &name, const TProjectPickable &pickable);
     // The import-lines picker (TIntfImportPicker): the stored documents of the kind of the open project, shown
     // stay-on-top without waiting, its price columns shown or hidden; the lines the user inserts reach onInsert
     // while receiver lives. False when the picker is not part of the build or no project is open.

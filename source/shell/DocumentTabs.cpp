@@ -101,10 +101,13 @@ bool TDocumentMan::OpenFormTab(TFormId formSlot)
     }
     ApplyFormShownHook(form);
     form->show();
-    // A tab that became active reloads its module, as a click on the tab does.
+    // A tab that became active reloads its module, as a click on the tab does; one that was active already
+    // catches up with what other clients saved.
     if (!wasActive) {
         if (TDocForm *shown = Builder().TabHost())
             shown->ActivatePage();
+    } else {
+        form->CatchUpWithOtherSaves();
     }
     return true;
 }

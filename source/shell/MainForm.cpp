@@ -83,6 +83,7 @@ TMainForm::TMainForm(TAppBuilder *builder, QWidget *parent) : QMainWindow(parent
                                QStringLiteral("技术支持：请联系本单位系统管理员"), QString()};
     for (int i = 0; i < texts.size(); ++i) {
         auto *label = new QLabel(texts.at(i), bar);
+        label->setTextFormat(Qt::PlainText); // the operator's name as it was entered
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setMinimumWidth(i == 3 ? 20 : 200);
         bar->addWidget(label, i == 3 ? 1 : 0);

@@ -276,7 +276,13 @@ bool PaymentLinesName(TIntfDbOp &db, const QString &number)
     return v.toInt() > 0;
 }
 
-QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds)
+namespace {
+
+// The payment documents whose lines of the kinds given name the numbers: the condition on their lines (with its
+// values) and the documents (locked until the transaction ends when asked). False while finance's tables do not
+// exist or nothing is named.
+bool OpenPaymentsNaming(TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds, bool lock, QString &named,
+                        QVariantList &params, std::unique_ptr<platform::TDataSet> &payments)
 {
     QStringList keys;
     for (const QString &n : numbers)
@@ -288,31 +294,60 @@ QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers, const 
             db, kLines,
             {QStringLiteral("PAYRECNO"), QStringLiteral("RELATIONNO"), QStringLiteral("RELATIONRECKIND")}) ||
         !TableHasColumns(db, kHeaders, {QStringLiteral("PAYRECNO"), QStringLiteral("AUDIT"), QStringLiteral("KIND")}))
-        return {};
-    QVariantList params;
+        return false;
     for (const QString &k : keys)
         params << k;
-    // the lines of the kinds that pay the documents deleted: another kind's number names something else
-    const QString named = QStringLiteral("RELATIONNO IN (") + BindMarks(int(keys.size())) +
-                          QStringLiteral(") AND RELATIONRECKIND IN (") + BindMarks(int(kinds.size())) +
-                          QLatin1Char(')');
+    // the lines of the kinds that pay the documents: another kind's number names something else
+    named = QStringLiteral("RELATIONNO IN (") + BindMarks(int(keys.size())) +
+            QStringLiteral(") AND RELATIONRECKIND IN (") + BindMarks(int(kinds.size())) + QLatin1Char(')');
     for (const QString &k : kinds)
         params << k;
     const bool stamped = TableHasColumns(db, kHeaders, {QStringLiteral("LASTDATE")});
-    // the payment documents that lose lines, held until the deletion ends (a save of one waits, then sees it)
-    const QString lockSql = QStringLiteral("SELECT ID,PAYRECNO,KIND,COALESCE(AUDIT,0) AS A") +
-                            (stamped ? QStringLiteral(",LASTDATE") : QString()) +
-                            QStringLiteral(" FROM TBPAYREC WHERE PAYRECNO IN (SELECT PAYRECNO FROM TBPAYRECDETAIL "
-                                           "WHERE ") +
-                            named + QStringLiteral(") ORDER BY PAYRECNO") + RowLockClause(db, TRowLock::Exclusive);
-    auto payments = db.OpenQuery(lockSql, params);
+    const QString sql = QStringLiteral("SELECT ID,PAYRECNO,KIND,COALESCE(AUDIT,0) AS A") +
+                        (stamped ? QStringLiteral(",LASTDATE") : QString()) +
+                        QStringLiteral(" FROM TBPAYREC WHERE PAYRECNO IN (SELECT PAYRECNO FROM TBPAYRECDETAIL "
+                                       "WHERE ") +
+                        named + QStringLiteral(") ORDER BY PAYRECNO") +
+                        (lock ? RowLockClause(db, TRowLock::Exclusive) : QString());
+    payments = db.OpenQuery(sql, params);
     if (!payments)
-        throw EDatabaseError(QStringLiteral("付款信息查询失败！"), lockSql);
-    for (payments->First(); !payments->Eof(); payments->Next()) {
-        const int audit = payments->Value(QStringLiteral("A")).toInt();
+        throw EDatabaseError(QStringLiteral("付款信息查询失败！"), sql);
+    return true;
+}
+
+// The first of the payments that is in approval or approved (AUDIT 1 or 2); "" when none.
+QString FirstApprovedPayment(platform::TDataSet &payments)
+{
+    for (payments.First(); !payments.Eof(); payments.Next()) {
+        const int audit = payments.Value(QStringLiteral("A")).toInt();
         if (audit == 1 || audit == 2)
-            return payments->Value(QStringLiteral("PAYRECNO")).toString().trimmed();
+            return payments.Value(QStringLiteral("PAYRECNO")).toString().trimmed();
     }
+    return {};
+}
+
+} // namespace
+
+QString ApprovedPaymentNaming(TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds)
+{
+    QString named;
+    QVariantList params;
+    std::unique_ptr<platform::TDataSet> payments;
+    return OpenPaymentsNaming(db, numbers, kinds, false, named, params, payments) ? FirstApprovedPayment(*payments)
+                                                                                  : QString();
+}
+
+QString DropPaymentLinesNaming(TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds)
+{
+    QString named;
+    QVariantList params;
+    std::unique_ptr<platform::TDataSet> payments;
+    // the payment documents that lose lines, held until the deletion ends (a save of one waits, then sees it)
+    if (!OpenPaymentsNaming(db, numbers, kinds, true, named, params, payments))
+        return {};
+    if (const QString kept = FirstApprovedPayment(*payments); !kept.isEmpty())
+        return kept;
+    const bool stamped = TableHasColumns(db, kHeaders, {QStringLiteral("LASTDATE")});
     const QString drop = QStringLiteral("DELETE FROM TBPAYRECDETAIL WHERE ") + named;
     if (db.ExecSQLRows(drop, params) < 0)
         throw EDatabaseError(QStringLiteral("删除付款明细失败！"), drop);

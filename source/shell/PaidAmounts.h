@@ -104,6 +104,10 @@ double PaidByLines(db::TIntfDbOp &db, TPaidGroup group, const QString &key, cons
 // when it is saved; "" is returned. Nothing happens while finance's tables do not exist. Raises
 // db::EDatabaseError when a statement fails.
 QString DropPaymentLinesNaming(db::TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds);
+// The number of a payment document in approval or approved (AUDIT 1 or 2) whose lines of those kinds name one of the
+// numbers (a deletion of them is refused at once); "" when none, or while finance's tables do not exist. Raises
+// db::EDatabaseError when the query cannot run.
+QString ApprovedPaymentNaming(db::TIntfDbOp &db, const QStringList &numbers, const QStringList &kinds);
 // Whether a payment line names the number (RELATIONNO; false while finance's table does not exist). Raises when
 // the query cannot run.
 bool PaymentLinesName(db::TIntfDbOp &db, const QString &number);

@@ -1,7 +1,7 @@
 #include "shell/Reconciliation.h"
 
+#include "DB/Engine/InstAdoOp.h"
 #include "platform/core/IniFile.h"
-#include "util/PathUtils.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -9,11 +9,6 @@
 namespace senvara::shell {
 
 namespace {
-
-QString NodeInfoFile()
-{
-    return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
-}
 
 const QString kSection = QStringLiteral("NodeInfo");
 const QString kKey = QStringLiteral("DZ");
@@ -68,7 +63,7 @@ QList<db::TSqlStatement> MissingReconcileColumns(db::TIntfDbOp &db, const QStrin
 
 QString ReadReconcileDayText(bool *exists)
 {
-    const QString file = NodeInfoFile();
+    const QString file = db::NodeInfoFile();
     const bool there = QFileInfo::exists(file);
     if (exists)
         *exists = there;
@@ -84,11 +79,10 @@ bool IsValidReconcileDay(const QString &text)
 
 bool WriteReconcileDayText(const QString &text)
 {
-    const QString file = NodeInfoFile();
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(db::NodeInfoFile()))
         return false;
     try {
-        platform::TIniFile(file).WriteString(kSection, kKey, text.trimmed());
+        db::NodeInfoIni().WriteString(kSection, kKey, text.trimmed());
     } catch (const platform::EIniFileError &) {
         return false;
     }

@@ -108,6 +108,9 @@ public:
     // Each time the form's tab becomes the active tab: reload for the current project, reset the edit state,
     // apply the user's rights.
     virtual void ReloadModule() {}
+    // The tab opened again while it is the active tab, or the program's window activated again: a form whose list
+    // other clients may have changed reads it again when they did (what is being edited is left alone).
+    virtual void CatchUpWithOtherSaves() {}
     // Before the tab is closed or left, and before any other module tab opens. A form that is editing asks
     // "数据正在编辑中，是否保存？"; Yes saves (true only when the save left editing), No cancels the edit.
     virtual bool CanCloseModule() { return true; }

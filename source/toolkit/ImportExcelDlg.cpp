@@ -151,8 +151,10 @@ public:
     {
         if (!m_sheet || !index.isValid())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole)
             return m_sheet->text(index.row(), index.column());
+        if (role == Qt::ToolTipRole) // a cell's text as it stands, never as markup
+            return PlainToolTip(m_sheet->text(index.row(), index.column()));
         if (role == Qt::TextAlignmentRole) {
             const auto t = m_sheet->cell(index.row(), index.column()).type;
             return int((t == sheet::CellType::Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 #include "cloud/YunMatMan.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "support/OtherClerk.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -85,17 +86,22 @@ protected:
         });
         return into.AddMaterialUnder(qobject_cast<TResIndex *>(into.GetResIndexTable()->FindByID(indexId)));
     }
-    // The local library with a category 01 钢材 and a material grid; the category's identifier.
-    QString LocalSteel()
+    // The category 01 钢材 stored through a library; its identifier.
+    static QString SteelCategory(TMatMan &in)
     {
-        library.SetMaterialGrid(&localGrid);
-        auto *c = library.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
+        auto *c = in.GetResIndexTable()->NewRecordAs<TResIndex>(db::NewObjectID());
         c->SetObjState(db::osNew);
         c->ParentID = QStringLiteral("-1");
         c->NodeID = QStringLiteral("01");
         c->NodeName = QStringLiteral("钢材");
         EXPECT_TRUE(c->Save());
         return c->ID;
+    }
+    // The local library with a category 01 钢材 and a material grid; the category's identifier.
+    QString LocalSteel()
+    {
+        library.SetMaterialGrid(&localGrid);
+        return SteelCategory(library);
     }
     // The local library (category 01 钢材) and the cloud's (水泥), each with its database.
     struct LibraryCase {
@@ -328,6 +334,85 @@ TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
     EXPECT_EQ(again.Duplicates, 5);
     EXPECT_EQ(LocalMaterials(), before + 4);
 } // namespace
+
+// Another workstation stores, after this library was read and before the import runs, the cloud's rebar Φ12 under
+// a number of its own, the number 0101-002 for another material and the category 01: the import checks against the
+// database, not the library as read, so the rebar is a duplicate (and said to be one), 0101-002 gives way and the
+// category is the other workstation's.
+TEST_P(CloudMaterials, AnImportFindsWhatAnotherWorkstationStoredAfterTheLibraryWasRead)
+{
+    library.GetResourceTable(); // read before the other workstation stores
+    library.GetResIndexTable();
+    db::TInstAdoOp otherOp;
+    ASSERT_TRUE(otherOp.ConnectTo(local.connectionString()));
+    TMatMan other;
+    other.SetDbOp(&otherOp);
+    const QString steelThere = SteelCategory(other);
+    ASSERT_NE(AddThrough(other, steelThere, QStringLiteral("W-1"), QStringLiteral("螺纹钢"), QStringLiteral("Φ12")),
+              nullptr);
+    ASSERT_NE(AddThrough(other, steelThere, QStringLiteral("0101-002"), QStringLiteral("盘条"), QStringLiteral("Φ6.5")),
+              nullptr);
+
+    const TCloudImportResult r = TCloudLibraryImport(man, library).Run(Picked(ids));
+    EXPECT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.Imported, 4);
+    EXPECT_EQ(r.Duplicates, 1);
+    const auto count = [&](const char *sql, const QVariantList &params) {
+        return LocalValue(QString::fromUtf8(sql), params).toInt();
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=? AND UNT=?",
+                    {QStringLiteral("螺纹钢"), QStringLiteral("Φ12"), QStringLiteral("吨")}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TBRESOURCE WHERE RESNO=?", {QStringLiteral("0101-002")}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TBRESINDEX WHERE NODEID=?", {QStringLiteral("01")}), 1);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(), steelThere);
+    EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("本地已有的重复材料1条未导入")))
+        << TCloudLibraryImport::ResultText(r).toStdString();
+}
+
+// On the server, another workstation's save holds the library (as every save of materials does) with the cloud's
+// rebar Φ14 stored and not yet committed: the import waits for it (it commits once the import's backend waits on a
+// lock) and then leaves the rebar out.
+TEST_P(CloudMaterials, AnImportWaitsForASaveUnderwayAndFindsItsMaterial)
+{
+    if (GetParam().local != Backend::PostgreSQL)
+        GTEST_SKIP() << "the file engine runs one writing transaction at a time";
+    library.GetResourceTable();
+    std::promise<bool> holding;
+    std::future<bool> held = holding.get_future();
+    std::thread clerk([&holding, connection = local.connectionString()] {
+        db::TInstAdoOp op;
+        TMatMan other;
+        bool ok = op.ConnectTo(connection);
+        if (ok) {
+            other.SetDbOp(&op);
+            other.GetResourceTable();
+            op.BeginTrans();
+            other.HoldMaterialKeys();
+            ok = op.ExecSQL(QStringLiteral("INSERT INTO TBRESOURCE (ID, RESNO, NAME, SPEC, UNT, RESINDEXID) "
+                                           "VALUES (?, 'W-2', '螺纹钢', 'Φ14', '吨', '-')"),
+                            {db::NewObjectID()});
+        }
+        holding.set_value(ok);
+        if (!ok)
+            return;
+        // committed once a backend of the database waits on a lock (bounded: without the import's wait, later)
+        testenv::WaitUntilALockIsAwaited(op, 20000);
+        op.CommitTrans();
+    });
+    if (!held.get()) {
+        clerk.join();
+        FAIL() << "the other workstation's save did not start";
+    }
+    const TCloudImportResult r = TCloudLibraryImport(man, library).Run(Picked({ids[0], ids[1]}));
+    clerk.join();
+    EXPECT_EQ(r.Imported, 1);
+    EXPECT_EQ(r.Duplicates, 1);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
+                         {QStringLiteral("螺纹钢"), QStringLiteral("Φ14")})
+                  .toInt(),
+              1);
+}
 
 TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
 {

@@ -75,7 +75,7 @@ TEST_P(CloudProgramTest, ACloudCategoryIsBroughtIntoTheLibrary)
     p.AnswerNext<TYunMatManForm>([&](TYunMatManForm &w) {
         title = w.windowTitle();
         categories = w.tlResIndex->count();
-        w.tlResIndex->setFocusedNode(w.tlResIndex->topNode());
+        TestProgram::Choose(w.tlResIndex, w.tlResIndex->topNode());
         listed = w.tlResource->count(); // the category's own materials
         pages = w.lblPageCount->text();
         if (!Shots().isEmpty())
@@ -106,8 +106,8 @@ TEST_P(CloudProgramTest, ACloudCategoryIsBroughtIntoTheLibrary)
     // what the import brought is in the library's window at once
     int found = 0;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
-        w.edtFilter->setText(QStringLiteral("焊管"));
-        w.btnSearch->trigger();
+        TestProgram::TypeInto(w.edtFilter, QStringLiteral("焊管"));
+        TestProgram::Choose(w.btnSearch);
         found = w.tlResource->count();
         w.reject();
     });
@@ -124,7 +124,7 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
     bool disabledMarked = false;
     p.AnswerNext<TYunSuppliersManForm>([&](TYunSuppliersManForm &w) {
         title = w.windowTitle();
-        w.tlCategory->setFocusedNode(w.tlCategory->topNode());
+        TestProgram::Choose(w.tlCategory, w.tlCategory->topNode());
         before = w.tlCompany->count();
         p.AnswerNext<TYunNewSuppliersForm>([&](TYunNewSuppliersForm &d) {
             TestProgram::TypeInto(d.edtSupUnt, QStringLiteral("南方钢铁"));
@@ -132,15 +132,15 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
             TestProgram::TypeInto(d.edtTel, QStringLiteral("020-3"));
             if (!Shots().isEmpty())
                 d.grab().save(QDir(Shots()).filePath(QStringLiteral("dlg-cloud-supplier.png")));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
         EXPECT_TRUE(p.Click(&w, QStringLiteral("acAdd")));
         after = w.tlCompany->count();
         // 停用 on the first supplier: stored, and its row marked (drawn in red)
         platform::TdxTreeListNode *first = w.tlCompany->item(0);
-        w.tlCompany->setFocusedNode(first);
+        TestProgram::Choose(w.tlCompany, first);
         EXPECT_TRUE(p.Click(&w, QStringLiteral("acDisable")));
-        w.tlCompany->setFocusedNode(w.tlCompany->item(1));
+        TestProgram::Choose(w.tlCompany, w.tlCompany->item(1));
         disabledMarked = first->isFlagged();
         if (!Shots().isEmpty())
             w.grab().save(QDir(Shots()).filePath(QStringLiteral("cloud-suppliers.png")));

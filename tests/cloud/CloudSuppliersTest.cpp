@@ -191,6 +191,28 @@ TEST_P(CloudSuppliers, TheImportAddsOnlyNewSuppliers)
         builders);
 }
 
+// Another workstation stores a supplier of a name the sheet holds after this window read the suppliers: the import
+// checks the names on the database inside its transaction, so that name is skipped, not stored twice.
+TEST_P(CloudSuppliers, TheImportSkipsANameAnotherWorkstationStoredAfterTheListWasRead)
+{
+    std::unique_ptr<platform::TDataSet> sheet = man.NewImportTable();
+    for (const auto &[name, contact] : {std::pair{"西部石材", "赵六"}, std::pair{"南方砂石", "钱七"}}) {
+        sheet->Append();
+        sheet->FieldByName(QStringLiteral("单位名称")).SetValue(QString::fromUtf8(name));
+        sheet->FieldByName(QStringLiteral("联系人")).SetValue(QString::fromUtf8(contact));
+        sheet->Post();
+    }
+    cloud.addSupplier(steel, QStringLiteral("西部石材"), QStringLiteral("孙八"), QStringLiteral("0571-5"));
+    int skipped = 0;
+    EXPECT_EQ(man.ImportRows(*sheet, &skipped), 1);
+    EXPECT_EQ(skipped, 1);
+    const auto count = [&](const QString &name) {
+        return cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBSUPPLIERS WHERE COMPANYNAME=?"), {name}).toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("西部石材")), 1);
+    EXPECT_EQ(count(QStringLiteral("南方砂石")), 1);
+}
+
 TEST_P(CloudSuppliers, CategoryChangesAndDragsReachTheCloud)
 {
     const auto node = [this](const char *name) {

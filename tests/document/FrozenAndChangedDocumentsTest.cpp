@@ -2,8 +2,10 @@
 // - a document in approval or approved is neither altered nor deleted, by its form (修改单据 and 删除单据 follow the
 //   state of the document shown, whichever row was clicked) nor by its manager, whoever calls it; only a holder of
 //   "1696" alters a purchase document in approval;
-// - a copy shown before another clerk saved the document is not saved over that clerk's save, nor approved nor
-//   deleted: "单据已被他人修改，请刷新后查看！", and the form shows the document as stored;
+// - a copy shown before another clerk saved, approved or deleted the document is not saved over it, nor approved
+//   nor deleted: the clerk is told which happened in the system's words ("单据已被他人修改，请刷新后查看！",
+//   "单据参与审核不能修改！", "单据已被删除，请刷新后再试！"), and what was typed stays in sight until the clerk
+//   leaves it; the list catches up with other clerks' saves when the program's window is activated again;
 // - the paid guard of an alteration holds against a payment committed while the save is under way;
 // - a deleted stock-in takes the lines of open payments that name it along, and is kept while an approved payment
 //   names it, so its number never passes a payment on to the next stock-in.
@@ -17,6 +19,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
 #include "shell/PaidAmounts.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -256,8 +259,9 @@ TEST_P(FrozenAndChanged, TheCommandsFollowTheStateOfTheDocumentClicked)
 }
 
 // Two clerks open the same document with lines of 10 and 8; A saves 9/8, then B saves the copy it opened before
-// with 10/7: B is told "单据已被他人修改，请刷新后查看！", A's save stands (stock as A left it) and B's form shows
-// the document as stored, browsing. A copy shown before A's next save is neither approved nor deleted.
+// with 10/7: B is told "单据已被他人修改，请刷新后查看！", A's save stands (stock as A left it) and B's form keeps
+// what B typed in sight, browsing, until B shows the document again (as stored). A copy shown before A's next
+// save is neither approved nor deleted.
 TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
 {
     testenv::TestProgram &p = app();
@@ -289,9 +293,13 @@ TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
         EXPECT_DOUBLE_EQ(StoredQty(module, docNo, Seed::Cement), 8);
         EXPECT_EQ(BatchStock(), stock);
         EXPECT_TRUE(p.LedgerConsistent());
-        // shown as stored
+        // what B typed stays in sight, browsing
         EXPECT_EQ(form->EditStatus(), shell::esNone);
         EXPECT_EQ(form->DocManager()->FocusedDocNo(), docNo);
+        EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), c, MaterialId(Seed::Rebar))->value(c.Qty).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement))->value(c.Qty).toDouble(), 7);
+        // shown again: as stored
+        ASSERT_TRUE(Show(module, docNo));
         EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), c, MaterialId(Seed::Rebar))->value(c.Qty).toDouble(), 9);
         EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement))->value(c.Qty).toDouble(), 8);
 
@@ -312,6 +320,110 @@ TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
         EXPECT_DOUBLE_EQ(StoredQty(module, docNo, Seed::Rebar), 7);
         EXPECT_TRUE(p.LedgerConsistent());
     }
+}
+
+// Two clerks on one stock-in: B has it open for 修改单据 and types a change while A deletes it, approves it or saves it
+// again; B's 保存单据 says which happened, in the system's words, changes nothing, and leaves what B typed in sight
+// (browsing) until B leaves it. 修改单据 then starts from the document as stored.
+TEST_P(FrozenAndChanged, ASaveOverAnotherClerksDeletionApprovalOrChangeSaysWhichAndKeepsTheEdit)
+{
+    testenv::TestProgram &p = app();
+    const struct {
+        const char *name;
+        std::function<TDocResult(OtherClerk &, const QString &)> act; // A's command
+        QString told;
+    } cases[] = {
+        {"deleted",
+         [](OtherClerk &a, const QString &no) {
+             TDocAnswers yes;
+             return a.Show(no) ? a.Man().Delete(yes) : TDocResult::Refuse(QStringLiteral("not listed"));
+         },
+         QStringLiteral("单据已被删除，请刷新后再试！")},
+        {"approved",
+         [](OtherClerk &a, const QString &no) {
+             return a.Show(no) && a.Man().AuditDocument() ? TDocResult::Ok() : TDocResult::Refuse(QStringLiteral("no"));
+         },
+         kFrozenAlter},
+        {"changed",
+         [this](OtherClerk &a, const QString &no) {
+             return a.Alter(no, [&](platform::TdxTreeList &lines, const TDocLineColumns &ac) {
+                 RowOf(lines, ac, MaterialId(Seed::Rebar))->setValue(ac.Qty, 9);
+             });
+         },
+         kStale},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString docNo = TwoLines(TDocModule::StockIn);
+        ASSERT_FALSE(docNo.isEmpty());
+        TDocModuleForm *form = Form(TDocModule::StockIn);
+        const TDocLineColumns &lc = form->DocManager()->LineColumns();
+        ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+        RowOf(*form->LineGrid(), lc, MaterialId(Seed::Cement))->setValue(lc.Qty, 7);
+
+        OtherClerk a(*form, TDocModule::StockIn);
+        const TDocResult done = c.act(a, docNo);
+        ASSERT_TRUE(done.IsDone()) << done.text.toStdString() << a.Man().LastSaveError().toStdString();
+        const QStringList stock = BatchStock();
+
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+        EXPECT_EQ(p.MessageTexts(), QStringList{c.told});
+        EXPECT_EQ(BatchStock(), stock);
+        EXPECT_TRUE(p.LedgerConsistent());
+        // B's edit in sight, browsing
+        EXPECT_EQ(form->EditStatus(), shell::esNone);
+        EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), lc, MaterialId(Seed::Cement))->value(lc.Qty).toDouble(), 7);
+        if (QString(c.name) == QLatin1String("changed")) {
+            // 修改单据 starts from the stored document
+            ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+            EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), lc, MaterialId(Seed::Rebar))->value(lc.Qty).toDouble(), 9);
+            EXPECT_DOUBLE_EQ(RowOf(*form->LineGrid(), lc, MaterialId(Seed::Cement))->value(lc.Qty).toDouble(), 8);
+            ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+        } else if (QString(c.name) == QLatin1String("approved")) {
+            EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), CommandState::Disabled);
+        }
+    }
+}
+
+// Another clerk deletes a document and approves another while this clerk's list shows both: once the program's
+// window is activated again (the clerk comes back to it) the list shows the deletion and the approval, no 刷新
+// pressed, and the document the clerk had focused stays focused.
+TEST_P(FrozenAndChanged, TheListCatchesUpWithAnotherClerksSavesWhenTheWindowIsActivated)
+{
+    testenv::TestProgram &p = app();
+    const QString kept = TwoLines(TDocModule::StockIn);
+    const QString deleted = TwoLines(TDocModule::StockIn);
+    const QString approved = TwoLines(TDocModule::StockIn);
+    ASSERT_FALSE(kept.isEmpty() || deleted.isEmpty() || approved.isEmpty());
+    TDocModuleForm *form = Form(TDocModule::StockIn);
+    ASSERT_TRUE(Show(TDocModule::StockIn, kept));
+    const auto listed = [&](const QString &no) {
+        platform::TdxTreeList *list = form->DocumentGrid();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text(1) == no)
+                return list->item(i);
+        return static_cast<platform::TdxTreeListNode *>(nullptr);
+    };
+    ASSERT_NE(listed(deleted), nullptr);
+    OtherClerk a(*form, TDocModule::StockIn);
+    ASSERT_TRUE(a.Show(deleted));
+    ASSERT_TRUE(a.Man().Delete(TDocAnswers()).IsDone());
+    ASSERT_TRUE(a.Show(approved));
+    ASSERT_TRUE(a.Man().AuditDocument());
+
+    // another window takes the focus, then the clerk comes back to the program's window
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(testenv::TestProgram::ProcessEventsUntil([&] { return elsewhere.isActiveWindow(); }, 5000));
+    p.Window().activateWindow();
+    const auto caughtUp = [&] {
+        return listed(deleted) == nullptr && listed(approved) && listed(approved)->text(0) == QStringLiteral("已审");
+    };
+    EXPECT_TRUE(testenv::TestProgram::ProcessEventsUntil(caughtUp, 5000)) << "the list did not catch up";
+    EXPECT_EQ(form->DocManager()->FocusedDocNo(), kept);
 }
 
 // Another clerk's save of the same stock-in is under way on another connection (the header held, a line changed,
@@ -405,7 +517,8 @@ TEST_P(FrozenAndChanged, APaymentCommittedWhileTheSaveIsUnderWayKeepsTheStockInA
 
 // A stock-in of 100 paid 60 by a payment still open is deleted by a clerk without "2594" (answering 是 to "此单有
 // 做付款,是否继续？"): the payment's line goes with it and the payment's totals follow, so the next stock-in, which
-// may take the freed number, starts unpaid. While an approved payment names a stock-in, the stock-in stays.
+// may take the freed number, starts unpaid. While an approved payment names a stock-in, the stock-in stays, and the
+// deletion is refused before anything is asked.
 TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
 {
     testenv::TestProgram &p = app();
@@ -453,6 +566,8 @@ TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2 WHERE PAYRECNO=?"), {approvedPayment}));
     remove(next);
     EXPECT_TRUE(p.Messages().HasText(kPaid)) << Said().toStdString();
+    // refused at once, with its reason: no question that a 是 could not carry out
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("此单有做付款,是否继续？"))) << Said().toStdString();
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {next}).toInt(), 1);
     EXPECT_EQ(paidLines(next), 1);

@@ -360,13 +360,14 @@ TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
                           })
                     .IsDone());
     ASSERT_TRUE(Generate().Failures.isEmpty());
-    // the stock-in comes first: deleting it would leave its batch below 0 while the issue stands, and the user
-    // says no
+    // the stock-in comes first: deleting it would leave its batch below 0 while the issue stands, which the
+    // stock-in's module refuses, naming the issue, without a question
     const TQuickRunResult r = Remove(false);
     ASSERT_EQ(r.Failures.size(), 1);
     EXPECT_EQ(r.Failures.first().Rows, QList<int>{1});
-    EXPECT_EQ(asked().size(), 1);
-    EXPECT_TRUE(asked().value(0).contains(QStringLiteral("小于0"))) << asked().value(0).toStdString();
+    EXPECT_TRUE(asked().isEmpty()) << asked().join('|').toStdString();
+    EXPECT_TRUE(r.Failures.first().Message.contains(QStringLiteral("小于0")))
+        << r.Failures.first().Message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
     EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 1);

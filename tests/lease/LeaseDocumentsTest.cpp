@@ -286,6 +286,45 @@ TEST_P(LeaseDocuments, LeaseInReturnGivesBackNoMoreThanWasLeased)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A lease-in's returns were dated from its lease date: while they exist the lease date stays (refused in the manager,
+// the return still saved as it is and charged from that date), its other fields change; once they are gone it moves.
+TEST_P(LeaseDocuments, ALeaseInKeepsItsLeaseDateWhileItHasReturns)
+{
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 10, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    m_backDate = QDate(2026, 12, 6);
+    TDocResult r;
+    const QString back =
+        New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(in), 4, 2, 4000, 0, in}}, {}, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    const auto leaseDate = [&](const QString &recNo) {
+        return app().Value(QStringLiteral("SELECT LEASEDATE FROM tbLease WHERE RECNO=?"), {recNo}).toDateTime().date();
+    };
+    const auto unchanged = [](platform::TdxTreeList &, const TLeaseLineColumns &) {};
+    m_backDate = QDate(2026, 12, 31);
+    for (const QDate &moved : {QDate(2026, 12, 3), QDate(2026, 11, 20)}) {
+        SCOPED_TRACE(moved.toString(Qt::ISODate).toStdString());
+        m_leaseDate = moved;
+        r = Alter(TDocModule::LeaseIn, in, unchanged);
+        EXPECT_EQ(r.text, QStringLiteral("此单已有归还单，不允许修改租入日期！"));
+        EXPECT_EQ(leaseDate(in), QDate(2026, 12, 1));
+    }
+    // the return is saved again as it stands; the lease-in's return date changes
+    m_leaseDate = QDate(2026, 12, 1);
+    m_backDate = QDate(2026, 12, 6);
+    EXPECT_TRUE(Alter(TDocModule::LeaseInReturn, back, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+                    g.item(0)->setValue(c.Qty, 3);
+                }).IsDone());
+    m_backDate = QDate(2026, 12, 31);
+    EXPECT_TRUE(Alter(TDocModule::LeaseIn, in, unchanged).IsDone());
+    // the return gone, the lease date moves
+    ASSERT_TRUE(Delete(TDocModule::LeaseInReturn, back).IsDone());
+    m_leaseDate = QDate(2026, 12, 3);
+    EXPECT_TRUE(Alter(TDocModule::LeaseIn, in, unchanged).IsDone());
+    EXPECT_EQ(leaseDate(in), QDate(2026, 12, 3));
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A lease-out return gives back into the batch its line was rented from, no more than the lease-out still has out.
 TEST_P(LeaseDocuments, LeaseOutReturnGoesBackIntoItsBatch)
 {

@@ -222,7 +222,12 @@ TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
         testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e);
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
-    EXPECT_EQ(outcomes.count(QStringLiteral("归还数量+赔偿数量 超出租入数量！")), clients - 1)
+    // The others are refused by whichever check meets the first client's return: a client that waited for the
+    // lease-in's row finds the lease given back whole, one that starts its save after the commit finds the batch
+    // empty first. Both are the refusal a clerk must see; nothing else is.
+    EXPECT_EQ(outcomes.count(QStringLiteral("归还数量+赔偿数量 超出租入数量！")) +
+                  outcomes.count(QStringLiteral("选中的材料对应批次库存不足")),
+              clients - 1)
         << outcomes.join('|').toStdString();
     EXPECT_DOUBLE_EQ(app()
                          .Value(QStringLiteral("SELECT SUM(D.QUANTITY+D.COMPENSATIONQTY) FROM tbLeaseDetail D JOIN "

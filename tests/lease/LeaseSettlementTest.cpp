@@ -13,6 +13,7 @@
 #include <QDate>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 
 using namespace senvara;
@@ -74,6 +75,7 @@ struct Doc {
     int calcKind = 0;
     QString lessor = QStringLiteral("华东建材有限公司");
     QString proNo = QStringLiteral("XM-01");
+    std::optional<QString> lessorId = {}; // none: the register's identifier of the lessor's name
 };
 
 class LeaseSettlement : public testenv::ProgramFixture {
@@ -97,8 +99,25 @@ protected:
     {
         Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
                             "CALCKIND) VALUES (?,?,?,?,?,?,?,?,?)"),
-             {NextId(), doc.recNo, doc.kind, doc.proNo, app().SupplierId(doc.lessor), doc.lessor, Day(doc.lease),
-              Day(doc.back), doc.calcKind});
+             {NextId(), doc.recNo, doc.kind, doc.proNo, doc.lessorId.value_or(app().SupplierId(doc.lessor)), doc.lessor,
+              Day(doc.lease), Day(doc.back), doc.calcKind});
+    }
+    // A line in a depot and batch: a lease-in's (no source), or a return's of that lease-in line.
+    void AddLineAt(const QString &recNo, const QString &resNo, const QString &libNo, const QString &batchNo, double qty,
+                   double daily, const QString &source = {})
+    {
+        Exec(
+            QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,LIBNO,BATCHNO,QUANTITY,DAILYRENT,MONTHLYRENT,"
+                           "SOURCENO,COMPENSATIONQTY) VALUES (?,?,?,?,?,?,?,?,0,?,0)"),
+            {NextId(), ++m_seq, recNo, app().MaterialId(resNo), libNo, batchNo, qty, daily, source});
+    }
+    void AddStopAt(const QString &leaseNo, const QString &resNo, const QString &libNo, double qty, const QDate &begin,
+                   const QDate &end)
+    {
+        Exec(QStringLiteral("INSERT INTO tbLeaseStopDetail (ID,SEQ,RECNO,RESID,LIBNO,QUANTITY,BEGINDATE,ENDDATE,"
+                            "LEASENO) VALUES (?,?,?,?,?,?,?,?,?)"),
+             {NextId(), ++m_seq, QStringLiteral("TZ001"), app().MaterialId(resNo), libNo, qty, Day(begin), Day(end),
+              leaseNo});
     }
     // A line: material, quantity, daily and monthly rent; a return's source, compensated quantity, repairs.
     void AddLine(const QString &recNo, const QString &resNo, double qty, double daily, double monthly = 0,
@@ -368,7 +387,8 @@ TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
     EXPECT_DOUBLE_EQ(rows[0].otherFee, 80);
     EXPECT_DOUBLE_EQ(rows[0].Total(), 80);
     const TSettlementRow one = TLeaseSettlement::ComputeOne(
-        Db(), {D("2024-03-01"), D("2024-03-31")}, QStringLiteral("XM-01"), {}, QStringLiteral("华东建材有限公司"));
+        Db(), {D("2024-03-01"), D("2024-03-31")}, QStringLiteral("XM-01"),
+        app().SupplierId(QStringLiteral("华东建材有限公司")), QStringLiteral("华东建材有限公司"));
     EXPECT_DOUBLE_EQ(one.otherFee, 80);
     const auto feb = Settle("2024-02-01", "2024-02-29");
     ASSERT_EQ(feb.size(), 1u);
@@ -391,8 +411,7 @@ TEST_P(LeaseSettlement, FeesWithoutRentHaveTheirRow)
 }
 
 // A stop charges back only days its own line is charged for and only what is still out each day: another lease-in
-// of the same lessor keeps its rent, a return part-way through the stop lowers what the stop can take back, and
-// lines of the material at several rents are taken back at their own rents.
+// of the same lessor keeps its rent, and a return part-way through the stop lowers what the stop can take back.
 TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
 {
     AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
@@ -423,18 +442,293 @@ TEST_P(LeaseSettlement, StopsTakeBackOnlyTheirOwnLinesRent)
     EXPECT_DOUBLE_EQ(stopped, 6 * 8 + 11 * 6);
     EXPECT_DOUBLE_EQ(rows[0].stopFee, stopped * 2);
     EXPECT_DOUBLE_EQ(rows[0].rent, 6 * 31 * 2.0 + 4 * 20 * 2.0);
+}
 
-    // ZR1's rebar on two lines, 5 at 2 and 5 at 4 a day: a stop of 2 for 10 days takes each line's own rent for its
-    // half, not the dearer line's for all
-    Clear();
+// A stop names the line it stops by its lease-in, material and depot, and is charged back at that line's rent for
+// no more than is out of that line each day: ZR1's rebar on two lines, 5 at 2 a day in D1 and 5 at 4 in D2 (one
+// batch), stopped 1 to 11 March (10 days: the first counted, the last not). A stop naming a depot no line of the
+// material has (stored by an older program) takes the lines of its material in their order.
+TEST_P(LeaseSettlement, AStopIsChargedBackAtTheRentOfTheLineItStops)
+{
+    struct Case {
+        const char *what;
+        const char *depot;
+        double qty;
+        double stopFee;
+        bool returned = false; // 3 of the D2 line given back on 5 March
+    };
+    const Case cases[] = {
+        {"2 of the line at 4", "D2", 2, 10 * 2 * 4.0},
+        {"2 of the line at 2", "D1", 2, 10 * 2 * 2.0},
+        {"8 of the line at 2, which has 5", "D1", 8, 10 * 5 * 2.0},
+        {"8 naming no line's depot", "D9", 8, 10 * 5 * 2.0 + 10 * 3 * 4.0},
+        // 5 out of the D2 line to 5 March, then the 2 kept: 4 a day for 5 days, then 2 a day for 5
+        {"4 of the line at 4 while 3 of it go back", "D2", 4, (5 * 4 + 5 * 2) * 4.0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
+        AddLineAt(QStringLiteral("ZR1"), Rebar, QStringLiteral("D1"), QStringLiteral("P1"), 5, 2);
+        AddLineAt(QStringLiteral("ZR1"), Rebar, QStringLiteral("D2"), QStringLiteral("P1"), 5, 4);
+        double rent = 31 * (5 * 2.0 + 5 * 4.0);
+        if (c.returned) {
+            AddDoc({QStringLiteral("ZRGH1"), lkLeaseInReturn, D("2024-02-01"), D("2024-03-05"), 0});
+            AddLineAt(QStringLiteral("ZRGH1"), Rebar, QStringLiteral("D2"), QStringLiteral("P1"), 3, 4,
+                      QStringLiteral("ZR1"));
+            rent = 31 * 5 * 2.0 + 31 * 2 * 4.0 + 5 * 3 * 4.0;
+        }
+        AddStopAt(QStringLiteral("ZR1"), Rebar, QString::fromLatin1(c.depot), c.qty, D("2024-03-01"), D("2024-03-11"));
+        const TSettlementPeriod march{D("2024-03-01"), D("2024-03-31")};
+        const auto rows = TLeaseSettlement::Compute(Db(), march);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(rows[0].rent, rent);
+        EXPECT_DOUBLE_EQ(rows[0].stopFee, c.stopFee);
+        // "租赁明细" takes the stop back on the lines it stops, at their rents
+        double stopLines = 0;
+        for (const TSettlementLine &l :
+             TLeaseSettlement::Lines(Db(), march, rows[0].proNo, rows[0].lessorId, rows[0].lessorName))
+            if (l.kind == TSettlementLine::Stop) {
+                EXPECT_DOUBLE_EQ(l.amount, -l.periods * l.price);
+                stopLines += l.amount;
+            }
+        EXPECT_DOUBLE_EQ(stopLines, -c.stopFee);
+    }
+}
+
+// A lease-in may hold one material on several lines (two depots, two rents, one batch): a return comes off the line
+// it returns (the lease-in, material, batch and depot its line names), that line's rest pays the lease-in's days and
+// the return its own, at the rent it carries; "租赁明细" lists it under that line and adds up to the row. A return
+// stored without its line's depot (an older program's) comes off the lines of its material in their order, and what
+// exceeds its line comes off the next.
+TEST_P(LeaseSettlement, AReturnComesOffTheLineItReturns)
+{
+    struct LeaseLine {
+        const char *depot;
+        double qty, daily;
+    };
+    struct Return {
+        const char *depot;
+        double qty, daily;
+        const char *back; // the return's own dates run from the lease-in's lease date
+    };
+    struct Case {
+        const char *what;
+        const char *lease, *back; // the lease-in's dates ("" open)
+        std::vector<LeaseLine> lines;
+        std::vector<Return> returns;
+        const char *from, *to;
+        std::vector<double> rests; // what each lease-in line still has out
+        double rent;
+    };
+    const std::vector<LeaseLine> twoRents{{"D1", 5, 2}, {"D2", 5, 4}};
+    const Case cases[] = {
+        // March 1 to 31, 记头记尾: a line out all March pays 31 days, a return dated March 1 to 10 pays 10
+        {"all of the line at 4",
+         "2024-03-01",
+         "2024-03-31",
+         twoRents,
+         {{"D2", 5, 4, "2024-03-10"}},
+         "2024-03-01",
+         "2024-03-31",
+         {5, 0},
+         5 * 31 * 2.0 + 5 * 10 * 4.0},
+        {"all of the line at 2",
+         "2024-03-01",
+         "2024-03-31",
+         twoRents,
+         {{"D1", 5, 2, "2024-03-10"}},
+         "2024-03-01",
+         "2024-03-31",
+         {0, 5},
+         5 * 10 * 2.0 + 5 * 31 * 4.0},
+        {"a part of each in turn",
+         "2024-03-01",
+         "2024-03-31",
+         twoRents,
+         {{"D2", 2, 4, "2024-03-10"}, {"D1", 3, 2, "2024-03-20"}},
+         "2024-03-01",
+         "2024-03-31",
+         {2, 3},
+         2 * 31 * 2.0 + 3 * 31 * 4.0 + 2 * 10 * 4.0 + 3 * 20 * 2.0},
+        {"a return without its depot",
+         "2024-03-01",
+         "2024-03-31",
+         twoRents,
+         {{"", 4, 2, "2024-03-10"}},
+         "2024-03-01",
+         "2024-03-31",
+         {1, 5},
+         1 * 31 * 2.0 + 5 * 31 * 4.0 + 4 * 10 * 2.0},
+        {"more than its line leased",
+         "2024-03-01",
+         "2024-03-31",
+         twoRents,
+         {{"D2", 7, 4, "2024-03-10"}},
+         "2024-03-01",
+         "2024-03-31",
+         {3, 0},
+         3 * 31 * 2.0 + 7 * 10 * 4.0},
+        // an open lease-in of 100 at 0.5 and 60 at 0.8 since 15 October, 25 of the 0.8 line back on 12 November:
+        // November's 30 days for the 100 and the 35 kept, 1 to 12 November for the 25
+        {"a partial return of the line at 0.8",
+         "2024-10-15",
+         "",
+         {{"D1", 100, 0.5}, {"D2", 60, 0.8}},
+         {{"D2", 25, 0.8, "2024-11-12"}},
+         "2024-11-01",
+         "2024-11-30",
+         {100, 35},
+         100 * 30 * 0.5 + 35 * 30 * 0.8 + 25 * 12 * 0.8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        const QDate back = *c.back ? D(c.back) : QDate();
+        AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D(c.lease), back, 0});
+        for (const LeaseLine &l : c.lines)
+            AddLineAt(QStringLiteral("ZR1"), Rebar, QString::fromLatin1(l.depot), QStringLiteral("P1"), l.qty, l.daily);
+        int n = 0;
+        for (const Return &r : c.returns) {
+            const QString no = QStringLiteral("ZRGH%1").arg(++n);
+            AddDoc({no, lkLeaseInReturn, D(c.lease), D(r.back), 0});
+            AddLineAt(no, Rebar, QString::fromLatin1(r.depot), *r.depot ? QStringLiteral("P1") : QString(), r.qty,
+                      r.daily, QStringLiteral("ZR1"));
+        }
+        const TSettlementPeriod period{D(c.from), D(c.to)};
+        const auto rows = TLeaseSettlement::Compute(Db(), period);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NEAR(rows[0].rent, c.rent, 1e-9);
+        const TSettlementRow one = TLeaseSettlement::ComputeOne(Db(), period, rows[0].proNo, rows[0].lessorId,
+                                                                rows[0].lessorName); // the fee voucher's figure
+        EXPECT_NEAR(one.Charged(), c.rent, 1e-9);
+        // the lines: each lease-in line with what it still has out, the returns it took listed after it
+        const auto lines = TLeaseSettlement::Lines(Db(), period, rows[0].proNo, rows[0].lessorId, rows[0].lessorName);
+        std::vector<double> rests;
+        double sum = 0, lastRent = 0;
+        for (const TSettlementLine &l : lines) {
+            sum += l.amount;
+            if (l.kind == TSettlementLine::LeaseIn) {
+                rests.push_back(l.quantity);
+                lastRent = l.price;
+            } else if (l.kind == TSettlementLine::Return && *c.returns.front().depot) {
+                EXPECT_DOUBLE_EQ(l.price, lastRent) << "a return listed under another line";
+            }
+        }
+        EXPECT_EQ(rests, c.rests);
+        EXPECT_NEAR(sum, c.rent, 1e-9);
+        // a rent bill of the lessor charges the same lines
+        double billed = 0;
+        for (const TSettlementLine &l :
+             TLeaseSettlement::LessorLines(Db(), period, rows[0].proNo, rows[0].lessorId, rows[0].lessorName))
+            billed += l.amount;
+        EXPECT_NEAR(billed, c.rent, 1e-9);
+    }
+}
+
+// A row is a project and a lessor as its documents name it: a lessor stored without an identifier is a lessor of its
+// own beside a same-named one with an identifier, and its "租赁明细" lists its own lines only; another spelling of an
+// identifier is a row of its own too (as its documents name it). A rent bill's lessor is its identifier: the lease-ins
+// that carry it under either name, and those of its name carrying none; another lessor of the same name is not it
+// (a bill without an identifier knows the name alone).
+// March, 31 days at 2 a day.
+TEST_P(LeaseSettlement, RowsAndBillsKnowTheirLessor)
+{
+    const QString name = QStringLiteral("华东建材有限公司"), renamed = QStringLiteral("华东建材（旧名）");
+    const QString id = app().SupplierId(name), otherId = app().SupplierId(QStringLiteral("江南水泥厂"));
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_FALSE(otherId.isEmpty());
+    struct Lease {
+        const char *recNo;
+        QString lessor;
+        QString lessorId;
+        double qty;
+    };
+    const Lease leases[] = {{"ZR1", name, id, 10},       // 620
+                            {"ZR2", name, QString(), 5}, // 310, stored without an identifier
+                            {"ZR3", renamed, id, 5},     // 310, under the former name
+                            {"ZR4", name, otherId, 2}};  // 124, another lessor of the same name
+    for (const Lease &l : leases) {
+        Doc doc{QString::fromLatin1(l.recNo), lkLeaseIn, D("2024-03-01"), D("2024-03-31"), 0};
+        doc.lessor = l.lessor;
+        doc.lessorId = l.lessorId;
+        AddDoc(doc);
+        AddLine(doc.recNo, Rebar, l.qty, 2);
+    }
+    AddFee(QStringLiteral("ZR2"), 50);
+    const TSettlementPeriod march{D("2024-03-01"), D("2024-03-31")};
+    const auto sum = [](const std::vector<TSettlementLine> &lines) {
+        double total = 0;
+        for (const TSettlementLine &l : lines)
+            total += l.amount;
+        return total;
+    };
+    struct Row {
+        QString lessor, lessorId;
+        double rent, fee;
+    };
+    const Row expected[] = {
+        {name, QString(), 310, 50}, {name, id, 620, 0}, {name, otherId, 124, 0}, {renamed, id, 310, 0}};
+    const auto rows = TLeaseSettlement::Compute(Db(), march);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (const Row &e : expected) {
+        SCOPED_TRACE(QString(e.lessor + QLatin1Char('/') + e.lessorId).toStdString());
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const TSettlementRow &r) {
+            return r.lessorName == e.lessor && r.lessorId == e.lessorId;
+        });
+        ASSERT_NE(row, rows.cend());
+        EXPECT_DOUBLE_EQ(row->rent, e.rent);
+        EXPECT_DOUBLE_EQ(row->otherFee, e.fee);
+        EXPECT_DOUBLE_EQ(sum(TLeaseSettlement::Lines(Db(), march, row->proNo, row->lessorId, row->lessorName)), e.rent);
+        const TSettlementRow one =
+            TLeaseSettlement::ComputeOne(Db(), march, row->proNo, row->lessorId, row->lessorName);
+        EXPECT_DOUBLE_EQ(one.rent, e.rent);
+        EXPECT_DOUBLE_EQ(one.otherFee, e.fee);
+    }
+    struct Bill {
+        QString lessor, lessorId;
+        double rent;
+    };
+    const Bill bills[] = {{name, id, 620 + 310 + 310},        // ZR1, ZR3 by the identifier, ZR2 by the name
+                          {renamed, id, 620 + 310},           // ZR1 and ZR3
+                          {name, QString(), 620 + 310 + 124}, // a bill without one: every lease-in of the name
+                          {name, otherId, 124 + 310}};        // ZR4, and ZR2 by the name
+    for (const Bill &b : bills) {
+        SCOPED_TRACE(QString(b.lessor + QLatin1Char('/') + b.lessorId).toStdString());
+        EXPECT_DOUBLE_EQ(sum(TLeaseSettlement::LessorLines(Db(), march, QStringLiteral("XM-01"), b.lessorId, b.lessor)),
+                         b.rent);
+    }
+}
+
+// The fee lines of the other lease fees count as fees of the lease document they name in "租赁单号" (of their own
+// project), dated by the fee document; a fee line naming none, or another project's, counts nowhere.
+TEST_P(LeaseSettlement, OtherFeesCountForTheLeaseTheyName)
+{
     AddDoc({QStringLiteral("ZR1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0});
-    AddLine(QStringLiteral("ZR1"), Rebar, 5, 2);
-    AddLine(QStringLiteral("ZR1"), Rebar, 5, 4);
-    AddStop(QStringLiteral("ZR1"), Rebar, 2, D("2024-03-01"), D("2024-03-11"));
-    rows = Settle("2024-03-01", "2024-03-31");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_DOUBLE_EQ(rows[0].rent, 31 * (5 * 2.0 + 5 * 4.0));
-    EXPECT_DOUBLE_EQ(rows[0].stopFee, 10 * (1 * 2.0 + 1 * 4.0));
+    AddLine(QStringLiteral("ZR1"), Rebar, 1, 1);
+    AddFee(QStringLiteral("ZR1"), 5); // dated in February by its lease-in
+    Doc elsewhere{QStringLiteral("EH1"), lkLeaseIn, D("2024-02-01"), D("2024-06-30"), 0};
+    elsewhere.proNo = QStringLiteral("XM-02");
+    AddDoc(elsewhere);
+    AddLine(QStringLiteral("EH1"), Rebar, 1, 1);
+    Exec(QStringLiteral("INSERT INTO tbLeaseOtherFee (ID,RECNO,PRONO,LEASEDATE) VALUES (?,?,?,?)"),
+         {NextId(), QStringLiteral("ZLFY1"), QStringLiteral("XM-01"), Day(D("2024-03-15"))});
+    const auto fee = [&](const char *leaseNo, double total) {
+        Exec(QStringLiteral("INSERT INTO tbLeaseFeeDetail (ID,SEQ,RECNO,FEENAME,KIND,TOTAL,LEASENO) VALUES "
+                            "(?,1,'ZLFY1','运费','运费',?,?)"),
+             {NextId(), total, QString::fromLatin1(leaseNo)});
+    };
+    fee("ZR1", 70);
+    fee("", 9);
+    fee("EH1", 11);
+    fee("ZR404", 13);
+    const auto march = Settle("2024-03-01", "2024-03-31");
+    ASSERT_EQ(march.size(), 2u);
+    EXPECT_DOUBLE_EQ(march[0].otherFee, 70);
+    EXPECT_DOUBLE_EQ(march[1].otherFee, 0); // XM-02's lease-in: another project's fee document
+    const auto february = Settle("2024-02-01", "2024-02-29");
+    ASSERT_EQ(february.size(), 2u);
+    EXPECT_DOUBLE_EQ(february[0].otherFee, 5);
 }
 
 // A line rented by the month pays the whole months it completes in each period, its return the months of its own

@@ -11,13 +11,21 @@
 #include "shell/ShellNumbers.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
+#include "support/TestEnv.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace senvara;
@@ -80,18 +88,44 @@ TRentalSingleMan::TSaveResult SaveBill(TRentalSingleMan &man, const QString &les
     return result;
 }
 
+// The rent bills of a race client's program (nullptr, and a failure, when it did not start).
+TRentalSingleMan *ClientBills(testenv::RaceClientProgram &client)
+{
+    shell::TDocumentMan *ws = client.Workspace();
+    EXPECT_TRUE(ws);
+    auto *man = ws ? qobject_cast<TRentalSingleMan *>(ws->Manager(shell::TManagerId::RentalSingle)) : nullptr;
+    EXPECT_TRUE(man);
+    return man;
+}
+
 // One client: started by the race below. It logs in on the shared database as the clerk, opens the project and, at
 // the signal, saves a bill of the lessor for March; its outcome ("saved" or the refusal) goes to its result file.
 TEST(RentBillRaceClient, DISABLED_BillMarchAtTheSignal)
 {
     RegisterLeaseAccounts();
     testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
-    shell::TDocumentMan *ws = client.Workspace();
-    ASSERT_TRUE(ws);
-    auto *man = qobject_cast<TRentalSingleMan *>(ws->Manager(shell::TManagerId::RentalSingle));
+    TRentalSingleMan *man = ClientBills(client);
     ASSERT_TRUE(man);
     ASSERT_TRUE(client.Ready());
     const auto result = SaveBill(*man, Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    client.Report(result == TRentalSingleMan::TSaveResult::Saved ? QStringLiteral("saved") : man->LastError());
+    UnregisterLeaseAccounts();
+}
+
+// The client of the race of two spellings: the lessor's identifier under its former name ("华东建材（旧名）"), its
+// March bill filled from the settlement and numbered before the signal; its outcome ("saved" or the refusal) goes to
+// its result file.
+TEST(RentBillRaceClient, DISABLED_BillMarchUnderTheFormerNameAtTheSignal)
+{
+    RegisterLeaseAccounts();
+    testenv::RaceClientProgram client(kRacer, testenv::TestProgram::UserPassword(), Seed::ProNo);
+    TRentalSingleMan *man = ClientBills(client);
+    ASSERT_TRUE(man);
+    TRentalBill bill = NewBill(*man, QStringLiteral("华东建材（旧名）"), D("2024-03-01"), D("2024-03-31"));
+    bill.supplierId = qEnvironmentVariable("SENVARA_RACE_LESSOR_ID");
+    std::vector<TRentalLine> lines = man->SettledLines(bill.beginDate, bill.endDate, bill.supplierId, bill.supplier);
+    ASSERT_TRUE(client.Ready());
+    const auto result = man->Save(bill, lines, true);
     client.Report(result == TRentalSingleMan::TSaveResult::Saved ? QStringLiteral("saved") : man->LastError());
     UnregisterLeaseAccounts();
 }
@@ -112,13 +146,15 @@ protected:
         LeaseIn(LeaseOf(Seed::OtherSupplier), 1, Seed::OtherSupplier);
     }
     // A lease document of one line of rebar (kind 1 a lease-in, 3 a return of one) of the lessor and project.
-    void LeaseIn(const QString &recNo, int kind, const QString &lessor, const QString &proNo = Seed::ProNo)
+    // lessorId: the identifier stored (none given: the register's of the lessor's name).
+    void LeaseIn(const QString &recNo, int kind, const QString &lessor, const QString &proNo = Seed::ProNo,
+                 const std::optional<QString> &lessorId = std::nullopt)
     {
         ASSERT_TRUE(app().Db().ExecSQL(
             QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
                            "CALCKIND) VALUES (?,?,?,?,?,?,?,?,0)"),
-            {QString(recNo + QStringLiteral("H")), recNo, kind, proNo, app().SupplierId(lessor), lessor,
-             QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 30).startOfDay()}));
+            {QString(recNo + QStringLiteral("H")), recNo, kind, proNo, lessorId.value_or(app().SupplierId(lessor)),
+             lessor, QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 30).startOfDay()}));
         ASSERT_TRUE(app().Db().ExecSQL(
             QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT) VALUES "
                            "(?,1,?,?,2,1.5,0)"),
@@ -367,7 +403,15 @@ TEST_P(RentBill, ASaveWaitingForAnotherClientsSaveIsRefused)
         held.set_value(updated);
         if (!updated)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // let go once the clerk's save waits on the row (or after a minute, when it never waits)
+        for (int i = 0; i < 3000; ++i) {
+            QSqlQuery w(c);
+            if (w.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                                      "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
+                w.next() && w.value(0).toInt() > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         stored = c.commit();
     });
     const bool locked = heldFuture.get();
@@ -486,6 +530,135 @@ TEST_P(RentBill, ALessorIsKnownByItsIdentifierAsWellAsItsName)
     Man().ReleaseRecNo(renamed.recNo);
 }
 
+// A lessor is its identifier: "查询" fills its bill from the lease-ins that carry the identifier under either of its
+// names and from those of its name that carry none, never from another lessor's of the same name; its lines are its
+// own under either name, and a second bill of the period under the other name is refused. March: 2 at 1.5 a day for
+// 31 days is 93 a lease-in.
+TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier), formerName = QStringLiteral("华东建材（旧名）");
+    LeaseIn(QStringLiteral("ZR-3"), 1, formerName, Seed::ProNo, id);            // the former name
+    LeaseIn(QStringLiteral("ZR-4"), 1, Seed::Supplier, Seed::ProNo, QString()); // stored without one
+    LeaseIn(QStringLiteral("ZR-5"), 1, Seed::Supplier, Seed::ProNo, app().SupplierId(Seed::OtherSupplier)); // another
+    const auto filled = [&](const QString &lessor, const QString &lessorId) {
+        QStringList leases;
+        double total = 0;
+        for (const TRentalLine &l : Man().SettledLines(D("2024-03-01"), D("2024-03-31"), lessorId, lessor)) {
+            leases << l.leaseNo;
+            total += l.Amount();
+        }
+        leases.sort();
+        return std::make_pair(leases, total);
+    };
+    struct Case {
+        QString lessor, lessorId;
+        QStringList leases;
+        double total;
+    };
+    const Case cases[] = {
+        {Seed::Supplier, id, {"ZR-1", "ZR-3", "ZR-4"}, 3 * 93.0},
+        {formerName, id, {"ZR-1", "ZR-3"}, 2 * 93.0},
+        {Seed::Supplier, QString(), {"ZR-1", "ZR-4", "ZR-5"}, 3 * 93.0}, // without an identifier: by the name alone
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.lessor + QLatin1Char('/') + c.lessorId).toStdString());
+        const auto [leases, total] = filled(c.lessor, c.lessorId);
+        EXPECT_EQ(leases, c.leases);
+        EXPECT_DOUBLE_EQ(total, c.total);
+    }
+    // the bill under the former name, of the lease-ins of either name, is saved; the current name's March refused
+    TRentalBill former = NewBill(Man(), formerName, D("2024-03-01"), D("2024-03-31"));
+    former.supplierId = id;
+    std::vector<TRentalLine> lines = Man().SettledLines(former.beginDate, former.endDate, id, formerName);
+    ASSERT_EQ(Man().Save(former, lines, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_DOUBLE_EQ(former.total, 2 * 93.0);
+    TRentalBill current = NewBill(Man(), Seed::Supplier, D("2024-03-20"), D("2024-04-10"));
+    current.supplierId = id;
+    lines = Man().SettledLines(current.beginDate, current.endDate, id, Seed::Supplier);
+    EXPECT_EQ(Man().Save(current, lines, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(former.recNo));
+    Man().ReleaseRecNo(current.recNo);
+    // another lessor of the same name: its lease-in is no line of the lessor's bill, and its own March is its bill
+    TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-01"), D("2024-04-30"));
+    april.supplierId = id;
+    std::vector<TRentalLine> foreign{LineOf(Seed::Supplier, 2, 10, 1.5)};
+    foreign.front().leaseNo = QStringLiteral("ZR-5");
+    EXPECT_EQ(Man().Save(april, foreign, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), rental_text::ForeignLine.arg(QStringLiteral("ZR-5")));
+    Man().ReleaseRecNo(april.recNo);
+    TRentalBill other = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    other.supplierId = app().SupplierId(Seed::OtherSupplier);
+    lines = Man().SettledLines(other.beginDate, other.endDate, other.supplierId, other.supplier);
+    EXPECT_EQ(Man().Save(other, lines, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_EQ(Bills(), 2);
+}
+
+// The clerk's March bill of the lessor is being saved (its transaction open, holding what it holds) while another
+// client saves a March bill of the same identifier under its former name: that save waits for the clerk's and is then
+// refused, so one bill is stored. The clerk's save is let go once the server shows the other client waiting on a
+// lock (or after a minute, when it never waits).
+TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
+{
+    if (GetParam() != testenv::Backend::PostgreSQL)
+        GTEST_SKIP() << "a save held open while another connection saves: the server's locks";
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier);
+    LeaseIn(QStringLiteral("ZR-3"), 1, QStringLiteral("华东建材（旧名）"), Seed::ProNo, id);
+    app().AddUser(kRacer, QStringLiteral("租赁员"), app().EveryRight());
+    // the client, started and logged in, its bill numbered and filled, waiting for the signal
+    QTemporaryDir dir;
+    const auto file = [&](const char *name) { return QDir(dir.path()).filePath(QString::fromLatin1(name) + "-0"); };
+    QProcess client;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
+    e.insert(QStringLiteral("SENVARA_RACE_DIR"), dir.path());
+    e.insert(QStringLiteral("SENVARA_RACE_CLIENT"), QStringLiteral("0"));
+    e.insert(QStringLiteral("SENVARA_RACE_LESSOR_ID"), id);
+    client.setProcessEnvironment(e);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=RentBillRaceClient.DISABLED_BillMarchUnderTheFormerNameAtTheSignal"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(client.waitForStarted(30000));
+    while (!QFile::exists(file("ready")) && client.state() != QProcess::NotRunning)
+        client.waitForFinished(20);
+    ASSERT_TRUE(QFile::exists(file("ready"))) << client.readAll().toStdString();
+
+    // the clerk's save, its transaction held open around it
+    TRentalBill mine = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    mine.supplierId = id;
+    std::vector<TRentalLine> lines = Man().SettledLines(mine.beginDate, mine.endDate, id, Seed::Supplier);
+    db::TIntfDbOp &db = app().Db();
+    db.BeginTrans();
+    const R saved = Man().Save(mine, lines, true);
+    testenv::WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
+    // let go once the other client waits on a lock of this database
+    QSqlDatabase watcher = QSqlDatabase::database(app().Database().openRawConnection());
+    bool waited = false;
+    QElapsedTimer t;
+    t.start();
+    while (!waited && client.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+        QSqlQuery q(watcher);
+        waited = q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                                       "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
+                 q.next() && q.value(0).toInt() > 0;
+        if (!waited)
+            client.waitForFinished(20);
+    }
+    const bool committed = db.CommitTrans();
+    // (a client done already is not waited for)
+    ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(120000));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAll().toStdString();
+    QFile result(file("result"));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved, R::Saved) << Man().LastError().toStdString();
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(waited) << "the other client's save did not wait for the clerk's";
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), rental_text::Billed.arg(mine.recNo));
+    EXPECT_EQ(Bills(), 1);
+}
+
 // A bill is deleted with its right and only as it was read: without the right, or after another client's save, it
 // stays; deleted, its lines go with it and its number is free; deleted already, the clerk is told so.
 TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
@@ -533,7 +706,8 @@ TEST_P(RentBill, TheUpgradeGrantsTheBillsRightsOnce)
     };
     // the bills' table of the earlier layout, and roles and users holding none of the bills' rights
     exec(QStringLiteral("ALTER TABLE tbRentalSingleDetail DROP COLUMN RENTKIND"));
-    exec(QStringLiteral("DELETE FROM tbUserType WHERE NAME=?"), {QString::fromUtf8(organisation::kAdministratorRoleName)});
+    exec(QStringLiteral("DELETE FROM tbUserType WHERE NAME=?"),
+         {QString::fromUtf8(organisation::kAdministratorRoleName)});
     struct Role {
         const char *id, *name, *rights;
         bool granted;
@@ -558,7 +732,8 @@ TEST_P(RentBill, TheUpgradeGrantsTheBillsRightsOnce)
               QString::fromLatin1(u.rights), QString::fromLatin1(u.role)});
     const auto rightsOf = [&](const char *table, const char *column, const char *id) {
         return app()
-            .Value(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(QString::fromLatin1(column), QString::fromLatin1(table)),
+            .Value(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?")
+                       .arg(QString::fromLatin1(column), QString::fromLatin1(table)),
                    {QString::fromLatin1(id)})
             .toString();
     };
@@ -588,9 +763,10 @@ TEST_P(RentBill, TheUpgradeGrantsTheBillsRightsOnce)
          {rightsOf("tbUserType", "COMPETENCE", "RT-A").remove(TRentalSingleMan::TRight::Add + QLatin1Char(';'))});
     db.SetSchemaChecked(lines, false);
     EnsureRentalSingleTables(db);
-    EXPECT_FALSE(organisation::IsRightHeld(rightsOf("tbUserType", "COMPETENCE", "RT-A"), TRentalSingleMan::TRight::Add));
+    EXPECT_FALSE(
+        organisation::IsRightHeld(rightsOf("tbUserType", "COMPETENCE", "RT-A"), TRentalSingleMan::TRight::Add));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RentBill, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace rentbilltest

@@ -3,8 +3,8 @@
 #include "ledger/BatchSplit.h"
 
 #include "LedgerFixture.h"
-#include "platform/grid/TreeList.h"
 #include "ledger/LedgerTables.h"
+#include "platform/grid/TreeList.h"
 
 #include <QMap>
 #include <tuple>
@@ -214,6 +214,43 @@ TEST_P(BatchSplitTest, SplitRoundsToTheQuantityPlacesAndNeverDuplicatesABatch)
         DocGrid g;
         for (const auto &[batch, qty] : c.rows)
             g.Row(QStringLiteral("R1"), QStringLiteral("L1"), qty, batch);
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split) << c.name;
+        EXPECT_EQ(g.Rows(), c.split) << c.name;
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered) << c.name;
+    }
+}
+
+// A row without batch split before a row whose own batch is short: the first takes a share of that batch while the
+// second still waits for its split, which keeps what is left of its batch. The split leaves each batch on one row
+// (the stored row keeps it, else the first), the quantities add up to what was entered, and the result passes the
+// check as it is (the save's duplicate check finds no two rows of one batch).
+TEST_P(BatchSplitTest, ASplitLeavesEveryBatchOnOneRow)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    struct Case {
+        const char *name;
+        QList<std::tuple<QString, double, std::optional<double>>> rows; // batch, quantity, stored quantity
+        QStringList split;
+    };
+    // stock-ins of 1 (B1, the older) and 10 (B2)
+    const QList<Case> cases = {
+        // 0.5 of B1 to the first row, then the second keeps B1's other 0.5 and 1.5 goes to B2
+        {"two new rows",
+         {{QString(), 0.5, std::nullopt}, {QStringLiteral("B1"), 2, std::nullopt}},
+         {QStringLiteral("B1:1:L1:0"), QStringLiteral("B2:1.5:L1:0")}},
+        // the stored row (1 posted on B1 already, raised to 3) keeps B1: its 1 + the 0.5 left + the first row's 0.5
+        {"a stored row raised",
+         {{QString(), 0.5, std::nullopt}, {QStringLiteral("B1"), 3, 1}},
+         {QStringLiteral("B2:1.5:L1:0"), QStringLiteral("B1:2:L1:0")}},
+    };
+    for (const Case &c : cases) {
+        env->op.ExecSQL(QStringLiteral("DELETE FROM tbBatchStock"));
+        Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 1, 5, 1);
+        Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B2"), 10, 5, 2);
+        DocGrid g;
+        for (const auto &[batch, qty, stored] : c.rows)
+            g.Row(QStringLiteral("R1"), QStringLiteral("L1"), qty, batch, stored);
         EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split) << c.name;
         EXPECT_EQ(g.Rows(), c.split) << c.name;
         EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered) << c.name;

@@ -2,6 +2,7 @@
 // it as a third backend): its settings, a result too large for one piece, the retry question, the log of a
 // failure, a transaction the node refuses, one page through the node's procedure, the node's modules, and a
 // connection that drops and comes back.
+#include "DB/Engine/InstAdoOp.h"
 #include "NodeSite.h"
 #include "middleware/Plugins.h"
 #include "middleware/Reconnector.h"
@@ -10,6 +11,7 @@
 #include "util/SqlErrorLog.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 using namespace senvara::middleware;
 using namespace senvara::platform;
@@ -76,6 +78,37 @@ TEST_F(MiddlewareOpTest, SettingsComeFromTheNodeFileAndThePasswordIsStoredEnciph
     EXPECT_EQ(none.Connection(), nullptr);
     EXPECT_FALSE(none.IsConnected());
     EXPECT_FALSE(none.ExecSQL(QStringLiteral("SELECT 1")));
+}
+
+// "Conf/NodeInfo.ini" holds the transfer key and the enciphered passwords: what the program writes into it leaves
+// it readable and writable by its owner only, a file the site left readable by others as well as a new one.
+TEST_F(MiddlewareOpTest, TheNodeFileIsLeftToItsOwnerOnly)
+{
+    const QString file = appDir.file(QStringLiteral("Conf/NodeInfo.ini"));
+    const QByteArray path = QFile::encodeName(file);
+    const auto mode = [&path] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    struct Umask {
+        mode_t was = ::umask(022);
+        ~Umask() { ::umask(was); }
+    } umask022;
+
+    // the site wrote the file (its password in plain text) readable by everyone; the first connection enciphers
+    // the password
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(TIniFile(file)
+                    .ReadString(QStringLiteral("NodeInfo"), QStringLiteral("UserPassword"))
+                    .startsWith(QStringLiteral("DES:")));
+    EXPECT_EQ(mode(), 0600);
+
+    // a new installation stores its database connection: the file is made its owner's
+    ASSERT_TRUE(QFile::remove(file));
+    TInstAdoOp().SaveConnectionString(QStringLiteral("Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(mode(), 0600);
 }
 
 // The node refuses a result too large for one piece: it comes page by page, complete, also inside a

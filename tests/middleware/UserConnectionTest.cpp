@@ -1,12 +1,14 @@
 // The user connection against the test peer: connect, handshake proof, login, heartbeat, logout, reconnect,
 // notices, the framing of the message channel, and every way the node can fail it.
 #include "PeerConnection.h"
+#include "ResidentMemory.h"
 #include "platform/core/AnsiText.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessagePresenter.h"
 #include "support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -405,6 +407,37 @@ TEST_F(UserConnectionTest, FramingOfTheMessageChannel)
     EXPECT_TRUE(c->LoggedIn());
 }
 
+// While the window's thread is busy (waiting in a task call, say) what the node sends waits in the queue of
+// replies, at most kResponseBytes of it: the rest is dropped, and what waited is handled once the window looks.
+TEST_F(UserConnectionTest, RepliesWaitingForABusyWindowAreBoundedInBytes)
+{
+    auto c = Make(peer);
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c->Login());
+    const int frames = 24;
+    const QByteArray bulky =
+        PeerParcel().addI32("ResponseId", 11).addRaw("Filler", QByteArray(16 * 1024 * 1024, 'f')).framed();
+    TResidentPeak peak;
+    for (int i = 0; i < frames; ++i)
+        peer.pushRaw(bulky);
+    // no events are processed meanwhile: the receive thread reads them all, nothing is handled
+    QElapsedTimer waited;
+    waited.start();
+    while (c->QueuedResponses() + c->DroppedResponses() < frames && waited.elapsed() < 30000)
+        QThread::msleep(10);
+    const long long grew = peak.GrowthBytes();
+    ASSERT_EQ(c->QueuedResponses() + c->DroppedResponses(), frames);
+    EXPECT_GT(c->DroppedResponses(), 0);
+    EXPECT_LE(c->QueuedResponseBytes(), TUserConnection::kResponseBytes);
+    if (peak.Available()) {
+        EXPECT_LT(grew, 200LL * 1024 * 1024) << grew / (1024 * 1024) << " MiB";
+    }
+    const int kept = c->QueuedResponses();
+    ASSERT_TRUE(WaitFor([&] { return events.messagesFrom.size() == kept; }));
+    EXPECT_EQ(c->QueuedResponseBytes(), 0);
+    EXPECT_TRUE(c->LoggedIn());
+}
+
 TEST_F(UserConnectionTest, NodeClosesTheConnection)
 {
     auto c = Make(peer);
@@ -631,7 +664,8 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
 }
 
 // The installation's settings give the key ("SENVARA_TRANSFER_KEY", else "Conf/NodeInfo.ini"); there is no
-// built-in one: without a setting the connection has no key and refuses to connect, sending nothing.
+// built-in one: without a setting the connection has no key and refuses to connect, sending nothing. A setting
+// the property would refuse (blank, or more bytes than the cipher takes) is refused in the same words.
 TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
 {
     struct Restore {
@@ -653,11 +687,15 @@ TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
     struct Case {
         const char *what;
         QString env, ini, key;
+        bool refused = false;
     };
     const Case cases[] = {
         {"nothing set", {}, {}, {}},
         {"the installation's file", {}, peerKey, peerKey},
         {"the environment before the file", peerKey, QStringLiteral("not the node's key"), peerKey},
+        {"a blank key in the environment", QStringLiteral("   "), peerKey, {}, true},
+        // 29 characters, 58 bytes in GBK: the cipher takes 56
+        {"a key in the file longer than the cipher takes", {}, QString(29, QChar(0x94A5)), {}, true},
     };
     for (const Case &c : cases) {
         QFile::remove(ini);
@@ -668,10 +706,12 @@ TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
             qunsetenv("SENVARA_TRANSFER_KEY");
         else
             qputenv("SENVARA_TRANSFER_KEY", c.env.toUtf8());
+        presenter->Clear();
         TUserConnection conn;
         SetUpFor(conn, peer, pool, false);
         events = {};
         EXPECT_EQ(conn.TransferKey(), c.key) << c.what;
+        EXPECT_EQ(presenter->HasText(QStringLiteral("Invalid transfer key! ")), c.refused) << c.what;
         const int accepted = peer.accepted(Channel::Message);
         EXPECT_EQ(conn.Connect(), !c.key.isEmpty()) << c.what;
         if (c.key.isEmpty()) {

@@ -46,11 +46,11 @@ protected:
     void FillHeader(TPayAdvancesForm &f)
     {
         app().AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
+        TestProgram::Press(f.btnProName);
         app().AnswerPicker(Seed::Supplier);
-        f.btnUnt->click();
+        TestProgram::Press(f.btnUnt);
         app().AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        TestProgram::Press(f.btnManager);
     }
     double Stored(const QString &column, const QString &no)
     {
@@ -83,10 +83,10 @@ protected:
     // Alters the shown advance's amount and saves; what was said.
     QStringList SaveWithTotal(TPayAdvancesForm &f, const QString &total)
     {
-        f.btnAlter->click();
+        TestProgram::Press(f.btnAlter);
         TestProgram::TypeInto(f.edtTotal, total);
         const int said = app().MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         return SaidSince(said);
     }
 };
@@ -110,24 +110,21 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         EXPECT_FALSE(f.btnAudit->isEnabled());
         // approval and files wait for the stored advance
         int said = p.MessageTexts().size();
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("单据保存后，才能上传文件！")});
 
-        // the open project comes preset; without one the save asks for it
+        // the open project comes preset in a field only its picker fills (the user cannot empty it)
         EXPECT_EQ(f.edtProName->text(), Seed::ProName);
-        f.edtProName->clear();
-        said = p.MessageTexts().size();
-        f.btnSave->click();
-        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("请选择项目！")});
+        EXPECT_TRUE(f.edtProName->isReadOnly());
         FillHeader(f);
         TestProgram::TypeInto(f.edtTotal, QStringLiteral("1000.456"));
         // letters never reach the amount
         QTest::keyClicks(f.edtTotal, QStringLiteral("x"));
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("1000.456"));
-        f.cbbInvoiceKind->setCurrentText(QStringLiteral("专票"));
-        f.cbbPayType->setCurrentText(QStringLiteral("拨付"));
+        TestProgram::Choose(f.cbbInvoiceKind, QStringLiteral("专票"));
+        TestProgram::Choose(f.cbbPayType, QStringLiteral("拨付"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("1000.46"));
         EXPECT_EQ(f.edtMoney->text(), QStringLiteral("1000.46"));
@@ -135,7 +132,7 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
 
         // a file attached to the stored advance, in the payments' folder
         p.Messages().QueueFile(source);
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         ASSERT_EQ(f.tlAttachmentList->count(), 1);
         const QString stored = f.tlAttachmentList->item(0)->text(0);
         EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + no + QStringLiteral("/预付合同.png")))
@@ -150,15 +147,15 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         ASSERT_TRUE(TestProgram::DoubleClickNode(p.ViewOf(f.tlAttachmentList), f.tlAttachmentList->item(0)));
         EXPECT_EQ(shown, flow::TAttachmentMan::StoredFile(stored)) << p.DialogsSeen().join('|').toStdString();
 
-        testenv::ExpectPrinted(p.PrintBy([&] { f.btnPrint->click(); }), QStringLiteral("预付款单.xml"),
+        testenv::ExpectPrinted(p.PrintBy([&] { TestProgram::Press(f.btnPrint); }), QStringLiteral("预付款单.xml"),
                                {no, Seed::Supplier, Seed::Employee, QStringLiteral("1000.46")});
 
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         EXPECT_FALSE(f.btnAlter->isEnabled());
         // an advance has no line amounts to clear: taken back without a question
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("返审成功！")});
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
         EXPECT_TRUE(f.btnAlter->isEnabled());
@@ -174,14 +171,14 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         const QString historyOf = QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo WHERE RECNO=?");
         ASSERT_EQ(p.Value(historyOf, {no}).toInt(), 1);
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{pay_text::NothingToUnaudit});
         EXPECT_EQ(p.Value(historyOf, {no}).toInt(), 0);
         // an advance another client deleted meanwhile (its row stands under another identifier for the checks
         // below) is not taken back, and the clerk is told
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET ID='GONE' WHERE PAYRECNO=?"), {no}));
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{pay_text::UnauditFailed});
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET ID=? WHERE ID='GONE'"), {f.Record()->ID}));
     }));
@@ -206,7 +203,7 @@ TEST_P(AdvanceEditor, WhatIsLeftFollowsThePaymentsThatUseIt)
         [&](TPayAdvancesForm &f) {
             FillHeader(f);
             TestProgram::TypeInto(f.edtTotal, QStringLiteral("1000"));
-            f.btnSave->click();
+            TestProgram::Press(f.btnSave);
             no = f.edtRecNo->text();
             ASSERT_DOUBLE_EQ(Stored(QStringLiteral("PAYAMOUNT"), no), 1000);
             ASSERT_FALSE(PaymentUsing(no, 1000, 400).isEmpty());
@@ -225,7 +222,7 @@ TEST_P(AdvanceEditor, WhatIsLeftFollowsThePaymentsThatUseIt)
                     EXPECT_TRUE(said.contains(pay_text::AdvanceBelowUsed)) << said.join('|').toStdString();
                     EXPECT_EQ(f.EditState(), pesAlter);
                     EXPECT_TRUE(f.btnSave->isEnabled());
-                    f.btnCancel->click();
+                    TestProgram::Press(f.btnCancel);
                 } else {
                     EXPECT_EQ(f.edtMoney->text(), QString::number(c.left, 'f', 2));
                 }
@@ -233,9 +230,9 @@ TEST_P(AdvanceEditor, WhatIsLeftFollowsThePaymentsThatUseIt)
                 EXPECT_DOUBLE_EQ(Stored(QStringLiteral("PAYAMOUNT"), no), c.left);
             }
             // while editing there is no approval
-            f.btnAlter->click();
+            TestProgram::Press(f.btnAlter);
             EXPECT_FALSE(f.btnAudit->isEnabled());
-            f.btnCancel->click();
+            TestProgram::Press(f.btnCancel);
             EXPECT_TRUE(f.btnAudit->isEnabled());
         },
         [&] { return p.Click(list, QStringLiteral("新增预付款")); }));

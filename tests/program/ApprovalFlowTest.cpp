@@ -103,15 +103,15 @@ protected:
     }
 
     // 审核 of the shown document: the approval dialog answered with the opinion and the next approver; the
-    // dialog's title. A read-only dialog (not this user's step) is cancelled.
+    // dialog's title.
     QString Audit(QWidget *form, const QString &opinion, const QString &next)
     {
         QString title;
         app().AnswerNext<flow::TReceiptAuditForm>([&](flow::TReceiptAuditForm &dlg) {
             title = dlg.lblTitle->text();
-            dlg.cbbAuditOpinion->setCurrentText(opinion);
-            dlg.cbbNextApprover->setCurrentIndex(dlg.cbbNextApprover->findText(next));
-            dlg.btnOK->click();
+            TestProgram::Choose(dlg.cbbAuditOpinion, opinion);
+            TestProgram::Choose(dlg.cbbNextApprover, next);
+            TestProgram::Press(dlg.btnOK);
         });
         app().Click(form, QStringLiteral("audit")); // its caption shows the state ("审核中" ...)
         return title;
@@ -194,9 +194,16 @@ TEST_P(ApprovalFlow, AStockInThroughItsRuleToTheEnd)
         return f;
     };
 
-    // not the first step's role: the dialog is read-only, nothing changes
+    // not the first step's role: the dialog is read-only (no opinion to choose, no 确定), the user closes it and
+    // nothing changes
     ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
-    Audit(form(), QStringLiteral("同意"), kNames[Li]);
+    bool readOnly = false;
+    p.AnswerNext<flow::TReceiptAuditForm>([&](flow::TReceiptAuditForm &dlg) {
+        readOnly = !dlg.cbbAuditOpinion->isEnabled() && !dlg.btnOK->isEnabled();
+        dlg.reject();
+    });
+    p.Click(form(), QStringLiteral("audit"));
+    EXPECT_TRUE(readOnly);
     EXPECT_EQ(status(), 0);
 
     const struct {

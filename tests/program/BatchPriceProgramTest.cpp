@@ -57,7 +57,7 @@ TEST_P(BatchPrice, TheNewPriceReachesEveryRegistrationOfTheBatchAndTheTotalsFoll
     ASSERT_TRUE(ShowDocument(p, form, in));
     platform::TdxTreeList *lines = form->LineGrid();
     ASSERT_EQ(lines->count(), 1);
-    lines->setFocusedNode(lines->item(0));
+    TestProgram::Choose(lines, lines->item(0));
     p.Messages().Clear();
     p.Messages().AnswerWhenText(QStringLiteral("本操作将替换用到此批次材料的所有单价"), platform::mrYes);
     p.Messages().QueueInput(QStringLiteral("4321"));

@@ -140,8 +140,8 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
 
     // a remark of several lines and a supplementary budget, kept exactly
     const QString remark = QStringLiteral(" 一期, 含损耗\n二期另行追加 ");
-    form->memRemark->setPlainText(remark);
-    form->chkAddFlag->setChecked(true);
+    TestProgram::TypeInto(form->memRemark, remark);
+    TestProgram::Tick(form->chkAddFlag, true);
     const QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);
@@ -354,6 +354,52 @@ TEST_P(BudgetPlan, NewPlanWithEverySerialOfTheDayTakenSaysSoAndStops)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("编号已用完"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);
     EXPECT_TRUE(form->DocNo().isEmpty());
+}
+
+// A material picked onto a line that has none yet gives the line its identity only: what the planner typed there
+// first (quantity, price, brand, remark) stays, from the docked browser and from 材料指引 alike.
+TEST_P(BudgetPlan, AMaterialPickedOntoATypedLineKeepsWhatWasTyped)
+{
+    TestProgram &p = app();
+    purchase::TBudgetPlanForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    TestProgram::TypeInto(form->edtPlanName, QStringLiteral("主体结构"));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const struct {
+        const char *how;
+        QString resNo;
+        std::function<bool()> pick;
+    } picks[] = {
+        {"the browser", Seed::Rebar, [&] { return p.Pick(form, Seed::Rebar); }},
+        {"材料指引", Seed::RoundBar, [&] { return PickThroughGuide(p, form, Seed::RoundBar); }},
+    };
+    for (int row = 0; row < 2; ++row) {
+        const auto &c = picks[row];
+        SCOPED_TRACE(c.how);
+        if (row > 0) {
+            ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+        }
+        ASSERT_EQ(lines->count(), row + 1);
+        const QList<QPair<QString, QString>> typed = {{QStringLiteral("数量"), QStringLiteral("5")},
+                                                      {QStringLiteral("单价"), QStringLiteral("12")},
+                                                      {QStringLiteral("品牌"), QStringLiteral("沙钢")},
+                                                      {QStringLiteral("备注"), QStringLiteral("三层楼面")}};
+        for (const auto &[column, text] : typed)
+            ASSERT_TRUE(p.TypeCell(lines, row, column, text, Qt::Key_Tab)) << column.toStdString();
+        lines->setFocusedNode(lines->item(row));
+        ASSERT_TRUE(c.pick());
+        ASSERT_EQ(lines->count(), row + 1) << "the pick filled the typed line";
+        EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("材料编号")), c.resNo);
+        for (const auto &[column, text] : typed)
+            EXPECT_EQ(TestProgram::Cell(lines, row, column).toDouble() != 0
+                          ? QString::number(TestProgram::Cell(lines, row, column).toDouble())
+                          : TestProgram::Cell(lines, row, column),
+                      text)
+                << column.toStdString();
+        EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, row, QStringLiteral("金额")).toDouble(), 60);
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BudgetPlan, testenv::AllBackends(), testenv::BackendName);

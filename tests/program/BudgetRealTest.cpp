@@ -158,7 +158,7 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
 {
     TMatBudgetRealForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     // the project's plans and its sub-project's, the last saved first; XM-02's plan never
     EXPECT_EQ(ColumnTexts(form->tlBudgetList, QStringLiteral("预算单号")),
               (QStringList{QStringLiteral("YS-03"), QStringLiteral("YS-02"), QStringLiteral("YS-01")}));
@@ -226,11 +226,11 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
     // narrowing the list leaves a plan's share as it was
     const std::optional<double> ys02 = actualOf(QStringLiteral("YS-02"));
     TestProgram::TypeInto(form->edtPlanNo, QStringLiteral("YS-02"));
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     ASSERT_EQ(ColumnTexts(form->tlBudgetList, QStringLiteral("预算单号")), QStringList{QStringLiteral("YS-02")});
     EXPECT_EQ(actualOf(QStringLiteral("YS-02")), ys02);
     TestProgram::TypeInto(form->edtPlanNo, QString());
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
 
     // the figures the issue names, on the rebar of YS-01: received 12, returned 2, planned 15; transferred in 30
     // (7 more pending) and out 10 against a budget of 100
@@ -264,9 +264,9 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
         << "never received";
 
     // all plans together: tender and supplementary budgets beside the rest
-    form->pgcMain->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcMain, 1);
     EXPECT_EQ(form->pgcFilter->currentIndex(), 1) << "the filter page follows the main page";
-    form->btnSearchAll->click();
+    TestProgram::Press(form->btnSearchAll);
     EXPECT_EQ(ColumnTexts(form->tlAllMaterials, QStringLiteral("材料编号")),
               (QStringList{Seed::Rebar, Seed::RoundBar, Seed::Cement}));
     for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
@@ -283,7 +283,7 @@ TEST_P(BudgetRealTest, APlanLoweredBelowNothingTakesNoShare)
                                    {Id(Seed::Cement)}));
     TMatBudgetRealForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     const auto actualOf = [form](const QString &plan) {
         return Figure(form->tlBudgetList, RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan),
                       QStringLiteral("实用总金额"));
@@ -314,7 +314,7 @@ TEST_P(BudgetRealTest, NothingBudgetedTakesNothingAndReturnsNeverGoNegative)
                       QStringLiteral("实用总金额"))
             .value_or(0);
     };
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     ASSERT_GT(Independent(TSumKind::Received, Seed::Cement).Amount, 0);
     const double rebarIn = Independent(TSumKind::Received, Seed::Rebar).Amount;
     EXPECT_NEAR(actualOf(QStringLiteral("YS-03")), 0, 0.006);
@@ -331,7 +331,7 @@ TEST_P(BudgetRealTest, NothingBudgetedTakesNothingAndReturnsNeverGoNegative)
                                               "VALUES ('RETURN0000000002', 'TH-BIG', ?, ?, 4000, 1)"),
                                {Id(Seed::Rebar), rebarQty * 10}));
     ASSERT_LT(Independent(TSumKind::Received, Seed::Rebar).Amount, 0);
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     double shown = 0, received = 0;
     for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
         received += std::max(Independent(TSumKind::Received, resNo).Amount, 0.0);
@@ -348,8 +348,8 @@ TEST_P(BudgetRealTest, FootersSumQuantitiesAndAmountsAndDivideForPrices)
 {
     TMatBudgetRealForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->pgcMain->setCurrentIndex(1);
-    form->btnSearchAll->click();
+    TestProgram::Choose(form->pgcMain, 1);
+    TestProgram::Press(form->btnSearchAll);
     TdxTreeList *grid = form->tlAllMaterials;
     ASSERT_EQ(grid->count(), 3);
     const auto footer = [grid](const char *caption) {
@@ -434,13 +434,13 @@ TEST_P(BudgetRealTest, TheListFiltersBindTheirTextsAndCountTheWholeLastDay)
         TestProgram::TypeInto(form->edtPlanNo, QString::fromUtf8(c.planNo));
         TestProgram::TypeInto(form->edtPlanName, QString::fromUtf8(c.planName));
         TestProgram::TypeInto(form->edtHandled, QString::fromUtf8(c.handled));
-        form->cbDate->setChecked(c.from != nullptr);
+        TestProgram::Tick(form->cbDate, c.from != nullptr);
         EXPECT_EQ(form->dtpBegin->isEnabled(), c.from != nullptr);
         if (c.from) {
-            form->dtpBegin->setDate(QDate::fromString(QLatin1String(c.from), Qt::ISODate));
-            form->dtpEnd->setDate(QDate::fromString(QLatin1String(c.to), Qt::ISODate));
+            TestProgram::PickDate(form->dtpBegin, QDate::fromString(QLatin1String(c.from), Qt::ISODate));
+            TestProgram::PickDate(form->dtpEnd, QDate::fromString(QLatin1String(c.to), Qt::ISODate));
         }
-        form->btnSearchList->click();
+        TestProgram::Press(form->btnSearchList);
         EXPECT_EQ(ColumnTexts(form->tlBudgetList, QStringLiteral("预算单号")), c.plans);
         // the material grid follows the first plan, and empties with the list
         EXPECT_EQ(form->tlMaterials->count() > 0, !c.plans.isEmpty());
@@ -451,7 +451,7 @@ TEST_P(BudgetRealTest, ADoubleClickOpensThePlanInTheBudgetPlanModule)
 {
     TMatBudgetRealForm *form = Open();
     ASSERT_NE(form, nullptr);
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->BudgetListView(), QStringLiteral("YS-01")));
     TestProgram::ProcessEvents();
     auto *planForm = qobject_cast<TBudgetPlanForm *>(app().TabForm(QStringLiteral("材料预算计划")));
@@ -471,7 +471,7 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     EXPECT_TRUE(app().Click(form, QStringLiteral("打印当前预算单")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("没有选中单据！")));
 
-    form->btnSearchList->click();
+    TestProgram::Press(form->btnSearchList);
     ASSERT_TRUE(TestProgram::ClickRow(form->BudgetListView(), QStringLiteral("YS-01")));
     const PrintedPages plan = Print(form, QStringLiteral("打印当前预算单"));
     ASSERT_TRUE(plan.printed);
@@ -492,10 +492,10 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
 
     // the list's print shows the filter as typed
     TestProgram::TypeInto(form->edtHandled, Seed::Employee);
-    form->cbDate->setChecked(true);
-    form->dtpBegin->setDate(QDate(2026, 2, 27));
-    form->dtpEnd->setDate(QDate(2026, 4, 29));
-    form->btnSearchList->click();
+    TestProgram::Tick(form->cbDate, true);
+    TestProgram::PickDate(form->dtpBegin, QDate(2026, 2, 27));
+    TestProgram::PickDate(form->dtpEnd, QDate(2026, 4, 29));
+    TestProgram::Press(form->btnSearchList);
     ASSERT_EQ(form->tlBudgetList->count(), PurchaseQuerySeed::BudgetPlans.size());
     const PrintedPages list = Print(form, QStringLiteral("打印预算单列表"));
     ASSERT_TRUE(list.printed);
@@ -511,9 +511,9 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     ASSERT_TRUE(firstTotal.has_value());
     EXPECT_TRUE(list.text.contains(QLocale(QLocale::English).toString(*firstTotal, 'f', 2))) << list.text.toStdString();
 
-    form->pgcMain->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcMain, 1);
     TestProgram::TypeInto(form->edtResType, QStringLiteral("钢"));
-    form->btnSearchAll->click();
+    TestProgram::Press(form->btnSearchAll);
     ASSERT_EQ(ColumnTexts(form->tlAllMaterials, QStringLiteral("材料编号")),
               (QStringList{Seed::Rebar, Seed::RoundBar}));
     const PrintedPages all = Print(form, QStringLiteral("打印全部预算明细"));
@@ -532,10 +532,10 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbBudgetPlanDetail (ID, PLANNO, RESID, QUANTITY, PRICE) "
                                                   "VALUES (?,?,?,?,?)"),
                                    {QString(gone + QStringLiteral("1")), gone, PurchaseQuerySeed::RemovedResId, 1, 1}));
-    form->pgcMain->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcMain, 0);
     TestProgram::TypeInto(form->edtHandled, QString());
-    form->cbDate->setChecked(false);
-    form->btnSearchList->click();
+    TestProgram::Tick(form->cbDate, false);
+    TestProgram::Press(form->btnSearchList);
     ASSERT_TRUE(TestProgram::ClickRow(form->BudgetListView(), gone));
     EXPECT_EQ(form->tlMaterials->count(), 0);
     app().Messages().Clear();
@@ -577,7 +577,7 @@ protected:
     void Choose(TPurRequisitionCompareForm *form, const QString &project)
     {
         app().AnswerProjectPicker(project);
-        form->btnProName->click();
+        TestProgram::Press(form->btnProName);
         ASSERT_EQ(form->edtProName->text(), project);
     }
 };
@@ -586,18 +586,16 @@ TEST_P(RequisitionCompareTest, EveryFigureEqualsTheStoredLinesAndShortfallsAreRe
 {
     TPurRequisitionCompareForm *form = OpenCompare();
     ASSERT_NE(form, nullptr);
-    // the open project comes preset; without one 查询 asks for it
+    // the open project comes preset in a field only its picker fills (the user cannot empty it); nothing is listed
+    // before 查询
     ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
     EXPECT_EQ(form->edtProName->text(), app().Workspace().CurrentProject()->Name);
     EXPECT_EQ(form->ProNo(), app().Workspace().CurrentProject()->ProNo);
-    form->edtProName->clear();
-    app().Messages().Clear();
-    form->btnSearch->click();
-    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));
+    EXPECT_TRUE(form->edtProName->isReadOnly());
     EXPECT_EQ(form->tlMatInfo->count(), 0);
 
     Choose(form, Seed::ProName);
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     TdxTreeList *grid = form->tlMatInfo;
     // the project's and its sub-project's requisitioned materials; the round bar was never requisitioned
     ASSERT_EQ(ColumnTexts(grid, QStringLiteral("材料编号")), (QStringList{Seed::Rebar, Seed::Cement}));
@@ -683,7 +681,7 @@ TEST_P(RequisitionCompareTest, MaterialCriteriaMatchExactly)
         TestProgram::TypeInto(form->edtResNo, QString::fromUtf8(c.resNo));
         TestProgram::TypeInto(form->edtResName, QString::fromUtf8(c.resName));
         TestProgram::TypeInto(form->edtResType, QString::fromUtf8(c.resType));
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_EQ(ColumnTexts(form->tlMatInfo, QStringLiteral("材料编号")), c.rows);
     }
 }
@@ -697,16 +695,16 @@ TEST_P(FreshProgramQueries, RunBeforeAnyDocumentTableExists)
     auto *form = app().OpenTab<TMatBudgetRealForm>(kTab);
     ASSERT_NE(form, nullptr);
     app().Messages().Clear();
-    form->btnSearchList->click();
-    form->pgcMain->setCurrentIndex(1);
-    form->btnSearchAll->click();
+    TestProgram::Press(form->btnSearchList);
+    TestProgram::Choose(form->pgcMain, 1);
+    TestProgram::Press(form->btnSearchAll);
     EXPECT_EQ(form->tlBudgetList->count(), 0);
     EXPECT_EQ(form->tlAllMaterials->count(), 0);
     auto *compare = app().OpenTab<TPurRequisitionCompareForm>(kCompareTab);
     ASSERT_NE(compare, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    compare->btnProName->click();
-    compare->btnSearch->click();
+    TestProgram::Press(compare->btnProName);
+    TestProgram::Press(compare->btnSearch);
     EXPECT_EQ(compare->tlMatInfo->count(), 0);
     EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join(QLatin1Char('\n')).toStdString();
 }

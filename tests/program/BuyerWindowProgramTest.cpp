@@ -31,7 +31,7 @@ bool FocusRow(platform::TdxTreeList *list, const QString &name)
 {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text(0) == name) {
-            list->setFocusedNode(list->item(i));
+            TestProgram::Choose(list, list->item(i));
             return true;
         }
     return false;
@@ -49,10 +49,10 @@ protected:
             TestProgram::TypeInto(d.edtTel, QStringLiteral("13800000000"));
             if (!project.isEmpty()) {
                 app().AnswerRow(QStringLiteral("TItemInfoForm"), project);
-                d.btnProject->click();
+                TestProgram::Press(d.btnProject);
                 m_picked = d.edtProject->text();
             }
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
     }
     QString m_picked;
@@ -78,18 +78,18 @@ TEST_P(BuyerWindowProgramTest, BuyersAreKeptInTheirWindowAndTheSaleImportFollows
     QString title, shownOnChange, listedProject;
     p.AnswerNext<TBuyerManForm>([&](TBuyerManForm &w) {
         title = w.windowTitle();
-        w.tlCategory->setFocusedNode(w.tlCategory->topNode());
+        TestProgram::Choose(w.tlCategory, w.tlCategory->topNode());
         AnswerNewBuyer(used, Seed::OtherProName);
-        w.acAdd->trigger();
+        TestProgram::Choose(w.acAdd);
         AnswerNewBuyer(unused);
-        w.acAdd->trigger();
+        TestProgram::Choose(w.acAdd);
         ASSERT_TRUE(FocusRow(w.tlCompany, used));
         p.AnswerNext<TNewSuppliersForm>([&](TNewSuppliersForm &d) {
             shownOnChange = d.edtProject->text();
             TestProgram::TypeInto(d.edtTel, QStringLiteral("13911112222"));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
-        w.acEdit->trigger();
+        TestProgram::Choose(w.acEdit);
         ASSERT_TRUE(FocusRow(w.tlCompany, used));
         listedProject = w.tlCompany->focusedNode()->text(TestProgram::Column(w.tlCompany, QStringLiteral("所属项目")));
         TestProgram::ProcessEvents(); // the list fits its columns to the added rows
@@ -118,15 +118,15 @@ TEST_P(BuyerWindowProgramTest, BuyersAreKeptInTheirWindowAndTheSaleImportFollows
             fromPicker = w.windowTitle();
             w.reject();
         });
-        picker.acAdd->trigger();
+        TestProgram::Choose(picker.acAdd);
         picker.reject();
     });
-    form->btnBuy->click();
+    TestProgram::Press(form->btnBuy);
     EXPECT_EQ(fromPicker, QStringLiteral("买家管理"));
 
     // the buyer standing for 二号楼: the import lists 二号楼's stock-in, copied and saved with the sale
     p.AnswerPicker(used);
-    form->btnBuy->click();
+    TestProgram::Press(form->btnBuy);
     ASSERT_EQ(form->BuyerID, usedId);
     QStringList listed;
     p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
@@ -149,10 +149,10 @@ TEST_P(BuyerWindowProgramTest, BuyersAreKeptInTheirWindowAndTheSaleImportFollows
     bool usedListed = false, unusedListed = true;
     p.AnswerNext<TBuyerManForm>([&](TBuyerManForm &w) {
         ASSERT_TRUE(FocusRow(w.tlCompany, used));
-        w.acDelete->trigger();
+        TestProgram::Choose(w.acDelete);
         usedListed = FocusRow(w.tlCompany, used);
         ASSERT_TRUE(FocusRow(w.tlCompany, unused));
-        w.acDelete->trigger();
+        TestProgram::Choose(w.acDelete);
         unusedListed = FocusRow(w.tlCompany, unused);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("买家")));

@@ -57,7 +57,7 @@ bool Save(TestProgram &p, QWidget *form, int belowZeroAnswer)
 document::TDocModuleForm *Registration(TestProgram &p)
 {
     auto *form = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
-    if (!form || !p.Click(form, QStringLiteral("新增单据")))
+    if (!form || !testenv::StartRegistration(p, form))
         return nullptr;
     platform::TdxTreeList *grid = form->LineGrid();
     int row = 0;
@@ -126,11 +126,11 @@ const ChangeCase kChanges[] = {
              depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
                  for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
                      if (node->text(c) == Seed::OtherDepot)
-                         depots.tlLibMan->setFocusedNode(node);
+                         TestProgram::Choose(depots.tlLibMan, node);
              });
-             depots.btnOk->click();
+             TestProgram::Press(depots.btnOk);
          });
-         count->btnLibNo->click();
+         TestProgram::Press(count->btnLibNo);
          ASSERT_EQ(count->edtLibNo->text(), Seed::OtherDepot);
      },
      // the depot's batch at -3, the 3 t found booked in the other depot

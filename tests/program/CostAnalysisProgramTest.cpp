@@ -144,10 +144,10 @@ protected:
         if (!form)
             return nullptr;
         app().AnswerProjectPicker(Seed::ProName);
-        form->btnGetProject->click();
+        TestProgram::Press(form->btnGetProject);
         EXPECT_EQ(form->edtProName->text(), Seed::ProName);
         app().Messages().Clear();
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
         return form;
     }
@@ -164,7 +164,7 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     // the name typed over: no project; the message, nothing read (the rows shown stay)
     TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));
     EXPECT_EQ(form->tlMatInfo->count(), 2);
 
@@ -185,7 +185,7 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     // 申请比预算: 100 - 120 = -20.000, the material's cells turn red, the compared ones too
     QCheckBox *reqBudget = form->CompareBoxes[0];
     ASSERT_EQ(reqBudget->text(), QStringLiteral("申请比预算"));
-    reqBudget->click();
+    TestProgram::Press(reqBudget);
     EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("-20.000"));
     EXPECT_EQ(grid->item(1)->text(cmCompareQty), QStringLiteral("10.000"));
     platform::TdxCellStyle style;
@@ -203,18 +203,18 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细.png")));
     }
     // unticked: both contrast columns empty
-    reqBudget->click();
+    TestProgram::Press(reqBudget);
     EXPECT_TRUE(grid->item(0)->text(cmCompareQty).isEmpty());
 
     // filtered 入库比预算: the search runs again and keeps the materials whose stock-in differs from the budget
-    form->ckbFilter->click();
-    form->CompareBoxes[3]->click();
+    TestProgram::Press(form->ckbFilter);
+    TestProgram::Press(form->CompareBoxes[3]);
     ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
     EXPECT_EQ(grid->item(0)->text(cmSeq), QStringLiteral("1"));
     EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("20.000"));
 
     // the budget quantity pie shows the rows left
-    form->pgcClient->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcClient, 1);
     if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细-饼图.png")));
     auto *series = qobject_cast<QPieSeries *>(form->Charts[0]->chart()->series().value(0));
@@ -224,7 +224,7 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     EXPECT_DOUBLE_EQ(series->slices()[0]->value(), 100);
 
     // a double-click on the material lists every document line of it in "单据明细查询", 二号楼's left out
-    form->pgcClient->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcClient, 0);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), Seed::Rebar));
     auto *query = qobject_cast<queries::TRecDetailQueryForm *>(app().TabForm(kQueryTab));
     ASSERT_NE(query, nullptr);
@@ -312,7 +312,7 @@ TEST_P(CostAnalysisProgramTest, TheDifferencesStandInTheMaterialsBandAndTheOpeni
         EXPECT_EQ(columns.mid(0, expectedStart.size()), expectedStart);
         EXPECT_EQ(columns.size(), cmColumnCount);
         EXPECT_TRUE(grid->band(0)->isFixed());
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
     }
     // the cells under their captions: the rebar's stock-in and its reconciliation difference where they were
     EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
@@ -352,7 +352,7 @@ TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures
     EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
                                    {QStringLiteral("张三;"), kSubProNo}));
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     ASSERT_EQ(ColumnTexts(grid, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
     EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("50.000"));
     // nor does the drill-down show its lines
@@ -368,7 +368,7 @@ TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
     auto *form = OpenAndSearch();
     ASSERT_NE(form, nullptr);
     // the category box's tree: the master data's categories; a click puts the name into the box
-    form->btnResType->click();
+    TestProgram::Press(form->btnResType);
     ASSERT_TRUE(form->popResType->isVisible());
     auto *tree = form->popResType->findChild<platform::TdxTreeListView *>();
     ASSERT_NE(tree, nullptr);
@@ -376,10 +376,10 @@ TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
     EXPECT_EQ(form->edtResType->text(), QStringLiteral("水泥"));
     EXPECT_FALSE(form->popResType->isVisible());
     const int categories = form->tlResIndex->totalCount();
-    form->btnResType->click(); // filled once
+    TestProgram::Press(form->btnResType); // filled once
     EXPECT_EQ(form->tlResIndex->totalCount(), categories);
     form->popResType->hide();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Cement});
 
     // another form hands a record through the workspace: the project and the material name are taken, the
@@ -413,11 +413,11 @@ TEST_P(CostAnalysisProgramTest, AnAmountComparisonTickedAfterwardsFiltersTheRows
         return form->CompareBoxes[0];
     };
     // filtered 申请比预算 reloads: both materials' requisitions differ from their budgets (120 of 100, none of 10)
-    form->ckbFilter->click();
-    box("ckbQtyReqBudget")->click();
+    TestProgram::Press(form->ckbFilter);
+    TestProgram::Press(box("ckbQtyReqBudget"));
     ASSERT_EQ(ColumnTexts(grid, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
     // 入库比预算 of amounts then filters the rows left: the cement's stock-in amount is its budget's (4500)
-    box("ckbJEInBudget")->click();
+    TestProgram::Press(box("ckbJEInBudget"));
     ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
     EXPECT_EQ(grid->item(0)->text(cmSeq), QStringLiteral("1"));
     EXPECT_EQ(grid->item(0)->text(cmCompareTotal), QStringLiteral("77000.000")); // 400000 - 323000
@@ -425,7 +425,7 @@ TEST_P(CostAnalysisProgramTest, AnAmountComparisonTickedAfterwardsFiltersTheRows
     EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("-20.000"));
     // without reloading: 出库比预算 of amounts would keep the cement (4500 budgeted, none issued), yet it does not
     // come back
-    box("ckbJEOutBudget")->click();
+    TestProgram::Press(box("ckbJEOutBudget"));
     ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
     EXPECT_EQ(grid->item(0)->text(cmCompareTotal), QStringLiteral("320000.000")); // 400000 - 80000
 }

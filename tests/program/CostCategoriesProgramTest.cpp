@@ -83,7 +83,7 @@ protected:
     QStringList Search(TCostAnalysisMatTypeForm *form, const QString &level)
     {
         const int said = app().MessageTexts().size();
-        form->cbLevel->setCurrentIndex(form->cbLevel->findText(level));
+        TestProgram::Choose(form->cbLevel, level);
         EXPECT_TRUE(app().Click(form, QStringLiteral("查询")));
         return app().MessageTexts().mid(said);
     }
@@ -156,14 +156,14 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
 
     // a period, whole days: March 2026 keeps the documents of its last second and leaves out 一号楼地下室's budget of
     // 2 April
-    form->ckbDate->setChecked(true);
-    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 31));
+    TestProgram::Tick(form->ckbDate, true);
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 31));
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Cell(grid, kCement, "预算金额"), QStringLiteral("90000.000"));
     EXPECT_EQ(Cell(grid, kCement, "采购计划金额"), QStringLiteral("85300.000"));
     EXPECT_EQ(Cell(grid, kSteel, "预算金额"), QStringLiteral("482000.000"));
-    form->ckbDate->setChecked(false);
+    TestProgram::Tick(form->ckbDate, false);
 
     // a category typed: only the materials filed under a node of that name, rolled up to 钢材 all the same
     TestProgram::TypeInto(form->edtResType, kRebarNode);
@@ -179,7 +179,7 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
     EXPECT_FALSE(form->pnlResIndex->isVisible());
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Captions(grid), QStringList{kCement});
-    form->edtResType->clear();
+    TestProgram::TypeInto(form->edtResType, QString());
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Captions(grid), (QStringList{kSteel, kCement}));
 
@@ -236,7 +236,7 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
         {4, {QStringLiteral("钢材"), QStringLiteral("水泥")}}, // 出库金额
     };
     for (const auto &[page, labels] : pages) {
-        form->pgcClient->setCurrentIndex(page);
+        TestProgram::Choose(form->pgcClient, page);
         TCostPieChart *chart = form->Chart(page);
         ASSERT_NE(chart, nullptr);
         QStringList shown;
@@ -245,7 +245,7 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
         EXPECT_EQ(shown, labels) << page;
     }
     // budget shares: 482000 and 112000 of 594000
-    form->pgcClient->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcClient, 1);
     const QList<QPieSlice *> slices = form->Chart(1)->Series()->slices();
     ASSERT_EQ(slices.size(), 2);
     EXPECT_EQ(slices[0]->label(), QStringLiteral("钢材 81.14%"));
@@ -259,7 +259,7 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
     Q_EMIT markers[0]->clicked();
     EXPECT_TRUE(slices[0]->isExploded());
     EXPECT_FALSE(slices[1]->isExploded());
-    form->pgcClient->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcClient, 0);
 
     // the grid's popup: 导出Excel writes the categories
     QTemporaryDir dir;
@@ -277,10 +277,10 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
     if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
         form->resize(1366, 600);
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料大类成本分析.png")));
-        form->pgcClient->setCurrentIndex(1);
+        TestProgram::Choose(form->pgcClient, 1);
         TestProgram::ProcessEvents();
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料大类成本分析-饼图.png")));
-        form->pgcClient->setCurrentIndex(0);
+        TestProgram::Choose(form->pgcClient, 0);
     }
 
     // 查看材料成本明细 of 水泥: the per-material analysis of that category opens and searches

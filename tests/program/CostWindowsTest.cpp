@@ -14,6 +14,7 @@
 #include "PurchaseQuerySeed.h"
 #include "QueryFixture.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "ledger/LedgerTables.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -25,7 +26,6 @@
 #include "shell/WorkspaceModule.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
-#include "ledger/LedgerTables.h"
 #include "stock/transfer/LossTable.h"
 #include "support/ProgramFixture.h"
 
@@ -299,16 +299,16 @@ TEST_P(CostSummary, EveryAmountOfEveryProjectFollowsTheStoredDocuments)
 
     // a period: 2026-03-01 to 2026-03-20 keeps the stock-in of 03-20, drops the issues of 03-25, the loss and the
     // count; the stock stays the stock as it stands
-    form->ckbDate->setChecked(true);
-    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 20));
+    TestProgram::Tick(form->ckbDate, true);
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 20));
     Search(form);
     ExpectAmounts(app(), grid, QDate(2026, 3, 1), QDate(2026, 3, 20));
     EXPECT_EQ(RowOf(grid, Seed::ProNo)->text(pcIssue), QStringLiteral("0.000"));
     EXPECT_NE(RowOf(grid, kSub)->text(pcStock), QStringLiteral("0.000"));
 
     // the sub-project picked roots the tree; a name typed over it drops the pick: every project again
-    form->ckbDate->setChecked(false);
+    TestProgram::Tick(form->ckbDate, false);
     app().AnswerProjectPicker(PurchaseQuerySeed::SubProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("...")));
     ASSERT_EQ(form->edtProName->text(), PurchaseQuerySeed::SubProName);
@@ -328,7 +328,7 @@ TEST_P(CostSummary, TheMaterialDetailOfARowSearchesThatProject)
     Search(form);
     ASSERT_TRUE(TestProgram::ClickRow(form->View(), kSub));
     emit form->pmProjectSum->aboutToShow();
-    form->btnMatDetailSearch->trigger();
+    TestProgram::Choose(form->btnMatDetailSearch);
     // the per-material tab searched the sub-project: its materials with their lines
     auto *detail = qobject_cast<TCostAnalysisMatDetailForm *>(app().TabForm(QStringLiteral("材料成本分析明细")));
     ASSERT_NE(detail, nullptr);
@@ -418,7 +418,7 @@ TEST_P(CostSummaryDrillDown, RowsOpenTheAnalysesAndTheDocumentModulesOfTheirProj
         SCOPED_TRACE(c.tab);
         Received().clear();
         ASSERT_TRUE(c.item->isEnabled());
-        c.item->trigger();
+        TestProgram::Choose(c.item);
         EXPECT_NE(app().TabForm(QString::fromUtf8(c.tab)), nullptr);
         ASSERT_EQ(Received().size(), 1);
         const TSearchRec rec = TSearchRec::FromShell(Received().first());
@@ -434,7 +434,7 @@ TEST_P(CostSummaryDrillDown, RowsOpenTheAnalysesAndTheDocumentModulesOfTheirProj
         platform::TdxTreeListView *view = form->View();
         TdxTreeListNode *node = RowOf(grid, kSub);
         // the cell brought into view (the grid is wider than the window), as the user scrolls to it
-        grid->setFocusedNode(node);
+        TestProgram::Choose(grid, node);
         grid->setFocusedColumn(column);
         grid->makeNodeVisible(node);
         view->treeView()->scrollTo(view->treeView()->currentIndex());
@@ -559,14 +559,14 @@ TEST_P(MaterialCosts, ThePagesAndTheirDrillDownsFollowTheStoredDocuments)
     // the per-material page comes first; the transfer columns are hidden
     EXPECT_EQ(form->pgcClient->currentIndex(), 2);
     EXPECT_FALSE(form->tlMatInfo->column(mkOutQty)->isVisible());
-    form->dtpBeginDate->setDate(kBegin);
-    form->dtpEndDate->setDate(kEnd);
+    TestProgram::PickDate(form->dtpBeginDate, kBegin);
+    TestProgram::PickDate(form->dtpEndDate, kEnd);
     const QStringList every = {Seed::ProNo, kSub, Seed::OtherProNo};
     Search(form);
     ExpectMaterials(form, every, {});
 
     // per project: every project the user sees, each with its own cost
-    form->pgcClient->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcClient, 0);
     Search(form);
     TdxTreeList *projects = form->tlProCosts;
     ASSERT_EQ(projects->count(), 3);

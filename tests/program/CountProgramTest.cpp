@@ -42,7 +42,7 @@ protected:
     {
         auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        ASSERT_TRUE(testenv::StartRegistration(app(), form));
         platform::TdxTreeList *grid = form->LineGrid();
         for (int i = 0; i < lines.size(); ++i) {
             ASSERT_TRUE(app().Pick(form, lines[i].first));
@@ -146,7 +146,7 @@ TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingT
     auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(testenv::StartCount(app(), form));
-    form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+    TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(0));
     form->StockGrid()->OnDblClick(form->StockGrid());
     platform::TdxTreeList *grid = form->LineGrid();
     ASSERT_EQ(Row(grid, Seed::Rebar), 0);
@@ -179,7 +179,7 @@ TEST_P(CountProgram, AnAlteredCountOfReceivedStockBooksItsDifferenceOnce)
     ASSERT_TRUE(testenv::StartCount(app(), form));
     const int stocked = Row(form->StockGrid(), Seed::Rebar);
     ASSERT_GE(stocked, 0);
-    form->StockGrid()->setFocusedNode(form->StockGrid()->item(stocked));
+    TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(stocked));
     form->StockGrid()->OnDblClick(form->StockGrid());
     ASSERT_EQ(Row(form->LineGrid(), Seed::Rebar), 0);
     EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("库存数量")).toDouble(), 10);
@@ -227,7 +227,7 @@ TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
         if (!form || activeTitle() != QStringLiteral("材料盘点单") || form->EditStatus() != shell::esAdd ||
             !testenv::FillCountHeader(p, form))
             return {};
-        form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+        TestProgram::Choose(form->StockGrid(), form->StockGrid()->item(0));
         form->StockGrid()->OnDblClick(form->StockGrid());
         if (!p.TypeCell(form->LineGrid(), 0, QStringLiteral("实际数量"), counted, Qt::Key_Tab) ||
             !Save(form, {platform::mrYes}))
@@ -324,7 +324,7 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
     const auto count = [&](const QList<std::pair<QString, QString>> &lines) {
         ASSERT_TRUE(testenv::StartCount(app(), form));
         for (const auto &[resNo, counted] : lines) {
-            below->setFocusedNode(below->item(Row(below, resNo)));
+            TestProgram::Choose(below, below->item(Row(below, resNo)));
             below->OnDblClick(below);
             const int row = Row(grid, resNo);
             ASSERT_GE(row, 0);
@@ -342,7 +342,7 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
 
     // the cement line deleted from the count and saved: its 2 吨 short come back
     ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
-    grid->setFocusedNode(grid->item(Row(grid, Seed::Cement)));
+    TestProgram::Choose(grid, grid->item(Row(grid, Seed::Cement)));
     ASSERT_TRUE(app().Click(form, QStringLiteral("删除行")));
     ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
     EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 20);
@@ -372,6 +372,42 @@ TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIs
     ASSERT_GE(picked, 0);
     EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("材料名称")).toStdString(), "复合水泥");
     EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("规格")).toStdString(), "P.C 32.5");
+}
+
+// A registration names its own project and depot, whatever project is open: 新增单据 starts both empty (and its
+// line without depot), the save asks for the project first, and the project and depot picked are the ones stored,
+// for the header, its lines and the stock.
+TEST_P(CountProgram, ANewRegistrationStartsWithoutProjectOrDepot)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    EXPECT_EQ(form->edtProNo->text(), QString());
+    EXPECT_EQ(form->edtLibNo->text(), QString());
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *grid = form->LineGrid();
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("仓库号")), QString());
+    ASSERT_TRUE(p.TypeCell(grid, 0, QStringLiteral("数量"), QStringLiteral("4"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(grid, 0, QStringLiteral("单价"), QStringLiteral("450"), Qt::Key_Tab));
+    EXPECT_EQ(p.ClickMessages(form, QStringLiteral("保存单据")), QStringList{QStringLiteral("请选择工程编号！")});
+
+    // the other project and its depot, while 一号楼 stays open
+    ASSERT_TRUE(testenv::FillRegistrationPlace(p, form, Seed::OtherProName, Seed::OtherDepot));
+    EXPECT_EQ(form->edtProNo->text(), Seed::OtherProNo);
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("仓库号")), Seed::OtherDepot);
+    const QStringList said = p.ClickMessages(form, QStringLiteral("保存单据"));
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT H.PRONO, H.LIBNO, D.LIBNO FROM tbMatReg H JOIN tbMatRegDetail D ON "
+                                    "D.RECNO=H.RECNO WHERE H.RECNO=?"),
+                     {form->DocNo()}),
+              (QList<QVariantList>{{Seed::OtherProNo, Seed::OtherDepot, Seed::OtherDepot}}));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND LIBNO=? AND "
+                                            "RESID=?"),
+                             {Seed::OtherProNo, Seed::OtherDepot, p.MaterialId(Seed::Cement)})
+                         .toDouble(),
+                     4);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);

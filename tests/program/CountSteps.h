@@ -3,6 +3,7 @@
 #include "basedata/organisation/ItemInfoForm.h"
 #include "basedata/organisation/LibManForm.h"
 #include "platform/grid/TreeList.h"
+#include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "support/ProgramFixture.h"
 
@@ -16,29 +17,15 @@ namespace testenv {
 inline bool FillCountHeader(TestProgram &app, senvara::count::TStockCountForm *form)
 {
     using Seed = TestProgram::Seed;
-    using senvara::platform::TdxTreeListNode;
     if (!form)
         return false;
     app.AnswerPicker(Seed::Employee);
-    form->btnCheckUser->click();
-    app.AnswerNext<senvara::organisation::TItemInfoForm>([](senvara::organisation::TItemInfoForm &list) {
-        list.tlItemInfo->forEachNode([&](TdxTreeListNode *node) {
-            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                list.tlItemInfo->setFocusedNode(node);
-        });
-        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
-            list.tlItemInfo->OnDblClick(list.tlItemInfo);
-    });
-    form->btnItemNo->click();
-    app.AnswerNext<senvara::organisation::TLibManForm>([](senvara::organisation::TLibManForm &depots) {
-        depots.tlLibMan->forEachNode([&](TdxTreeListNode *node) {
-            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                if (node->text(c) == Seed::Depot)
-                    depots.tlLibMan->setFocusedNode(node);
-        });
-        depots.btnOk->click();
-    });
-    form->btnLibNo->click();
+    TestProgram::Press(form->btnCheckUser);
+    // the project and the depot each picked by a double-click on its row, as a clerk picks them
+    app.AnswerRow(QStringLiteral("TItemInfoForm"), Seed::ProName);
+    TestProgram::Press(form->btnItemNo);
+    app.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
+    TestProgram::Press(form->btnLibNo);
     return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot;
 }
 
@@ -46,6 +33,29 @@ inline bool FillCountHeader(TestProgram &app, senvara::count::TStockCountForm *f
 inline bool StartCount(TestProgram &app, senvara::count::TStockCountForm *form)
 {
     return form && app.Click(form, QStringLiteral("新增单据")) && FillCountHeader(app, form);
+}
+
+// The place of a new opening registration, which starts without one: the project and the depot chosen in their
+// pickers (the seeded project and its depot unless named). False when they were not taken.
+inline bool FillRegistrationPlace(TestProgram &app, senvara::count::TMatRegisterForm *form,
+                                  const QString &proName = TestProgram::Seed::ProName,
+                                  const QString &depot = TestProgram::Seed::Depot)
+{
+    if (!form)
+        return false;
+    app.AnswerRow(QStringLiteral("TItemInfoForm"), proName);
+    if (!TestProgram::Press(form->btnProNo))
+        return false;
+    app.AnswerRow(QStringLiteral("TLibManForm"), depot);
+    if (!TestProgram::Press(form->btnLibNo))
+        return false;
+    return !form->edtProNo->text().isEmpty() && form->edtLibNo->text() == depot;
+}
+
+// A new opening registration (新增单据) with its place filled as above. False when it did not start.
+inline bool StartRegistration(TestProgram &app, senvara::count::TMatRegisterForm *form)
+{
+    return form && app.Click(form, QStringLiteral("新增单据")) && FillRegistrationPlace(app, form);
 }
 
 } // namespace testenv

@@ -39,42 +39,37 @@ protected:
 TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
 {
     TestProgram &p = app();
-    direct::TDirectInOutForm *form = Started(QStringLiteral("2"), QStringLiteral("0"));
+    // a new document as it comes: the handler is the user, nothing else picked, the rebar line priced 0 as a line
+    // imported without a price comes (the pick priced it from the material)
+    auto *form = p.OpenTab<direct::TDirectInOutForm>(QStringLiteral("直进直出"));
     ASSERT_NE(form, nullptr);
-    // the receiver picked gives the department
-    form->edtDepartment->clear();
-    p.AnswerPicker(Seed::OtherEmployee);
-    form->btnMatStaff->click();
-    EXPECT_EQ(form->edtMatStaff->text(), Seed::OtherEmployee);
-    EXPECT_EQ(form->edtDepartment->text(), Seed::Department);
-
-    // the line priced 0, as a line imported without a price comes (the pick priced it from the material)
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
     for (const char *caption : {"单价", "金额"})
         form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QString::fromUtf8(caption)), 0);
     ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("单价")).toDouble(), 0);
-    // the header's checks, each field emptied in turn: its own words and nothing saved; the name and the department
-    // are not asked for, the save goes on to the lines and asks about the line priced 0 (No keeps the edit)
+    EXPECT_FALSE(form->edtHandled->text().isEmpty());
+    EXPECT_TRUE(form->edtDepartment->text().isEmpty());
+    // the header's checks in their order, each named in its own words until it is picked, nothing saved meanwhile
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选择供应商！")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    p.AnswerPicker(Seed::Supplier);
+    TestProgram::Press(form->btnSupplier);
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选择领料人！")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    // the receiver picked gives the department
+    p.AnswerPicker(Seed::OtherEmployee);
+    TestProgram::Press(form->btnMatStaff);
+    EXPECT_EQ(form->edtMatStaff->text(), Seed::OtherEmployee);
+    EXPECT_EQ(form->edtDepartment->text(), Seed::Department);
+    // the name is not asked for: the save goes on to the lines and asks about the line priced 0 (No keeps the edit)
     const QString zeroPrice = QStringLiteral("单据明细中存在单价为0的材料，是否继续？");
-    const struct {
-        QLineEdit *field;
-        QString said;
-    } checks[] = {
-        {form->edtHandled, QStringLiteral("请选经办人! ")},
-        {form->edtSupplier, QStringLiteral("请选择供应商！")},
-        {form->edtMatStaff, QStringLiteral("请选择领料人！")},
-        {form->edtName, zeroPrice},
-        {form->edtDepartment, zeroPrice},
-    };
-    for (const auto &c : checks) {
-        SCOPED_TRACE(c.said.toStdString());
-        const QString kept = c.field->text();
-        c.field->setText(QString()); // the picker fields cannot be typed into
-        p.Messages().QueueButton(platform::mrNo);
-        EXPECT_EQ(Save(form), QStringList{c.said});
-        EXPECT_EQ(form->EditStatus(), shell::esAdd);
-        c.field->setText(kept);
-        p.Messages().Clear();
-    }
+    p.Messages().QueueButton(platform::mrNo);
+    EXPECT_EQ(Save(form), QStringList{zeroPrice});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    p.Messages().Clear();
+    TestProgram::TypeInto(form->edtName, QStringLiteral("钢筋直进直出"));
 
     // Yes to the question saves the line priced 0; a priced line is not asked about
     const QString number = form->DocNo();
@@ -110,11 +105,11 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
             *offered << f.tlValueList->item(i)->text();
         const auto found = f.tlValueList->findItems(QStringLiteral("三层楼面"), Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
-        f.tlValueList->setCurrentItem(found.first());
-        f.btnOK->click();
+        TestProgram::Choose(f.tlValueList, found.first());
+        TestProgram::Press(f.btnOK);
     });
     p.Messages().QueueButton(platform::mrYes); // 是否填写到全部明细？
-    form->btnSite->click();
+    TestProgram::Press(form->btnSite);
     EXPECT_TRUE(offered->contains(QStringLiteral("三层楼面"))) << offered->join('|').toStdString();
     EXPECT_EQ(form->edtSite->text(), QStringLiteral("三层楼面"));
     EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("使用部位")), QStringLiteral("三层楼面"));
@@ -124,6 +119,36 @@ TEST_P(DirectInOutForm, ReceiverSitePricesChecksAndApproval)
         p.Value(QStringLiteral("SELECT LOCATION FROM tbDirectInOutDetail WHERE INOUTNO=?"), {form->DocNo()}).toString(),
         QStringLiteral("三层楼面"));
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A line without depot is refused in the form's own words, and 复制新增 keeps the header of the document it copies,
+// its 经办人 too (the copy is the clerk's own starting point, not a new document of the user's).
+TEST_P(DirectInOutForm, ALineWithoutDepotAndACopiedHandlerAsTheFormHasThem)
+{
+    TestProgram &p = app();
+    direct::TDirectInOutForm *form = Started(QStringLiteral("2"), QStringLiteral("100"));
+    ASSERT_NE(form, nullptr);
+    const QString depot = TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("仓库号"));
+    ASSERT_FALSE(depot.isEmpty());
+    form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QStringLiteral("仓库号")), QString());
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("单据明细中仓库号不允许为空！")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    form->LineGrid()->item(0)->setValue(TestProgram::Column(form->LineGrid(), QStringLiteral("仓库号")), depot);
+
+    // another handler than the user picked, saved, then copied
+    p.AnswerPicker(Seed::OtherEmployee);
+    ASSERT_TRUE(TestProgram::Press(form->btnHandled));
+    ASSERT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
+    ASSERT_NE(form->DocManager()->UserName(), Seed::OtherEmployee);
+    const QStringList said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    const QString number = form->DocNo();
+    const QString receiver = form->edtMatStaff->text();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("复制新增")));
+    EXPECT_NE(form->DocNo(), number);
+    EXPECT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
+    EXPECT_EQ(form->edtMatStaff->text(), receiver);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectInOutForm, testenv::AllBackends(), testenv::BackendName);

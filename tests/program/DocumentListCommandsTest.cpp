@@ -63,7 +63,7 @@ bool FocusHeader(document::TDocModuleForm *form, const QString &id)
         if (auto *h = list->item(i)->recordAs<db::TIoObject>(); h && h->ID == id) {
             list->clearSelection();
             list->item(i)->setSelected(true);
-            list->setFocusedNode(list->item(i));
+            TestProgram::Choose(list, list->item(i));
             return true;
         }
     return false;
@@ -268,10 +268,9 @@ TEST_P(AllStates, SetsTheProjectsDocumentsOneByOne)
             QStringLiteral("CREATE TABLE TBRECEIPTAUDITINFO (ID VARCHAR(16), MODID VARCHAR(20), RECNO VARCHAR(50))"),
             true));
     }
-    ASSERT_TRUE(p.Db().ExecSQL(
-        QStringLiteral("INSERT INTO TBRECEIPTAUDITINFO (ID, MODID, RECNO) VALUES (?, ?, ?)"),
-        QVariantList{QString(QStringLiteral("AUDIT") + firstId.right(8)),
-                     document::DocModuleRow(TDocModule::Issue).ApprovalId(), first}));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO TBRECEIPTAUDITINFO (ID, MODID, RECNO) VALUES (?, ?, ?)"),
+                               QVariantList{QString(QStringLiteral("AUDIT") + firstId.right(8)),
+                                            document::DocModuleRow(TDocModule::Issue).ApprovalId(), first}));
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=1 WHERE OUTLIBNO=?"), {elsewhere}));
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrYes);
@@ -335,4 +334,4 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(TDocModule::ReturnToSupplier, TDocModule::Loss, TDocModule::DirectInOut)),
     [](const auto &info) { return BackendAndModule(std::get<0>(info.param), std::get<1>(info.param)); });
 
-} // namespace
+} // namespace documentlistcommandstest

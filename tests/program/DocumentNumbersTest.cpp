@@ -34,7 +34,7 @@ TEST_P(DocumentNumbers, ANumberOfACrashedRunIsGivenAgainASavedOneNever)
     ASSERT_TRUE(p.Pick(form, Seed::Cement));
     ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("3")));
     p.AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
 

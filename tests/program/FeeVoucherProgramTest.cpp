@@ -46,12 +46,12 @@ protected:
     void FillVoucher(TProofRecForm &f, const QString &amount)
     {
         app().AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
+        TestProgram::Press(f.btnProName);
         TestProgram::TypeInto(f.edtUnt, QStringLiteral("顺达物流"));
         TestProgram::TypeInto(f.edtFeeKind, QStringLiteral("运费"));
         TestProgram::TypeInto(f.edtName, QStringLiteral("钢筋运费"));
         app().AnswerPicker(Seed::Employee);
-        f.btnHandled->click();
+        TestProgram::Press(f.btnHandled);
         TestProgram::TypeInto(f.edtAmount, amount);
     }
     QVariant Stored(const char *column, const QString &recNo)
@@ -82,29 +82,29 @@ TEST_P(FeeVoucherProgram, AVoucherIsEnteredSavedApprovedAndTakenBackFromItsList)
         EXPECT_FALSE(f.edtRecNo->isEnabled());
         // nothing is saved without a project, nor with an amount that is no number
         int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("请选择项目名称！")});
         FillVoucher(f, QStringLiteral("1２0元"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("总金额输入不正确！")});
         EXPECT_EQ(f.State(), THeaderDocDialog::stNew);
         TestProgram::TypeInto(f.edtAmount, QStringLiteral("1200.5"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.State(), THeaderDocDialog::stBrowse);
         EXPECT_FALSE(f.edtAmount->isEnabled());
         // approved without a rule: altering waits for the approval to be taken back
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(Stored("AUDIT", recNo).toInt(), 2);
         EXPECT_FALSE(f.btnAlter->isEnabled());
         EXPECT_TRUE(f.btnUnAudit->isEnabled());
         p.Messages().QueueButton(platform::mrNo);
-        f.btnUnAudit->click();
+        TestProgram::Press(f.btnUnAudit);
         EXPECT_EQ(Stored("AUDIT", recNo).toInt(), 2);
         p.Messages().QueueButton(platform::mrYes);
-        f.btnUnAudit->click();
+        TestProgram::Press(f.btnUnAudit);
         EXPECT_EQ(Stored("AUDIT", recNo).toInt(), 0);
         EXPECT_TRUE(f.btnAlter->isEnabled());
         EXPECT_FALSE(f.btnUnAudit->isEnabled());
@@ -139,7 +139,7 @@ TEST_P(FeeVoucherProgram, APaidVoucherShowsWhatWasPaidAndIsNotDeleted)
     p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
         recNo = f.edtRecNo->text();
         FillVoucher(f, QStringLiteral("500"));
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
     });
     ASSERT_TRUE(p.Click(list, QStringLiteral("新增")));
     // a payment of the program pays 320 of it
@@ -173,10 +173,10 @@ TEST_P(FeeVoucherProgram, APaidVoucherShowsWhatWasPaidAndIsNotDeleted)
     p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
         EXPECT_EQ(f.State(), THeaderDocDialog::stBrowse);
         EXPECT_EQ(f.edtPaid->text(), QStringLiteral("320.00"));
-        f.btnAlter->click();
+        TestProgram::Press(f.btnAlter);
         TestProgram::TypeInto(f.edtAmount, QStringLiteral("300"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).join('|').contains(QStringLiteral("不能小于已付金额")));
         EXPECT_EQ(f.State(), THeaderDocDialog::stAlter);
         // closing while editing asks; No leaves without saving
@@ -201,7 +201,7 @@ TEST_P(FeeVoucherProgram, ASortedListActsOnTheVoucherClicked)
         p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
             numberOf.insert(amount, f.edtRecNo->text());
             FillVoucher(f, amount);
-            f.btnSave->click();
+            TestProgram::Press(f.btnSave);
         });
         ASSERT_TRUE(p.Click(list, QStringLiteral("新增")));
     }
@@ -248,24 +248,24 @@ TEST_P(FeeVoucherProgram, AVoucherIsPickedAndPaidInThePaymentEditor)
     ASSERT_TRUE(testenv::InNewPayment(p, [&](TPayForm &f) {
         payNo = f.edtRecNo->text();
         p.AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
-        f.cbbType->setCurrentText(QStringLiteral("其他付款"));
+        TestProgram::Press(f.btnProName);
+        TestProgram::Choose(f.cbbType, QStringLiteral("其他付款"));
         ASSERT_TRUE(f.btnFeeProof->isEnabled());
         p.AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        TestProgram::Press(f.btnManager);
         p.AnswerNext<TProofRecPickerForm>([&](TProofRecPickerForm &dlg) {
             EXPECT_TRUE(TestProgram::DoubleClickRow(dlg.List()->ProofView(), voucher.RecNo));
             dlg.reject();
         });
-        f.btnFeeProof->click();
+        TestProgram::Press(f.btnFeeProof);
         ASSERT_EQ(f.tlPayList->count(), 1);
         EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("单据类型")), QStringLiteral("凭证"));
         EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")), voucher.RecNo);
         EXPECT_EQ(f.edtUnt->text(), QStringLiteral("顺达物流"));
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("200")));
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 600);
-        f.btnSave->click();
-        f.btnAudit->click();
+        TestProgram::Press(f.btnSave);
+        TestProgram::Press(f.btnAudit);
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
     EXPECT_DOUBLE_EQ(Stored("PAIDAMOUNT", voucher.RecNo).toDouble(), 200);
@@ -292,7 +292,7 @@ TEST_P(FeeVoucherProgram, ARequestOfAnotherModuleOpensANewVoucherOrTheNamedOneAs
         EXPECT_EQ(f.edtProName->text(), Seed::ProName);
         EXPECT_EQ(f.edtFeeKind->text(), QStringLiteral("租赁费凭证"));
         EXPECT_EQ(f.edtAmount->text(), QStringLiteral("3600.00"));
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
     });
     EXPECT_TRUE(p.Builder().AddProofRecord(request));
     ASSERT_FALSE(recNo.isEmpty());
@@ -332,11 +332,11 @@ TEST_P(FeeVoucherProgram, ASortedReceiptListActsOnTheReceiptClicked)
         p.AnswerNext<TProjectBillingForm>([&](TProjectBillingForm &f) {
             TestProgram::TypeInto(f.edtProDepartment, QStringLiteral("部门") + QLatin1String(amount));
             p.AnswerProjectPicker(Seed::ProName);
-            f.btnProName->click();
+            TestProgram::Press(f.btnProName);
             TestProgram::TypeInto(f.edtUnt, QStringLiteral("城建集团"));
             TestProgram::TypeInto(f.edtContractAmount, QStringLiteral("1000"));
             TestProgram::TypeInto(f.edtActualAmount, QLatin1String(amount));
-            f.btnSave->click();
+            TestProgram::Press(f.btnSave);
         });
         ASSERT_TRUE(p.Click(list, QStringLiteral("新增收款单")));
     }
@@ -382,20 +382,20 @@ TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
         EXPECT_EQ(f.State(), THeaderDocDialog::stNew);
         TestProgram::TypeInto(f.edtProDepartment, QStringLiteral("第一项目部"));
         int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("请选择项目名称!")});
         p.AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
+        TestProgram::Press(f.btnProName);
         TestProgram::TypeInto(f.edtUnt, QStringLiteral("城建集团"));
         TestProgram::TypeInto(f.edtContractAmount, QStringLiteral("1000000"));
         TestProgram::TypeInto(f.edtCompletion, QStringLiteral("80%"));
         TestProgram::TypeInto(f.edtActualAmount, QStringLiteral("250000"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！")));
         // saved once: the dialog browses, a second save is not offered
         EXPECT_FALSE(f.btnSave->isEnabled());
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_FALSE(f.btnAlter->isEnabled());
     });
     ASSERT_TRUE(p.Click(list, QStringLiteral("新增收款单")));
@@ -419,20 +419,20 @@ TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
         f.btnAlterClick();
         TestProgram::TypeInto(f.edtActualAmount, QStringLiteral("260000"));
         int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{header_text::InApproval});
         EXPECT_EQ(f.State(), THeaderDocDialog::stAlter);
-        f.btnCancel->click();
+        TestProgram::Press(f.btnCancel);
         p.Messages().QueueButton(platform::mrYes);
-        f.btnUnAudit->click();
+        TestProgram::Press(f.btnUnAudit);
         EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbProjectBilling")).toInt(), 0);
         ASSERT_TRUE(f.btnAlter->isEnabled());
-        f.btnAlter->click();
+        TestProgram::Press(f.btnAlter);
         TestProgram::TypeInto(f.edtActualAmount, QStringLiteral("260000"));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{header_text::Saved});
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
     });
     ASSERT_TRUE(p.Click(list, QStringLiteral("修改收款单")));
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling")).toDouble(), 260000);
@@ -442,18 +442,18 @@ TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
         platform::TSqlDialect::DateTimeFromValue(p.Value(QStringLiteral("SELECT ACTUALDATE FROM tbProjectBilling")))
             .date();
     ASSERT_TRUE(day.isValid());
-    list->ckDate->setChecked(true);
+    TestProgram::Tick(list->ckDate, true);
     const struct {
         int from, to, rows;
     } ranges[] = {{0, 0, 1}, {0, 3, 1}, {-3, 0, 1}, {-3, -1, 0}, {1, 3, 0}};
     for (const auto &r : ranges) {
-        list->dtpBegin->setDate(day.addDays(r.from));
-        list->dtpEnd->setDate(day.addDays(r.to));
-        list->btnSearch->click();
+        TestProgram::PickDate(list->dtpBegin, day.addDays(r.from));
+        TestProgram::PickDate(list->dtpEnd, day.addDays(r.to));
+        TestProgram::Press(list->btnSearch);
         EXPECT_EQ(list->tlBillingList->count(), r.rows) << r.from << ".." << r.to;
     }
-    list->ckDate->setChecked(false);
-    list->btnSearch->click();
+    TestProgram::Tick(list->ckDate, false);
+    TestProgram::Press(list->btnSearch);
     // its print, on our template, read back
     const testenv::PrintedPages printed = p.Print(list, QStringLiteral("打印当前单据"));
     ASSERT_TRUE(printed.printed);
@@ -463,8 +463,8 @@ TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
                                 QStringLiteral("1000000.00"), QStringLiteral("260000.00"), QStringLiteral("80%")})
         EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
     // the summary page
-    list->pgcMain->setCurrentIndex(1);
-    list->btnTotalSearch->click();
+    TestProgram::Choose(list->pgcMain, 1);
+    TestProgram::Press(list->btnTotalSearch);
     ASSERT_EQ(list->tlBillingTotalList->count(), 1);
     EXPECT_EQ(TestProgram::Cell(list->tlBillingTotalList, 0, QStringLiteral("工程名称")), Seed::ProName);
     EXPECT_DOUBLE_EQ(list->tlBillingTotalList->item(0)->number(7), 260000);

@@ -99,7 +99,7 @@ TEST_P(FieldEntry, AClickInTheDocumentListFocusesTheDocumentWithoutEditingIt)
     ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
     ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
     p.AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     p.Messages().AnswerWhenText(QStringLiteral("是否继续保存"), platform::mrYes);
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
@@ -139,8 +139,8 @@ TEST_P(FieldEntry, TheDepotKeeperComesFromThePickerAndTheFieldSaysSo)
         keeper = dlg.edtWorkers->text();
         QTest::keyClicks(dlg.mmRemark, Repeat(QStringLiteral("abcdefghij"), 103));
         remark = dlg.mmRemark->toPlainText().size();
-        dlg.edtName->setText(QStringLiteral("三号仓库"));
-        dlg.btnOk->click();
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("三号仓库"));
+        TestProgram::Press(dlg.btnOk);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("新建仓库")));
     EXPECT_TRUE(looksReadOnly);
@@ -161,19 +161,19 @@ TEST_P(FieldEntry, NumberFieldsNameTheWrongFieldAndPickedFieldsOpenTheirPicker)
     QStringList ages;
     bool stayed = false;
     p.AnswerNext<organisation::TNewEmployeeForm>([&](organisation::TNewEmployeeForm &dlg) {
-        dlg.edtName->setText(QStringLiteral("孙七"));
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("孙七"));
         for (const char *typed : {"abc", "-5", "35"}) {
-            dlg.edtAge->clear();
+            TestProgram::TypeInto(dlg.edtAge, QString());
             QTest::keyClicks(dlg.edtAge, QString::fromLatin1(typed));
             ages << dlg.edtAge->text();
         }
-        dlg.edtAge->setText(QStringLiteral("200"));
-        dlg.btnSave->click();
+        TestProgram::TypeInto(dlg.edtAge, QStringLiteral("200"));
+        TestProgram::Press(dlg.btnSave);
         stayed = dlg.isVisible() && dlg.result() != QDialog::Accepted;
     });
     p.AnswerNext<organisation::TEmployeeManForm>([](organisation::TEmployeeManForm &employees) {
-        employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
-        employees.acEmployeeAdd->trigger();
+        TestProgram::Choose(employees.tlDepart, employees.tlDepart->topNode());
+        TestProgram::Choose(employees.acEmployeeAdd);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
     EXPECT_EQ(ages, (QStringList{QString(), QStringLiteral("5"), QStringLiteral("35")}));
@@ -192,15 +192,18 @@ TEST_P(FieldEntry, NumberFieldsNameTheWrongFieldAndPickedFieldsOpenTheirPicker)
         TestProgram::ProcessEvents();
         categoryOpened = dlg.pnlCategory->isVisible() && dlg.edtCategory->text() != QStringLiteral("g");
         dlg.pnlCategory->hide();
-        dlg.edtResNo->setText(QStringLiteral("GJ-009"));
-        dlg.edtName->setText(QStringLiteral("盘螺"));
-        dlg.cbUnit->setEditText(QStringLiteral("吨"));
-        dlg.edtPrice->setText(QStringLiteral("3,980"));
-        dlg.btnOK->click();
+        TestProgram::TypeInto(dlg.edtResNo, QStringLiteral("GJ-009"));
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("盘螺"));
+        TestProgram::TypeInto(dlg.cbUnit, QStringLiteral("吨"));
+        // a comma is refused as it is typed ("3,980" gives 3980); a lone minus sign is a number not finished
+        TestProgram::TypeInto(dlg.edtPrice, QStringLiteral("3,980"));
+        EXPECT_EQ(dlg.edtPrice->text(), QStringLiteral("3980"));
+        TestProgram::TypeInto(dlg.edtPrice, QStringLiteral("-"));
+        TestProgram::Press(dlg.btnOK);
     });
     p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     EXPECT_EQ(price, QStringLiteral("3980"));
@@ -231,8 +234,12 @@ TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
     TestProgram &p = app();
     QString prefix;
     p.AnswerNext<organisation::TNewItemForm>([&](organisation::TNewItemForm &dlg) {
-        dlg.edtName->setText(QStringLiteral("春暖安置房"));
-        dlg.edtRecNo->setText(QStringLiteral("CNAZF")); // proposed from the name
+        dlg.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dlg))
+            ADD_FAILURE() << "the dialog did not become active";
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("春暖安置房"));
+        QTest::keyClick(dlg.edtName, Qt::Key_Tab); // leaving the name proposes the prefix from it
+        EXPECT_EQ(dlg.edtRecNo->text(), QStringLiteral("CNAZF"));
         prefix = ClickAndType(dlg.edtRecNo, QStringLiteral("CN"));
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("新建项目")));
@@ -243,7 +250,7 @@ TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
         QLineEdit *collar = dlg.Edit(shell::psCollar);
         shown = collar->text();
         typed = ClickAndType(collar, QStringLiteral("LL"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("前缀设置")));
     EXPECT_EQ(shown, QStringLiteral("CK"));
@@ -255,8 +262,8 @@ TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
         number = ClickAndType(dlg.edtResNo, QStringLiteral("GJ-010"));
     });
     p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     EXPECT_FALSE(proposed.isEmpty());
@@ -273,10 +280,10 @@ TEST_P(FieldEntry, TheUnitListHoldsTheShippedUnitsAndThoseTypedBefore)
     p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
         for (int i = 0; i < dlg.cbUnit->count(); ++i)
             shipped << dlg.cbUnit->itemText(i);
-        dlg.edtResNo->setText(QStringLiteral("GJ-011"));
-        dlg.edtName->setText(QStringLiteral("钢桁架"));
-        dlg.cbUnit->setEditText(QStringLiteral("榀"));
-        dlg.btnOK->click();
+        TestProgram::TypeInto(dlg.edtResNo, QStringLiteral("GJ-011"));
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("钢桁架"));
+        TestProgram::TypeInto(dlg.cbUnit, QStringLiteral("榀"));
+        TestProgram::Press(dlg.btnOK);
     });
     p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
         offered = dlg.cbUnit->findText(QStringLiteral("榀")) >= 0;
@@ -284,10 +291,10 @@ TEST_P(FieldEntry, TheUnitListHoldsTheShippedUnitsAndThoseTypedBefore)
         dlg.reject();
     });
     p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     for (const char *unit : {"吨", "米", "立方米", "根", "个"})
@@ -306,8 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, FieldEntry, testenv::AllBackends(), testenv::
 TEST(LoginForm, TheRememberedAccountIsReplacedByWhatIsTyped)
 {
     shell::TLoginForm dlg;
-    dlg.cbbSysName->setText(QStringLiteral("admin"));
     dlg.show();
+    TestProgram::TypeInto(dlg.cbbSysName, QStringLiteral("admin"));
     dlg.edtSysPwd->setFocus();
     EXPECT_EQ(ClickAndType(dlg.cbbSysName, QStringLiteral("wangwu")), QStringLiteral("wangwu"));
 }

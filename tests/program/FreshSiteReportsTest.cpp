@@ -60,9 +60,9 @@ TEST_P(FreshSiteReportsTest, TheReportsAndQueriesOpenedFirstShowNothingInsteadOf
         SCOPED_TRACE(entry->text(0).toStdString());
         {
             const QSignalBlocker quiet(summary->tlRptList);
-            summary->tlRptList->setCurrentItem(entry);
+            TestProgram::Choose(summary->tlRptList, entry);
         }
-        summary->pcMain->setCurrentIndex(0);
+        TestProgram::Choose(summary->pcMain, 0);
         const int said = int(app().MessageTexts().size());
         ASSERT_TRUE(app().Click(summary, QStringLiteral("查询")));
         EXPECT_EQ(app().MessageTexts().mid(said), QStringList());
@@ -79,8 +79,7 @@ TEST_P(FreshSiteReportsTest, TheReportsAndQueriesOpenedFirstShowNothingInsteadOf
         const int index = int(form->Kinds().indexOf(&kind));
         ASSERT_GE(index, 0);
         int said = int(app().MessageTexts().size());
-        form->cbbRecType->setCurrentIndex(index);
-        emit form->cbbRecType->activated(index);
+        TestProgram::Choose(form->cbbRecType, index);
         ASSERT_EQ(form->CurrentKind(), &kind);
         ExpectNoFailureSince(said, "the list");
         EXPECT_EQ(form->ListGrid(kind)->count(), 0);

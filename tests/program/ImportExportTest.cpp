@@ -86,16 +86,16 @@ int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
 void InTheLibrary(TestProgram &p, materials::TMatManForm &w, const QString &file, const QTemporaryDir &dir)
 {
     materials::TMatManForm *library = &w;
-    library->tlResIndex->setFocusedNode(library->tlResIndex->topNode());
+    TestProgram::Choose(library->tlResIndex, library->tlResIndex->topNode());
     ImportThroughTheDialog(p, file);
-    library->btnImportRes->trigger();
+    TestProgram::Choose(library->btnImportRes);
     EXPECT_DOUBLE_EQ(
         p.Value(QStringLiteral("SELECT PRICE FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-101")}).toDouble(),
         3980);
     platform::TdxTreeList *grid = library->tlResource;
     const int price = TestProgram::Column(grid, QStringLiteral("参考价"));
     // "小数点设置" of the grid's menu, confirmed again and again (each time the settings are applied anew)
-    p.AnswerAlways<shell::TDecimalPlacesForm>([](shell::TDecimalPlacesForm &d) { d.btnOK->click(); });
+    p.AnswerAlways<shell::TDecimalPlacesForm>([](shell::TDecimalPlacesForm &d) { TestProgram::Press(d.btnOK); });
     QWidget *viewport = p.ViewOf(grid)->treeView()->viewport();
     for (int i = 0; i < 12; ++i) {
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
@@ -108,7 +108,7 @@ void InTheLibrary(TestProgram &p, materials::TMatManForm &w, const QString &file
             if (a->text() == QStringLiteral("小数点设置"))
                 decimals = a;
         ASSERT_NE(decimals, nullptr);
-        decimals->trigger();
+        TestProgram::Choose(decimals);
     }
     const int row = RowOf(grid, TestProgram::Column(grid, QStringLiteral("编号")), QStringLiteral("GJ-101"));
     ASSERT_GE(row, 0);
@@ -117,7 +117,7 @@ void InTheLibrary(TestProgram &p, materials::TMatManForm &w, const QString &file
 
     const QString exported = dir.filePath(QStringLiteral("导出.xlsx"));
     p.Messages().QueueFile(exported);
-    library->btnExportRes->trigger();
+    TestProgram::Choose(library->btnExportRes);
     platform::sheet::Workbook book;
     QString error;
     ASSERT_TRUE(platform::sheet::ReadWorkbook(exported, book, &error)) << error.toStdString();
@@ -139,7 +139,7 @@ void InTheLibrary(TestProgram &p, materials::TMatManForm &w, const QString &file
     }
     p.Messages().Clear();
     ImportThroughTheDialog(p, csv);
-    library->btnImportRes->trigger();
+    TestProgram::Choose(library->btnImportRes);
     EXPECT_TRUE(p.Messages().OfKind(platform::TMessageKind::Error).isEmpty())
         << p.MessageTexts().join('|').toStdString();
     const QList<QVariantList> imported =
@@ -203,15 +203,15 @@ TEST_P(ImportExport, TheUserSaysWhetherTheFirstRowOfAMaterialSheetHoldsTitles)
         const QString file = WriteSheet(dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xlsx")), c.rows);
         p.Messages().Clear();
         p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
-            library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+            TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
             // the columns in the template's order ("按默认列对应"): the sheet's first row names no field
             p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
                 ASSERT_TRUE(f.OpenFile(file));
-                f.findChild<QAction *>(QStringLiteral("acPreset"))->trigger();
+                TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acPreset")));
                 p.Messages().QueueButton(c.answer);
-                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+                TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
             });
-            library.btnImportRes->trigger();
+            TestProgram::Choose(library.btnImportRes);
         });
         ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
         EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是标题行吗？"))) << p.MessageTexts().join('|').toStdString();
@@ -235,14 +235,14 @@ TEST_P(ImportExport, AnImportWithNothingMappedSaysHowToMap)
     bool stayedOpen = false;
     p.Messages().Clear();
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
         p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
             ASSERT_TRUE(f.OpenFile(file));
-            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
             stayedOpen = f.isVisible();
             f.reject();
         });
-        library.btnImportRes->trigger();
+        TestProgram::Choose(library.btnImportRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     EXPECT_TRUE(p.Messages().HasText(
@@ -327,8 +327,8 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
            QString()}},
          [](TestProgram &p) {
              p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-                 library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-                 library.btnImportRes->trigger();
+                 TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+                 TestProgram::Choose(library.btnImportRes);
              });
              return p.RunMain(QStringLiteral("材料库"));
          },
@@ -346,8 +346,8 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
           {QStringLiteral("周日"), QStringLiteral("保管员"), QStringLiteral("女"), 150.0}},
          [](TestProgram &p) {
              p.AnswerNext<organisation::TEmployeeManForm>([](organisation::TEmployeeManForm &employees) {
-                 employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
-                 employees.acImport->trigger();
+                 TestProgram::Choose(employees.tlDepart, employees.tlDepart->topNode());
+                 TestProgram::Choose(employees.acImport);
              });
              return p.RunMain(QStringLiteral("部门员工"));
          },
@@ -367,8 +367,8 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
                  p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
              if (!suppliers)
                  return false;
-             suppliers->tlCategory->setFocusedNode(suppliers->tlCategory->topNode());
-             suppliers->acImport->trigger();
+             TestProgram::Choose(suppliers->tlCategory, suppliers->tlCategory->topNode());
+             TestProgram::Choose(suppliers->acImport);
              suppliers->close();
              return true;
          },
@@ -432,7 +432,7 @@ TEST_P(ImportExport, ImportedLinesAreSavedOnlyIntoRealDepotsAndMaterials)
         ASSERT_EQ(form->LineGrid()->count(), 1);
         ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("材料编号")), c.resNo);
         p.AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
+        TestProgram::Press(form->btnSupplier);
         p.Messages().Clear();
         ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
         if (!c.refusal.isEmpty()) {
@@ -474,12 +474,12 @@ TEST_P(ImportExport, TheMaterialListExportsPricesAsShownWithoutATotalOfThem)
                      QStringLiteral("公斤"), 0.07, QString()}});
     const QString exported = dir.filePath(QStringLiteral("材料导出.xlsx"));
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
         ImportThroughTheDialog(p, file);
-        library.btnImportRes->trigger();
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnImportRes);
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
         p.Messages().QueueFile(exported);
-        library.btnExportRes->trigger();
+        TestProgram::Choose(library.btnExportRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     EXPECT_EQ(p.PendingDialogAnswers(), 0);
@@ -537,8 +537,8 @@ TEST_P(ImportExport, ImportedIssueLinesWithoutABatchTakeTheirsWhenTheStockCovers
     for (int i = 0; i < lines->count(); ++i)
         ASSERT_TRUE(lines->item(i)->text(columns.BatchNo).isEmpty()) << "an imported line names no batch: " << i;
     p.AnswerPicker(Seed::Employee);
-    form->btnMatStaff->click();
-    form->edtSite->setText(QStringLiteral("三层楼板"));
+    TestProgram::Press(form->btnMatStaff);
+    TestProgram::TypeInto(form->edtSite, QStringLiteral("三层楼板"));
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
@@ -637,10 +637,10 @@ TEST_P(ImportExport, OurOwnExportImportsAsItIsAndAHandMappingIsKept)
         for (const auto &[column, field] : hand) {
             EXPECT_EQ(f.FieldOfColumn(column), QString()) << field << " is not known by its heading";
             f.cxSpreadSheetClick(1, column);
-            f.FieldChooser()->setCurrentIndex(f.FieldChooser()->findText(QString::fromUtf8(field)));
+            TestProgram::Choose(f.FieldChooser(), QString::fromUtf8(field));
         }
         p.Messages().QueueButton(platform::mrYes); // the heading row is no line: the rest is kept
-        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+        TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
     ASSERT_EQ(LinesShown(lines, c).size(), 1);
@@ -661,7 +661,7 @@ TEST_P(ImportExport, OurOwnExportImportsAsItIsAndAHandMappingIsKept)
         const char *offered[] = {"材料编号", "材料单价", "材料名称", "材料规格", "材料数量", "材料单位"};
         for (int column = 0; column < 6; ++column)
             EXPECT_EQ(f.FieldOfColumn(column), QString::fromUtf8(offered[column])) << column;
-        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+        TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
     EXPECT_TRUE(p.MessageTexts().isEmpty()) << p.MessageTexts().join('|').toStdString();

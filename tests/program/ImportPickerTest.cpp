@@ -279,9 +279,9 @@ TEST_P(ImportPicker, AListThatCannotBeReadIsSaidNotShownEmpty)
     const int before = int(p.MessageTexts().size());
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入入库单")));
     const QStringList said = p.MessageTexts().mid(before);
-    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
-                            [](const QString &t) { return t.startsWith(QStringLiteral("读取单据失败：")); }))
-        << said.join('|').toStdString();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("读取单据失败："));
+    })) << said.join('|').toStdString();
     if (TImportPlanResForm *picker = ShownPicker())
         picker->close();
 }
@@ -322,7 +322,7 @@ TEST_P(ImportPicker, ThePlanPageInsertsTheSelectedLines)
     ASSERT_GE(cement, 0);
     shown->clearSelection();
     shown->item(cement)->setSelected(true);
-    picker->InsertButton(TImportPage::Plan)->click();
+    TestProgram::Press(picker->InsertButton(TImportPage::Plan));
     EXPECT_EQ(RowsOf(form->LineGrid(), Seed::Cement), 1);
     EXPECT_EQ(RowsOf(form->LineGrid(), Seed::Rebar), 0);
     const int row = RowOf(form->LineGrid(), Seed::Cement);
@@ -358,7 +358,7 @@ TEST_P(ImportPicker, InsertWithNothingChosenCopiesTheShownDocumentOrSaysSo)
         ASSERT_EQ(picker->LinesGrid(c.page)->count(), 0);
         const int rows = form->LineGrid()->count();
         const int before = int(p.MessageTexts().size());
-        picker->InsertButton(c.page)->click();
+        TestProgram::Press(picker->InsertButton(c.page));
         EXPECT_TRUE(p.MessageTexts().mid(before).contains(QStringLiteral("请选择要导入的明细")))
             << p.MessageTexts().join('|').toStdString();
         EXPECT_EQ(form->LineGrid()->count(), rows);
@@ -380,7 +380,7 @@ TEST_P(ImportPicker, InsertWithNothingChosenCopiesTheShownDocumentOrSaysSo)
         ASSERT_EQ(shown->count(), 1);
         shown->clearSelection();
         shown->setFocusedNode(nullptr);
-        picker->InsertButton(c.page)->click();
+        TestProgram::Press(picker->InsertButton(c.page));
         EXPECT_EQ(RowsOf(form->LineGrid(), Seed::Rebar), 1);
         picker->close();
         p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
@@ -466,7 +466,7 @@ TEST_P(ImportPicker, TheModalPlanPickTakesAPlanWithLines)
         EXPECT_TRUE(TestProgram::DoubleClickRow(picker->ListView(TImportPage::Plan), plan));
     });
     const int rebar = RowsOf(stockIn->LineGrid(), Seed::Rebar);
-    stockIn->btnPlanNo->click();
+    TestProgram::Press(stockIn->btnPlanNo);
     EXPECT_EQ(listed.value(0), QStringLiteral("YHCG-EMPTY")); // the newest first
     EXPECT_TRUE(listed.contains(plan));
     EXPECT_EQ(stockIn->edtPlanNo->text(), plan);
@@ -474,8 +474,9 @@ TEST_P(ImportPicker, TheModalPlanPickTakesAPlanWithLines)
     EXPECT_EQ(ShownPicker(), nullptr);
     EXPECT_EQ(RowsOf(stockIn->LineGrid(), Seed::Rebar), rebar);
     // cancelled: the field keeps its number
-    p.AnswerNext<QDialog>([](QDialog &dlg) { dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
-    stockIn->btnPlanNo->click();
+    p.AnswerNext<QDialog>(
+        [](QDialog &dlg) { TestProgram::Press(dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))); });
+    TestProgram::Press(stockIn->btnPlanNo);
     EXPECT_EQ(stockIn->edtPlanNo->text(), plan);
     ASSERT_TRUE(p.Click(stockIn, QStringLiteral("取消单据")));
 }

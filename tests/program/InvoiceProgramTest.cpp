@@ -49,11 +49,11 @@ protected:
         TestProgram::TypeInto(dlg.edtNum, num);
         TestProgram::TypeInto(dlg.edtAmount, amount);
         TestProgram::TypeInto(dlg.edtTax, QStringLiteral("130"));
-        dlg.cbbKind->setCurrentText(invoice_kind::Special);
+        TestProgram::Choose(dlg.cbbKind, invoice_kind::Special);
         app().AnswerPicker(Seed::Supplier);
-        dlg.btnUnt->click();
+        TestProgram::Press(dlg.btnUnt);
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnProName->click();
+        TestProgram::Press(dlg.btnProName);
     }
     QVariant Stored(const char *column, const QString &num)
     {
@@ -71,13 +71,13 @@ TEST_P(InvoicePrograms, RegistersAltersShowsWhatWasPaidAndDeletesAnInvoice)
     // 新增发票: the code and the amount are asked for before anything is stored
     QStringList told;
     p.AnswerNext<TInvoiceInfoDialog>([&](TInvoiceInfoDialog &dlg) {
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         TestProgram::TypeInto(dlg.edtCode, QStringLiteral("3200"));
         TestProgram::TypeInto(dlg.edtAmount, QString());
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         told = p.MessageTexts();
         FillDialog(dlg, QStringLiteral("3200"), QStringLiteral("FP-0001"), QStringLiteral("1130"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增发票")));
     EXPECT_TRUE(told.contains(QStringLiteral("请输入发票代码！")));
@@ -97,7 +97,7 @@ TEST_P(InvoicePrograms, RegistersAltersShowsWhatWasPaidAndDeletesAnInvoice)
         EXPECT_EQ(dlg.edtCode->text(), QStringLiteral("3200"));
         EXPECT_EQ(dlg.edtProName->text(), Seed::ProName);
         TestProgram::TypeInto(dlg.edtAmount, QStringLiteral("1200"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("修改发票")));
     EXPECT_DOUBLE_EQ(Stored("AMOUNT", QStringLiteral("FP-0001")).toDouble(), 1200);
@@ -161,7 +161,7 @@ TEST_P(InvoicePrograms, ASortedListActsOnTheInvoiceClicked)
     for (const auto &[num, amount] : invoices) {
         p.AnswerNext<TInvoiceInfoDialog>([&](TInvoiceInfoDialog &dlg) {
             FillDialog(dlg, QStringLiteral("3200"), num, amount);
-            dlg.btnOK->click();
+            TestProgram::Press(dlg.btnOK);
         });
         ASSERT_TRUE(p.Click(form, QStringLiteral("新增发票")));
     }
@@ -218,7 +218,7 @@ TEST_P(InvoicePrograms, ThePaymentEditorPicksAnInvoiceByInitialsAndAddsOne)
                 listed << dlg.tlInvoiceList->item(i)->text(0);
             TestProgram::DoubleClickRow(dlg.ListView(), QStringLiteral("JN-1"));
         });
-        f.btnInvoiceNo->click();
+        TestProgram::Press(f.btnInvoiceNo);
         EXPECT_EQ(listed, QStringList{QStringLiteral("JN-1")});
         EXPECT_EQ(f.edtInvoiceNo->text(), QStringLiteral("JN-1"));
 
@@ -227,14 +227,14 @@ TEST_P(InvoicePrograms, ThePaymentEditorPicksAnInvoiceByInitialsAndAddsOne)
             TestProgram::TypeInto(dlg.edtConditon, QStringLiteral("hd"));
             p.AnswerNext<TInvoiceInfoDialog>([&](TInvoiceInfoDialog &info) {
                 FillDialog(info, QStringLiteral("4400"), QStringLiteral("NEW-7"), QStringLiteral("88"));
-                info.btnOK->click();
+                TestProgram::Press(info.btnOK);
             });
-            dlg.btnAdd->trigger();
+            TestProgram::Choose(dlg.btnAdd);
             EXPECT_TRUE(dlg.edtConditon->text().isEmpty());
             EXPECT_EQ(dlg.tlInvoiceList->count(), 3);
-            dlg.btnCancel->click();
+            TestProgram::Press(dlg.btnCancel);
         });
-        f.btnInvoiceNo->click();
+        TestProgram::Press(f.btnInvoiceNo);
         EXPECT_EQ(f.edtInvoiceNo->text(), QStringLiteral("JN-1"));
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayInvoice WHERE NUM='NEW-7'")).toInt(), 1);

@@ -148,8 +148,7 @@ protected:
             return nullptr;
         const int index = int(form->Kinds().indexOf(&kind));
         EXPECT_GE(index, 0) << kind.name;
-        form->cbbRecType->setCurrentIndex(index);
-        emit form->cbbRecType->activated(index);
+        TestProgram::Choose(form->cbbRecType, index);
         EXPECT_EQ(form->CurrentKind(), &kind);
         return form;
     }
@@ -231,21 +230,21 @@ TEST_P(InvoiceTypeTest, ConditionsAreTakenAsTypedAndTheDatesAsWholeDays)
         EXPECT_EQ(Numbers(form, inLib), expected) << typed.toStdString();
     }
     // the documents were saved (OPERATDATE) on 2026-03-10
-    form->chbDate->setChecked(true);
+    TestProgram::Tick(form->chbDate, true);
     EXPECT_TRUE(form->dtpStartDate->isEnabled() && form->dtpEndDate->isEnabled());
-    form->dtpStartDate->setDate(QDate(2026, 3, 10));
-    form->dtpEndDate->setDate(QDate(2026, 3, 10));
+    TestProgram::PickDate(form->dtpStartDate, QDate(2026, 3, 10));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 10));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->ListGrid(inLib)->count(), 3);
-    form->dtpStartDate->setDate(QDate(2026, 3, 11));
-    form->dtpEndDate->setDate(QDate(2026, 3, 31));
+    TestProgram::PickDate(form->dtpStartDate, QDate(2026, 3, 11));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 31));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->ListGrid(inLib)->count(), 0);
-    form->dtpStartDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 9));
+    TestProgram::PickDate(form->dtpStartDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 9));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->ListGrid(inLib)->count(), 0);
-    form->chbDate->setChecked(false);
+    TestProgram::Tick(form->chbDate, false);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->ListGrid(inLib)->count(), 3);
     // with SENVARA_PRINT_SHOTS=<folder> both windows are kept there as pictures to be looked at
@@ -313,7 +312,9 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
         for (int c = 0; c < inLib.listColumns.size(); ++c) {
             const platform::TField field = whole->Fields(c + 1);
             switch (inLib.listColumns[c].cell) {
-            case TInvoiceCell::Number: {
+            case TInvoiceCell::Number:
+            case TInvoiceCell::Price:
+            case TInvoiceCell::Amount: {
                 double v = 0;
                 ASSERT_EQ(grid->rowNumber(r, c + 2, v), !field.IsNull()) << c;
                 if (!field.IsNull()) {
@@ -341,7 +342,8 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
     constexpr int kMany = 60000;
     ASSERT_TRUE(addDocuments(kMany, 200000));
     // its rows are read quickly: "停止" right after the search returns, before the window turns to the rest
-    const int kept = StopWhileStreaming(app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
+    const int kept = StopWhileStreaming(
+        app(), [form] { form->Search(); }, grid, form->btnSearch, 1);
     ASSERT_GE(kept, 100);
     EXPECT_LT(kept, listed + kMany);
     platform::TdxTreeListView *view = form->ListView(inLib);

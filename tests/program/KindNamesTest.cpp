@@ -100,7 +100,7 @@ TEST_P(KindNames, TheDecimalPlacesOfAModuleAreKeptUnderItsKindAndFormerNamesAreM
                 ASSERT_NE(edit, nullptr);
                 TestProgram::TypeInto(edit, QStringLiteral("2"));
             }
-            dlg.btnOK->click();
+            TestProgram::Press(dlg.btnOK);
         });
         ASSERT_TRUE(p.Click(form, QStringLiteral("小数点设置")));
         EXPECT_EQ(StoredQty(QString::fromUtf8(c.kind)), 2);
@@ -142,11 +142,11 @@ TEST_P(KindNames, TheSaleQueryDialogOffersItsFieldsUnderTheirCaptions)
         p.AnswerNext<toolkit::TSearchForm>([&](toolkit::TSearchForm &dlg) {
             for (int i = 0; i < dlg.cbField->count(); ++i)
                 offered << dlg.cbField->itemText(i);
-            dlg.cbField->setCurrentIndex(dlg.cbField->findText(QStringLiteral("供应商")));
-            dlg.edtValue->setText(QStringLiteral("五金"));
-            dlg.btnAdd->click();
+            TestProgram::Choose(dlg.cbField, QStringLiteral("供应商"));
+            TestProgram::TypeInto(dlg.edtValue, QStringLiteral("五金"));
+            TestProgram::Press(dlg.btnAdd);
             EXPECT_EQ(dlg.mmCondition->toPlainText(), QStringLiteral("供应商 包含 五金"));
-            dlg.btnOK->click();
+            TestProgram::Press(dlg.btnOK);
         });
         ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         EXPECT_EQ(offered, captions);

@@ -67,14 +67,14 @@ protected:
             type(dlg.edtQty, in.qty);
             type(dlg.edtUnt, in.unit);
             if (in.begin.isValid())
-                dlg.dtpBeginDate->setDate(in.begin);
+                TestProgram::PickDate(dlg.dtpBeginDate, in.begin);
             if (in.end.isValid())
-                dlg.dtpEndDate->setDate(in.end);
+                TestProgram::PickDate(dlg.dtpEndDate, in.end);
             type(dlg.edtBillPrice, in.billPrice);
             type(dlg.edtBillTotal, in.billTotal);
             type(dlg.edtPlanPrice, in.planPrice);
             type(dlg.edtRatioPrice, in.actualPrice);
-            dlg.btnOK->click();
+            TestProgram::Press(dlg.btnOK);
         });
     }
 
@@ -270,13 +270,27 @@ TEST_P(LaborCosts, TheItemGridRunsItsBandsAndColumnsLeftToRight)
         if (!header->isSectionHidden(column))
             shown << grid->column(column)->band()->caption() + QLatin1Char('/') + grid->column(column)->caption();
     }
-    const QStringList expected{"条目信息/序号",     "条目信息/条目名称",     "条目信息/工程量",
-                               "条目信息/单位",     "条目信息/开始时间",     "条目信息/预计结束时间",
-                               "条目信息/预计天数", "清单/单价",             "清单/合价",
-                               "计划/单价",         "计划/合价",             "实际/单价",
-                               "实际/合价",         "实际/已付金额",         "实际/未付金额",
-                               "计划、实际价差/单价", "计划、实际价差/合价", "汇总对比/已施工量",
-                               "汇总对比/工程量完成比", "汇总对比/实际施工天数", "汇总对比/实际消耗天数",
+    const QStringList expected{"条目信息/序号",
+                               "条目信息/条目名称",
+                               "条目信息/工程量",
+                               "条目信息/单位",
+                               "条目信息/开始时间",
+                               "条目信息/预计结束时间",
+                               "条目信息/预计天数",
+                               "清单/单价",
+                               "清单/合价",
+                               "计划/单价",
+                               "计划/合价",
+                               "实际/单价",
+                               "实际/合价",
+                               "实际/已付金额",
+                               "实际/未付金额",
+                               "计划、实际价差/单价",
+                               "计划、实际价差/合价",
+                               "汇总对比/已施工量",
+                               "汇总对比/工程量完成比",
+                               "汇总对比/实际施工天数",
+                               "汇总对比/实际消耗天数",
                                "汇总对比/时间消耗比"};
     EXPECT_EQ(shown, expected);
     EXPECT_TRUE(grid->band(0)->isFixed());
@@ -364,7 +378,7 @@ TEST_P(LaborCosts, RecordsAreListedAndSavedForTheItemShown)
     EXPECT_FALSE(form->Man()->DetailsEdited());
 
     // the keyboard's move (the focus set without a click) lists the other item's records as well
-    form->tlLaborList->setFocusedNode(form->tlLaborList->item(Row(form, QStringLiteral("抹灰"))));
+    TestProgram::Choose(form->tlLaborList, form->tlLaborList->item(Row(form, QStringLiteral("抹灰"))));
     EXPECT_EQ(form->Man()->ShownItemID(), b);
     EXPECT_EQ(form->tlLaborDetail->count(), 0);
     ASSERT_TRUE(TypeRecord(form, QStringLiteral("3"), QStringLiteral("三班")));
@@ -553,7 +567,7 @@ TEST_P(LaborCosts, AnOldCopyIsNotSavedOverAnotherClerksSave)
     // the paid amount and the order another clerk stored are no change of 抹灰
     p.AnswerNext<TLaborCostsDlgForm>([](TLaborCostsDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("11"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(Focus(form, QStringLiteral("抹灰")));
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
@@ -563,9 +577,9 @@ TEST_P(LaborCosts, AnOldCopyIsNotSavedOverAnotherClerksSave)
     p.Messages().Clear();
     p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("12"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         stayed = dlg.isVisible() && dlg.edtRatioPrice->text() == QStringLiteral("12");
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
@@ -749,7 +763,7 @@ TEST_P(LaborCosts, PaymentPickerAndScheduleChart)
                           true);
         testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
         EXPECT_TRUE(picker.isVisible()) << "the list stays open for the next item";
-        picker.btnClose->click();
+        TestProgram::Press(picker.btnClose);
     });
     QObject payManager;
     p.Messages().Clear();
@@ -801,11 +815,11 @@ TEST_P(LaborCosts, ARefusalIsToldAloneAndKeepsTheDialog)
     p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtUnt, QStringLiteral("吨"));
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("2.5"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         stayed = dlg.isVisible() && dlg.result() != QDialog::Accepted;
         kept = dlg.edtUnt->text() + QLatin1Char(' ') + dlg.edtRatioPrice->text();
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("3"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
     EXPECT_TRUE(stayed) << "a refused save keeps the dialog";
@@ -840,8 +854,8 @@ TEST_P(LaborCosts, PaymentLinesHoldTheItemAndTheWriteBackOwnsThePaidAmount)
     p.Messages().Clear();
     p.AnswerNext<TLaborCostsDlgForm>([](TLaborCostsDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("5"));
-        dlg.btnOK->click();
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnOK);
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("不能小于已付金额520.00！"))) << Told().join('|').toStdString();

@@ -98,7 +98,7 @@ protected:
         app().AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
             for (int r = 0; r < picker.tlLaborList->count(); ++r)
                 offered << TestProgram::Cell(picker.tlLaborList, r, QStringLiteral("条目名称"));
-            picker.btnClose->click();
+            TestProgram::Press(picker.btnClose);
         });
         QObject payManager;
         app().Builder().ShowLaborCostsList([](QObject *, QObject *) {}, &payManager);
@@ -157,11 +157,11 @@ TEST_P(LaborQueryTest, FindsItemsByProjectNameAndPeriod)
         if (c.project)
             TestProgram::TypeInto(form->edtProName, QString::fromUtf8(c.project));
         TestProgram::TypeInto(form->edtItemName, QString::fromUtf8(c.name));
-        form->cbDate->setChecked(c.byDate);
+        TestProgram::Tick(form->cbDate, c.byDate);
         EXPECT_EQ(form->dtpBeginDate->isEnabled(), c.byDate);
         if (c.byDate) {
-            form->dtpBeginDate->setDate(c.from);
-            form->dtpEndDate->setDate(c.to);
+            TestProgram::PickDate(form->dtpBeginDate, c.from);
+            TestProgram::PickDate(form->dtpEndDate, c.to);
         }
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
         QStringList found = Names(form->tlLaborList);
@@ -176,7 +176,7 @@ TEST_P(LaborQueryTest, FindsItemsByProjectNameAndPeriod)
 
     // The project picker: 二号楼 chosen, its one item found.
     TestProgram::TypeInto(form->edtItemName, QString());
-    form->cbDate->setChecked(false);
+    TestProgram::Tick(form->cbDate, false);
     app().AnswerProjectPicker(Seed::OtherProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
     EXPECT_EQ(form->edtProName->text(), Seed::OtherProName);

@@ -144,10 +144,10 @@ protected:
         ASSERT_TRUE(app().Click(f, QStringLiteral("新增单据")));
         if (!lessor.isEmpty()) {
             app().AnswerPicker(lessor);
-            f->btnSupplier->click();
+            TestProgram::Press(f->btnSupplier);
         }
-        f->dtpBeginDate->setDate(from);
-        f->dtpEndDate->setDate(to);
+        TestProgram::PickDate(f->dtpBeginDate, from);
+        TestProgram::PickDate(f->dtpEndDate, to);
         ASSERT_TRUE(app().Click(f, QStringLiteral("查询")));
     }
     // 保存单据; true when the program said "保存成功！".
@@ -203,8 +203,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
         double days;
     };
     // ten days before the end, the lease going on after it: 11, 11, 10, 10; February's lease all of March
-    for (const Expect &e :
-         {Expect{"ZR-K0", 11}, {"ZR-K1", 11}, {"ZR-K2", 10}, {"ZR-K3", 10}, {"ZR-BEFORE", 31}}) {
+    for (const Expect &e : {Expect{"ZR-K0", 11}, {"ZR-K1", 11}, {"ZR-K2", 10}, {"ZR-K3", 10}, {"ZR-BEFORE", 31}}) {
         const int row = Row(f, QString::fromLatin1(e.leaseNo));
         ASSERT_GE(row, 0) << e.leaseNo;
         EXPECT_DOUBLE_EQ(f->LineGrid()->item(row)->number(TRentalSingleForm::lcDays), e.days) << e.leaseNo;
@@ -359,9 +358,9 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
 
     // April's period moved: refused in the manager's words, still editing
     ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));
-    f->dtpEndDate->setDate(QDate(2024, 5, 31));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 5, 31));
     EXPECT_FALSE(Save(f));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
+    EXPECT_EQ(p.Messages().Texts(), QStringList(QStringLiteral("租费单已有明细，不能修改结算周期或供应商！")));
     EXPECT_EQ(f->EditStatus(), shell::esAlter);
     EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(
                   p.Value(QStringLiteral("SELECT ENDDATE FROM tbRentalSingle WHERE RECNO=?"), {april}))
@@ -369,7 +368,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSaveShowsItsOutcomeAndKeepsTheEditOnFailu
               QDate(2024, 4, 30));
 
     // a save the database fails: told, the edit and the typed title kept
-    f->dtpEndDate->setDate(QDate(2024, 4, 30));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 4, 30));
     TestProgram::TypeInto(f->edtName, QStringLiteral("四月租费"));
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbRentalSingleDetail RENAME TO tbRentalSingleDetailAway"), {}));
@@ -401,8 +400,8 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     // before a settlement is shown there is no row to ask for
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 0);
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(f->SettlementGrid()->count(), 2);
     struct Case {
@@ -428,7 +427,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
                 EXPECT_EQ(v.edtProName->text(), Seed::ProName);
                 EXPECT_EQ(v.edtName->text(), QStringLiteral("2024-03-01~2024-03-31"));
                 EXPECT_EQ(v.edtAmount->text(), QString::fromLatin1(c.charged));
-                v.btnSave->click();
+                TestProgram::Press(v.btnSave);
             });
         ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), before + (c.voucher ? 1 : 0));
@@ -451,7 +450,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(first)));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 1);
     p.Messages().QueueButton(platform::mrYes);
-    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { v.btnSave->click(); });
+    p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { TestProgram::Press(v.btnSave); });
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
 }
@@ -514,10 +513,10 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
 
     // the bar's lessor narrows the summary; its project picked by the button shows the project's number
     p.AnswerPicker(Seed::OtherSupplier);
-    f->btnUnt->click();
+    TestProgram::Press(f->btnUnt);
     EXPECT_EQ(f->edtUnt->text(), Seed::OtherSupplier);
     p.AnswerProjectPicker(Seed::ProName);
-    f->btnProName->click();
+    TestProgram::Press(f->btnProName);
     EXPECT_EQ(f->edtProName->text(), Seed::ProNo);
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(sum->count(), 1);
@@ -527,8 +526,8 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
     // the settlement of March: the 5 not given back pay 31 days, the 5 given back their own 20 days, the stop
     // takes back 2 units × 5 days; the fees dated in March, the return's repair and compensation
     ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     platform::TdxTreeList *settled = f->tlSettlement;
     ASSERT_EQ(settled->count(), 2); // the bar's project and lessor do not narrow the settlement
@@ -565,7 +564,7 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
     QString amount;
     p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
         amount = v.edtAmount->text();
-        v.btnSave->click();
+        TestProgram::Press(v.btnSave);
     });
     ASSERT_TRUE(ChooseMenuItem(OpenRowPopup(p, settled, srow), QStringLiteral("生成租赁费用凭证")));
     EXPECT_EQ(amount, QStringLiteral("490.00"));
@@ -583,9 +582,9 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
     const auto import = [&](const QString &lessor, const QDate &from, const QDate &to) {
         ASSERT_TRUE(p.Click(f, QStringLiteral("新增单据")));
         p.AnswerPicker(lessor);
-        f->btnSupplier->click();
-        f->dtpBeginDate->setDate(from);
-        f->dtpEndDate->setDate(to);
+        TestProgram::Press(f->btnSupplier);
+        TestProgram::PickDate(f->dtpBeginDate, from);
+        TestProgram::PickDate(f->dtpEndDate, to);
         ASSERT_TRUE(p.Click(f, QStringLiteral("导入租赁数据")));
     };
     import(Seed::Supplier, QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -625,7 +624,8 @@ TEST_P(LeaseAccountsProgram, ARentBillIsFilledFromTheSettlementOfItsPeriodOnce)
     import(Seed::Supplier, QDate(2024, 3, 15), QDate(2024, 4, 15));
     ASSERT_GT(f->LineGrid()->count(), 0);
     EXPECT_FALSE(Save(f));
-    EXPECT_TRUE(p.Messages().HasText(lease::rental_text::Billed.arg(march)));
+    // the reason first and alone
+    EXPECT_EQ(p.Messages().Texts(), QStringList(lease::rental_text::Billed.arg(march)));
     EXPECT_EQ(f->EditStatus(), shell::esAdd);
     ASSERT_TRUE(p.Click(f, QStringLiteral("取消单据")));
     // another lessor's March is its own bill
@@ -666,9 +666,14 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     project(QStringLiteral("XM-01-1-1"), QStringLiteral("地下室一层"), QStringLiteral("XM-01-1"), 0);
     project(QStringLiteral("XM-01-2"), QStringLiteral("停用工区"), Seed::ProNo, 1);
     project(QStringLiteral("XM-01-2-1"), QStringLiteral("停用工区下"), QStringLiteral("XM-01-2"), 0);
-    Exec(
-        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
-        {db::NewObjectID(), Seed::ProNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0, 40.0});
+    // batch B1 in each project that lends from it (a batch is its project's), and at another price in a project
+    // outside the tree
+    for (const QString &proNo : {Seed::ProNo, QStringLiteral("XM-01-1"), QStringLiteral("XM-01-1-1"),
+                                 QStringLiteral("XM-01-2-1"), Seed::OtherProNo})
+        Exec(QStringLiteral(
+                 "INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)"),
+             {db::NewObjectID(), proNo, Seed::Depot, p.MaterialId(Seed::Rebar), QStringLiteral("B1"), 100.0,
+              proNo == Seed::OtherProNo ? 90.0 : 40.0});
     int n = 0;
     const auto doc = [&](int kind, const QString &proNo, const QString &batch, double qty, const QString &borrower,
                          const QDate &day) {
@@ -696,7 +701,7 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择一个工程进行查询！")));
     p.AnswerProjectPicker(Seed::ProName);
-    f->btnProNo->click();
+    TestProgram::Press(f->btnProNo);
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
     ASSERT_EQ(f->tlRecDetail->count(), 1);
     const auto cell = [&](platform::TdxTreeList *g, int row, const char *caption) {
@@ -734,16 +739,16 @@ TEST_P(LeaseAccountsProgram, TheToolLedgerTotalsBorrowsAndReturnsOfTheProjectTre
     EXPECT_TRUE(LooksLike(CellFill(*lower, f->tlRecList->item(3), 1), platform::OddRowColor()));
     EXPECT_FALSE(LooksLike(CellFill(*lower, f->tlRecList->item(2), 1), platform::OddRowColor()));
     // the date box and the borrower narrow both grids alike
-    f->chkTime->setChecked(true);
-    f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-    f->dtpEndDate->setDate(QDate(2024, 3, 31));
+    TestProgram::Tick(f->chkTime, true);
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+    TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     // the borrower button offers the borrowers the tool lines name
     QStringList offered;
     p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &c) {
         for (int i = 0; i < c.tlValueList->count(); ++i)
             offered << c.tlValueList->item(i)->text();
-        c.tlValueList->setCurrentRow(int(offered.indexOf(QStringLiteral("张三"))));
-        c.btnOK->click();
+        TestProgram::Choose(c.tlValueList, int(offered.indexOf(QStringLiteral("张三"))));
+        TestProgram::Press(c.btnOK);
     });
     ASSERT_TRUE(p.Click(f, QStringLiteral("btnLLR")));
     EXPECT_EQ(offered.size(), 2) << offered.join('|').toStdString();
@@ -770,7 +775,7 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
     auto *ledger = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
     ASSERT_NE(ledger, nullptr);
     p.AnswerProjectPicker(Seed::ProName);
-    ledger->btnProNo->click();
+    TestProgram::Press(ledger->btnProNo);
     // a sub-project of the open project kept from the user, with a tool borrow beside the project's own
     Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE,RIGHTS) SELECT ?,?,?,ID,0,? FROM "
                         "tbProjectInfo WHERE PRONO=?"),
@@ -805,8 +810,8 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
         EXPECT_EQ(f->tlSumList->count(), seesAll ? 2 : 1);
         EXPECT_EQ(RowOf(f->tlSumList, QStringLiteral("ProNo"), Seed::OtherProNo) >= 0, seesAll);
         ShowPage(f->pgcClient, QStringLiteral("租赁结算"));
-        f->dtpBeginDate->setDate(QDate(2024, 3, 1));
-        f->dtpEndDate->setDate(QDate(2024, 3, 31));
+        TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
+        TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
         ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
         EXPECT_EQ(f->tlSettlement->count(), seesAll ? 2 : 1);
         // the manager itself reads nothing of the hidden project, whoever asks
@@ -832,9 +837,9 @@ TEST_P(LeaseAccountsProgram, AHiddenProjectsLeasesAndToolsAreNotListed)
     }
 }
 
-// "查询" fills the bill from the lease settlement of its period, so whichever of "查询" and "导入租赁数据" the clerk uses
-// the bill comes to the settlement's "本次租赁费用": a lease-in partly given back (the rest for the whole month, the
-// return for its own days), a stop taking its days back, a line rented by the month charged its month, and leases
+// "查询" fills the bill from the lease settlement of its period, so whichever of "查询" and "导入租赁数据" the clerk
+// uses the bill comes to the settlement's "本次租赁费用": a lease-in partly given back (the rest for the whole month,
+// the return for its own days), a stop taking its days back, a line rented by the month charged its month, and leases
 // still running from before the period. Each line says how it is charged, on screen and on paper.
 TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
 {
@@ -866,9 +871,7 @@ TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
         const char *kind;
         double qty, periods, price;
     };
-    const Kind kinds[] = {{"ZR-M", "月租", 2, 1, 300},
-                          {"ZR-E", "日租", 3, 10, 1.5},
-                          {"ZG-1", "日租", 5, 20, 2}};
+    const Kind kinds[] = {{"ZR-M", "月租", 2, 1, 300}, {"ZR-E", "日租", 3, 10, 1.5}, {"ZG-1", "日租", 5, 20, 2}};
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.leaseNo);
         const int row = Row(f, QString::fromLatin1(k.leaseNo));
@@ -892,9 +895,9 @@ TEST_P(LeaseAccountsProgram, ARentBillsSearchChargesWhatTheSettlementCharges)
               QStringLiteral("月租"));
     const PrintedPages printed = p.Print(f, QStringLiteral("打印"));
     ASSERT_TRUE(printed.printed);
-    for (const QString &part : {QStringLiteral("计租方式"), QStringLiteral("月租"), QStringLiteral("日租"),
-                                QStringLiteral("报停"), QStringLiteral("天/月"), QStringLiteral("日/月租金"),
-                                QStringLiteral("1,135.00")})
+    for (const QString &part :
+         {QStringLiteral("计租方式"), QStringLiteral("月租"), QStringLiteral("日租"), QStringLiteral("报停"),
+          QStringLiteral("天/月"), QStringLiteral("日/月租金"), QStringLiteral("1,135.00")})
         EXPECT_TRUE(printed.text.contains(part)) << part.toStdString();
     // altered and refilled by "导入租赁数据": the same lines and the same total
     ASSERT_TRUE(p.Click(f, QStringLiteral("修改单据")));

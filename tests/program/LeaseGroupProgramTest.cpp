@@ -10,7 +10,9 @@
 #include "basedata/organisation/RightsControl.h"
 #include "document/GroupModules.h"
 #include "lease/LeaseGroupForms.h"
+#include "lease/LeaseGroupMan.h"
 #include "lease/LeasePicker.h"
+#include "lease/LeaseSettlement.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
@@ -25,6 +27,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 using namespace senvara;
@@ -215,8 +220,8 @@ TEST_P(LeaseGroupProgram, ALinesHandlerChosenForItOrForEveryLine)
         p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &f) {
             for (int i = 0; i < f.tlValueList->count(); ++i)
                 offered << f.tlValueList->item(i)->text();
-            f.tlValueList->setCurrentRow(0);
-            f.btnOK->click();
+            TestProgram::Choose(f.tlValueList, 0);
+            TestProgram::Press(f.btnOK);
         });
         p.Messages().QueueButton(answer); // 是否填写到全部明细？
         lines->column(column)->OnButtonClick(lines, lines->item(row), column);
@@ -448,6 +453,79 @@ TEST_P(LeaseGroupProgram, StopAndFeesImportLeaseLinesAndAStopEndsToday)
     EXPECT_EQ(
         app().Value(QStringLiteral("SELECT LEASENO FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}).toString(), in);
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT COMPENSATION FROM tbLeaseOtherFeeDetail WHERE RECNO=?"), {feeNo}), 3);
+}
+
+// The other fees of a lease entered on their fee page alone: the material line a new document starts with is no line
+// of it (left untouched, or removed with 删除行), the fees are saved, and a fee that names no lease document of the
+// project is told after the save that it reaches no settlement; the fee naming the lease-in counts in its settlement.
+TEST_P(LeaseGroupProgram, OtherFeesAreSavedWithFeeLinesAlone)
+{
+    TestProgram &p = app();
+    const QString in = EnterDocument(p, Walk(TDocModule::LeaseIn), Seed::Rebar, QStringLiteral("10"));
+    ASSERT_FALSE(in.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    const auto feePage = [&](lease::TLeaseOtherFeeForm *form) {
+        QTabBar *tabs = form->Pages()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).trimmed() == QStringLiteral("其他费用"))
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        TestProgram::ProcessEvents();
+        return form->Pages()->tabText(form->Pages()->currentIndex()).trimmed() == QStringLiteral("其他费用");
+    };
+    const auto addFee = [&](lease::TLeaseOtherFeeForm *form, const QString &name, const QString &total,
+                            const QString &leaseNo) {
+        platform::TdxTreeList *fees = form->FeeGrid();
+        const int row = fees->count();
+        return p.Click(form, QStringLiteral("addfee")) && fees->count() == row + 1 &&
+               p.TypeCell(fees, row, QStringLiteral("费用名称"), name, Qt::Key_Tab) &&
+               p.TypeCell(fees, row, QStringLiteral("金额"), total, Qt::Key_Tab) &&
+               (leaseNo.isEmpty() || p.TypeCell(fees, row, QStringLiteral("租赁单号"), leaseNo, Qt::Key_Tab));
+    };
+    const auto stored = [&](const char *table, const QString &recNo) {
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RECNO=?").arg(QString::fromLatin1(table)), {recNo})
+            .toInt();
+    };
+
+    // the line the new document starts with left as it is; one fee of the lease-in, one of none
+    auto *form = Started<lease::TLeaseOtherFeeForm>(QStringLiteral("材料租赁其他费用"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->LineGrid()->count(), 1);
+    ASSERT_TRUE(feePage(form));
+    ASSERT_TRUE(addFee(form, QStringLiteral("运输费"), QStringLiteral("120"), in));
+    ASSERT_TRUE(addFee(form, QStringLiteral("装卸费"), QStringLiteral("30"), QString()));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_EQ(p.Messages().Texts(),
+              QStringList({QStringLiteral("保存成功！"), lease::TLeaseGroupMan::FeesOfNoLeaseText.arg(1)}));
+    ASSERT_EQ(form->EditStatus(), shell::esNone);
+    const QString first = form->DocNo();
+    EXPECT_EQ(stored("tbLeaseFeeDetail", first), 2);
+    EXPECT_EQ(stored("tbLeaseOtherFeeDetail", first), 0);
+    // the lease-in's settlement of today counts the fee naming it, not the other
+    const QDate today = QDate::currentDate();
+    double otherFee = 0;
+    for (const lease::TSettlementRow &r : lease::TLeaseSettlement::Compute(p.Db(), {today, today}))
+        otherFee += r.otherFee;
+    EXPECT_DOUBLE_EQ(otherFee, 120);
+
+    // the line removed with 删除行 before the fee is entered: saved, nothing to tell
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_EQ(form->LineGrid()->count(), 1);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("delline")));
+    ASSERT_EQ(form->LineGrid()->count(), 0);
+    ASSERT_TRUE(feePage(form));
+    ASSERT_TRUE(addFee(form, QStringLiteral("过路费"), QStringLiteral("15"), in));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_EQ(p.Messages().Texts(), QStringList(QStringLiteral("保存成功！")));
+    EXPECT_EQ(stored("tbLeaseFeeDetail", form->DocNo()), 1);
+
+    // neither a material nor a fee: nothing to save
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_EQ(p.Messages().Texts(), QStringList(QStringLiteral("单据明细中没有材料，不予以保存！")));
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
 }
 
 // Each group document's tab: the header panel and the document list under the module's own titles, the browser's

@@ -8,13 +8,18 @@
 #include "lease/LeaseForms.h"
 #include "lease/LeaseMan.h"
 #include "lease/LeasePicker.h"
+#include "lease/LeaseSettlementForm.h"
+#include "lease/RentalSingleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace senvara;
@@ -39,9 +44,9 @@ protected:
         if (!form || !p.Click(form, QStringLiteral("新增单据")))
             return nullptr;
         p.AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
-        form->dtpBeginDate->setDate(QDate(2026, 12, 1));
-        form->dtpBackDate->setDate(QDate(2026, 12, 10));
+        TestProgram::Press(form->btnSupplier);
+        TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 12, 1));
+        TestProgram::PickDate(form->dtpBackDate, QDate(2026, 12, 10));
         return form;
     }
 
@@ -120,6 +125,105 @@ protected:
     double Stock(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
 };
 
+// One material leased in on two lines (two depots, two rents) and a part of the dearer line given back, each entered
+// in its window as a clerk does: the settlement's row, its "租赁明细" and the rent bill filled from it (and its print)
+// charge the part given back on the line it came from. Worked by hand for November (30 days): 100 × 30 × 0.5 + 35 ×
+// 30 × 0.8 + 25 × 12 × 0.8 (the 25 out from 1 to 12 November) = 2,580.
+TEST_P(LeaseProgram, APartOfOneOfTwoLinesGivenBackIsSettledAndBilledOnThatLine)
+{
+    TestProgram &p = app();
+    auto *in = Started<lease::TLeaseInForm>(QStringLiteral("材料租入"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(in->dtpBackDate, QDate(2024, 12, 31)));
+    platform::TdxTreeList *lines = in->LineGrid();
+    const auto line = [&](int row, const QString &qty, const QString &rent) {
+        return p.TypeCell(lines, row, QStringLiteral("数量"), qty) &&
+               p.TypeCell(lines, row, QStringLiteral("日租金"), rent, Qt::Key_Tab) &&
+               p.TypeCell(lines, row, QStringLiteral("赔偿单价"), QStringLiteral("4000"), Qt::Key_Tab);
+    };
+    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+    ASSERT_TRUE(line(0, QStringLiteral("100"), QStringLiteral("0.5")));
+    // the same material again on a line of its own, in the other depot
+    ASSERT_TRUE(p.Click(in, QStringLiteral("增加行")));
+    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+    ASSERT_EQ(lines->count(), 2);
+    ASSERT_TRUE(p.TypeCell(lines, 1, QStringLiteral("仓库号"), QStringLiteral("0002"), Qt::Key_Tab));
+    ASSERT_TRUE(line(1, QStringLiteral("60"), QStringLiteral("0.8")));
+    const QString inNo = Saved(in);
+    ASSERT_FALSE(inNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+
+    // 25 of the line at 0.8 given back on 12 November, its line picked in the lease document picker
+    auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBeginDate, QDate(2024, 10, 15)));
+    ASSERT_TRUE(TestProgram::PickDate(back->dtpBackDate, QDate(2024, 11, 12)));
+    p.AnswerNext<lease::TLeaseListForm>([&p, inNo](lease::TLeaseListForm &f) {
+        const auto page = lease::TLeaseListForm::pgLeaseIn;
+        EXPECT_TRUE(TestProgram::ClickRow(p.ViewOf(f.DocumentList(page)), inNo));
+        platform::TdxTreeList *offered = f.LineGrid(page);
+        ASSERT_EQ(offered->count(), 2);
+        EXPECT_TRUE(TestProgram::DoubleClickNode(p.ViewOf(offered), offered->item(1)));
+        f.reject();
+    });
+    ASSERT_TRUE(p.Click(back, QStringLiteral("导入租入单")));
+    ASSERT_EQ(back->LineGrid()->count(), 1);
+    ASSERT_TRUE(p.TypeCell(back->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("25"), Qt::Key_Tab));
+    ASSERT_FALSE(Saved(back).isEmpty()) << p.MessageTexts().join('|').toStdString();
+
+    // November's settlement and its lines
+    auto *s = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
+    ASSERT_NE(s, nullptr);
+    QTabBar *pages = s->pgcClient->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    TestProgram::ProcessEvents();
+    ASSERT_EQ(s->pgcClient->tabText(s->pgcClient->currentIndex()), QStringLiteral("租赁结算"));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(s->dtpEndDate, QDate(2024, 11, 30)));
+    ASSERT_TRUE(p.Click(s, QStringLiteral("查询")));
+    ASSERT_EQ(s->tlSettlement->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(s->tlSettlement, 0, QStringLiteral("本次租赁费用")), QStringLiteral("2580.00"));
+    struct Expect {
+        const char *kind, *qty, *days, *price, *amount;
+    };
+    const Expect expected[] = {{"租入单", "100", "30", "0.5", "1500.00"},
+                               {"租入单", "35", "30", "0.8", "840.00"},
+                               {"租入归还单", "25", "12", "0.8", "240.00"}};
+    platform::TdxTreeList *details = s->tlLeaseDetail;
+    ASSERT_EQ(details->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto cell = [&](const char *caption) {
+            return TestProgram::Cell(details, i, QString::fromUtf8(caption));
+        };
+        EXPECT_EQ(cell("类型"), QString::fromUtf8(expected[i].kind));
+        EXPECT_EQ(cell("数量"), QString::fromLatin1(expected[i].qty));
+        EXPECT_EQ(cell("日租天数"), QString::fromLatin1(expected[i].days));
+        EXPECT_EQ(cell("日租单价"), QString::fromLatin1(expected[i].price));
+        EXPECT_EQ(cell("日租金额"), QString::fromLatin1(expected[i].amount));
+    }
+
+    // November's rent bill filled by 查询, saved and printed
+    auto *bill = p.OpenTab<lease::TRentalSingleForm>(QStringLiteral("材料租费单"));
+    ASSERT_NE(bill, nullptr);
+    ASSERT_TRUE(p.Click(bill, QStringLiteral("新增单据")));
+    p.AnswerPicker(Seed::Supplier);
+    ASSERT_TRUE(TestProgram::Press(bill->btnSupplier));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpBeginDate, QDate(2024, 11, 1)));
+    ASSERT_TRUE(TestProgram::PickDate(bill->dtpEndDate, QDate(2024, 11, 30)));
+    ASSERT_TRUE(p.Click(bill, QStringLiteral("查询")));
+    ASSERT_EQ(bill->LineGrid()->count(), 3);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(bill, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle")).toDouble(), 2580);
+    const PrintedPages printed = p.Print(bill, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed);
+    const QString text = Packed(printed.text);
+    for (const char *part : {"100.000300.5001,500.00", "35.000300.800840.00", "25.000120.800240.00", "2,580.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " missing in\n" << printed.text.toStdString();
+}
+
 // Lease in and its return: 5 t of rebar rented for 10 days at 2.5 a day with a fee for the transport; 4 t given back
 // with 1 t paid for, imported from the lease-in; each approved and printed.
 TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
@@ -143,12 +247,12 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("天数")).toDouble(), 10);
     EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("金额"))), 125);
     // the transport on the page of other fees
-    in->Pages()->setCurrentIndex(1);
+    TestProgram::Choose(in->Pages(), 1);
     ASSERT_TRUE(p.Click(in, QStringLiteral("addfee")));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("费用名称"), QStringLiteral("运输费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("类型"), QStringLiteral("运费"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->FeeGrid(), 0, QStringLiteral("金额"), QStringLiteral("300"), Qt::Key_Tab));
-    in->Pages()->setCurrentIndex(0);
+    TestProgram::Choose(in->Pages(), 0);
     const QString inNo = Saved(in);
     ASSERT_FALSE(inNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {inNo}), 125);
@@ -160,7 +264,7 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     // the return: the lease-in's lines imported, 4 given back and 1 paid for
     auto *back = Started<lease::TLeaseInBackForm>(QStringLiteral("材料租入归还"));
     ASSERT_NE(back, nullptr);
-    back->dtpBackDate->setDate(QDate(2026, 12, 6));
+    TestProgram::PickDate(back->dtpBackDate, QDate(2026, 12, 6));
     Import(back, QStringLiteral("导入租入单"), lease::TLeaseListForm::pgLeaseIn, inNo);
     lines = back->LineGrid();
     ASSERT_EQ(lines->count(), 1);

@@ -33,7 +33,7 @@ TEST_P(LineCommands, AReturnToSupplierTakesItsLinesFromTheStockList)
     EXPECT_EQ(p.FormCommand(form, QStringLiteral("库存列表")), testenv::CommandState::Disabled);
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     p.AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     platform::TdxTreeList *lines = form->LineGrid();
 
     bool listed = false;

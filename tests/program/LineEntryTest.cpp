@@ -116,12 +116,15 @@ TEST_P(LineEntry, EnterOnAQuantityThatBringsAHintKeepsTheDocument)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("此批次材料库存数量不足！")))
         << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
-    // the document is still being typed: the quantity kept, the focus gone on to the price, no editor left open
+    // the document is still being typed: the quantity kept, the focus gone on to a new line's number (an issue's
+    // Enter walks from the quantity to the next line), no editor left open
     EXPECT_NE(form->EditStatus(), shell::esNone);
     EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("领出数量")).toDouble(), 5);
     EXPECT_EQ(p.ViewOf(lines)->activeEditor(), nullptr);
-    EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, QStringLiteral("单价")));
-    // and takes the next key: the price typed into the cell the focus went to
+    ASSERT_EQ(lines->count(), row + 2);
+    EXPECT_EQ(lines->focusedNode(), lines->item(row + 1));
+    EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, QStringLiteral("材料编号")));
+    // and takes the next keys: the price typed into its cell
     ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QStringLiteral("4100")));
     EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("单价")).toDouble(), 4100);
 }
@@ -204,7 +207,7 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
         ASSERT_TRUE(p.Pick(stockIn, Seed::Rebar));
         ASSERT_TRUE(p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab));
         p.AnswerPicker(Seed::Supplier);
-        stockIn->btnSupplier->click();
+        TestProgram::Press(stockIn->btnSupplier);
         ASSERT_TRUE(p.Click(stockIn, QStringLiteral("保存单据")));
         ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
         p.Messages().Clear();
@@ -218,8 +221,8 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
         ASSERT_TRUE(p.Pick(issue, Seed::Rebar));
         ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("领出数量"), qty, Qt::Key_Tab));
         p.AnswerPicker(Seed::Employee);
-        issue->btnMatStaff->click();
-        issue->edtSite->setText(QStringLiteral("三层楼板"));
+        TestProgram::Press(issue->btnMatStaff);
+        TestProgram::TypeInto(issue->edtSite, QStringLiteral("三层楼板"));
         p.Messages().Clear();
         p.Messages().QueueButton(platform::mrYes);
         ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据")));

@@ -25,6 +25,7 @@
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -86,8 +87,8 @@ protected:
         TdxTreeList *left = form->tlLeftList;
         for (int i = 0; i < left->count(); ++i)
             if (left->item(i)->text(stockinfo::lcNumber) == depot)
-                left->setFocusedNode(left->item(i));
-        form->pgcSearch->setCurrentWidget(form->tsSearchRunAccount);
+                TestProgram::Choose(left, left->item(i));
+        TestProgram::Choose(form->pgcSearch, form->tsSearchRunAccount);
         return form;
     }
 
@@ -197,18 +198,25 @@ protected:
         ExpectSameOutput(Output(shown), Output(before));
     }
 
-    // The grid's popup "导出Excel" (what a right click on the grid offers) chosen, to the file.
+    // The grid's popup "导出Excel" chosen, to the file: on the window's grid from the menu a right click on its first
+    // row brings up, on the test's own grid of the old journal (shown in no view) from the menu it would bring up.
     void ExportByPopup(TdxTreeList *grid, const QString &file)
     {
+        app().Messages().QueueFile(file);
+        if (app().ViewOf(grid)) {
+            QMenu *menu = testenv::OpenRowPopup(app(), grid, 0);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(testenv::ChooseMenuItem(menu, QStringLiteral("导出Excel")));
+            return;
+        }
         QMenu *menu = grid->contextPopup(QPoint(5, 5));
         ASSERT_NE(menu, nullptr);
-        QAction *exportItem = nullptr;
         for (QAction *a : menu->actions())
-            if (a->text() == QStringLiteral("导出Excel"))
-                exportItem = a;
-        ASSERT_NE(exportItem, nullptr);
-        app().Messages().QueueFile(file);
-        exportItem->trigger();
+            if (a->text() == QStringLiteral("导出Excel")) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "the grid's popup offers no 导出Excel";
     }
     // The workbook a grid's popup "导出Excel" writes, every cell as text.
     QList<QStringList> ExportedByPopup(TdxTreeList *grid, const QString &file)
@@ -241,7 +249,7 @@ TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
         app().SetRights(app().EveryRight() + withheld);
         stockinfo::TStockMatInfoForm *form = Journal(Seed::Depot);
         ASSERT_NE(form, nullptr);
-        form->btnRunSearch->click();
+        TestProgram::Press(form->btnRunSearch);
         TdxTreeList *shown = form->tlRunAccount;
         ASSERT_TRUE(shown->hasRowStore());
         ASSERT_TRUE(platform::WaitForRows(shown));
@@ -281,8 +289,8 @@ TEST_P(LongLists, TheStockListPrintsAndExportsFromItsStoreAsFromNodes)
         TdxTreeList *left = form->tlLeftList;
         for (int i = 0; i < left->count(); ++i)
             if (left->item(i)->text(stockinfo::lcNumber) == Seed::Depot)
-                left->setFocusedNode(left->item(i));
-        form->btnSearchStockCount->click();
+                TestProgram::Choose(left, left->item(i));
+        TestProgram::Press(form->btnSearchStockCount);
         ASSERT_TRUE(list->hasRowStore());
         ASSERT_GE(list->count(), 1);
         const testenv::PrintedPages fromStore = app().Print(form, QStringLiteral("打印"));
@@ -325,7 +333,7 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
         Post(QStringLiteral("入库"), Seed::Depot, Seed::Rebar, 1 + i, 10, QStringLiteral("RK-LONG"), at);
     stockinfo::TStockMatInfoForm *form = Journal(Seed::Depot);
     ASSERT_NE(form, nullptr);
-    form->btnRunSearch->click();
+    TestProgram::Press(form->btnRunSearch);
     TdxTreeList *journal = form->tlRunAccount;
     ASSERT_TRUE(journal->hasRowStore());
     EXPECT_GE(journal->count(), 100); // the first screen is in when the click returns
@@ -360,11 +368,11 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
             "R WHERE N < %2 ORDER BY N")
             .arg(kLines + 1)
             .arg(kMore)));
-    form->btnRunSearch->click();
+    TestProgram::Press(form->btnRunSearch);
     platform::TdxTreeListView *view = app().ViewOf(journal);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(journal->isStreaming());
-    view->stopButton()->click();
+    TestProgram::Press(view->stopButton());
     ASSERT_TRUE(platform::WaitForRows(journal));
     ASSERT_TRUE(journal->rowsStopped());
     const int kept = journal->count();
@@ -398,7 +406,7 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
     const auto cells = ExportedByPopup(journal, dir.filePath(QStringLiteral("agreed.xlsx")));
     EXPECT_EQ(cells.size(), kept + 3); // the title, the header, the rows, the totals
     // read again whole: no mark
-    form->btnRunSearch->click();
+    TestProgram::Press(form->btnRunSearch);
     ASSERT_TRUE(platform::WaitForRows(journal));
     EXPECT_FALSE(journal->rowsStopped());
     EXPECT_EQ(journal->count(), kLines + kMore);

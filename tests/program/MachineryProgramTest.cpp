@@ -98,7 +98,7 @@ protected:
     {
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i).trimmed() == caption.trimmed()) {
-                tabs->setCurrentIndex(i); // brought into view first when the bar scrolls
+                TestProgram::Choose(tabs, i); // brought into view first when the bar scrolls
                 QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
                 TestProgram::ProcessEvents();
                 return;
@@ -157,24 +157,25 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
                     dlg.Caption(QStringLiteral("cbbSource"))->palette().color(QPalette::WindowText) == Qt::red;
         // the proposal cleared: no number
         TestProgram::TypeInto(number, QStringLiteral("  "));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         // a number typed with blanks is kept without them
         TestProgram::TypeInto(number, QStringLiteral("  JX-001 "));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("挖掘机"));
         TestProgram::TypeInto(Edit(dlg, "edtSpec"), QStringLiteral("PC200-8"));
         TestProgram::TypeInto(Edit(dlg, "edtUnt"), QStringLiteral("台"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
-        qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource")))->setCurrentText(QStringLiteral("公司采购"));
+        TestProgram::Choose(qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource"))),
+                            QStringLiteral("公司采购"));
         TestProgram::TypeInto(Edit(dlg, "edtTotal"), QStringLiteral("abc"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         EXPECT_TRUE(dlg.isVisible());
         TestProgram::TypeInto(Edit(dlg, "edtTotal"), QStringLiteral("350000.5"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
     EXPECT_TRUE(numberFree);
@@ -198,12 +199,13 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
         app().AnswerNext<TJXRecordDlg>([&, name](TJXRecordDlg &dlg) {
             TestProgram::TypeInto(Edit(dlg, "edtName"), QString::fromUtf8(name));
             TestProgram::TypeInto(Edit(dlg, "edtTotal"), QStringLiteral("2.5"));
-            qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource")))->setCurrentText(QStringLiteral("借入"));
-            dlg.btnOK->click();
+            TestProgram::Choose(qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource"))),
+                                QStringLiteral("借入"));
+            TestProgram::Press(dlg.btnOK);
             if (dlg.isVisible() && !otherwise.isEmpty()) {
                 said << LastMessage();
                 TestProgram::TypeInto(Edit(dlg, "edtJXNO"), otherwise);
-                dlg.btnOK->click();
+                TestProgram::Press(dlg.btnOK);
             }
         });
         ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
@@ -224,7 +226,7 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
         fixed = Edit(dlg, "edtJXNO")->text() == QStringLiteral("JX-001") && Edit(dlg, "edtJXNO")->isReadOnly() &&
                 Edit(dlg, "edtTotal")->text() == QStringLiteral("350000.5");
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("履带挖掘机"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Machine)->View(), QStringLiteral("JX-001")));
     EXPECT_TRUE(fixed);
@@ -236,7 +238,7 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
     // 取消 stores nothing and leaves the list as it was
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("推土机"));
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
     EXPECT_EQ(form->tlJXList->count(), 3);
@@ -261,30 +263,32 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     QStringList said, offered;
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("机械使用记录"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         TestProgram::TypeInto(dlg.edtProNo, Seed::ProName);
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         EXPECT_EQ(dlg.edtProNo->text(), Seed::ProName);
         EXPECT_EQ(dlg.ChosenProNo(), Seed::ProNo);
         Edit(dlg, "edtXMFZR")->clear();
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
         app().AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &choice) {
             for (int i = 0; i < choice.tlValueList->count(); ++i)
                 offered << choice.tlValueList->item(i)->text();
-            choice.tlValueList->setCurrentRow(0);
-            choice.btnOK->click();
+            TestProgram::Choose(choice.tlValueList, 0);
+            TestProgram::Press(choice.btnOK);
         });
-        dlg.LookUpButton(QStringLiteral("btnDDR"))->click();
-        qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbUseKind")))->setEditText(QStringLiteral("外租"));
-        qobject_cast<QDateEdit *>(dlg.Control(QStringLiteral("dtpBeginDate")))->setDate(QDate(2026, 3, 1));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.LookUpButton(QStringLiteral("btnDDR")));
+        TestProgram::TypeInto(qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbUseKind"))),
+                              QStringLiteral("外租"));
+        TestProgram::PickDate(qobject_cast<QDateEdit *>(dlg.Control(QStringLiteral("dtpBeginDate"))),
+                              QDate(2026, 3, 1));
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
     EXPECT_EQ(said, (QStringList{QStringLiteral("请选择所属项目！"), QStringLiteral("请选择所属项目！"),
@@ -306,10 +310,10 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     for (const char *amount : {"10", "2.5"}) {
         app().AnswerNext<TJXRecordDlg>([&, amount](TJXRecordDlg &dlg) {
             app().AnswerProjectPicker(Seed::OtherProName);
-            dlg.btnGetProject->click();
+            TestProgram::Press(dlg.btnGetProject);
             TestProgram::TypeInto(Edit(dlg, "edtWXR"), QStringLiteral("王师傅"));
             TestProgram::TypeInto(Edit(dlg, "edtTotal"), QString::fromLatin1(amount));
-            dlg.btnOK->click();
+            TestProgram::Press(dlg.btnOK);
         });
         ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddWX")));
     }
@@ -321,12 +325,12 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     ShowPage(form->pgcBottom, QStringLiteral("机械折旧"));
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         TestProgram::TypeInto(Edit(dlg, "edtHandeld"), QStringLiteral("王五"));
         TestProgram::TypeInto(Edit(dlg, "edtRate"), QStringLiteral("abc"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         said << LastMessage();
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddZJ")));
     EXPECT_EQ(said.last(), QStringLiteral("请输入正确的折旧比例！"));
@@ -337,13 +341,13 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     QString shownAmount;
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         TestProgram::TypeInto(Edit(dlg, "edtHandled"), QStringLiteral("王五"));
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("0号柴油"));
         TestProgram::TypeInto(Edit(dlg, "edtQty"), QStringLiteral("3"));
         TestProgram::TypeInto(Edit(dlg, "edtPrice"), QStringLiteral("2.5"));
         shownAmount = Edit(dlg, "edtTotal")->text();
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddFuel")));
     EXPECT_EQ(shownAmount, QStringLiteral("7.50"));
@@ -370,7 +374,7 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         loadedProject = dlg.edtProNo->text() + QLatin1Char('/') + dlg.ChosenProNo();
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("钱七"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Use)->View(), Seed::ProName));
     EXPECT_EQ(loadedProject, Seed::ProName + QLatin1Char('/') + Seed::ProNo);
@@ -411,18 +415,18 @@ TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
     // what the user is told while the dialog's "确定" runs
     const auto toldOn = [&](TJXRecordDlg &dlg) {
         const int before = int(app().MessageTexts().size());
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         return app().MessageTexts().mid(before);
     };
     QStringList told;
     bool stayed = false;
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
         told = toldOn(dlg);
         stayed = dlg.isVisible() && Edit(dlg, "edtXMFZR")->text() == QStringLiteral("张三");
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
     EXPECT_TRUE(stayed);
@@ -435,7 +439,7 @@ TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
 
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::ProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("李四"));
         told = toldOn(dlg);
     });
@@ -449,7 +453,7 @@ TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
         TestProgram::TypeInto(Edit(dlg, "edtDDR"), QStringLiteral("王五"));
         told = toldOn(dlg);
         stayed = dlg.isVisible();
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Use)->View(), Seed::ProName));
     EXPECT_TRUE(stayed);
@@ -472,10 +476,10 @@ TEST_P(MachineryProgramTest, AChangeIsNotWrittenOverAnotherClerksChange)
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("履带挖掘机"));
         const int before = int(app().MessageTexts().size());
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         told = app().MessageTexts().mid(before);
         stayed = dlg.isVisible() && Edit(dlg, "edtName")->text() == QStringLiteral("履带挖掘机");
-        dlg.btnCancel->click();
+        TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->Page(TJXKind::Machine)->View(), QStringLiteral("JX-A")));
     EXPECT_TRUE(stayed);
@@ -572,8 +576,8 @@ TEST_P(MachineryProgramTest, SummariesSearchExportAndPrint)
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnProNo")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_EQ(Cells(sums, QStringLiteral("设备编号")), QStringLiteral("M1"));
-    form->edtProNo->clear();
-    form->cbbSource->setEditText(QStringLiteral("借入"));
+    TestProgram::TypeInto(form->edtProNo, QString());
+    TestProgram::TypeInto(form->cbbSource, QStringLiteral("借入"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_EQ(Cells(sums, QStringLiteral("设备编号")), QStringLiteral("M2"));
 
@@ -607,7 +611,7 @@ TEST_P(MachineryProgramTest, SummariesSearchExportAndPrint)
     TestProgram::TypeInto(form->edtJXName1, QStringLiteral("%"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch1")));
     EXPECT_EQ(form->tlJXTotal->count(), 0);
-    form->edtJXName1->clear();
+    TestProgram::TypeInto(form->edtJXName1, QString());
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch1")));
     EXPECT_EQ(form->tlJXTotal->count(), 2);
     printed = Print(form, "btnPrintTotal");
@@ -757,16 +761,17 @@ TEST_P(MachineryWithoutProject, TheRegisterWorks)
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         TestProgram::TypeInto(Edit(dlg, "edtJXNO"), QStringLiteral("JX-1"));
         TestProgram::TypeInto(Edit(dlg, "edtName"), QStringLiteral("挖掘机"));
-        qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource")))->setCurrentText(QStringLiteral("借入"));
-        dlg.btnOK->click();
+        TestProgram::Choose(qobject_cast<QComboBox *>(dlg.Control(QStringLiteral("cbbSource"))),
+                            QStringLiteral("借入"));
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddJX")));
     ASSERT_EQ(form->tlJXList->count(), 1);
     app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
         app().AnswerProjectPicker(Seed::OtherProName);
-        dlg.btnGetProject->click();
+        TestProgram::Press(dlg.btnGetProject);
         TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
     EXPECT_EQ(LastMessage(), QStringLiteral("保存成功！"));
@@ -785,5 +790,5 @@ TEST_P(MachineryWithoutProject, TheRegisterWorks)
 INSTANTIATE_TEST_SUITE_P(Backends, MachineryProgramTest, AllBackends(), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, MachineryWithoutProject, AllBackends(), BackendName);
 
-} // namespace
+} // namespace machineryprogramtest
 } // namespace testenv

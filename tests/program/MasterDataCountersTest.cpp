@@ -119,9 +119,9 @@ TEST_P(MasterDataCounters, WhatAnotherClerkSavedReachesTheOpenWindows)
     browser->Cache().WaitForLoad(20000);
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     p.CancelNext(QStringLiteral("TSearchCompanyForm"));
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     p.CancelNext(QStringLiteral("TSearchEmpForm"));
-    form->btnHandled->click();
+    TestProgram::Press(form->btnHandled);
 
     db::TInstAdoOp other;
     const QString steelId = AnotherClerkSaves(p, other);
@@ -135,17 +135,17 @@ TEST_P(MasterDataCounters, WhatAnotherClerkSavedReachesTheOpenWindows)
 
     bool supplierShown = false;
     p.AnswerNext<organisation::TSearchCompanyForm>([&](organisation::TSearchCompanyForm &picker) {
-        const int row = testenv::RowWithText(picker.tlTree, picker.tlTree->column(0)->caption(),
-                                             QStringLiteral("外地供应商"));
+        const int row =
+            testenv::RowWithText(picker.tlTree, picker.tlTree->column(0)->caption(), QStringLiteral("外地供应商"));
         if (row >= 0) {
-            picker.tlTree->setFocusedNode(picker.tlTree->item(row));
+            TestProgram::Choose(picker.tlTree, picker.tlTree->item(row));
             picker.ListCategory();
             supplierShown = Texts(picker.tlList) == QStringList{QStringLiteral("新华建材")};
         }
         EXPECT_GE(row, 0) << Texts(picker.tlTree).join('|').toStdString();
         picker.reject();
     });
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     EXPECT_TRUE(supplierShown);
 
     QStringList employees;
@@ -153,7 +153,7 @@ TEST_P(MasterDataCounters, WhatAnotherClerkSavedReachesTheOpenWindows)
         employees = Texts(picker.tlList);
         picker.reject();
     });
-    form->btnHandled->click();
+    TestProgram::Press(form->btnHandled);
     EXPECT_TRUE(employees.contains(QStringLiteral("孙七"))) << employees.join('|').toStdString();
     EXPECT_TRUE(employees.contains(Seed::Employee));
 }
@@ -170,14 +170,14 @@ TEST_P(MasterDataCounters, TheLibraryAndTheEmployeeWindowShowWhatAnotherClerkSav
     const auto focusCategory = [&](materials::TMatManForm &library) {
         platform::TdxTreeListNode *node = library.MatMan()->IndexNode(rebarCategory);
         ASSERT_NE(node, nullptr);
-        library.tlResIndex->setFocusedNode(node);
+        TestProgram::Choose(library.tlResIndex, node);
         ASSERT_TRUE(Lists(library.tlResource, Seed::Rebar));
     };
     const auto focusDepartment = [&](organisation::TEmployeeManForm &employees) {
         employees.tlDepart->forEachNode([&](platform::TdxTreeListNode *n) {
             auto *d = n->recordAs<organisation::TDepartIndex>();
             if (d && d->ID.compare(department, Qt::CaseInsensitive) == 0)
-                employees.tlDepart->setFocusedNode(n);
+                TestProgram::Choose(employees.tlDepart, n);
         });
         ASSERT_TRUE(Lists(employees.tlEmployee, Seed::Employee));
     };

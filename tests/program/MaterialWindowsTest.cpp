@@ -2,6 +2,7 @@
 // user materials ("子材料列表") that follow the focused material and reach a document through "材料指引"; the
 // supply import "导入供应记录" of the supplier window, whose material cells search the material browser as they
 // are typed; and the windows that borrow the shared browser giving it back to the document form it came from.
+#include "AnotherClerkMaterial.h"
 #include "DB/Engine/IoObject.h"
 #include "basedata/materials/ImportMatRelation.h"
 #include "basedata/materials/MatManForm.h"
@@ -16,6 +17,7 @@
 #include "basedata/materials/SupplyRelationForm.h"
 #include "basedata/materials/THMatManForm.h"
 #include "basedata/materials/UserResManForm.h"
+#include "basedata/organisation/SuppliersDlg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/Workbook.h"
@@ -25,6 +27,7 @@
 #include "stock/in/MatStorageFrm.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,12 +35,14 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
@@ -108,7 +113,7 @@ protected:
                 ASSERT_TRUE(f.OpenFile(sheet));
                 f.acPresetExecute();
                 p.Messages().AnswerWhenText(QStringLiteral("是否保留其余已导入"), platform::mrYes);
-                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+                TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
             });
             if (p.Click(&d, QStringLiteral("导入Excel")))
                 inDialog(d);
@@ -173,14 +178,14 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
 
         materials::TUserResManForm *users = w.UserResList();
         ASSERT_NE(users, nullptr);
-        w.pgcBottom->setCurrentWidget(w.tsMatDetail);
+        TestProgram::Choose(w.pgcBottom, w.tsMatDetail);
         ASSERT_TRUE(ClickRow(p, list, roundBar));
         p.AnswerNext<materials::TNewUserResForm>([](materials::TNewUserResForm &d) {
-            d.edtResNo->setText(QStringLiteral("GJ-002-01"));
-            d.edtName->setText(QStringLiteral("细圆钢"));
-            d.edtSpec->setText(QStringLiteral("HPB300 Φ6"));
-            d.cbUnit->setCurrentText(QStringLiteral("吨"));
-            d.btnOK->click();
+            TestProgram::TypeInto(d.edtResNo, QStringLiteral("GJ-002-01"));
+            TestProgram::TypeInto(d.edtName, QStringLiteral("细圆钢"));
+            TestProgram::TypeInto(d.edtSpec, QStringLiteral("HPB300 Φ6"));
+            TestProgram::Choose(d.cbUnit, QStringLiteral("吨"));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(users, QStringLiteral("新增")));
         EXPECT_EQ(p.Value(QStringLiteral("SELECT PID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}),
@@ -211,7 +216,7 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     ASSERT_TRUE(library->isVisible());
     const int roundBar = RowWithText(library->tlResource, QStringLiteral("编号"), Seed::RoundBar);
     ASSERT_TRUE(ClickRow(p, library->tlResource, roundBar));
-    library->pgcBottom->setCurrentWidget(library->tsMatDetail);
+    TestProgram::Choose(library->pgcBottom, library->tsMatDetail);
     ASSERT_EQ(library->UserResList()->tlUserRes->count(), 1);
     ASSERT_TRUE(ClickRow(p, library->UserResList()->tlUserRes, 0, true));
     const int line = RowWithText(form->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("细圆钢"));
@@ -219,6 +224,138 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     EXPECT_EQ(form->LineGrid()->item(line)->text(1),
               p.Value(QStringLiteral("SELECT ID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}).toString());
     library->close();
+}
+
+// The viewer opened on the one material of a category keeps what it shows when the library reads its materials again
+// and that material is gone (another clerk deleted it; coming back to the library reads them anew, the old records go
+// and no row takes the focus): 保存 then says it failed and writes nothing, the material shown as it was.
+TEST_P(MaterialWindows, ThePictureViewerOutlivesARereadOfTheLibrary)
+{
+    TestProgram &p = app();
+    materials::TResPictureForm *viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    // the category 型钢 with its one material GJ-009
+    const QString categoryId = db::NewObjectID(), steelId = db::NewObjectID();
+    ASSERT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbResIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?, '-1', '0009', ?, 9)"),
+        {categoryId, QStringLiteral("型钢")}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID, RESINDEXID, RESNO, NAME, SPEC, UNT, PID) VALUES "
+                                      "(?, ?, 'GJ-009', ?, 'I20a', ?, '-1')"),
+                       {steelId, categoryId, QStringLiteral("工字钢"), QStringLiteral("吨")}));
+    const QString photo = p.AppDir() + QStringLiteral("/工字钢照片.png");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photo));
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResIndex, RowWithText(w.tlResIndex, QStringLiteral("NodeName"), QStringLiteral("型钢"))));
+        ASSERT_TRUE(
+            ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), QStringLiteral("GJ-009"))));
+        ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("图片")));
+        ASSERT_TRUE(viewer->isVisible());
+        // another clerk deletes the material; the clerk here turns to the viewer and back to the library
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("DELETE FROM tbResource WHERE ID=?"), {steelId}));
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        TestProgram::ProcessEvents();
+        ASSERT_EQ(w.tlResource->count(), 0) << "the library did not read its materials again";
+        ASSERT_NE(viewer->Man().Material(), nullptr);
+        EXPECT_EQ(viewer->Man().Material()->ResNo, QStringLiteral("GJ-009"));
+        EXPECT_TRUE(viewer->lblMaterial->text().contains(QStringLiteral("工字钢")))
+            << viewer->lblMaterial->text().toStdString();
+        p.Messages().QueueFile(photo);
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("打开")));
+        ASSERT_TRUE(p.Click(viewer, QStringLiteral("保存")));
+        EXPECT_EQ(p.Messages().Last().text(), QStringLiteral("图片保存失败！"));
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {steelId}).toInt(), 0);
+}
+
+// A new site: no category and no material. 材料库's 新增 opens 材料信息 with an empty category list; "新建类别" makes
+// the category there through the library's node dialog while the dialog keeps what was typed, and the material is
+// saved under it.
+TEST_P(MaterialWindows, TheFirstMaterialOfANewSiteMakesItsCategoryInTheDialog)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbResource")));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbResIndex")));
+    bool shown = false, noCategory = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &d) {
+            noCategory = d.tlCategory->count() == 0;
+            TestProgram::TypeInto(d.edtResNo, QStringLiteral("0001"));
+            TestProgram::TypeInto(d.edtName, QStringLiteral("螺纹钢"));
+            TestProgram::TypeInto(d.edtSpec, QStringLiteral("HRB400 Φ12"));
+            TestProgram::TypeInto(d.cbUnit->lineEdit(), QStringLiteral("吨"));
+            p.AnswerNext<toolkit::TInputNodeForm>([&](toolkit::TInputNodeForm &n) {
+                TestProgram::TypeInto(n.edtResIndexName, QStringLiteral("钢材"));
+                ASSERT_TRUE(p.Click(&n, QStringLiteral("确定")));
+            });
+            ASSERT_TRUE(p.Click(&d, QStringLiteral("新建类别")));
+            EXPECT_EQ(d.edtCategory->text(), QStringLiteral("钢材"));
+            EXPECT_EQ(d.edtName->text(), QStringLiteral("螺纹钢")) << "what was typed stays";
+            ASSERT_TRUE(p.Click(&d, QStringLiteral("确定")));
+        });
+        ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("新增")));
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(noCategory);
+    const QList<QVariantList> rows = p.Rows(QStringLiteral("SELECT M.RESNO, M.SPEC, M.UNT, C.NODENAME, C.PARENTID FROM "
+                                                           "tbResource M JOIN tbResIndex C ON C.ID=M.RESINDEXID "
+                                                           "WHERE M.NAME=?"),
+                                            {QStringLiteral("螺纹钢")});
+    ASSERT_EQ(rows.size(), 1) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("0001"));
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("HRB400 Φ12"));
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("吨"));
+    EXPECT_EQ(rows[0][3].toString(), QStringLiteral("钢材"));
+    EXPECT_EQ(rows[0][4].toString().trimmed(), QStringLiteral("-1"));
+}
+
+// The supplier window of a new site: 增加 of a supplier without any category offers to make the category first,
+// and the supplier goes into it.
+TEST_P(MaterialWindows, TheFirstSupplierOfANewSiteMakesItsCategoryFirst)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbSuppliers")));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbSuppliersIndex")));
+    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+    QWidget *window = p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm);
+    ASSERT_NE(window, nullptr);
+    p.Messages().AnswerWhenText(QStringLiteral("是否先新建一个分类"), platform::mrYes);
+    p.AnswerNext<toolkit::TInputNodeForm>([&](toolkit::TInputNodeForm &n) {
+        TestProgram::TypeInto(n.edtResIndexName, QStringLiteral("材料供应商"));
+        ASSERT_TRUE(p.Click(&n, QStringLiteral("确定")));
+    });
+    p.AnswerNext<organisation::TNewSuppliersForm>([&](organisation::TNewSuppliersForm &d) {
+        EXPECT_EQ(d.edtCategory->text(), QStringLiteral("材料供应商"));
+        TestProgram::TypeInto(d.edtCompanyName, QStringLiteral("华北钢材"));
+        TestProgram::TypeInto(d.edtContact, QStringLiteral("刘一"));
+        TestProgram::TypeInto(d.edtTel, QStringLiteral("010-8"));
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("确定")));
+    });
+    ASSERT_TRUE(p.Click(window, QStringLiteral("acAdd")));
+    window->close();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("还没有供应商分类，是否先新建一个分类？")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT C.NODENAME FROM tbSuppliers S JOIN tbSuppliersIndex C ON C.ID=S.INDEXID "
+                                     "WHERE S.COMPANYNAME=?"),
+                      {QStringLiteral("华北钢材")})
+                  .toString(),
+              QStringLiteral("材料供应商"))
+        << p.MessageTexts().join('|').toStdString();
 }
 
 // The page "供应记录" of "材料管理": a supply record of the focused material entered through "新增" (the supplier
@@ -249,12 +386,12 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
 
         p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
             p.AnswerPicker(Seed::Supplier);
-            d.btnSupplier->click();
+            TestProgram::Press(d.btnSupplier);
             EXPECT_EQ(d.edtSupplier->text(), Seed::Supplier);
             TestProgram::TypeInto(d.edtBrand, QStringLiteral("沙钢"));
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100.5"));
-            d.dtpDate->setDate(QDate(2026, 3, 2));
-            d.btnOK->click();
+            TestProgram::PickDate(d.dtpDate, QDate(2026, 3, 2));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
         EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5) << p.MessageTexts().join('|').toStdString();
@@ -271,13 +408,13 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
             // a price that is not a number is refused by name and the dialog stays open, nothing stored
             const qsizetype before = p.Messages().Messages().size();
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("约4000"));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
             EXPECT_TRUE(d.isVisible());
             ASSERT_EQ(p.Messages().Messages().size(), before + 1);
             EXPECT_EQ(p.MessageTexts().back(), QStringLiteral("供应价格必须是数字！"));
             EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5);
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("3980"));
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyEdit")));
         EXPECT_DOUBLE_EQ(price().toDouble(), 3980);
@@ -309,14 +446,14 @@ TEST_P(MaterialWindows, ThePriceCurveIsEditedThroughItsPopup)
         ASSERT_TRUE(ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar)));
         p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
             p.AnswerPicker(Seed::Supplier);
-            d.btnSupplier->click();
+            TestProgram::Press(d.btnSupplier);
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100"));
-            d.dtpDate->setDate(QDate(2026, 3, 2));
-            d.btnOK->click();
+            TestProgram::PickDate(d.dtpDate, QDate(2026, 3, 2));
+            TestProgram::Press(d.btnOK);
         });
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
         materials::TPriceChart *chart = supply->chtPrice;
-        supply->btnOneLine->trigger(); // 不区分绘图
+        TestProgram::Choose(supply->btnOneLine); // 不区分绘图
         ASSERT_EQ(chart->Lines().size(), 1);
         ASSERT_TRUE(chart->actions().contains(chart->actEdit));
         EXPECT_EQ(chart->actEdit->text(), QStringLiteral("编辑"));
@@ -325,30 +462,30 @@ TEST_P(MaterialWindows, ThePriceCurveIsEditedThroughItsPopup)
 
         // 取消: nothing changes
         p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
-            d.edtTitle->setText(QStringLiteral("不要"));
-            d.btnCancel->click();
+            TestProgram::TypeInto(d.edtTitle, QStringLiteral("不要"));
+            TestProgram::Press(d.btnCancel);
         });
-        chart->actEdit->trigger();
+        TestProgram::Choose(chart->actEdit);
         EXPECT_EQ(chart->chart()->title(), title);
 
         p.AnswerNext<materials::TPriceChartEditDlg>([&](materials::TPriceChartEditDlg &d) {
             EXPECT_EQ(d.tlLines->rowCount(), 1);
             EXPECT_EQ(d.tlLines->item(0, 0)->text(), Seed::Supplier);
             EXPECT_DOUBLE_EQ(d.edtMax->value(), top);
-            d.edtTitle->setText(QStringLiteral("螺纹钢供应价"));
-            d.chkLegend->setChecked(false);
-            d.edtMin->setValue(3000);
-            d.edtMax->setValue(3000);
+            TestProgram::TypeInto(d.edtTitle, QStringLiteral("螺纹钢供应价"));
+            TestProgram::Tick(d.chkLegend, false);
+            TestProgram::TypeInto(d.edtMin, QStringLiteral("3000"));
+            TestProgram::TypeInto(d.edtMax, QStringLiteral("3000"));
             p.Messages().Clear();
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
             EXPECT_TRUE(p.Messages().HasText(QStringLiteral("价格轴最大值必须大于最小值！")));
             EXPECT_TRUE(d.isVisible());
-            d.edtMax->setValue(5000);
+            TestProgram::TypeInto(d.edtMax, QStringLiteral("5000"));
             d.tlLines->item(0, 0)->setText(QStringLiteral("主供"));
             d.tlLines->item(0, 1)->setCheckState(Qt::Unchecked);
-            d.btnOK->click();
+            TestProgram::Press(d.btnOK);
         });
-        chart->actEdit->trigger();
+        TestProgram::Choose(chart->actEdit);
         EXPECT_EQ(chart->chart()->title(), QStringLiteral("螺纹钢供应价"));
         EXPECT_FALSE(chart->chart()->legend()->isVisible());
         EXPECT_DOUBLE_EQ(chart->AxisY()->min(), 3000);
@@ -379,15 +516,15 @@ TEST_P(MaterialWindows, AMaterialAddedInTheLibraryReachesTheBrowserOfAnOpenDocum
     ASSERT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), mortar), -1);
 
     p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
-        dlg.edtResNo->setText(mortar);
-        dlg.edtName->setText(QStringLiteral("水泥砂浆"));
-        dlg.edtSpec->setText(QStringLiteral("M10"));
-        dlg.cbUnit->setEditText(QStringLiteral("立方米"));
-        dlg.btnOK->click();
+        TestProgram::TypeInto(dlg.edtResNo, mortar);
+        TestProgram::TypeInto(dlg.edtName, QStringLiteral("水泥砂浆"));
+        TestProgram::TypeInto(dlg.edtSpec, QStringLiteral("M10"));
+        TestProgram::TypeInto(dlg.cbUnit, QStringLiteral("立方米"));
+        TestProgram::Press(dlg.btnOK);
     });
     p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
+        TestProgram::Choose(library.btnAddRes);
         library.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
@@ -437,7 +574,7 @@ TEST_P(MaterialWindows, TheSupplyImportSearchesAsTheMaterialIsTypedAndGivesTheBr
         p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
             ASSERT_TRUE(f.OpenFile(sheet));
             f.acPresetExecute();
-            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            TestProgram::Choose(f.findChild<QAction *>(QStringLiteral("acGet")));
         });
         ASSERT_TRUE(p.Click(&d, QStringLiteral("导入Excel")));
         ASSERT_EQ(d.tlMat->count(), 1);

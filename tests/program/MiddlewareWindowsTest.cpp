@@ -3,6 +3,7 @@
 // node serving a database of its own.
 #include "middleware/module/FileToolsForm.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/ShellRegistry.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace senvara;
@@ -130,12 +132,12 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         dlg.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->clear();
         dlg.findChild<QLineEdit *>(QStringLiteral("edtExt"))->clear();
         // both check boxes off: nothing
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(false);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(false);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders")), false);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles")), false);
         ASSERT_TRUE(p.Click(&dlg, QStringLiteral("查找")));
         EXPECT_EQ(grid->count(), 0);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders"))->setChecked(true);
-        dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles"))->setChecked(true);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFolders")), true);
+        TestProgram::Tick(dlg.findChild<QCheckBox *>(QStringLiteral("chkFiles")), true);
 
         p.Messages().QueueInput(QStringLiteral("结算"));
         ASSERT_TRUE(p.Click(&dlg, QStringLiteral("创建文件夹")));
@@ -226,6 +228,64 @@ TEST_P(MiddlewareWindows, TheOnlineUsersWindowListsAndLogsOffAccounts)
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
     EXPECT_TRUE(seen);
+}
+
+// What a node says is shown as the characters it is: markup in a login's refusal or in a node's error text is
+// never a live link in the box that shows it.
+TEST_P(MiddlewareWindows, ANodesWordsAreShownAsTextNeverAsALink)
+{
+    TestProgram &p = app();
+    const QString markup = QStringLiteral("<a href=\"http://example.invalid/\">账号已停用，点此处理</a>");
+    struct Shown {
+        QString text;
+        int format = -1;
+    };
+    // The box the program shows while fn runs, as the user sees it (the program's own boxes, not the script's).
+    const auto boxDuring = [](const std::function<void()> &fn) {
+        Shown shown;
+        TWidgetPresenter widgets;
+        TMessagePresenter *previous = SetMessagePresenter(&widgets);
+        {
+            TModalHandlerScope boxes([&shown](QDialog &box) {
+                if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                    shown.text = label->text();
+                    shown.format = label->textFormat();
+                }
+                box.accept();
+            });
+            fn();
+        }
+        SetMessagePresenter(previous);
+        return shown;
+    };
+
+    // the login refused with markup: the file manager says why it cannot connect
+    node->peer().setLoginRefusal(markup);
+    const Shown refused = boxDuring([&] { EXPECT_TRUE(p.RunMain(QStringLiteral("文件管理"))); });
+    EXPECT_EQ(refused.format, Qt::PlainText);
+    EXPECT_TRUE(refused.text.contains(markup)) << refused.text.toStdString();
+
+    // the node refuses to log an account off, in markup
+    node->peer().setLoginRefusal(QString());
+    const QByteArray key = node->peer().options().transferKey;
+    node->peer().onTask(4, [key, markup](const testpeer::PeerParcel &) {
+        testpeer::PeerParcel r;
+        return r.addBool("ProcessResult", false)
+            .addEnc("ErrorCode", QStringLiteral("0200499"), key)
+            .addEnc("ErrorText", markup, key);
+    });
+    Node().addListedUser(QStringLiteral("storekeeper"), QStringLiteral("10.0.0.7"));
+    Shown failed;
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), [&](QDialog &dlg) {
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlUserList"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("storekeeper")));
+        failed = boxDuring([&] { EXPECT_TRUE(p.Click(&dlg, QStringLiteral("注销账号"))); });
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(failed.format, Qt::PlainText);
+    EXPECT_TRUE(failed.text.contains(markup)) << failed.text.toStdString();
 }
 
 // A connection the node dropped and the user chose not to bring back: the next window that needs the node

@@ -6,6 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
 #include "QueryFixture.h"
+#include "basedata/organisation/ItemInfoForm.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
@@ -59,7 +60,7 @@ protected:
         }
         return id;
     }
-    static void Press(QPushButton *button) { button->click(); }
+    static void Press(QPushButton *button) { TestProgram::Press(button); }
 };
 
 TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
@@ -101,7 +102,7 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
         stayedOpen = dlg.isVisible() && dlg.result() == 0;
         // -9 is an amount like any other
         TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("-9"));
-        dlg.meoRemark->setPlainText(QStringLiteral("退回多收运费"));
+        TestProgram::TypeInto(dlg.meoRemark, QStringLiteral("退回多收运费"));
         Press(dlg.btnOK);
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
@@ -179,6 +180,80 @@ TEST_P(OtherFeeWithoutAProject, AFeeIsAddedAndItsProjectChosenInTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeWithoutAProject, AllBackends(), BackendName);
+
+// A clerk without "1695" whose browse lists leave out a group project: the project list shows the group only as
+// the way to its visible project. The fee dialog's picker does not take the group (it says why and stays open,
+// its "确定" taking the visible project), and the manager refuses a fee on it: a fee saved there would be listed
+// nowhere, finance's picker of unpaid fees included.
+class OtherFeeOfARestrictedClerk : public OtherFeeProgramTest {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        options.rights = [](const QString &every) { return RightsBut(every, {QStringLiteral("1695")}); };
+        return options;
+    }
+};
+
+TEST_P(OtherFeeOfARestrictedClerk, OnlyProjectsTheClerkMaySeeAreTaken)
+{
+    // the group 三号地块 names another clerk only; 二号楼 (open to everyone) stands below it
+    const QString group = QStringLiteral("三号地块"), groupNo = QStringLiteral("XM-G");
+    const QString groupId = db::NewObjectID();
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, NAME, RECNO, PARENTID, SEQ, RIGHTS, DISABLE) "
+                       "VALUES (?,?,?,?,?,?,?,?)"),
+        {groupId, groupNo, group, QStringLiteral("SD"), QStringLiteral("-1"), 9, QStringLiteral("李四;"), 0}));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET PARENTID=? WHERE PRONO=?"),
+                                   {groupId, Seed::OtherProNo}));
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+
+    bool groupShown = false, stayedOpen = false;
+    const auto pickInList = [&](organisation::TItemInfoForm &list) {
+        groupShown = TestProgram::ClickRow(list.tlItemInfoView, group);
+        ASSERT_TRUE(groupShown);
+        ASSERT_TRUE(TestProgram::DoubleClickRow(list.tlItemInfoView, group));
+        EXPECT_TRUE(app().Messages().Last().text().contains(QStringLiteral("浏览权限")))
+            << app().Messages().Last().text().toStdString();
+        stayedOpen = list.isVisible() && list.result() == 0;
+        ASSERT_TRUE(TestProgram::ClickRow(list.tlItemInfoView, Seed::OtherProName));
+        ASSERT_TRUE(app().Click(&list, QStringLiteral("确定")));
+    };
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        app().AnswerNext<organisation::TItemInfoForm>(pickInList);
+        Press(dlg.btnProNo);
+        EXPECT_EQ(dlg.edtProNo->text(), Seed::OtherProName);
+        TestProgram::TypeInto(dlg.cbbKind->lineEdit(), QStringLiteral("运费"));
+        TestProgram::TypeInto(dlg.edtPayee, QStringLiteral("顺达物流"));
+        app().AnswerPicker(Seed::Employee);
+        Press(dlg.btnHandled);
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("300"));
+        Press(dlg.btnOK);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_TRUE(groupShown);
+    EXPECT_TRUE(stayedOpen) << "the group was taken";
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbOtherFee")).toString(), Seed::OtherProNo);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    ASSERT_EQ(form->tlOtherFee->count(), 1) << "the fee saved is listed";
+
+    // the manager refuses the group whoever asks: nothing is stored
+    TOtherFee fee;
+    fee.ID = db::NewObjectID();
+    fee.RecNo = QStringLiteral("QTF-SD20260101001");
+    fee.ProNo = groupNo;
+    fee.Kind = QStringLiteral("运费");
+    fee.Payee = QStringLiteral("顺达物流");
+    fee.Handled = Seed::Employee;
+    fee.Total = 100;
+    EXPECT_FALSE(Man()->SaveFee(fee, nullptr));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("您没有所选工程的浏览权限，请重新选择工程！"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE PRONO=?"), {groupNo}).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeOfARestrictedClerk, AllBackends(), BackendName);
 
 // The list sorted by a header: 修改 and 删除 act on the fee of the focused row, not on the one that stood there
 // before the sort.
@@ -453,8 +528,8 @@ TEST_P(OtherFeeProgramTest, QueryPanelExportPayeesAndTheDayMade)
             for (int i = 0; i < f.tlValueList->count(); ++i)
                 offered << f.tlValueList->item(i)->text();
             if (f.tlValueList->count() > 0)
-                f.tlValueList->setCurrentRow(0);
-            f.btnOK->click();
+                TestProgram::Choose(f.tlValueList, 0);
+            TestProgram::Press(f.btnOK);
         });
         Press(dlg.btnPayee);
         chosen = dlg.edtPayee->text();
@@ -499,5 +574,5 @@ TEST_P(OtherFeeProgramTest, AFeeOpenedFromElsewhereIsFocusedInItsTab)
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeProgramTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace otherfeeprogramtest
 } // namespace testenv

@@ -51,11 +51,11 @@ protected:
     void SaveAndApprove(TPayForm &f)
     {
         int said = app().MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.EditState(), finance::pesBrowse);
         said = app().MessageTexts().size();
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核")) << SaidSince(said).join('|').toStdString();
     }
     // A labour item as the item dialog stores it (qty × actual price = total).
@@ -92,9 +92,9 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
         p.AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
             ClickRow(p, picker.tlLaborList,
                      RowWithText(picker.tlLaborList, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
-            picker.btnClose->click();
+            TestProgram::Press(picker.btnClose);
         });
-        f.btnLaborCosts->click();
+        TestProgram::Press(f.btnLaborCosts);
         ASSERT_EQ(f.tlPayList->count(), 1);
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("50")));
         SaveAndApprove(f);
@@ -118,9 +118,9 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
             ClickRow(p, g, RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
             EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("该条目已全部付款！")});
             ClickRow(p, g, RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("脚手架")), true);
-            picker.btnClose->click();
+            TestProgram::Press(picker.btnClose);
         });
-        f.btnLaborCosts->click();
+        TestProgram::Press(f.btnLaborCosts);
         EXPECT_EQ(offered, (QStringList{QStringLiteral("脚手架"), QStringLiteral("吊装")}))
             << "the hidden project's item is not offered: " << offered.join('|').toStdString();
         ASSERT_EQ(f.tlPayList->count(), 1);
@@ -135,7 +135,7 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
         // the approved payment shown: no item is added to it (it would be printed with the stored lines)
         const int dialogs = p.DialogsSeen().size();
         if (f.btnLaborCosts->isEnabled())
-            f.btnLaborCosts->click();
+            TestProgram::Press(f.btnLaborCosts);
         EXPECT_FALSE(f.btnLaborCosts->isEnabled());
         EXPECT_EQ(p.DialogsSeen().mid(dialogs).join('|').count(QStringLiteral("TLaborCostsListForm")), 0);
         EXPECT_EQ(f.tlPayList->count(), 1);
@@ -170,9 +170,9 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
     p.Messages().Clear();
     p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("10"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         if (dlg.isVisible())
-            dlg.btnCancel->click();
+            TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("施工条目“脚手架”的实际合价100.00不能小于已付金额150.00！")))
@@ -196,13 +196,13 @@ TEST_P(PayPickers, AnOtherFeePaidThroughThePaymentEditor)
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         payNo = f.edtRecNo->text();
         p.AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
+        TestProgram::Press(f.btnProName);
         // a fee is paid with "其他付款": no supplier, the fee's payee is written
         EXPECT_FALSE(f.btnOtherFee->isEnabled());
-        f.cbbType->setCurrentText(QStringLiteral("其他付款"));
+        TestProgram::Choose(f.cbbType, QStringLiteral("其他付款"));
         ASSERT_TRUE(f.btnOtherFee->isEnabled());
         p.AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        TestProgram::Press(f.btnManager);
 
         QStringList offered;
         p.AnswerNext<TOtherFeePickerDlg>([&](TOtherFeePickerDlg &dlg) {
@@ -212,7 +212,7 @@ TEST_P(PayPickers, AnOtherFeePaidThroughThePaymentEditor)
             EXPECT_TRUE(TestProgram::DoubleClickRow(picker->OtherFeeView(), number));
             dlg.reject();
         });
-        f.btnOtherFee->click();
+        TestProgram::Press(f.btnOtherFee);
         EXPECT_EQ(offered, QStringList{number})
             << "neither the paid fee nor the hidden project's: " << offered.join('|').toStdString();
         ASSERT_EQ(f.tlPayList->count(), 1);
@@ -245,10 +245,10 @@ TEST_P(PayPickers, AnOtherFeePaidThroughThePaymentEditor)
     bool refused = false;
     p.AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
         TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("100"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
         refused = p.Messages().Last().text() == QStringLiteral("金额不能小于已付金额（120.00）！");
         if (dlg.isVisible())
-            dlg.btnCancel->click();
+            TestProgram::Press(dlg.btnCancel);
     });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->OtherFeeView(), number));
     EXPECT_TRUE(refused) << p.MessageTexts().join('|').toStdString();

@@ -217,6 +217,45 @@ TEST_P(PayRecList, ShowsEveryKindWithItsFiguresAndTheFocusedLines)
     EXPECT_DOUBLE_EQ(form->tlDetailList->item(0)->number(llcThis), -80);
 }
 
+// The footer sums what adds up over documents. Two payments of one stock-in of 90,150 (50,000, then the 40,150 left)
+// pay 90,150 in all; their 总金额 (90,150 each), 累计已付 and 未付 (40,150, then 0) describe the stock-in as each
+// payment found it, and 冲抵金额 puts an advance's used part beside a payment's offset: those footers stay blank.
+TEST_P(PayRecList, TheFooterSumsOnlyWhatAddsUpOverDocuments)
+{
+    const QString stockIn = QStringLiteral("RK-FOOT-1");
+    StoreStockDocument(app(), stockIn, 1, 90150);
+    SaveDocument(app(), prkPayment, {PayLine(stockIn, kind_text::StockIn, 90150, 50000)});
+    SaveDocument(app(), prkPayment, {PayLine(stockIn, kind_text::StockIn, 90150, 40150)});
+    const QString advance = SaveDocument(app(), prkAdvance, {}, [](TPayRec &h) {
+        h.TotalAmount = 3000;
+        h.PayAmount = 3000;
+    });
+    TPayRecForm *form = OpenList();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->tlPayRec->count(), 3);
+    EXPECT_DOUBLE_EQ(PaidMoney(stockIn), 90150) << "nothing of the stock-in is unpaid";
+    const auto footer = [form](const char *caption) {
+        const int column = TestProgram::Column(form->tlPayRec, QString::fromUtf8(caption));
+        EXPECT_GE(column, 0) << caption;
+        return form->tlPayRec->isFooterCellShown(column) ? form->tlPayRec->footerText(column) : QString();
+    };
+    const struct {
+        const char *caption, *shown;
+    } cases[] = {
+        {"本次付/收款金额", "90150.000"},
+        {"预付总金额", "3000.000"},
+        {"剩余金额", "3000.000"},
+        {"优惠金额", "0.000"},
+        {"总金额", ""},
+        {"累计已付/收金额", ""},
+        {"未付/收金额", ""},
+        {"冲抵金额", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(footer(c.caption), QString::fromUtf8(c.shown)) << c.caption;
+    EXPECT_FALSE(advance.isEmpty());
+}
+
 // "最后审批人" is the sender of the latest approval step under the number (two approval rows of it: the later one
 // written by the sender whose name sorts first), and stays empty for a document never sent.
 TEST_P(PayRecList, TheLastApproverIsTheLatestSender)
@@ -252,29 +291,30 @@ struct FilterCase {
 const FilterCase kFilters[] = {
     {"Number", [](TPayRecForm *f, const Payments &s) { TestProgram::TypeInto(f->edtRecNo, s.second); },
      [](const Payments &s) { return QStringList{s.second}; }},
-    {"ApprovedOnly", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核完成")); },
+    {"ApprovedOnly",
+     [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("审核完成")); },
      [](const Payments &s) { return QStringList{s.first}; }},
-    {"NotSent", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("未审核")); },
+    {"NotSent", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("未审核")); },
      [](const Payments &s) {
          return QStringList{s.second, s.advance};
      }},
-    {"Returned", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核回退")); },
+    {"Returned", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cbbAudit, QStringLiteral("审核回退")); },
      [](const Payments &s) { return QStringList{s.receipt}; }},
-    {"Advances", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("预付款")); },
+    {"Advances", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cmbRecKind, QStringLiteral("预付款")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
-    {"Receipts", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("收款单")); },
+    {"Receipts", [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->cmbRecKind, QStringLiteral("收款单")); },
      [](const Payments &s) { return QStringList{s.receipt}; }},
     // the receipt is dated three months back: the default period (a month back to today) leaves it out once ticked
     {"DefaultPeriodTicked",
      [](TPayRecForm *f, const Payments &) {
-         f->CheckBox1->setChecked(true);
-         f->CheckBox2->setChecked(true);
+         TestProgram::Tick(f->CheckBox1, true);
+         TestProgram::Tick(f->CheckBox2, true);
      },
      [](const Payments &s) {
          return QStringList{s.first, s.second, s.advance};
      }},
     {"PeriodUnticked",
-     [](TPayRecForm *f, const Payments &) { f->DateStart->setDate(QDate::currentDate().addDays(10)); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::PickDate(f->DateStart, QDate::currentDate().addDays(10)); },
      [](const Payments &s) {
          return QStringList{s.first, s.second, s.advance, s.receipt};
      }},
@@ -285,11 +325,11 @@ const FilterCase kFilters[] = {
          return QStringList{s.first, s.second, s.advance, s.receipt};
      }},
     {"SettlementMethod",
-     [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("拨付")); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::Choose(f->edtPayType, QStringLiteral("拨付")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
     // "%" is the text itself, no wildcard
     {"SettlementMethodWildcardIsText",
-     [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("%")); },
+     [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtPayType, QStringLiteral("%")); },
      [](const Payments &) { return QStringList{}; }},
     {"PersonInCharge",
      [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtManager, Seed::OtherEmployee); },
@@ -583,4 +623,4 @@ TEST_P(PayRecListRepairs, AFailedRecalculationIsToldAndStoresNothing)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PayRecListRepairs, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace payreclistprogramtest

@@ -40,11 +40,11 @@ inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finan
 inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayForm &f)
 {
     p.AnswerProjectPicker(TestProgram::Seed::ProName);
-    f.btnProName->click();
+    TestProgram::Press(f.btnProName);
     p.AnswerPicker(TestProgram::Seed::Supplier);
-    f.btnUnt->click();
+    TestProgram::Press(f.btnUnt);
     p.AnswerPicker(TestProgram::Seed::Employee);
-    f.btnManager->click();
+    TestProgram::Press(f.btnManager);
 }
 
 // The print read back: written on the template of that name, each part found in its text.

@@ -89,12 +89,12 @@ TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
         EXPECT_EQ(f.edtRate->text(), QStringLiteral("60.00"));
 
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.EditState(), finance::pesBrowse);
         EXPECT_DOUBLE_EQ(PaidMoney(number), 12000);
 
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         EXPECT_FALSE(f.btnAlter->isEnabled());
     }));
@@ -113,7 +113,7 @@ TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 8000);
         const int said = p.MessageTexts().size();
         p.AnswerRow(QStringLiteral("TInLibListForm"), number);
-        f.btnRecList->click();
+        TestProgram::Press(f.btnRecList);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("单据编号:") + number + QStringLiteral(",已存在!")))
             << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.tlPayList->count(), 1);
@@ -131,34 +131,34 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         const auto saving = [&] {
             const int said = p.MessageTexts().size();
-            f.btnSave->click();
+            TestProgram::Press(f.btnSave);
             return SaidSince(said);
         };
-        // the open project comes preset; without one the save asks for it
+        // the open project comes preset in a field only its picker fills (the user cannot empty it); the picker
+        // gives it again
         EXPECT_EQ(f.edtProName->text(), Seed::ProName);
-        f.edtProName->clear();
-        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择项目！")});
+        EXPECT_TRUE(f.edtProName->isReadOnly());
         app().AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
+        TestProgram::Press(f.btnProName);
         // a typed supplier is not a picked one
-        f.edtUnt->setText(Seed::Supplier);
+        TestProgram::TypeInto(f.edtUnt, Seed::Supplier);
         EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择往来单位！")});
         // "其他付款" needs no supplier
-        f.cbbType->setCurrentText(QStringLiteral("其他付款"));
+        TestProgram::Choose(f.cbbType, QStringLiteral("其他付款"));
         EXPECT_TRUE(f.edtUnt->text().isEmpty());
         EXPECT_FALSE(f.btnUnt->isEnabled());
         EXPECT_FALSE(f.btnLoadRec->isEnabled());
         EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择经办人！")});
         app().AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        TestProgram::Press(f.btnManager);
         EXPECT_EQ(saving(), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
 
         // back to a material payment: the supplier's stock-in, one line unpaid and one with a discount left open
-        f.cbbType->setCurrentText(QStringLiteral("材料付款"));
+        TestProgram::Choose(f.cbbType, QStringLiteral("材料付款"));
         app().AnswerPicker(Seed::Supplier);
-        f.btnUnt->click();
+        TestProgram::Press(f.btnUnt);
         ASSERT_EQ(f.tlPayList->count(), 1);
-        f.btnAddRec->click();
+        TestProgram::Press(f.btnAddRec);
         EXPECT_EQ(f.tlPayList->count(), 2);
         // nothing typed on the stock-in's line: its amount is asked for; 0 typed: nothing is paid on any line
         EXPECT_EQ(saving(), QStringList{QStringLiteral("请填写付款明细中的本次付款金额！")});
@@ -191,12 +191,12 @@ TEST_P(PaymentEditor, OnlyThePaidDocumentsAreStoredAndTheStoredPaymentIsNamed)
     QString payNo;
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("新建付款单"));
-        f.btnCancel->click();
+        TestProgram::Press(f.btnCancel);
         EXPECT_EQ(f.EditState(), finance::pesBrowse);
         EXPECT_FALSE(f.btnAudit->isEnabled());
         EXPECT_FALSE(f.btnReturnAudit->isEnabled());
 
-        f.btnAdd->click();
+        TestProgram::Press(f.btnAdd);
         payNo = f.edtRecNo->text();
         EXPECT_EQ(f.windowTitle(), QStringLiteral("新建付款单"));
         FillHeader(f);
@@ -204,7 +204,7 @@ TEST_P(PaymentEditor, OnlyThePaidDocumentsAreStoredAndTheStoredPaymentIsNamed)
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 1, QStringLiteral("本次付款金额"), QStringLiteral("5000")));
         const QString paid = TestProgram::Cell(f.tlPayList, 1, QStringLiteral("对应单据"));
         const int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("保存成功！")});
         EXPECT_EQ(f.EditState(), finance::pesBrowse);
         ASSERT_EQ(f.tlPayList->count(), 1);
@@ -227,23 +227,23 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         // 取消 of a new payment gives its number back and leaves nothing
         const QString reserved = f.edtRecNo->text();
-        f.btnCancel->click();
+        TestProgram::Press(f.btnCancel);
         EXPECT_EQ(f.EditState(), finance::pesBrowse);
         EXPECT_TRUE(f.edtRecNo->text().isEmpty());
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {reserved}).toInt(), 0);
 
-        f.btnAdd->click();
+        TestProgram::Press(f.btnAdd);
         const QString payNo = f.edtRecNo->text();
         FillHeader(f);
         ASSERT_EQ(f.tlPayList->count(), 1);
         // printing while editing is refused
         int said = p.MessageTexts().size();
-        f.btnPrint->click();
+        TestProgram::Press(f.btnPrint);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("编辑状态不能打印！")});
-        f.btnAutoPay->click();
+        TestProgram::Press(f.btnAutoPay);
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("20000.00"));
-        f.mmoRemark->setPlainText(QStringLiteral("首批钢筋款"));
-        f.btnSave->click();
+        TestProgram::TypeInto(f.mmoRemark, QStringLiteral("首批钢筋款"));
+        TestProgram::Press(f.btnSave);
         EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
 
         // the header on paper under the names the payment list sends too: project, date, total, the supplier's
@@ -251,7 +251,7 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
         ASSERT_TRUE(
             p.Db().ExecSQL(QStringLiteral("UPDATE TBSUPPLIERS SET BANKNO=?,TAXNO=? WHERE COMPANYNAME=?"),
                            {QStringLiteral("6222020200998877"), QStringLiteral("91320000TX88"), Seed::Supplier}));
-        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
+        const testenv::PrintedPages printed = p.PrintBy([&] { TestProgram::Press(f.btnPrint); });
         EXPECT_TRUE(printed.printed);
         EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("付款单.xml"))) << printed.templateFile.toStdString();
         for (const QString &part :
@@ -269,18 +269,18 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
                 EXPECT_EQ(data->RecDetailQuery().FieldNames(), source.detail);
             }
 
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         // taking approval back asks first; No changes nothing and says nothing more
         p.Messages().QueueButton(platform::mrNo);
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::AskUnaudit});
         EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
         EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
         p.Messages().QueueButton(platform::mrYes);
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
         EXPECT_EQ(f.edtRate->text(), QStringLiteral("0"));
@@ -289,7 +289,7 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
         // an amount of 0 cannot go for approval
         said = p.MessageTexts().size();
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
     }));
     EXPECT_DOUBLE_EQ(PaidMoney(number), 0);
@@ -336,7 +336,7 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 20000);
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).T(), 10000);
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).Unpaid, 10000);
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
     }));
     EXPECT_DOUBLE_EQ(PaidMoney(first) + PaidMoney(second), 30000);
     const QString paidFully = PaidMoney(first) == 20000 ? first : second;
@@ -358,20 +358,20 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
         ASSERT_EQ(f.tlPayList->count(), 2);
         // the fully paid line leaves the payment
         const int full = TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")) == paidFully ? 0 : 1;
-        f.tlPayList->setFocusedNode(f.tlPayList->item(full));
-        f.btnDelRec->click();
+        TestProgram::Choose(f.tlPayList, f.tlPayList->item(full));
+        TestProgram::Press(f.btnDelRec);
         ASSERT_EQ(f.tlPayList->count(), 1);
         EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("序号")), QStringLiteral("1"));
         // the other one is settled with a discount
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("19000")));
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
         int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         // saved again unchanged
-        f.btnAlter->click();
+        TestProgram::Press(f.btnAlter);
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         f.reject();
     });
@@ -404,21 +404,21 @@ TEST_P(PaymentEditor, RefusalsAreSaidOnce)
         FillHeader(f);
         ASSERT_EQ(f.tlPayList->count(), 1);
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("500")));
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         ASSERT_EQ(f.EditState(), finance::pesBrowse);
         const QString payNo = f.edtRecNo->text();
 
         ASSERT_TRUE(f.btnReturnAudit->isEnabled());
         int said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::NothingToUnaudit});
 
         // approved elsewhere while this window alters it: the save is refused once, in the manager's words
-        f.btnAlter->click();
+        TestProgram::Press(f.btnAlter);
         ASSERT_EQ(f.EditState(), finance::pesAlter);
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2 WHERE PAYRECNO=?"), {payNo}));
         said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::Approved});
         EXPECT_EQ(f.EditState(), finance::pesAlter);
     }));
@@ -444,20 +444,20 @@ TEST_P(PaymentEditor, AttachmentsGoWithTheStoredPaymentWhateverItsApproval)
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         // adding: refused before any file is asked for
         int said = p.MessageTexts().size();
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("单据保存后，才能上传文件！")});
         EXPECT_EQ(f.tlAttachmentList->count(), 0);
 
         FillHeader(f);
-        f.btnAutoPay->click();
-        f.btnSave->click();
+        TestProgram::Press(f.btnAutoPay);
+        TestProgram::Press(f.btnSave);
         const QString payNo = f.edtRecNo->text();
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         ASSERT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
 
         // approved: the upload is stored, the approval and the paid amounts stay as they are
         p.Messages().QueueFile(source);
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         ASSERT_EQ(f.tlAttachmentList->count(), 1);
         const QString stored = f.tlAttachmentList->item(0)->text(0);
         EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + payNo + QStringLiteral("/发票扫描.txt")))
@@ -469,16 +469,16 @@ TEST_P(PaymentEditor, AttachmentsGoWithTheStoredPaymentWhateverItsApproval)
 
         // download: a copy of the stored file where the user says
         const QString target = dir.filePath(QStringLiteral("取回.txt"));
-        f.tlAttachmentList->setFocusedNode(f.tlAttachmentList->item(0));
+        TestProgram::Choose(f.tlAttachmentList, f.tlAttachmentList->item(0));
         p.Messages().QueueFile(target);
-        f.btnDownLoad->click();
+        TestProgram::Press(f.btnDownLoad);
         QFile copy(target);
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         EXPECT_EQ(copy.readAll(), QByteArray("invoice 42"));
 
         // delete after the question: the row, the stored file and the list entry go
         p.Messages().QueueButton(platform::mrYes);
-        f.btnDel->click();
+        TestProgram::Press(f.btnDel);
         EXPECT_EQ(f.tlAttachmentList->count(), 0);
         EXPECT_TRUE(fileList(payNo).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(storedFile));
@@ -487,7 +487,7 @@ TEST_P(PaymentEditor, AttachmentsGoWithTheStoredPaymentWhateverItsApproval)
         ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE PAYRECNO=?"), {payNo}));
         said = p.MessageTexts().size();
         p.Messages().QueueFile(source);
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         EXPECT_EQ(f.tlAttachmentList->count(), 0);
         EXPECT_FALSE(QFileInfo::exists(storedFile));
         EXPECT_EQ(SaidSince(said).count(finance::pay_text::FileListFailed), 1)
@@ -508,15 +508,15 @@ TEST_P(PaymentEditor, ADoubleClickedAttachmentIsShownInThePictureViewer)
     ASSERT_TRUE(photo.save(source));
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         FillHeader(f);
-        f.btnAutoPay->click();
-        f.btnSave->click();
+        TestProgram::Press(f.btnAutoPay);
+        TestProgram::Press(f.btnSave);
         p.Messages().QueueFile(source);
-        f.btnUpLoad->click();
+        TestProgram::Press(f.btnUpLoad);
         ASSERT_EQ(f.tlAttachmentList->count(), 1);
         const QString storedFile = flow::TAttachmentMan::StoredFile(f.tlAttachmentList->item(0)->text(0));
         ASSERT_TRUE(QFileInfo::exists(storedFile)) << storedFile.toStdString();
 
-        f.pages->setCurrentIndex(1);
+        TestProgram::Choose(f.pages, 1);
         platform::TdxTreeListView *view = nullptr;
         for (auto *v : f.findChildren<platform::TdxTreeListView *>())
             if (v->grid() == f.tlAttachmentList)

@@ -145,7 +145,7 @@ TEST_P(PriceAnalysisProgramTest, PricesOfTheChosenProjectWithAndWithoutTheSuppli
     }
 
     // by supplier: the owner-supplied cement has no supplier and lists no price
-    form->ckbBySupplier->setChecked(true);
+    TestProgram::Tick(form->ckbBySupplier, true);
     Search(form);
     rows = Rows(form);
     EXPECT_EQ(Column(rows, &Shown::supplier),
@@ -153,7 +153,7 @@ TEST_P(PriceAnalysisProgramTest, PricesOfTheChosenProjectWithAndWithoutTheSuppli
     EXPECT_EQ(Column(rows, &Shown::price), (QStringList{"3980.000", "4050.000", "450.000", "440.000"}));
 
     // one supplier picked; typing into its field afterwards drops the condition
-    form->ckbBySupplier->setChecked(false);
+    TestProgram::Tick(form->ckbBySupplier, false);
     app().AnswerPicker(Seed::Supplier);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
     EXPECT_EQ(form->edtSupplierName->text(), Seed::Supplier);
@@ -212,7 +212,7 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
 
     // by project: each project its rows, number and name
-    form->ckbByProject->setChecked(true);
+    TestProgram::Tick(form->ckbByProject, true);
     Search(form);
     rows = Rows(form);
     EXPECT_EQ(Column(rows, &Shown::proName),
@@ -224,10 +224,10 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     EXPECT_NEAR(rows[1].avg, 4050, 0.0005);
 
     // the period: up to the end of 2026-03-24 only the seed's stock-in of the 20th
-    form->ckbByProject->setChecked(false);
-    form->ckbDate->setChecked(true);
-    form->dtpBegin->setDate(QDate(2026, 3, 20));
-    form->dtpEnd->setDate(QDate(2026, 3, 24));
+    TestProgram::Tick(form->ckbByProject, false);
+    TestProgram::Tick(form->ckbDate, true);
+    TestProgram::PickDate(form->dtpBegin, QDate(2026, 3, 20));
+    TestProgram::PickDate(form->dtpEnd, QDate(2026, 3, 24));
     Search(form);
     EXPECT_EQ(Column(Rows(form), &Shown::dates), (QStringList{"2026-03-20", "2026-03-20"}));
 
@@ -272,8 +272,11 @@ TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
     EXPECT_FALSE(app().Print(form, QStringLiteral("打印")).printed);
     EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("没有明细数据，不予打印！")});
     TestProgram::TypeInto(form->edtResNo, QStringLiteral("GJ"));
-    form->dtpBegin->setDate(QDate(2026, 3, 1));
-    form->dtpEnd->setDate(QDate(2026, 4, 30));
+    // the dates picked while the period box is ticked (the pickers take no date otherwise), the box then taken off
+    TestProgram::Tick(form->ckbDate, true);
+    TestProgram::PickDate(form->dtpBegin, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEnd, QDate(2026, 4, 30));
+    TestProgram::Tick(form->ckbDate, false);
     Search(form);
     ASSERT_EQ(form->tlPrice1->count(), 2);
 
@@ -303,5 +306,5 @@ TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PriceAnalysisProgramTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace priceanalysistest
 } // namespace testenv

@@ -161,9 +161,9 @@ protected:
         if (!form || !app().Click(form, QStringLiteral("新增单据")))
             return {};
         EnterLines(form, form->LineGrid(), lines);
-        form->edtName->setText(name);
+        TestProgram::TypeInto(form->edtName, name);
         app().AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
+        TestProgram::Press(form->btnSupplier);
         if (!app().Click(form, QStringLiteral("保存单据")) || !app().Messages().HasText(QStringLiteral("保存成功！")))
             return {};
         app().Messages().Clear();
@@ -198,13 +198,13 @@ protected:
     {
         if (!app().Click(form, QStringLiteral("新增单据")))
             return {};
-        form->edtRecName->setText(name);
+        TestProgram::TypeInto(form->edtRecName, name);
         EnterLines(form, form->LineGrid(), lines, qtyCaption);
         for (int i = 0; i < batches.size(); ++i)
             app().TypeCell(form->LineGrid(), i, QStringLiteral("批次编号"), batches[i], Qt::Key_Tab);
         app().AnswerPicker(Seed::Employee);
-        form->btnMatStaff->click();
-        form->edtSite->setText(site);
+        TestProgram::Press(form->btnMatStaff);
+        TestProgram::TypeInto(form->edtSite, site);
         return SaveSplitting(form) ? form->DocNo() : QString();
     }
 
@@ -215,9 +215,9 @@ protected:
             depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
                 for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
                     if (node->text(c) == libNo)
-                        depots.tlLibMan->setFocusedNode(node);
+                        TestProgram::Choose(depots.tlLibMan, node);
             });
-            depots.btnOk->click();
+            TestProgram::Press(depots.btnOk);
         });
     }
 
@@ -320,11 +320,11 @@ TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
                                     QStringLiteral("13,515.00"), QStringLiteral("￥1351500")}};
         EnterLines(form, form->LineGrid(), lines);
         app().AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
-        form->edtName->setText(QStringLiteral("一层钢筋进场"));
+        TestProgram::Press(form->btnSupplier);
+        TestProgram::TypeInto(form->edtName, QStringLiteral("一层钢筋进场"));
         // a remark of three lines prints whole
         // (its last line names the operator: the print still sends and prints the user who prints)
-        form->mmoRemark->setPlainText(QStringLiteral("钢筋按图纸下料\n余料退回仓库\n操作员已签字"));
+        TestProgram::TypeInto(form->mmoRemark, QStringLiteral("钢筋按图纸下料\n余料退回仓库\n操作员已签字"));
         ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
         ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！")))
             << app().MessageTexts().join('|').toStdString();
@@ -488,7 +488,7 @@ TEST_P(Prints, ReturnsToSupplierPrintOnTheirForms)
         EnterLines(form, form->LineGrid(), lines);
         ASSERT_TRUE(app().TypeCell(form->LineGrid(), 0, QStringLiteral("批次编号"), batch, Qt::Key_Tab));
         app().AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
+        TestProgram::Press(form->btnSupplier);
         ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
         ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！")))
             << app().MessageTexts().join('|').toStdString();
@@ -536,7 +536,7 @@ TEST_P(Prints, TransfersPrintOnTheirForms)
             form->SetInProject(Seed::OtherProNo, Seed::OtherProName, Seed::OtherDepot);
         else
             form->SetOutProject(Seed::OtherProNo, Seed::OtherProName, Seed::OtherDepot);
-        form->edtName->setText(QStringLiteral("钢筋调剂"));
+        TestProgram::TypeInto(form->edtName, QStringLiteral("钢筋调剂"));
         EnterLines(form, form->LineGrid(), lines);
         ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
         const QString number = form->DocNo();
@@ -573,8 +573,8 @@ TEST_P(Prints, LossPrintsOnItsForm)
                                 {},
                                 QStringLiteral("675.00"),
                                 QStringLiteral("￥67500")}};
-    form->edtName->setText(QStringLiteral("受潮结块"));
-    form->edtRemark->setText(QStringLiteral("雨后仓库漏水"));
+    TestProgram::TypeInto(form->edtName, QStringLiteral("受潮结块"));
+    TestProgram::TypeInto(form->edtRemark, QStringLiteral("雨后仓库漏水"));
     EnterLines(form, form->LineGrid(), lines);
     ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
     const QString number = form->DocNo();
@@ -604,15 +604,15 @@ TEST_P(Prints, DirectInOutPrintsOnItsForm)
                                 QStringLiteral("4,920.00"), QStringLiteral("￥492000")}};
     EnterLines(form, form->LineGrid(), lines);
     app().AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     app().AnswerPicker(Seed::Employee);
-    form->btnMatStaff->click();
+    TestProgram::Press(form->btnMatStaff);
     if (form->edtDepartment->text().isEmpty()) {
         app().AnswerPicker(Seed::Department);
-        form->btnDepartment->click();
+        TestProgram::Press(form->btnDepartment);
     }
-    form->edtName->setText(QStringLiteral("商砼直进直出"));
-    form->edtSite->setText(QStringLiteral("三层楼板"));
+    TestProgram::TypeInto(form->edtName, QStringLiteral("商砼直进直出"));
+    TestProgram::TypeInto(form->edtSite, QStringLiteral("三层楼板"));
     ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
     const QString number = form->DocNo();
     const QStringList texts = {QStringLiteral("直进直出单"),
@@ -654,7 +654,7 @@ TEST_P(Prints, CountsPrintOnTheirForms)
     const int rebar = TestProgram::Cell(grid, 0, QStringLiteral("材料编号")) == Seed::Rebar ? 0 : 1;
     ASSERT_TRUE(app().TypeCell(grid, rebar, QStringLiteral("实际数量"), QStringLiteral("98"), Qt::Key_Tab));
     ASSERT_TRUE(app().TypeCell(grid, 1 - rebar, QStringLiteral("实际数量"), QStringLiteral("201"), Qt::Key_Tab));
-    form->memRemark->setPlainText(QStringLiteral("月末盘点\n钢筋短少两吨"));
+    TestProgram::TypeInto(form->memRemark, QStringLiteral("月末盘点\n钢筋短少两吨"));
     ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
     const QString number = form->DocNo();
     const QList<Line> lines = {
@@ -703,7 +703,7 @@ TEST_P(Prints, OpeningRegistrationPrintsOnItsForm)
 {
     auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(testenv::StartRegistration(app(), form));
     const QList<Line> lines = {{Seed::Rebar,
                                 QStringLiteral("螺纹钢"),
                                 QStringLiteral("5"),
@@ -717,7 +717,7 @@ TEST_P(Prints, OpeningRegistrationPrintsOnItsForm)
                                 QStringLiteral("4,500.00"),
                                 {}}};
     EnterLines(form, form->LineGrid(), lines);
-    form->mmoRemark->setPlainText(QStringLiteral("开工前库存"));
+    TestProgram::TypeInto(form->mmoRemark, QStringLiteral("开工前库存"));
     ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
     ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("126")), form->DocNo(),
                    {QStringLiteral("材料期初登记单"), QStringLiteral("工程名称：") + Seed::ProName,
@@ -751,7 +751,7 @@ TEST_P(Prints, StockListsPrintWithoutInternalColumns)
         ASSERT_NE(form, nullptr);
         form->tlLeftList->forEachNode([&](platform::TdxTreeListNode *node) {
             if (node->text(0) == c.rowText)
-                form->tlLeftList->setFocusedNode(node);
+                TestProgram::Choose(form->tlLeftList, node);
         });
         ASSERT_TRUE(form->tlLeftList->focusedNode() && form->tlLeftList->focusedNode()->text(0) == c.rowText);
         ASSERT_EQ(form->tlMatInfo->count(), 2);
@@ -800,7 +800,7 @@ TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
     auto *loss = app().OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
     ASSERT_NE(loss, nullptr);
     ASSERT_TRUE(app().Click(loss, QStringLiteral("新增单据")));
-    loss->edtName->setText(QStringLiteral("受潮"));
+    TestProgram::TypeInto(loss->edtName, QStringLiteral("受潮"));
     EnterLines(loss, loss->LineGrid(), {{Seed::Cement, {}, QStringLiteral("2"), {}, {}, {}}});
     ASSERT_TRUE(SaveSplitting(loss)) << app().MessageTexts().join('|').toStdString();
     const QString lossNo = loss->DocNo();
@@ -948,8 +948,8 @@ TEST_P(Prints, PrintsAreRefusedWhereTheyCannotBeMade)
     bool asked = false;
     app().AnswerNext<flow::TReceiptAuditForm>([&](flow::TReceiptAuditForm &dialog) {
         asked = true;
-        dialog.cbbAuditOpinion->setCurrentText(flow::kOpinionAgree);
-        dialog.btnOK->click();
+        TestProgram::Choose(dialog.cbbAuditOpinion, flow::kOpinionAgree);
+        TestProgram::Press(dialog.btnOK);
     });
     ASSERT_TRUE(app().Click(stockIn, QStringLiteral("审核")));
     EXPECT_TRUE(asked);
@@ -999,11 +999,11 @@ TEST_P(Prints, TheKeeperPrintedIsTheDocumentsDepots)
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
     AnswerDepot(Seed::OtherDepot);
-    form->btnLibNo->click();
+    TestProgram::Press(form->btnLibNo);
     ASSERT_EQ(form->edtLibNo->text(), Seed::OtherDepot);
     EnterLines(form, form->LineGrid(), {{Seed::Rebar, {}, QStringLiteral("5"), QStringLiteral("4000"), {}, {}}});
     app().AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
     ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！"))) << app().MessageTexts().join('|').toStdString();
     const QString number = form->DocNo();

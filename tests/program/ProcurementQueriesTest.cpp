@@ -171,9 +171,9 @@ protected:
     // A date box ticked with the day, or left unticked for no day.
     static void SetDays(QCheckBox *box, QDateEdit *date, const QDate &day)
     {
-        box->setChecked(day.isValid());
+        TestProgram::Tick(box, day.isValid());
         if (day.isValid())
-            date->setDate(day);
+            TestProgram::PickDate(date, day);
     }
     QStringList Refusals(QWidget *form, const QString &command)
     {
@@ -242,9 +242,9 @@ TEST_P(ProcurementQueries, SummaryShowsArrivedAgainstPlannedPerLine)
     EXPECT_DOUBLE_EQ(Number(lines, 0, "未到货数量"), -100);
 
     // 全部采购明细: every line of every plan, narrowed by material number and name
-    form->pgcBottom->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcBottom, 1);
     EXPECT_EQ(form->pgcTop->currentIndex(), 1);
-    form->btnSearchLines->click();
+    TestProgram::Press(form->btnSearchLines);
     EXPECT_EQ(form->tlAllLines->count(), 4);
     // only shown: the lines are kept in the grid's store, as the other long read-only lists
     EXPECT_TRUE(form->tlAllLines->hasRowStore());
@@ -255,7 +255,7 @@ TEST_P(ProcurementQueries, SummaryShowsArrivedAgainstPlannedPerLine)
     for (const auto &n : narrowed) {
         TestProgram::TypeInto(form->edtResNo, QString::fromUtf8(n.resNo));
         TestProgram::TypeInto(form->edtResName, QString::fromUtf8(n.name));
-        form->btnSearchLines->click();
+        TestProgram::Press(form->btnSearchLines);
         EXPECT_EQ(form->tlAllLines->count(), n.rows) << n.resNo << "/" << n.name;
     }
     EXPECT_DOUBLE_EQ(Number(form->tlAllLines, RowOf(form->tlAllLines, "材料编号", Seed::Cement), "未到货数量"), 40);
@@ -301,20 +301,20 @@ TEST_P(ProcurementQueries, SummaryFiltersPlansByTextsAndWholeDays)
         TestProgram::TypeInto(form->edtHandled, QString::fromUtf8(c.handled));
         SetDays(form->chkBegin, form->dtpBegin, c.from);
         SetDays(form->chkEnd, form->dtpEnd, c.to);
-        form->btnSearchPlans->click();
+        TestProgram::Press(form->btnSearchPlans);
         EXPECT_EQ(ColumnTexts(form->tlPlans, "采购单号").join(','), QString::fromUtf8(c.found))
             << c.no << "|" << c.name << "|" << c.handled << "|" << c.from.toString().toStdString() << "|"
             << c.to.toString().toStdString();
     }
 
     // 经办人 picked from the employees
-    form->chkBegin->setChecked(false);
-    form->chkEnd->setChecked(false);
+    TestProgram::Tick(form->chkBegin, false);
+    TestProgram::Tick(form->chkEnd, false);
     TestProgram::TypeInto(form->edtPlanName, QString());
     app().AnswerPicker(Seed::OtherEmployee);
-    form->btnHandled->click();
+    TestProgram::Press(form->btnHandled);
     EXPECT_EQ(form->edtHandled->text(), Seed::OtherEmployee);
-    form->btnSearchPlans->click();
+    TestProgram::Press(form->btnSearchPlans);
     EXPECT_EQ(ColumnTexts(form->tlPlans, "采购单号"), QStringList{QStringLiteral("CG-B")});
 }
 
@@ -378,27 +378,27 @@ TEST_P(ProcurementQueries, SummaryPrintsReadBack)
     // nothing to print yet
     EXPECT_EQ(Refusals(form, QStringLiteral("打印当前采购单")), QStringList{QStringLiteral("没有选中单据！")});
     Plan(QStringLiteral("CG-E"), QStringLiteral("空单"), Seed::Employee, QDateTime::currentDateTime(), {});
-    form->btnSearchPlans->click();
+    TestProgram::Press(form->btnSearchPlans);
     EXPECT_EQ(Refusals(form, QStringLiteral("打印当前采购单")), QStringList{QStringLiteral("没有单据明细不予打印!")});
 
     SeedReceipts();
     Plan(QStringLiteral("CG-P"), QStringLiteral("钢筋打印"), Seed::Employee, QDateTime::currentDateTime().addSecs(60),
          {{Seed::Rebar, 150, 11}, {Seed::Cement, 40, 450}});
-    form->btnSearchPlans->click();
+    TestProgram::Press(form->btnSearchPlans);
     ASSERT_TRUE(TestProgram::ClickRow(form->tlPlansView, QStringLiteral("CG-P")));
     ExpectPrinted(app().Print(form, QStringLiteral("打印当前采购单")), QStringLiteral("采购计划汇总采购单.xml"),
                   {QStringLiteral("CG-P"), QStringLiteral("钢筋打印"), Seed::Rebar, QStringLiteral("螺纹钢"),
                    QStringLiteral("130"), QStringLiteral("1,165"), Seed::Cement, QStringLiteral("19,650")});
 
     TestProgram::TypeInto(form->edtPlanNo, QStringLiteral("CG"));
-    form->btnSearchPlans->click();
+    TestProgram::Press(form->btnSearchPlans);
     ExpectPrinted(app().Print(form, QStringLiteral("打印采购单列表")), QStringLiteral("采购计划汇总列表.xml"),
                   {QStringLiteral("CG-P"), QStringLiteral("CG-E"), QStringLiteral("采购单编号：CG"),
                    form->dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd"))});
 
-    form->pgcBottom->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcBottom, 1);
     TestProgram::TypeInto(form->edtResNo, Seed::Rebar);
-    form->btnSearchLines->click();
+    TestProgram::Press(form->btnSearchLines);
     ExpectPrinted(app().Print(form, QStringLiteral("打印全部采购明细")), QStringLiteral("采购计划汇总采购明细.xml"),
                   {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("150"), QStringLiteral("1,165")});
 }
@@ -482,25 +482,25 @@ TEST_P(ProcurementQueries, ContractSearchFindsByEveryField)
         TestProgram::TypeInto(form->edtSupplier, QString::fromUtf8(c.supplier));
         SetDays(form->chkBegin, form->dtpBegin, c.from);
         SetDays(form->chkEnd, form->dtpEnd, c.to);
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_EQ(ColumnTexts(form->tlContracts, "合同编号").join(','), QString::fromUtf8(c.found))
             << c.no << "|" << c.orgNo << "|" << c.content << "|" << c.name << "|" << c.supplier;
     }
-    form->chkBegin->setChecked(false);
-    form->chkEnd->setChecked(false);
+    TestProgram::Tick(form->chkBegin, false);
+    TestProgram::Tick(form->chkEnd, false);
     TestProgram::TypeInto(form->edtSupplier, QString());
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
 
     // the supplier picked: its contracts by identifier, although the name typed would find more
     app().AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_EQ(ColumnTexts(form->tlContracts, "合同编号"), QStringList{QStringLiteral("HT-A")});
 
     // totals per contract, the list's footer, the lines and the text of the focused contract
     TestProgram::TypeInto(form->edtSupplier, QString());
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     const int b = RowOf(form->tlContracts, "合同编号", QStringLiteral("HT-B"));
     ASSERT_GE(b, 0);
     EXPECT_DOUBLE_EQ(Number(form->tlContracts, b, "数量"), 10);
@@ -523,21 +523,21 @@ TEST_P(ProcurementQueries, ContractPrintsReadBack)
               QStringList{QStringLiteral("单据列表没有数据，不予打印!")});
     Contract(QStringLiteral("HT-E"), QStringLiteral("E"), QStringLiteral("空合同"), Seed::Supplier,
              QDateTime::currentDateTime(), {}, {});
-    compare->btnSearch->click();
+    TestProgram::Press(compare->btnSearch);
     EXPECT_EQ(Refusals(compare, QStringLiteral("打印当前采购合同与入库对比")),
               QStringList{QStringLiteral("没有单据明细不予打印!")});
 
     SeedReceipts();
     Contract(QStringLiteral("HT-P"), QStringLiteral("ZH-9"), QStringLiteral("钢筋打印"), Seed::Supplier,
              QDateTime::currentDateTime().addSecs(60), QStringLiteral("合同正文"), {{Seed::Rebar, 100, 11}});
-    compare->btnSearch->click();
+    TestProgram::Press(compare->btnSearch);
     ASSERT_TRUE(TestProgram::ClickRow(compare->tlContractsView, QStringLiteral("HT-P")));
     ExpectPrinted(app().Print(compare, QStringLiteral("打印当前采购合同与入库对比")),
                   QStringLiteral("采购合同入库对比表.xml"),
                   {QStringLiteral("HT-P"), Seed::Supplier, Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("80"),
                    QStringLiteral("760"), QStringLiteral("1,100")});
     TestProgram::TypeInto(compare->edtContractNo, QStringLiteral("HT"));
-    compare->btnSearch->click();
+    TestProgram::Press(compare->btnSearch);
     ExpectPrinted(
         app().Print(compare, QStringLiteral("打印采购合同与入库列表")), QStringLiteral("采购合同入库对比列表.xml"),
         {QStringLiteral("HT-P"), QStringLiteral("HT-E"), QStringLiteral("钢筋打印"), QStringLiteral("合同编号：HT")});
@@ -549,11 +549,11 @@ TEST_P(ProcurementQueries, ContractPrintsReadBack)
                   {QStringLiteral("HT-P"), QStringLiteral("钢筋打印"), Seed::Rebar, QStringLiteral("宝钢"),
                    QStringLiteral("1,100")});
     TestProgram::TypeInto(search->edtContractOrgNo, QStringLiteral("ZH"));
-    search->btnSearch->click();
+    TestProgram::Press(search->btnSearch);
     ExpectPrinted(app().Print(search, QStringLiteral("打印采购合同列表")), QStringLiteral("采购合同查询列表.xml"),
                   {QStringLiteral("HT-P"), QStringLiteral("原始编号：ZH"), QStringLiteral("1,100")});
     TestProgram::TypeInto(search->edtContractOrgNo, QStringLiteral("没有这个"));
-    search->btnSearch->click();
+    TestProgram::Press(search->btnSearch);
     EXPECT_EQ(Refusals(search, QStringLiteral("打印采购合同列表")),
               QStringList{QStringLiteral("单据列表没有数据，不予打印!")});
 }
@@ -623,8 +623,8 @@ TEST_P(ProcurementQueries, SeededProjectFiguresEqualTheStoredLines)
         }
     }
     // 全部采购明细: every line of both plans, the newer plan (CG-02) first, each figure as in the plan's grid
-    summary->pgcBottom->setCurrentIndex(1);
-    summary->btnSearchLines->click();
+    TestProgram::Choose(summary->pgcBottom, 1);
+    TestProgram::Press(summary->btnSearchLines);
     const auto allLines = stored("tbPurchasePlanDetail", "PLANNO", QStringLiteral("CG-02")) +
                           stored("tbPurchasePlanDetail", "PLANNO", QStringLiteral("CG-01"));
     ASSERT_EQ(summary->tlAllLines->count(), allLines.size());

@@ -6,8 +6,9 @@
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/organisation/OrganisationTables.h"
-#include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "program/Program.h"
@@ -17,7 +18,6 @@
 #include "shell/ShellRegistry.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
-#include "ledger/MovementKinds.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
@@ -65,7 +65,7 @@ TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("12.5")));
     EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("数量"))), 12.5);
     p.AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
@@ -217,7 +217,7 @@ TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
             if (auto *label = dlg.findChild<QLabel *>(QStringLiteral("lblFailure")); label && label->isVisibleTo(&dlg))
                 failure = label->text();
             if (sqlite) // "测试连接" on the missing file says so, and makes no file either
-                dlg.findChild<QPushButton *>(QStringLiteral("btnTest"))->click();
+                TestProgram::Press(dlg.findChild<QPushButton *>(QStringLiteral("btnTest")));
             dlg.reject();
         });
     };

@@ -57,7 +57,7 @@ TEST_P(PurchaseChain, ADocumentWithoutLinesIsNotStored)
             m.header(p, form);
         }
         ASSERT_EQ(form->LineGrid()->count(), 1);
-        form->LineGrid()->setFocusedNode(form->LineGrid()->item(0));
+        TestProgram::Choose(form->LineGrid(), form->LineGrid()->item(0));
         ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
         ASSERT_EQ(form->LineGrid()->count(), 0);
         const QString number = form->DocNo();

@@ -48,7 +48,7 @@ protected:
     void PickSupplier(purchase::TPurchaseContractForm *form, const QString &supplier)
     {
         app().AnswerPicker(supplier);
-        form->btnSupplier->click();
+        TestProgram::Press(form->btnSupplier);
     }
     // 新增单据, the name typed, the supplier picked (when given), one line of the material with quantity and price.
     bool StartContract(purchase::TPurchaseContractForm *form, const QString &resNo, const QString &quantity,
@@ -138,10 +138,10 @@ TEST_P(PurchaseContract, FromTheMainWindowThroughExcelApprovalAndPrints)
 
     // the contract's text on its page, several lines kept exactly
     const QString content = QStringLiteral("一、交货地点：一号楼工地\n二、付款方式：到货验收后三十日内付清");
-    form->Pages()->setCurrentWidget(form->mmoContent);
-    form->mmoContent->setPlainText(content);
+    TestProgram::Choose(form->Pages(), form->mmoContent);
+    TestProgram::TypeInto(form->mmoContent, content);
     const QDate arrival = QDate::currentDate().addDays(10);
-    form->dtpContractDate->setDate(arrival);
+    TestProgram::PickDate(form->dtpContractDate, arrival);
     const QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);
@@ -404,13 +404,14 @@ TEST_P(PurchaseContract, AStockInNamesAContractOfTheProject)
             listed << contracts->item(i)->text(purchase::idcNo);
         EXPECT_TRUE(TestProgram::DoubleClickRow(picker->ListView(purchase::TImportPage::Contract), older));
     });
-    stockIn->btnContractNo->click();
+    TestProgram::Press(stockIn->btnContractNo);
     EXPECT_EQ(title, QStringLiteral("导入采购合同材料"));
     EXPECT_EQ(listed.size(), 2);
     EXPECT_EQ(listed.value(1), older);
     EXPECT_EQ(stockIn->edtContractNo->text(), older);
-    p.AnswerNext<QDialog>([](QDialog &dlg) { dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
-    stockIn->btnContractNo->click();
+    p.AnswerNext<QDialog>(
+        [](QDialog &dlg) { TestProgram::Press(dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))); });
+    TestProgram::Press(stockIn->btnContractNo);
     EXPECT_EQ(stockIn->edtContractNo->text(), older);
 
     // the bank data: by identifier, by name, and nothing to look for

@@ -152,12 +152,12 @@ TEST_P(PurchaseDocFiles, AttachmentsKeepTheStoredListTrue)
     // deleting: No keeps everything; Yes takes the path out of the stored list, then the file
     ASSERT_TRUE(ShowDocument(p, form, number));
     platform::TdxTreeList *list = form->Attachments()->List();
-    list->setFocusedNode(list->item(0));
+    TestProgram::Choose(list, list->item(0));
     p.Messages().QueueButton(platform::mrNo);
     p.Click(form, QStringLiteral("delfile"));
     EXPECT_TRUE(QFile::exists(quote));
     EXPECT_EQ(StoredFileList(number), Lines({quote, theirs, contract}));
-    list->setFocusedNode(list->item(0));
+    TestProgram::Choose(list, list->item(0));
     p.Messages().QueueButton(platform::mrYes);
     p.Click(form, QStringLiteral("delfile"));
     EXPECT_FALSE(QFile::exists(quote));
@@ -208,7 +208,7 @@ TEST_P(PurchaseDocFiles, TheArrivalReminderListsTheDocumentsDueToday)
                     remind = box;
             ASSERT_NE(remind, nullptr);
             ASSERT_TRUE(remind->isEnabled());
-            remind->setChecked(true);
+            TestProgram::Tick(remind, true);
             ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
             ASSERT_EQ(p.Value(Sql("SELECT ARRIVALREMIND FROM $T WHERE $N=?"), {number}).toInt(), 1);
         }

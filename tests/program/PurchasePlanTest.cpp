@@ -82,7 +82,7 @@ protected:
     // The button of a line cell pressed (the column's button, as the user clicks it in the focused row).
     static void PressCellButton(platform::TdxTreeList *lines, int row, const QString &caption)
     {
-        lines->setFocusedNode(lines->item(row));
+        TestProgram::Choose(lines, lines->item(row));
         const int column = TestProgram::Column(lines, caption);
         lines->column(column)->OnButtonClick(lines, lines->item(row), column);
     }
@@ -141,10 +141,10 @@ TEST_P(PurchasePlan, FromTheMainWindowThroughSuppliersExcelApprovalAndPrint)
         EXPECT_EQ(TestProgram::Cell(lines, i, QStringLiteral("主要供应商")), Seed::Supplier);
 
     // the expected arrival and its reminder, a remark of several lines
-    form->dtArrival->setDate(QDate::currentDate().addDays(3));
-    form->chkArrivalRemind->setChecked(true);
+    TestProgram::PickDate(form->dtArrival, QDate::currentDate().addDays(3));
+    TestProgram::Tick(form->chkArrivalRemind, true);
     const QString remark = QStringLiteral(" 分两批到货\n第二批另行通知 ");
-    form->memRemark->setPlainText(remark);
+    TestProgram::TypeInto(form->memRemark, remark);
     const QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);
@@ -265,7 +265,7 @@ TEST_P(PurchasePlan, TheStockInTakesAPlanNumberFromThePlansOfTheProject)
     ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
     ASSERT_TRUE(stockIn->btnPlanNo->isVisible() && stockIn->btnPlanNo->isEnabled());
     p.AnswerRow(QStringLiteral("QDialog"), number);
-    stockIn->btnPlanNo->click();
+    TestProgram::Press(stockIn->btnPlanNo);
     EXPECT_EQ(stockIn->edtPlanNo->text(), number);
     ASSERT_TRUE(p.Click(stockIn, QStringLiteral("取消单据")));
 }

@@ -87,8 +87,8 @@ protected:
                 *offered << f.tlValueList->item(i)->text();
             const auto found = f.tlValueList->findItems(place, Qt::MatchExactly);
             ASSERT_FALSE(found.isEmpty()) << place.toStdString();
-            f.tlValueList->setCurrentItem(found.first());
-            f.btnOK->click();
+            TestProgram::Choose(f.tlValueList, found.first());
+            TestProgram::Press(f.btnOK);
         });
         return offered;
     }
@@ -126,7 +126,7 @@ TEST_P(PurchaseRequisition, FromTheMainWindowThroughExcelApprovalAndPrint)
     // the place of use: the places of this project only; Yes writes it into every line
     const auto offered = AnswerPlace(QStringLiteral("地下室底板"));
     p.Messages().AnswerWhenText(QStringLiteral("是否填写到全部明细？"), platform::mrYes);
-    lines->setFocusedNode(lines->item(rebar));
+    TestProgram::Choose(lines, lines->item(rebar));
     form->PickPlaceOfUse();
     EXPECT_EQ(*offered, QStringList{QStringLiteral("地下室底板")});
     EXPECT_EQ(TestProgram::Cell(lines, rebar, QStringLiteral("使用部位")), QStringLiteral("地下室底板"));
@@ -161,7 +161,7 @@ TEST_P(PurchaseRequisition, FromTheMainWindowThroughExcelApprovalAndPrint)
     EXPECT_DOUBLE_EQ(total.toDouble(), 17.5);
 
     const QString remark = QStringLiteral(" 主体结构, 分两批\n第二批另行申请 ");
-    form->mmoRemark->setPlainText(remark);
+    TestProgram::TypeInto(form->mmoRemark, remark);
     const QStringList said = Save(form);
     ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esNone);
@@ -246,7 +246,7 @@ TEST_P(PurchaseRequisition, AWriteTheDatabaseRefusesRollsTheSaveBackAndKeepsTheE
     platform::TdxTreeList *lines = form->LineGrid();
     for (int i = 0; i < lines->count(); ++i)
         lines->item(i)->setSelected(false);
-    lines->setFocusedNode(lines->item(Row(lines, Seed::Cement)));
+    TestProgram::Choose(lines, lines->item(Row(lines, Seed::Cement)));
     lines->item(Row(lines, Seed::Cement))->setSelected(true);
     ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
     said = Save(form);

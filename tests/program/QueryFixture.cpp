@@ -70,7 +70,7 @@ bool ShowTab(TestProgram &app, const QString &title)
     QTabWidget *pages = host->PageControl();
     for (int i = 0; i < pages->count(); ++i)
         if (pages->tabText(i) == title)
-            pages->setCurrentIndex(i);
+            TestProgram::Choose(pages, i);
     TestProgram::ProcessEvents();
     return host->GetActiveTitle() == title;
 }
@@ -126,7 +126,7 @@ int StopWhileStreaming(TestProgram &app, const std::function<void()> &run, senva
     }
     EXPECT_GE(grid->count(), 100);
     EXPECT_TRUE(search->isEnabled()); // the window answers while the rest comes
-    view->stopButton()->click();
+    TestProgram::Press(view->stopButton());
     if (!senvara::platform::WaitForRows(grid) || !grid->rowsStopped()) {
         ADD_FAILURE() << "the list did not stop";
         return -1;

@@ -44,7 +44,7 @@ protected:
         if (!form || !app().Click(form, QStringLiteral("新增单据")))
             return nullptr;
         testenv::AnswerProjectPicker(app(), Seed::ProName);
-        form->btnProName->click();
+        TestProgram::Press(form->btnProName);
         return form;
     }
     // A click on the row's check box of that column, answering whether it goes to every row.
@@ -82,9 +82,9 @@ TEST_P(QuickEntryProgramTest, ASheetTypedBecomesItsModulesDocumentsAndGoesBackAg
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     ASSERT_EQ(form->tlData->count(), 1);
     testenv::AnswerProjectPicker(p, Seed::ProName);
-    form->btnProName->click();
+    TestProgram::Press(form->btnProName);
     EXPECT_EQ(form->edtProName->text(), Seed::ProName);
-    form->edtRecName->setText(QStringLiteral("三月进出"));
+    TestProgram::TypeInto(form->edtRecName, QStringLiteral("三月进出"));
 
     // the first row: material from the docked browser, the supplier and the recipient picked, date, number,
     // depot, quantity and price typed; a direct in-out row, as a new row is
@@ -193,7 +193,7 @@ TEST_P(QuickEntryProgramTest, AnImportedSheetIsGeneratedUntilTheUserCancels)
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, form, [form] {
         if (form->Progress() && form->Progress()->Position() >= 1)
-            form->Progress()->btnCancel->click();
+            TestProgram::Press(form->Progress()->btnCancel);
     });
     watch.start();
     said = int(p.MessageTexts().size());
@@ -272,7 +272,7 @@ TEST_P(QuickEntryProgramTest, AGeneratedRowKeepsItsFiguresAndTheErrorPageClearsW
         << refusal.toStdString();
     EXPECT_EQ(form->EditStatus(), shell::esAlter);
     // the tools that change the stored sheet wait for the edit to end
-    form->edtDate->setText(QStringLiteral("+1"));
+    TestProgram::TypeInto(form->edtDate, QStringLiteral("+1"));
     said = int(p.MessageTexts().size());
     ASSERT_TRUE(p.Click(form, QStringLiteral("修改日期")));
     ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, form->tlRecList, 0), QStringLiteral("删除单据")));
@@ -286,9 +286,9 @@ TEST_P(QuickEntryProgramTest, AGeneratedRowKeepsItsFiguresAndTheErrorPageClearsW
     ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, form->tlRecList, 0), QStringLiteral("删除单据")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickData")), 0);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 1);
-    form->NxPageControl1->setCurrentIndex(2);
+    TestProgram::Choose(form->NxPageControl1, 2);
     testenv::AnswerProjectPicker(p, Seed::ProName);
-    form->SpeedButton1->click();
+    TestProgram::Press(form->SpeedButton1);
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_EQ(form->DBGrid1->count(), 1);
     EXPECT_EQ(TestProgram::Cell(form->DBGrid1, 0, QStringLiteral("单据编号")), number);
@@ -296,7 +296,7 @@ TEST_P(QuickEntryProgramTest, AGeneratedRowKeepsItsFiguresAndTheErrorPageClearsW
     said = int(p.MessageTexts().size());
     // the page's own 删除 (the docked material browser has one too)
     ASSERT_TRUE(form->Button2->isEnabled());
-    form->Button2->click();
+    TestProgram::Press(form->Button2);
     TestProgram::ProcessEvents();
     EXPECT_EQ(Said(said), QStringLiteral("确定删除查询出的单据？|完成！删除单据1张。"));
     EXPECT_EQ(form->DBGrid1->count(), 0);

@@ -237,7 +237,7 @@ protected:
                                  if (row.state == FormState::OtherPayment) {
                                      auto *type = w->findChild<QComboBox *>(QStringLiteral("cbbType"));
                                      ASSERT_NE(type, nullptr);
-                                     type->setCurrentText(QStringLiteral("其他付款"));
+                                     TestProgram::Choose(type, QStringLiteral("其他付款"));
                                  }
                                  state = row.state == FormState::RightOnly ? WindowRightState(w, Text(row.name))
                                                                            : WindowState(w, Text(row.name));
@@ -247,7 +247,7 @@ protected:
                                  ASSERT_NE(button, nullptr);
                                  const int seen = app().DialogsSeen().size();
                                  const QSet<QWidget *> shown = ShownWindows();
-                                 Opening(Text(row.opens), [&] { button->click(); });
+                                 Opening(Text(row.opens), [&] { TestProgram::Press(button); });
                                  EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                                      << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))
@@ -457,7 +457,7 @@ void ReachabilityOf<Param>::WalkRows(const QList<ReachRow> &rows)
             ASSERT_NE(entry, nullptr);
             {
                 const QSignalBlocker quiet(form->tlRptList);
-                form->tlRptList->setCurrentItem(entry);
+                TestProgram::Choose(form->tlRptList, entry);
             }
             p.AnswerProjectPicker(TestProgram::Seed::ProName);
             p.Click(form, QStringLiteral("btnGetProject"));

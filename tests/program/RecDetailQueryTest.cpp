@@ -183,12 +183,12 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请输入查询条件或勾选时间过滤！")));
     EXPECT_EQ(form->tlMatInfo->count(), 0);
     // the period alone is a condition: both projects
-    form->ckbDate->setChecked(true);
-    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 10));
+    TestProgram::Tick(form->ckbDate, true);
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 10));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), (QStringList{"RK-001", "RK-009"}));
-    form->ckbDate->setChecked(false);
+    TestProgram::Tick(form->ckbDate, false);
 
     form = OpenWithProject();
     ASSERT_NE(form, nullptr);
@@ -204,19 +204,19 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     TestProgram::TypeInto(form->edtRecNo, QStringLiteral("RK"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"RK-001"});
-    form->ckbLike->setChecked(false);
+    TestProgram::Tick(form->ckbLike, false);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->tlMatInfo->count(), 0);
-    form->ckbLike->setChecked(true);
+    TestProgram::Tick(form->ckbLike, true);
     TestProgram::TypeInto(form->edtRecNo, QStringLiteral("%"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->tlMatInfo->count(), 0);
-    form->edtRecNo->clear();
+    TestProgram::TypeInto(form->edtRecNo, QString());
     // a receiver: the issue only
     TestProgram::TypeInto(form->edtMatStaff, QStringLiteral("王五"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"LL-001"});
-    form->edtMatStaff->clear();
+    TestProgram::TypeInto(form->edtMatStaff, QString());
 
     // the project's name typed over keeps the picked project in force, with or without another condition;
     // the project box emptied drops it
@@ -228,10 +228,10 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     TestProgram::TypeInto(form->edtRecNo, QStringLiteral("RK"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"RK-001"});
-    form->edtProName->clear();
+    TestProgram::TypeInto(form->edtProName, QString());
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), (QStringList{"RK-001", "RK-009"}));
-    form->edtRecNo->clear();
+    TestProgram::TypeInto(form->edtRecNo, QString());
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请输入查询条件或勾选时间过滤！")));
@@ -269,7 +269,7 @@ TEST_P(RecDetailQueryTest, APickedSupplierFindsItsDocumentsATypedOneByName)
         SCOPED_TRACE(c.name);
         if (c.typedOver)
             TestProgram::TypeInto(form->edtSupplier, part);
-        form->ckbLike->setChecked(c.fuzzy);
+        TestProgram::Tick(form->ckbLike, c.fuzzy);
         app().Messages().Clear();
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
         EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();

@@ -87,7 +87,7 @@ TEST_P(RecTrackingTest, AStockInIsFollowedThroughItsIssueAndPrinted)
         dialog->grab().save(QDir(shots).filePath(QStringLiteral("tracking-flow.png")));
 
     // the material of the flow into the conditions, then 查询: the lines of both documents
-    dialog->tlMatInfo->setFocusedNode(dialog->tlMatInfo->item(0));
+    TestProgram::Choose(dialog->tlMatInfo, dialog->tlMatInfo->item(0));
     dialog->TakeFlowMaterial();
     EXPECT_EQ(dialog->edtResNo->text(), Seed::Rebar);
     ASSERT_TRUE(p.Click(dialog, QStringLiteral("查询")));
@@ -191,7 +191,7 @@ TEST_P(RecTrackingTest, SortedGridsActOnTheRowClicked)
     ASSERT_TRUE(dialog->isVisible());
 
     // the lines of the project, sorted by 数量 either way: the line double-clicked opens its document
-    dialog->edtResNo->clear();
+    TestProgram::TypeInto(dialog->edtResNo, QString());
     ASSERT_TRUE(p.Click(dialog, QStringLiteral("查询")));
     const QStringList before = Column(dialog->dxTreeList1, rcRecNo);
     ASSERT_EQ(before.size(), 2);
@@ -230,7 +230,7 @@ TEST_P(RecTrackingTest, SortedGridsActOnTheRowClicked)
         SCOPED_TRACE(resNo.toStdString());
         ASSERT_TRUE(TestProgram::ClickRow(dialog->tlMatInfo->view(), resNo));
         EXPECT_EQ(dialog->edtResNo->text(), resNo);
-        dialog->edtResNo->clear();
+        TestProgram::TypeInto(dialog->edtResNo, QString());
         ASSERT_TRUE(TestProgram::DoubleClickRow(dialog->tlMatInfo->view(), resNo));
         EXPECT_EQ(dialog->edtResNo->text(), resNo);
         EXPECT_EQ(Column(dialog->dxTreeList1, rcRecNo), QStringList{number});

@@ -148,31 +148,31 @@ TEST_P(ReceiptEditor, ReceivingReturnsAndOpeningBalancesWritesWhatTheyReceived)
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(2)).Unpaid, -200);
 
         // 自动收款: the return first, everything in full, the total with three decimals
-        f.btnAutoPay->click();
+        TestProgram::Press(f.btnAutoPay);
         EXPECT_EQ(Column(f, QStringLiteral("对应单据")),
                   (QStringList{QStringLiteral("TH-R-1"), QStringLiteral("QC-R-1"), QStringLiteral("QC-R-2")}));
         EXPECT_EQ(Amounts(f), (QList<double>{-300, 200, 400}));
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("300.000"));
 
         int said = p.MessageTexts().size();
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.EditState(), pesBrowse);
         EXPECT_DOUBLE_EQ(Received(QStringLiteral("TH-R-1")), 300);
         EXPECT_DOUBLE_EQ(Settled(QStringLiteral("QC-R-2")), 400);
 
         // on paper: the receipt's template with its number, the documents and the amounts
-        testenv::ExpectPrinted(p.PrintBy([&] { f.btnPrint->click(); }), QStringLiteral("收款单.xml"),
+        testenv::ExpectPrinted(p.PrintBy([&] { TestProgram::Press(f.btnPrint); }), QStringLiteral("收款单.xml"),
                                {no, QStringLiteral("TH-R-1"), QStringLiteral("QC-R-2"), Seed::Supplier,
                                 QStringLiteral("400"), QStringLiteral("300")});
 
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         EXPECT_FALSE(f.btnAlter->isEnabled());
         // taking approval back asks, then the amounts go and the total shows 0
         p.Messages().QueueButton(platform::mrYes);
         said = p.MessageTexts().size();
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_TRUE(SaidSince(said).contains(pay_text::AskUnaudit)) << SaidSince(said).join('|').toStdString();
         EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！")));
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
@@ -183,18 +183,18 @@ TEST_P(ReceiptEditor, ReceivingReturnsAndOpeningBalancesWritesWhatTheyReceived)
             p.Value(QStringLiteral("SELECT SUM(ABS(PAIDRECV)) FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}).toDouble(),
             0);
         said = p.MessageTexts().size();
-        f.btnAudit->click();
+        TestProgram::Press(f.btnAudit);
         EXPECT_FALSE(SaidSince(said).contains(QStringLiteral("本次收款金额列不允许为0！")))
             << SaidSince(said).join('|').toStdString();
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         p.Messages().QueueButton(platform::mrYes);
-        f.btnReturnAudit->click();
+        TestProgram::Press(f.btnReturnAudit);
         EXPECT_TRUE(f.btnAlter->isEnabled());
 
         // altered: 自动收款 again and saved, the stored lines are rewritten, not added to
-        f.btnAlter->click();
-        f.btnAutoPay->click();
-        f.btnSave->click();
+        TestProgram::Press(f.btnAlter);
+        TestProgram::Press(f.btnAutoPay);
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(f.EditState(), pesBrowse);
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT KIND FROM tbPayRec WHERE PAYRECNO=?"), {no}).toInt(), 2);
@@ -237,38 +237,39 @@ TEST_P(ReceiptEditor, TheHeaderIsCheckedAndCancelGivesTheNumberBack)
             const QString reserved = f.edtRecNo->text();
             ASSERT_FALSE(reserved.isEmpty());
             // nothing loads while the project or supplier is missing; each missing part is named
-            f.btnLoadRec->click();
+            TestProgram::Press(f.btnLoadRec);
             EXPECT_EQ(f.tlPayList->count(), 0);
             const auto saying = [&] {
                 const int said = p.MessageTexts().size();
-                f.btnSave->click();
+                TestProgram::Press(f.btnSave);
                 return SaidSince(said);
             };
-            // the open project comes preset; without one the save asks for it
+            // the open project comes preset in a field only its picker fills (the user cannot empty it); the
+            // picker gives it again
             EXPECT_EQ(f.edtProName->text(), Seed::ProName);
-            f.edtProName->clear();
-            EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择项目！")});
+            EXPECT_TRUE(f.edtProName->isReadOnly());
             p.AnswerProjectPicker(Seed::ProName);
-            f.btnProName->click();
+            TestProgram::Press(f.btnProName);
             EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择往来单位！")});
             p.AnswerPicker(Seed::Supplier);
-            f.btnUnt->click();
+            TestProgram::Press(f.btnUnt);
             ASSERT_EQ(f.tlPayList->count(), 1);
             EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择经办人！")});
             p.AnswerPicker(Seed::Employee);
-            f.btnManager->click();
+            TestProgram::Press(f.btnManager);
             // nothing received on any line, and an amount of 0 is no receipt
             EXPECT_EQ(saying(), QStringList{QStringLiteral("本次收款金额列不允许为0！")});
             ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次收款金额"), QStringLiteral("0")));
             EXPECT_EQ(saying(), QStringList{QStringLiteral("本次收款金额列不允许为0！")});
             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")).toInt(), 0);
             // 取消 gives the number back and leaves nothing
-            f.btnCancel->click();
+            TestProgram::Press(f.btnCancel);
             EXPECT_EQ(f.EditState(), pesBrowse);
             EXPECT_EQ(f.tlPayList->count(), 0);
             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {reserved}).toInt(), 0);
-            // browsing: 加载单据 and 自动收款 do nothing
-            f.btnLoadRec->click();
+            // browsing: 加载单据 and 自动收款 are not offered
+            EXPECT_FALSE(f.btnLoadRec->isEnabled());
+            EXPECT_FALSE(f.btnAutoPay->isEnabled());
             EXPECT_EQ(f.tlPayList->count(), 0);
         },
         [&] { return p.Click(list, QStringLiteral("新增收款单")); }));

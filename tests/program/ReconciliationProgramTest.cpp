@@ -1,7 +1,8 @@
 // The reconciliation settings in the running program: the finance page's "对账设置" asks before it marks every
-// project, marks the stock-ins of the project picked in the dialog and the default period (a month back to today) and says how many it marked; the
-// stock-in form then refuses to alter the document for a user under reconciliation ("CW-03"), and lets it be
-// altered again once the dialog cleared the flag. The reconciliation day is kept only as a day of the month.
+// project, marks the stock-ins of the project picked in the dialog and the default period (a month back to today) and
+// says how many it marked; the stock-in form then refuses to alter the document for a user under reconciliation
+// ("CW-03"), and lets it be altered again once the dialog cleared the flag. The reconciliation day is kept only as a
+// day of the month.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
@@ -32,13 +33,13 @@ protected:
         bool seen = false;
         p.AnswerNext<TRecDZFlagForm>([&](TRecDZFlagForm &d) {
             seen = true;
-            d.RecType()->setCurrentText(kind);
+            TestProgram::Choose(d.RecType(), kind);
             p.AnswerProjectPicker(TestProgram::Seed::ProName);
-            d.findChild<QPushButton *>(QStringLiteral("btnGetProject"))->click();
+            TestProgram::Press(d.findChild<QPushButton *>(QStringLiteral("btnGetProject")));
             EXPECT_EQ(d.ProName()->text(), TestProgram::Seed::ProName);
             for (QPushButton *b : d.findChildren<QPushButton *>())
                 if (b->text() == button)
-                    b->click();
+                    TestProgram::Press(b);
         });
         ASSERT_TRUE(p.RunMain(QStringLiteral("对账设置")));
         EXPECT_TRUE(seen);
@@ -57,16 +58,17 @@ TEST_P(Reconciliation, TheSettingsMarkAStockInThatItsFormThenRefusesToAlter)
 
     // no project picked: every project only when the user says so
     p.AnswerNext<TRecDZFlagForm>([&](TRecDZFlagForm &d) {
-        d.RecType()->setCurrentText(QStringLiteral("材料入库单"));
+        TestProgram::Choose(d.RecType(), QStringLiteral("材料入库单"));
         p.Messages().AnswerWhenText(QStringLiteral("是否对所有工程进行设置？"), platform::mrNo);
-        d.findChild<QPushButton *>(QStringLiteral("btnSetDZFlag"))->click();
+        TestProgram::Press(d.findChild<QPushButton *>(QStringLiteral("btnSetDZFlag")));
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("对账设置")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否对所有工程进行设置？")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COALESCE(DZFLAG,0) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
 
     Mark(QStringLiteral("材料入库单"), QStringLiteral("标记对账"));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("设置成功！\n1 张单据已标记对账。"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("设置成功！\n1 张单据已标记对账。")))
+        << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(p.Value(QStringLiteral("SELECT DZFLAG FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 1);
 
     p.Messages().Clear();
@@ -92,15 +94,18 @@ TEST_P(Reconciliation, TheDayIsKeptOnlyAsADayOfTheMonth)
         const char *typed;
         const char *message; // empty: stored
         const char *stored;
-    } cases[] = {{"25", "", "25"}, {"40", "请输入正确的时间！", "25"}, {"abc", "请输入正确的时间！", "25"},
-                 {" ", "请输入对账日期！", "25"}, {"31", "", "31"}};
+    } cases[] = {{"25", "", "25"},
+                 {"40", "请输入正确的时间！", "25"},
+                 {"abc", "请输入正确的时间！", "25"},
+                 {" ", "请输入对账日期！", "25"},
+                 {"31", "", "31"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         p.Messages().Clear();
         p.AnswerNext<TRecDZFlagForm>([&](TRecDZFlagForm &d) {
             EXPECT_FALSE(d.DZDate()->text().isEmpty()); // the stored day is shown
-            d.DZDate()->setText(QString::fromLatin1(c.typed));
-            d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+            TestProgram::TypeInto(d.DZDate(), QString::fromLatin1(c.typed));
+            TestProgram::Press(d.findChild<QPushButton *>(QStringLiteral("btnSave")));
         });
         ASSERT_TRUE(p.RunMain(QStringLiteral("对账设置")));
         if (*c.message)
@@ -138,7 +143,8 @@ TEST_P(Reconciliation, TheStockInListMarksItsFocusedDocumentWithItsRights)
     EXPECT_NE(p.FormCommand(form, QStringLiteral("取消对账")), testenv::CommandState::Enabled);
     p.Messages().Clear();
     EXPECT_FALSE(form->DocManager()->SetReconciled(false));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("您没有此操作的权限！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("您没有此操作的权限！")))
+        << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(stored(), 1);
 }
 

@@ -66,7 +66,7 @@ protected:
         if (!item)
             return false;
         const QSignalBlocker quiet(form->tlRptList);
-        form->tlRptList->setCurrentItem(item);
+        TestProgram::Choose(form->tlRptList, item);
         return true;
     }
 
@@ -74,12 +74,12 @@ protected:
     void AddSqlReport(TReportSummaryForm *form, const QString &name, const QString &master)
     {
         app().AnswerNext<TSumRptEditForm>([&](TSumRptEditForm &dlg) {
-            dlg.edtName->setText(name);
-            dlg.rbSQL->setChecked(true);
-            dlg.mmoMaster->setPlainText(master);
-            dlg.btnOK->click();
+            TestProgram::TypeInto(dlg.edtName, name);
+            TestProgram::Tick(dlg.rbSQL, true);
+            TestProgram::TypeInto(dlg.mmoMaster, master);
+            TestProgram::Press(dlg.btnOK);
         });
-        form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAddChild"))->trigger();
+        TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAddChild")));
     }
 
     // The report in the tab " 报表" printed into a PDF; its text.
@@ -112,7 +112,7 @@ TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndP
     EXPECT_EQ(form->FindEntry(kMaterials)->parent()->text(0), QStringLiteral("其它"));
 
     // focusing an entry does not run it at once; "查询" does
-    form->edtResName->setText(QStringLiteral("钢"));
+    TestProgram::TypeInto(form->edtResName, QStringLiteral("钢"));
     ASSERT_TRUE(Focus(form, kMaterials));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
@@ -123,12 +123,12 @@ TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndP
 
     // a condition that tries SQL is a text to look for: nothing found, nothing changed
     const int materials = app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt();
-    form->edtResName->setText(QStringLiteral("x' OR '1'='1"));
+    TestProgram::TypeInto(form->edtResName, QStringLiteral("x' OR '1'='1"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     const QString none = PrintShownReport(form);
     EXPECT_FALSE(none.contains(Seed::Rebar)) << none.toStdString();
     EXPECT_FALSE(none.contains(Seed::Cement)) << none.toStdString();
-    form->edtResName->setText(QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
+    TestProgram::TypeInto(form->edtResName, QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materials);
 }
@@ -172,7 +172,7 @@ TEST_P(ReportSummaryTest, TheCatalogueActsOnWhatIsStoredNow)
                                                   "VALUES ('late','002',9,'后加的报表',2,0)")));
     ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
     app().Messages().QueueButton(platform::mrYes);
-    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel"))->trigger();
+    TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo WHERE PARENTID='002' OR ID='002'")).toInt(),
               0);
 }
@@ -188,7 +188,7 @@ TEST_P(ReportSummaryTest, AnEntryRunsOnceTheFocusRestsAndABuiltInStatementPrints
     for (const char *name : {"收发存表", "月结报表", "供应商往来帐(一)", "材料库报表"}) {
         QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(name));
         ASSERT_TRUE(item) << name;
-        form->tlRptList->setCurrentItem(item); // as the arrow keys move it
+        TestProgram::Choose(form->tlRptList, item); // as the arrow keys move it
         EXPECT_TRUE(form->tmRun->isActive()) << name;
         QCoreApplication::processEvents();
         EXPECT_EQ(form->pcMain->currentWidget(), before) << name;
@@ -211,7 +211,7 @@ TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
     ASSERT_TRUE(form);
     // the open project comes preset; without one the reports that need it ask for it
     EXPECT_EQ(form->edtProName->text(), Seed::ProName);
-    form->edtProName->clear();
+    TestProgram::TypeInto(form->edtProName, QString());
     const struct {
         const char *entry, *message;
     } cases[] = {
@@ -267,7 +267,7 @@ TEST_P(ReportSummaryTest, ALongRunIsCancelledAndTheWindowStaysUsable)
         if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
             return;
         offered = form->pbRun->isVisible() && !form->tlRptList->isEnabled() && !form->btnRun->isEnabled();
-        form->btnCancel->click();
+        TestProgram::Press(form->btnCancel);
     });
     ASSERT_TRUE(Focus(form, slow));
     press.start();
@@ -294,7 +294,7 @@ TEST_P(ReportSummaryTest, TheCategoryComesFromTheDropDownTree)
 {
     auto *form = app().OpenTab<TReportSummaryForm>(kTab);
     ASSERT_TRUE(form);
-    form->btnResType->click();
+    TestProgram::Press(form->btnResType);
     auto *popup = form->findChild<QFrame *>(QStringLiteral("pnlResIndex"));
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isVisible());
@@ -343,10 +343,10 @@ TEST_P(ReportSummaryTest, MaintenanceRestoreAndWhoSeesAnEntry)
                                    {QStringLiteral("wangli;"), QStringLiteral("供应对账")}));
     ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
     app().Messages().QueueButton(platform::mrYes);
-    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel"))->trigger();
+    TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel")));
     EXPECT_FALSE(form->FindEntry(QStringLiteral("预算汇总表")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo")).toInt(), 38);
-    form->pmRptList->findChild<QAction *>(QStringLiteral("c1"))->trigger();
+    TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("c1")));
     EXPECT_TRUE(form->FindEntry(QStringLiteral("预算汇总表")));
     EXPECT_EQ(app()
                   .Value(QStringLiteral("SELECT RIGHTS FROM tbSumRptInfo WHERE NAME=?"), {QStringLiteral("供应对账")})
@@ -396,13 +396,13 @@ TEST_P(ReportSummaryTest, AlteringAnEntryRenamesItAndCopiesItsTemplateIntoTheRep
                 EXPECT_TRUE(console.rbDelete->isHidden());
                 console.reject();
             });
-            dlg.btnMaster->click();
-            dlg.edtName->setText(QString::fromUtf8(n.name));
+            TestProgram::Press(dlg.btnMaster);
+            TestProgram::TypeInto(dlg.edtName, QString::fromUtf8(n.name));
             app().Messages().QueueFile(source);
-            dlg.btnTemplate->click();
+            TestProgram::Press(dlg.btnTemplate);
             dlg.reject();
         });
-        form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter"))->trigger();
+        TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter")));
         EXPECT_TRUE(QFileInfo::exists(reports::ReportFolder() + QLatin1Char('/') + QString::fromUtf8(n.copy)))
             << n.name;
         EXPECT_EQ(TemplateFileName(QString::fromUtf8(n.name)), QString::fromUtf8(n.copy));
@@ -415,11 +415,11 @@ TEST_P(ReportSummaryTest, AlteringAnEntryRenamesItAndCopiesItsTemplateIntoTheRep
 
     const QString renamed = QStringLiteral("材料编号查询");
     app().AnswerNext<TSumRptEditForm>([&](TSumRptEditForm &dlg) {
-        dlg.edtName->setText(renamed);
-        dlg.btnOK->click();
+        TestProgram::TypeInto(dlg.edtName, renamed);
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(Focus(form, kMaterials));
-    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter"))->trigger();
+    TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter")));
     EXPECT_FALSE(form->FindEntry(kMaterials));
     ASSERT_TRUE(form->FindEntry(renamed));
     EXPECT_EQ(form->FindEntry(renamed)->parent()->text(0), QStringLiteral("其它"));
@@ -433,8 +433,8 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     QStringList outcomes;
     const auto run = [&](const QString &sql, bool change) {
         app().AnswerNext<TSQLForm>([&, sql, change](TSQLForm &dlg) {
-            dlg.mmoSQL->setPlainText(sql);
-            (change ? dlg.rbDelete : dlg.rbQuery)->setChecked(true);
+            TestProgram::TypeInto(dlg.mmoSQL, sql);
+            TestProgram::Tick((change ? dlg.rbDelete : dlg.rbQuery), true);
             outcomes << dlg.Execute();
             if (!change && dlg.grdResult->rowCount() > 0)
                 outcomes << dlg.grdResult->item(0, 0)->text();
@@ -469,8 +469,8 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     // a valid query that finds no row: "失败!" and an empty grid
     int emptyRows = -1;
     app().AnswerNext<TSQLForm>([&](TSQLForm &dlg) {
-        dlg.mmoSQL->setPlainText(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE RESNO='NO-SUCH'"));
-        dlg.rbQuery->setChecked(true);
+        TestProgram::TypeInto(dlg.mmoSQL, QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE RESNO='NO-SUCH'"));
+        TestProgram::Tick(dlg.rbQuery, true);
         outcomes << dlg.Execute();
         emptyRows = dlg.grdResult->rowCount();
         dlg.reject();
@@ -482,8 +482,8 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     // a statement that fails is logged as failed
     QString failure;
     app().AnswerNext<TSQLForm>([&](TSQLForm &dlg) {
-        dlg.mmoSQL->setPlainText(QStringLiteral("UPDATE NO_SUCH_TABLE SET X=1"));
-        dlg.rbDelete->setChecked(true);
+        TestProgram::TypeInto(dlg.mmoSQL, QStringLiteral("UPDATE NO_SUCH_TABLE SET X=1"));
+        TestProgram::Tick(dlg.rbDelete, true);
         try {
             failure = dlg.Execute();
         } catch (const db::EDatabaseError &) {
@@ -502,8 +502,9 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     } holders[] = {{"1697;", false}, {"16980;", false}, {"", false}, {"1698;", true}};
     for (const auto &h : holders) {
         TSQLForm console(&app().Db(), QString::fromUtf8(h.permission), {});
-        console.mmoSQL->setPlainText(QStringLiteral("UPDATE TBRESOURCE SET REMARK='y' WHERE RESNO='GJ-001'"));
-        console.rbDelete->setChecked(true);
+        console.show();
+        TestProgram::TypeInto(console.mmoSQL, QStringLiteral("UPDATE TBRESOURCE SET REMARK='y' WHERE RESNO='GJ-001'"));
+        TestProgram::Tick(console.rbDelete, true);
         const QString outcome = console.Execute();
         EXPECT_EQ(outcome == QStringLiteral("没有执行SQL的权限！"), !h.runs) << h.permission;
         EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE REMARK='y'")).toInt(),
@@ -517,5 +518,5 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportSummaryTest, AllBackends(), BackendName);
 
-} // namespace
+} // namespace reportsummarytest
 } // namespace testenv

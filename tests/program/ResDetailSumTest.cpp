@@ -128,7 +128,7 @@ protected:
         EXPECT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
         EXPECT_EQ(form->edtProName->text(), Seed::ProName);
         if (!kind.isEmpty())
-            form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(kind));
+            TestProgram::Choose(form->cbbRecType, kind);
         return form;
     }
     QStringList Numbers(TResDetailSumForm *form) { return ColumnTexts(form->tlMatInfo, dsRecNo); }
@@ -180,7 +180,7 @@ TEST_P(ResDetailSumTest, ASearchNeedsTheProjectAndTheKindAndListsThatKindsBought
         {"返料归库单", false, 2, {"FL-001", "FL-002"}},
     };
     for (const KindCase &c : cases) {
-        form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QString::fromUtf8(c.kind)));
+        TestProgram::Choose(form->cbbRecType, QString::fromUtf8(c.kind));
         app().Messages().Clear();
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
         EXPECT_TRUE(app().MessageTexts().isEmpty()) << c.kind;
@@ -194,7 +194,7 @@ TEST_P(ResDetailSumTest, ASearchNeedsTheProjectAndTheKindAndListsThatKindsBought
         EXPECT_EQ(form->tlMatInfo->footerText(dsTotal), Shown(amount)) << c.kind;
     }
     // the supplier of the stock-ins, the place of use of the issues; the line and material records stay hidden
-    form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QStringLiteral("材料入库单")));
+    TestProgram::Choose(form->cbbRecType, QStringLiteral("材料入库单"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(ColumnTexts(form->tlMatInfo, dsSupplier), (QStringList{"华东建材有限公司", "华东建材有限公司"}));
     EXPECT_EQ(ColumnTexts(form->tlMatInfo, dsTotal), (QStringList{Shown(40000), Shown(10)})); // 2.5 x 4
@@ -203,7 +203,7 @@ TEST_P(ResDetailSumTest, ASearchNeedsTheProjectAndTheKindAndListsThatKindsBought
     EXPECT_FALSE(form->tlMatInfo->column(dsDetailID)->isVisible());
 
     // a kind text that is none of the four clears the grid and lists nothing
-    form->cbbRecType->setEditText(QStringLiteral("材料调拨单"));
+    TestProgram::TypeInto(form->cbbRecType, QStringLiteral("材料调拨单"));
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_TRUE(app().MessageTexts().isEmpty());
@@ -211,7 +211,7 @@ TEST_P(ResDetailSumTest, ASearchNeedsTheProjectAndTheKindAndListsThatKindsBought
 
     // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
     if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
-        form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QStringLiteral("领料出库单")));
+        TestProgram::Choose(form->cbbRecType, QStringLiteral("领料出库单"));
         app().Click(form, QStringLiteral("查询"));
         form->resize(1366, 700);
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料明细汇总查询.png")));
@@ -224,17 +224,17 @@ TEST_P(ResDetailSumTest, PeriodLocationsAndTypedTextsLimitTheLines)
     ASSERT_NE(form, nullptr);
     // whole days: a stock-in late on the last day is in the period
     EXPECT_FALSE(form->dtpBeginDate->isEnabled());
-    form->cbDate->setChecked(true);
+    TestProgram::Tick(form->cbDate, true);
     EXPECT_TRUE(form->dtpBeginDate->isEnabled());
-    form->dtpBeginDate->setDate(QDate(2026, 3, 11));
-    form->dtpEndDate->setDate(QDate(2026, 3, 31));
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 11));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 31));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"RK-002"});
-    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 30));
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 30));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"RK-001"});
-    form->cbDate->setChecked(false);
+    TestProgram::Tick(form->cbDate, false);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), (QStringList{"RK-001", "RK-002"}));
 
@@ -260,15 +260,15 @@ TEST_P(ResDetailSumTest, PeriodLocationsAndTypedTextsLimitTheLines)
     EXPECT_EQ(form->cbbLocation->count(), 2);
     EXPECT_EQ(form->cbbLocation->itemText(0), QStringLiteral("一层"));
     EXPECT_EQ(form->cbbLocation->itemText(1), QStringLiteral("二层 楼梯"));
-    form->cbkLocal->setChecked(true);
+    TestProgram::Tick(form->cbkLocal, true);
     EXPECT_FALSE(form->cbbLocation->isEnabled()); // not for stock-ins
-    form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QStringLiteral("领料出库单")));
+    TestProgram::Choose(form->cbbRecType, QStringLiteral("领料出库单"));
     EXPECT_TRUE(form->cbbLocation->isEnabled());
-    form->cbbLocation->setCurrentIndex(1);
+    TestProgram::Choose(form->cbbLocation, 1);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), QStringList{"LL-002"});
     EXPECT_EQ(ColumnTexts(form->tlMatInfo, dsLocation), QStringList{"二层 楼梯"});
-    form->cbbRecType->setCurrentIndex(form->cbbRecType->findText(QStringLiteral("返料归库单")));
+    TestProgram::Choose(form->cbbRecType, QStringLiteral("返料归库单"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Numbers(form), (QStringList{"FL-001", "FL-002"}));
 }
@@ -376,10 +376,10 @@ TEST_P(ResDetailSumTest, ExportColumnSettingsChooseAndOrderTheExportedColumns)
                 list->item(i)->setCheckState(Qt::Unchecked);
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text() == QStringLiteral("金额"))
-                list->setCurrentRow(i);
+                TestProgram::Choose(list, i);
         while (list->currentRow() > 0)
-            d.btnUp->click();
-        d.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            TestProgram::Press(d.btnUp);
+        TestProgram::Press(d.findChild<QPushButton *>(QStringLiteral("btnOK")));
     });
     QMenu *menu = OpenRowPopup(app(), form->tlMatInfo, 0);
     ASSERT_NE(menu, nullptr);

@@ -370,7 +370,7 @@ TEST_P(ResQtyMonitor, AnotherProjectIsPickedTypingForgetsItAndTheGridIsExported)
         << cells.join(' ').toStdString();
 
     testenv::AnswerProjectPicker(p, Seed::OtherProName);
-    form->btnProName->click();
+    TestProgram::Press(form->btnProName);
     EXPECT_EQ(form->ProNo(), Seed::OtherProNo);
     EXPECT_EQ(form->edtProName->text(), Seed::OtherProName);
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));

@@ -60,7 +60,7 @@ TEST_P(FirstAdministrator, SeesAndTypesPricesAndPicksTheReceiverWithoutAReader)
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2")));
     ASSERT_EQ(lines->count(), 1);
     p.AnswerPicker(Seed::Supplier);
-    in->btnSupplier->click();
+    TestProgram::Press(in->btnSupplier);
     ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(
@@ -73,7 +73,7 @@ TEST_P(FirstAdministrator, SeesAndTypesPricesAndPicksTheReceiverWithoutAReader)
     ASSERT_NE(issue, nullptr);
     ASSERT_TRUE(p.Click(issue, QStringLiteral("新增单据")));
     p.AnswerPicker(Seed::Employee);
-    issue->btnMatStaff->click();
+    TestProgram::Press(issue->btnMatStaff);
     EXPECT_EQ(issue->edtMatStaff->text(), Seed::Employee);
     for (const QString &seen : p.DialogsSeen())
         EXPECT_FALSE(seen.contains(QStringLiteral("指纹"))) << seen.toStdString();
@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
         ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
         p.AnswerPicker(Seed::Supplier);
-        in->btnSupplier->click();
+        TestProgram::Press(in->btnSupplier);
         ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
         ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     }
@@ -179,7 +179,7 @@ TEST_P(StockListRights, EachPriceRightOnTheScreenInThePrintAndInTheExport)
                 project = node;
         });
         if (project)
-            info->tlLeftList->setFocusedNode(project);
+            TestProgram::Choose(info->tlLeftList, project);
         auto *grid = info->findChild<platform::TdxTreeList *>(QString::fromLatin1(c.grid));
         ASSERT_NE(grid, nullptr);
         // the screen: the right's column hidden while held, its partner shown
@@ -233,11 +233,11 @@ TEST_P(StockListRights, ASelfBoughtStockInShowsItsPricesAfterTheSave)
         ASSERT_NE(in, nullptr);
         ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
         if (selfBought)
-            in->ckbZGCL->click();
+            TestProgram::Press(in->ckbZGCL);
         ASSERT_TRUE(p.Pick(in, Seed::Rebar));
         ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
         p.AnswerPicker(Seed::Supplier);
-        in->btnSupplier->click();
+        TestProgram::Press(in->btnSupplier);
         p.Messages().Clear();
         p.Messages().AnswerWhenText(QStringLiteral("单据明细中存在单价为0的材料，是否继续？"), platform::mrYes);
         ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
@@ -324,10 +324,10 @@ TEST_P(RightsEditors, ListEachRightOnceAndNewRolesHoldNoRestrictions)
     EXPECT_TRUE(notes.value(QStringLiteral("253")).isEmpty());
 
     p.AnswerNext<organisation::TUserTypeForm>([](organisation::TUserTypeForm &d) {
-        d.edtName->setText(QStringLiteral("仓管员"));
-        d.btnOk->click();
+        TestProgram::TypeInto(d.edtName, QStringLiteral("仓管员"));
+        TestProgram::Press(d.btnOk);
     });
-    editor->btnAdd->trigger();
+    TestProgram::Choose(editor->btnAdd);
     const QString rights =
         p.Value(QStringLiteral("SELECT COMPETENCE FROM tbUserType WHERE NAME=?"), {QStringLiteral("仓管员")})
             .toString();
@@ -454,8 +454,8 @@ TEST_P(RightsEditors, ARoleTickedInTheEditorGuardsTheUsersMadeInIt)
     auto *editor = Window<organisation::TRightsForm>();
     ASSERT_NE(editor, nullptr);
     p.AnswerNext<organisation::TUserTypeForm>([&](organisation::TUserTypeForm &d) {
-        d.edtName->setText(role);
-        d.btnOk->click();
+        TestProgram::TypeInto(d.edtName, role);
+        TestProgram::Press(d.btnOk);
     });
     ASSERT_TRUE(p.Click(editor, QStringLiteral("btnAdd")));
     ASSERT_TRUE(TestProgram::ClickRow(editor->tlUserTypeListView, role));
@@ -467,7 +467,7 @@ TEST_P(RightsEditors, ARoleTickedInTheEditorGuardsTheUsersMadeInIt)
             model->setData(editor->tlRights->indexOf(row, organisation::rtcCheck), Qt::Unchecked, Qt::CheckStateRole))
             << code;
     }
-    editor->btnSaveRights->click();
+    TestProgram::Press(editor->btnSaveRights);
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     editor->close();
 
@@ -479,8 +479,8 @@ TEST_P(RightsEditors, ARoleTickedInTheEditorGuardsTheUsersMadeInIt)
         TestProgram::TypeInto(d.edtAccount, QStringLiteral("cg01"));
         TestProgram::TypeInto(d.edtPassword, TestProgram::UserPassword());
         TestProgram::TypeInto(d.edtUserName, QStringLiteral("孙七"));
-        d.cbUserType->setCurrentIndex(d.cbUserType->findText(role));
-        d.btnOk->click();
+        TestProgram::Choose(d.cbUserType, role);
+        TestProgram::Press(d.btnOk);
     });
     ASSERT_TRUE(p.Click(users, QStringLiteral("btnAdd")));
     users->close();
@@ -550,7 +550,7 @@ TEST_P(ClerkAtTheStart, TheWindowsComeUpAsTheRoleAllows)
     ASSERT_TRUE(p.Pick(in, Seed::Rebar));
     ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
     p.AnswerPicker(Seed::Supplier);
-    in->btnSupplier->click();
+    TestProgram::Press(in->btnSupplier);
     ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     const struct {

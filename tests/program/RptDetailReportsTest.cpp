@@ -486,23 +486,23 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
             return false;
         {
             const QSignalBlocker quiet(form->tlRptList);
-            form->tlRptList->setCurrentItem(item);
+            testenv::TestProgram::Choose(form->tlRptList, item);
         }
         return app().Click(form, QStringLiteral("查询"));
     };
     // the open project comes preset; with none chosen the user is told, nothing runs
     ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
     EXPECT_EQ(form->edtProName->text(), app().Workspace().CurrentProject()->Name);
-    form->edtProName->clear();
+    testenv::TestProgram::TypeInto(form->edtProName, QString());
     ASSERT_TRUE(run(QStringLiteral("材料入库明细表")));
     EXPECT_EQ(app().MessageTexts().last(), QStringLiteral("请选择项目！"));
 
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnGetProject->click();
+    testenv::TestProgram::Press(form->btnGetProject);
     ASSERT_EQ(form->edtProName->text(), Seed::ProName);
-    form->dtpBeginDate->setDate(SettlementSeed::Day(100));
-    form->dtpEndDate->setDate(SettlementSeed::Day(0));
-    form->ckbDate->setChecked(true);
+    testenv::TestProgram::PickDate(form->dtpBeginDate, SettlementSeed::Day(100));
+    testenv::TestProgram::PickDate(form->dtpEndDate, SettlementSeed::Day(0));
+    testenv::TestProgram::Tick(form->ckbDate, true);
 
     // what the prints must show, from the stored documents of D-100 .. today
     const auto inPeriod = [](const StoredLine &l) {

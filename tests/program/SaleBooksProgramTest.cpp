@@ -223,11 +223,11 @@ TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
     } cases[] = {
         {"every project, no period", [](TestProgram &, TSaleBooksForm &) {}, [](const SeedLine &) { return true; },
          false},
-        {"today alone", [](TestProgram &, TSaleBooksForm &f) { f.chkTime->setChecked(true); },
+        {"today alone", [](TestProgram &, TSaleBooksForm &f) { TestProgram::Tick(f.chkTime, true); },
          [](const SeedLine &l) { return l.daysAgo == 0; }, false},
         {"the first project with its sub-project",
          [](TestProgram &p, TSaleBooksForm &f) {
-             f.chkTime->setChecked(false);
+             TestProgram::Tick(f.chkTime, false);
              p.AnswerProjectPicker(Seed::ProName);
              ASSERT_TRUE(p.Click(&f, QStringLiteral("btnProNo")));
          },
@@ -235,12 +235,12 @@ TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
         {"per project",
          [](TestProgram &, TSaleBooksForm &f) {
              TestProgram::TypeInto(f.edtProNO, QString());
-             f.ckbPro->setChecked(true);
+             TestProgram::Tick(f.ckbPro, true);
          },
          [](const SeedLine &) { return true; }, true},
         {"the picked buyer",
          [](TestProgram &p, TSaleBooksForm &f) {
-             f.ckbPro->setChecked(false);
+             TestProgram::Tick(f.ckbPro, false);
              p.AnswerPicker(Seed::Buyer);
              ASSERT_TRUE(p.Click(&f, QStringLiteral("btnBuyer")));
          },
@@ -303,7 +303,7 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
         platform::TdxTreeList *grid = form->tlSaleRecList;
         for (int i = 0; i < grid->count(); ++i)
             if (TestProgram::Cell(grid, i, QStringLiteral("单据编号")) == number) {
-                grid->setFocusedNode(grid->item(i));
+                TestProgram::Choose(grid, grid->item(i));
                 return true;
             }
         return false;
@@ -343,13 +343,13 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
     EXPECT_TRUE(cells.contains(QStringLiteral("利润金额")));
 
     const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS");
-    form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+    TestProgram::Choose(form->pgcBottom, TSaleBooksForm::pgDocuments);
     if (!folder.isEmpty())
         form->grab().save(QDir(folder).filePath(QStringLiteral("销售往来对账.png")));
 
     // 定位原始单据: a sale in the sale module, a sales return in the sales-return module, each focused on it
     const auto located = [&](const QString &number) -> QString {
-        form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+        TestProgram::Choose(form->pgcBottom, TSaleBooksForm::pgDocuments);
         if (!focus(number)) {
             ADD_FAILURE() << number.toStdString() << " is not listed";
             return {};
@@ -366,7 +366,7 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
         }
         EXPECT_EQ(module->DocNo(), number);
         shell::TDocForm *host = p.Builder().TabHost();
-        host->PageControl()->setCurrentIndex(int(host->Titles().indexOf(kTab)));
+        TestProgram::Choose(host->PageControl(), int(host->Titles().indexOf(kTab)));
         return title;
     };
     const QString saleTab = located(QStringLiteral("XS-1"));
@@ -395,7 +395,7 @@ TEST_P(SaleBooksProgram, ASortedDocumentListShowsTheLinesOfTheDocumentClicked)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.docNo);
-        form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+        TestProgram::Choose(form->pgcBottom, TSaleBooksForm::pgDocuments);
         const int column = TestProgram::Column(docs, QString::fromUtf8(c.column));
         ASSERT_TRUE(testenv::ClickHeader(docs->view(), column));
         EXPECT_EQ(docs->sortedColumn(), column);
@@ -552,4 +552,4 @@ TEST_P(SaleBooksOldLines, TheStartStoresTheBatchPriceOnceAndTheLedgerReadsTheLin
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksOldLines, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace salebooksprogramtest

@@ -74,7 +74,7 @@ TEST_P(SaleImportProgramTest, TheSaleCopiesTheBuyerProjectsStockInAndItsOwn)
     EXPECT_FALSE(p.DialogsSeen().join('|').contains(QStringLiteral("TImportSaleDataForm")));
 
     p.AnswerPicker(Seed::Buyer);
-    form->btnBuy->click();
+    TestProgram::Press(form->btnBuy);
     ASSERT_EQ(
         form->BuyerID,
         p.Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer}).toString().trimmed());

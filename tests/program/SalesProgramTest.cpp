@@ -89,7 +89,7 @@ protected:
         if (!p.Click(form, QStringLiteral("新增单据")))
             return {};
         p.AnswerPicker(Seed::Buyer);
-        form->btnBuy->click();
+        TestProgram::Press(form->btnBuy);
         TestProgram::TypeInto(form->edtName, name);
         if (!p.Pick(form, Seed::Rebar))
             return {};
@@ -296,8 +296,8 @@ TEST_P(SalesProgram, HeaderChecksKeepTheEditOpen)
         EXPECT_EQ(form->edtLibNo->text(), Seed::Depot);
         if (c.clearHandler) {
             p.AnswerPicker(Seed::Buyer);
-            form->btnBuy->click();
-            form->edtHandled->clear();
+            TestProgram::Press(form->btnBuy);
+            TestProgram::TypeInto(form->edtHandled, QString());
         }
         ASSERT_TRUE(p.Pick(form, Seed::Rebar));
         p.Messages().Clear();
@@ -342,7 +342,7 @@ TEST_P(SalesProgram, SaleAttachmentsLiveBelowItsNumber)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT FILELIST FROM tbSale WHERE RECNO=?"), {number}).toString(), stored);
     ASSERT_EQ(sale->Attachments()->List()->count(), 1);
 
-    sale->Attachments()->List()->setFocusedNode(sale->Attachments()->List()->item(0));
+    TestProgram::Choose(sale->Attachments()->List(), sale->Attachments()->List()->item(0));
     p.Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(p.Click(sale, QStringLiteral("delfile")));
     EXPECT_FALSE(QFile::exists(stored));
@@ -419,4 +419,4 @@ TEST_P(SalesProgram, FeesPrintOnlyForAClerkWhoSeesTheAmounts)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesProgram, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace salesprogramtest

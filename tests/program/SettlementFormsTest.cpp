@@ -109,8 +109,8 @@ protected:
     }
     void SetDates(TMonthlySettlementForm *form, const QDate &begin, const QDate &end)
     {
-        form->dtpBeginDate->setDate(begin);
-        form->dtpEndDate->setDate(end);
+        TestProgram::PickDate(form->dtpBeginDate, begin);
+        TestProgram::PickDate(form->dtpEndDate, end);
     }
     QStringList Said(int from) const { return app().MessageTexts().mid(from); }
 };
@@ -382,7 +382,7 @@ TEST_P(SettlementFormsWithoutReports, APrintThatCannotStartSaysSo)
     PickDepot(form, Seed::Depot);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     const int said = app().MessageTexts().size();
-    form->btnPrint4->trigger();
+    TestProgram::Choose(form->btnPrint4);
     EXPECT_EQ(Said(said), QStringList{QStringLiteral("打印机无法使用，打印没有进行")});
 }
 

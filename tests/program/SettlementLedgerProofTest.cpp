@@ -57,7 +57,9 @@ TEST_P(SettlementLedgerProof, OpeningPlusInMinusOutIsTheClosingTheLedgerHolds)
     const QStringList materials = {p.MaterialId(Seed::Rebar), p.MaterialId(Seed::RoundBar), p.MaterialId(Seed::Cement)};
     // every term moves a quantity over the seed's days (the count surplus too), so each is held to the ledger below
     const TTermSums whole = Read(SettlementSeed::Day(100), SettlementSeed::Day(0));
-    for (int t = 0; t < kStockTermCount; ++t) {
+    // (the settlement reads the terms of the stock documents before the sales; 收发存表 and 保管账 hold the sales to
+    // the ledger, StockFlowReportsTest)
+    for (int t = 0; t < kStoreTermCount; ++t) {
         // the seed holds no lease documents: the lease tests hold those two terms to the ledger
         if (TStockTerm(t) == TStockTerm::OtherIn || TStockTerm(t) == TStockTerm::OtherOut)
             continue;

@@ -309,8 +309,8 @@ protected:
     SettlementQueriesTest() : SeededProgramFixture(StoreMoves) {}
     void Period(QDateEdit *begin, QDateEdit *end, const QDate &from, const QDate &to)
     {
-        begin->setDate(from);
-        end->setDate(to);
+        TestProgram::PickDate(begin, from);
+        TestProgram::PickDate(end, to);
     }
 };
 
@@ -322,17 +322,17 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
     ASSERT_NE(form, nullptr);
     // no project picked: the message, nothing read
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择工程！")));
     EXPECT_EQ(form->tlResDetail->count(), 0);
 
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnProNo->click();
+    TestProgram::Press(form->btnProNo);
     ASSERT_EQ(form->edtProNo->text(), Seed::ProName);
     const QDate begin(2026, 3, 1), end(2026, 3, 31);
     Period(form->dtpBeginDate, form->dtpEndDate, begin, end);
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
     TdxTreeList *grid = form->tlResDetail;
     // the cement, known only from a registration and a count, is not listed; the round bar moved only in January
@@ -385,14 +385,14 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
 
     // narrowed to the round bar: the footer of a column without a figure reads 0.000
     TestProgram::TypeInto(form->edtResName, QStringLiteral("圆钢"));
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     ASSERT_EQ(ColumnTexts(grid, sqResNo), QStringList{Seed::RoundBar});
     EXPECT_EQ(grid->footerText(sqOutQty), QStringLiteral("0.000"));
 
     // the name typed over: no project any more
     TestProgram::TypeInto(form->edtProNo, QStringLiteral("一号"));
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择工程！")));
 }
 
@@ -401,7 +401,7 @@ TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
     auto *form = OpenForm<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnProNo->click();
+    TestProgram::Press(form->btnProNo);
     Period(form->dtpBeginDate, form->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
     const struct {
         const char *name, *resName, *resType;
@@ -420,7 +420,7 @@ TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
         SCOPED_TRACE(c.name);
         TestProgram::TypeInto(form->edtResName, QString::fromUtf8(c.resName));
         TestProgram::TypeInto(form->edtResType, QString::fromUtf8(c.resType));
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_EQ(ColumnTexts(form->tlResDetail, sqResNo), c.rows);
     }
 }
@@ -460,9 +460,9 @@ TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
     auto *form = OpenForm<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnProNo->click();
+    TestProgram::Press(form->btnProNo);
     Period(form->dtpBeginDate, form->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     TdxTreeList *grid = form->tlResDetail;
     ASSERT_EQ(ColumnTexts(grid, sqResNo), (QStringList{QString(), Seed::Rebar, Seed::RoundBar}));
     EXPECT_EQ(grid->item(0)->text(sqSeq), QStringLiteral("1"));
@@ -489,16 +489,16 @@ TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
         SCOPED_TRACE(c.name);
         TestProgram::TypeInto(form->edtResName, QString::fromUtf8(c.resName));
         TestProgram::TypeInto(form->edtResType, QString::fromUtf8(c.resType));
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_EQ(ColumnTexts(grid, sqResNo), c.rows);
     }
 
     auto *consume = OpenForm<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(consume, nullptr);
     app().AnswerProjectPicker(Seed::OtherProName);
-    consume->btnProSearch->click();
+    TestProgram::Press(consume->btnProSearch);
     Period(consume->dtpBeginDate, consume->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
-    consume->btnSearch->click();
+    TestProgram::Press(consume->btnSearch);
     EXPECT_EQ(ColumnTexts(consume->tlMatConsume, mcResNo), (QStringList{Seed::Rebar, Seed::Cement}));
 }
 
@@ -513,7 +513,7 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     for (const QWidget *w : form->findChildren<QWidget *>())
         EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString() << ": " << w->toolTip().toStdString();
     app().AnswerProjectPicker(Seed::OtherProName);
-    form->btnProSearch->click();
+    TestProgram::Press(form->btnProSearch);
     ASSERT_EQ(form->edtPro->text(), Seed::OtherProName);
     TdxTreeList *grid = form->tlMatConsume;
     const struct {
@@ -533,14 +533,14 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
         SCOPED_TRACE(c.name);
         if (c.depot && form->edtLibName->text().isEmpty()) {
             app().AnswerRow(QStringLiteral("TLibManForm"), Seed::OtherDepot);
-            form->btnGetLib->click();
+            TestProgram::Press(form->btnGetLib);
             ASSERT_EQ(form->edtLibName->text(), Seed::OtherDepotName);
         } else if (!c.depot) {
             TestProgram::TypeInto(form->edtLibName, QString());
         }
         Period(form->dtpBeginDate, form->dtpEndDate, c.begin, c.end);
         app().Messages().Clear();
-        form->btnSearch->click();
+        TestProgram::Press(form->btnSearch);
         EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
         ASSERT_EQ(ColumnTexts(grid, mcResNo), c.rows);
         for (int row = 0; row < grid->count(); ++row) {
@@ -559,7 +559,7 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     // 11 a second before the month nor the 9 of April 1st; short 2 and 4 at the two depots' counts
     Period(form->dtpBeginDate, form->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
     TestProgram::TypeInto(form->edtLibName, QString());
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     ASSERT_EQ(grid->count(), 2);
     EXPECT_EQ(grid->item(0)->text(mcIssued), QStringLiteral("31.000"));
     EXPECT_EQ(grid->item(0)->text(mcShort), QStringLiteral("6.000"));
@@ -583,7 +583,7 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     // typing into the project box drops the project: 查询 then only clears the grid
     TestProgram::TypeInto(form->edtPro, QStringLiteral("二号"));
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_EQ(grid->count(), 0);
     EXPECT_TRUE(app().MessageTexts().isEmpty());
 }
@@ -639,10 +639,10 @@ TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
     auto *settle = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(settle, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    settle->btnProNo->click();
-    settle->dtpBeginDate->setDate(begin);
-    settle->dtpEndDate->setDate(end);
-    settle->btnSearch->click();
+    TestProgram::Press(settle->btnProNo);
+    TestProgram::PickDate(settle->dtpBeginDate, begin);
+    TestProgram::PickDate(settle->dtpEndDate, end);
+    TestProgram::Press(settle->btnSearch);
     TdxTreeList *grid = settle->tlResDetail;
     ASSERT_EQ(ColumnTexts(grid, sqResNo), materials);
     for (int row = 0; row < grid->count(); ++row) {
@@ -664,10 +664,10 @@ TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
     auto *consume = app().OpenTab<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(consume, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    consume->btnProSearch->click();
-    consume->dtpBeginDate->setDate(begin);
-    consume->dtpEndDate->setDate(end);
-    consume->btnSearch->click();
+    TestProgram::Press(consume->btnProSearch);
+    TestProgram::PickDate(consume->dtpBeginDate, begin);
+    TestProgram::PickDate(consume->dtpEndDate, end);
+    TestProgram::Press(consume->btnSearch);
     grid = consume->tlMatConsume;
     ASSERT_EQ(ColumnTexts(grid, mcResNo), materials);
     // what the receivers refused came back: the project's refused transfers out of the period, per material, read
@@ -718,9 +718,9 @@ TEST_P(EnteredDocumentsQueries, ATransferWaitingForTheReceiverCountsItsOutSideOn
         ASSERT_NE(f, nullptr);
         TestProgram::TypeInto(f->edtName, QStringLiteral("水泥移库"));
         p.AnswerProjectPicker(SettlementSeed::SubProName);
-        f->btnInProject->click();
+        TestProgram::Press(f->btnInProject);
         p.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
-        f->btnInLib->click();
+        TestProgram::Press(f->btnInLib);
     };
     const QString outNo = programtest::EnterDocument(app(), transfer, Seed::Cement, QStringLiteral("4"));
     ASSERT_FALSE(outNo.isEmpty());
@@ -748,11 +748,11 @@ TEST_P(EnteredDocumentsQueries, ATransferWaitingForTheReceiverCountsItsOutSideOn
     auto *settle = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(settle, nullptr);
     app().AnswerProjectPicker(SettlementSeed::SubProName);
-    settle->btnProNo->click();
+    TestProgram::Press(settle->btnProNo);
     ASSERT_EQ(settle->edtProNo->text(), SettlementSeed::SubProName);
-    settle->dtpBeginDate->setDate(SettlementSeed::Day(60));
-    settle->dtpEndDate->setDate(SettlementSeed::Day(0));
-    settle->btnSearch->click();
+    TestProgram::PickDate(settle->dtpBeginDate, SettlementSeed::Day(60));
+    TestProgram::PickDate(settle->dtpEndDate, SettlementSeed::Day(0));
+    TestProgram::Press(settle->btnSearch);
     TdxTreeList *grid = settle->tlResDetail;
     ASSERT_EQ(ColumnTexts(grid, sqResNo), (QStringList{Seed::Rebar, Seed::Cement}));
     // the cement: bought 30; out the 6 issued and the 4 sent, the 4 not back in: closing 20 as the ledger holds
@@ -784,9 +784,9 @@ TEST_P(FreshProgramSettlementQuery, QueriesRunBeforeAnyStockDocumentTableExists)
     auto *form = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnProNo->click();
+    TestProgram::Press(form->btnProNo);
     app().Messages().Clear();
-    form->btnSearch->click();
+    TestProgram::Press(form->btnSearch);
     EXPECT_EQ(form->tlResDetail->count(), 0);
     EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
     EXPECT_TRUE(form->btnSearch->isEnabled());
@@ -794,8 +794,8 @@ TEST_P(FreshProgramSettlementQuery, QueriesRunBeforeAnyStockDocumentTableExists)
     auto *consume = app().OpenTab<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(consume, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
-    consume->btnProSearch->click();
-    consume->btnSearch->click();
+    TestProgram::Press(consume->btnProSearch);
+    TestProgram::Press(consume->btnSearch);
     EXPECT_EQ(consume->tlMatConsume->count(), 0);
     EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
 }

@@ -67,13 +67,13 @@ public:
                 auto *f = qobject_cast<transfer::TAllocationMatForm *>(form);
                 TestProgram::TypeInto(f->edtName, QStringLiteral("钢筋调拨"));
                 p.AnswerProjectPicker(toProject);
-                f->btnInProject->click();
+                TestProgram::Press(f->btnInProject);
             } else {
                 header(p, form);
             }
             for (QDateEdit *edit : DateEdits(form))
                 if (edit)
-                    edit->setDate(date);
+                    TestProgram::PickDate(edit, date);
         };
         const QString number = programtest::EnterDocument(m_app, m, resNo, QString::number(qty),
                                                           price > 0 ? QString::number(price) : QString());
@@ -100,7 +100,7 @@ public:
             return false;
         }
         m_app.AnswerNext<transfer::TReceiveMatForm>(
-            [accept](transfer::TReceiveMatForm &dlg) { (accept ? dlg.btnOK : dlg.btnRefuse)->click(); });
+            [accept](transfer::TReceiveMatForm &dlg) { TestProgram::Press((accept ? dlg.btnOK : dlg.btnRefuse)); });
         const int before = m_app.Messages().Messages().size();
         m_app.Click(form, QStringLiteral("确认接收"));
         const QStringList said = m_app.MessageTexts().mid(before);

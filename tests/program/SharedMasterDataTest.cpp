@@ -85,7 +85,7 @@ TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2"), Qt::Key_Tab));
 
     p.AnswerPicker(QStringLiteral("新华建材"));
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     EXPECT_EQ(form->edtSupplier->text(), QStringLiteral("新华建材"));
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
@@ -198,7 +198,7 @@ TEST_P(SharedMasterData, ASaveDoesNotWriteLinesOnWhatAnotherClerkIsDeleting)
         ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("材料编号"), c.resNo));
         ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2"), Qt::Key_Tab));
         p.AnswerPicker(Seed::Supplier);
-        form->btnSupplier->click();
+        TestProgram::Press(form->btnSupplier);
         const QString number = form->DocNo();
         ASSERT_FALSE(number.isEmpty());
 

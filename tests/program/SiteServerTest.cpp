@@ -56,7 +56,7 @@ TEST(SiteServer, ASaveWhileTheServerIsDownSaysSoAndTheKeptEditIsSavedOnceItIsBac
     platform::TdxTreeList *lines = form->LineGrid();
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("7")));
     p.AnswerPicker(Seed::Supplier);
-    form->btnSupplier->click();
+    TestProgram::Press(form->btnSupplier);
     const QString number = form->DocNo();
 
     // The server goes away: the save fails, says why, and the edit stays with its lines, to be saved again.

@@ -20,18 +20,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -292,16 +292,16 @@ TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
         const QString why = Misfit(library, false);
         if (!why.isEmpty())
             misfits << why;
-        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        TestProgram::Choose(library.tlResIndex, library.tlResIndex->topNode());
         p.QueueDialog(QStringLiteral("TNewResForm"), check);
-        library.btnAddRes->trigger();
+        TestProgram::Choose(library.btnAddRes);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
 
     p.AnswerNext<organisation::TEmployeeManForm>([&](organisation::TEmployeeManForm &employees) {
-        employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
+        TestProgram::Choose(employees.tlDepart, employees.tlDepart->topNode());
         p.QueueDialog(QStringLiteral("TNewEmployeeForm"), check);
-        employees.acEmployeeAdd->trigger();
+        TestProgram::Choose(employees.acEmployeeAdd);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
 
@@ -309,14 +309,14 @@ TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
     auto *suppliers = qobject_cast<organisation::TSuppliersManForm *>(
         p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
     ASSERT_NE(suppliers, nullptr);
-    suppliers->tlCategory->setFocusedNode(suppliers->tlCategory->topNode());
+    TestProgram::Choose(suppliers->tlCategory, suppliers->tlCategory->topNode());
     bool ageShown = false;
     p.QueueDialog(QStringLiteral("TNewSuppliersForm"), [&](QDialog &dlg) {
         auto *form = qobject_cast<organisation::TNewSuppliersForm *>(&dlg);
         ageShown = form && form->edtAge && form->edtAge->isVisibleTo(form);
         check(dlg);
     });
-    suppliers->acAdd->trigger();
+    TestProgram::Choose(suppliers->acAdd);
     suppliers->close();
     EXPECT_TRUE(ageShown);
 
@@ -325,7 +325,7 @@ TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
     ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
     for (QToolButton *picker : {stockIn->btnSupplier, stockIn->btnHandled}) {
         p.QueueDialog(QStringLiteral("QDialog"), check);
-        picker->click();
+        TestProgram::Press(picker);
     }
     // and, as in the program, a window larger than the screen is fitted to it as it opens (its contents squeezed)
     QDialog large(&p.Window());
@@ -359,15 +359,14 @@ TEST_P(SmallScreen, EveryCommandPageFitsA1366And1024WideWindow)
         TestProgram::ProcessEvents();
         for (int i = 0; i < pages->count(); ++i) {
             SCOPED_TRACE(pages->tabText(i).toStdString());
-            pages->setCurrentIndex(i);
+            TestProgram::Choose(pages, i);
             TestProgram::ProcessEvents();
             auto *scroll = pages->widget(i)->findChild<QScrollArea *>();
             ASSERT_NE(scroll, nullptr);
             EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
             for (QToolButton *b : scroll->widget()->findChildren<QToolButton *>()) {
                 if (b->isVisible()) {
-                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8)
-                        << b->text().toStdString();
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
                     EXPECT_TRUE(Cut(b, scroll).isEmpty()) << b->text().toStdString();
                 }
             }

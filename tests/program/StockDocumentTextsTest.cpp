@@ -65,11 +65,11 @@ TEST_P(StockDocumentTexts, TheReturnToStoreOffersThePlacesOfEveryProject)
     p.AnswerNext<toolkit::TChoiceForm>([offered](toolkit::TChoiceForm &f) {
         for (int i = 0; i < f.tlValueList->count(); ++i)
             *offered << f.tlValueList->item(i)->text();
-        f.tlValueList->setCurrentRow(0);
-        f.btnOK->click();
+        TestProgram::Choose(f.tlValueList, 0);
+        TestProgram::Press(f.btnOK);
     });
     p.Messages().QueueButton(platform::mrNo); // 是否填写到全部明细？
-    form->btnSite->click();
+    TestProgram::Press(form->btnSite);
     EXPECT_TRUE(offered->contains(QStringLiteral("二号楼屋面"))) << offered->join('|').toStdString();
 }
 

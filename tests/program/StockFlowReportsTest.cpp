@@ -14,6 +14,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "SettlementSeed.h"
+#include "StockWalk.h"
 #include "finance/PayRecTables.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/report/ReportExpression.h"
@@ -64,7 +65,7 @@ protected:
     {
         auto *form = app().OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
         if (form && !project)
-            form->edtProName->clear();
+            TestProgram::TypeInto(form->edtProName, QString());
         if (form && project) {
             app().AnswerProjectPicker(Seed::ProName);
             app().Click(form, QStringLiteral("btnGetProject"));
@@ -77,15 +78,15 @@ protected:
     reports::TReportPreviewForm *Run(TReportSummaryForm *form, const QString &entry, int beginAgo, int endAgo,
                                      bool dated = true)
     {
-        form->dtpBeginDate->setDate(SettlementSeed::Day(beginAgo));
-        form->dtpEndDate->setDate(SettlementSeed::Day(endAgo));
-        form->ckbDate->setChecked(dated);
+        TestProgram::PickDate(form->dtpBeginDate, SettlementSeed::Day(beginAgo));
+        TestProgram::PickDate(form->dtpEndDate, SettlementSeed::Day(endAgo));
+        TestProgram::Tick(form->ckbDate, dated);
         QTreeWidgetItem *item = form->FindEntry(entry);
         if (!item)
             return nullptr;
         {
             const QSignalBlocker quiet(form->tlRptList);
-            form->tlRptList->setCurrentItem(item);
+            TestProgram::Choose(form->tlRptList, item);
         }
         const int said = int(app().MessageTexts().size());
         if (!app().Click(form, QStringLiteral("查询")))
@@ -338,6 +339,66 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
     for (const QString &text : {QStringLiteral("保管账"), QStringLiteral("螺纹钢"), QStringLiteral("累计"),
                                 QStringLiteral("月计"), QStringLiteral("甲供出库"), allTime})
         EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
+}
+
+// A sale and a sales return move the ledger's stock: 收发存表 counts the sale with the issues (出库) and the return
+// with the returns to the store (返料), and 保管账 lists both on the card, so each report closes the material at the
+// stock and at its value. Entered as a clerk enters them: a stock-in of 10 t, a sale of 6 t of it, 1 t brought back.
+TEST_P(StockFlowReportsTest, SalesAndSalesReturnsCloseBothReportsAtTheStock)
+{
+    TestProgram &p = app();
+    p.SetRights(programtest::ClerkRights(p));
+    const programtest::WalkModule &salesReturn = programtest::Walk(document::TDocModule::SalesReturn);
+    salesReturn.before(p); // the stock-in of 10 t and the sale of 6 t
+    ASSERT_FALSE(programtest::EnterDocument(p, salesReturn, Seed::Rebar, QStringLiteral("1")).isEmpty());
+    ASSERT_TRUE(p.LedgerConsistent());
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const QString key = LedgerKey(rebar, {}, false);
+    const double stock = ProjectStockQuantities(p, Tree(), false).value(key);
+    ASSERT_DOUBLE_EQ(stock, 10 - 6 + 1);
+    const double value = StockAmounts().value(rebar);
+    ASSERT_GT(value, 0);
+    TReportSummaryForm *form = Open();
+    ASSERT_TRUE(form);
+
+    const TReportTable *flow = Table(Run(form, QStringLiteral("收发存表"), 1, 0), QStringLiteral("收发存表"));
+    ASSERT_TRUE(flow);
+    int row = -1;
+    for (int r = 0; r < flow->RowCount(); ++r)
+        if (Text(*flow, r, QStringLiteral("编号")) == Seed::Rebar)
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ入库数量")), 10);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ出库数量")), 6);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ返料数量")), 1);
+    const double closing = Kinds(*flow, row, "ZSQ", kIn) - Kinds(*flow, row, "ZSQ", kOut) +
+                           Kinds(*flow, row, "BQ", kIn) - Kinds(*flow, row, "BQ", kOut);
+    EXPECT_NEAR(closing, stock, 1e-9);
+    const double closingValue = Kinds(*flow, row, "ZSQ", kIn, "金额") - Kinds(*flow, row, "ZSQ", kOut, "金额") +
+                                Kinds(*flow, row, "BQ", kIn, "金额") - Kinds(*flow, row, "BQ", kOut, "金额");
+    EXPECT_NEAR(closingValue, value, 1e-6);
+
+    const TReportTable *cards = Table(Run(form, QStringLiteral("保管账"), 1, 0), QStringLiteral("明细"));
+    ASSERT_TRUE(cards);
+    QStringList kinds;
+    double balance = 0, balanceValue = 0;
+    for (int r = 0; r < cards->RowCount(); ++r) {
+        if (Text(*cards, r, QStringLiteral("RESID")) != rebar)
+            continue;
+        const QString date = Text(*cards, r, QStringLiteral("日期"));
+        if (date == QStringLiteral("累计")) {
+            balance = Num(*cards, r, QStringLiteral("结存数量"));
+            balanceValue = Num(*cards, r, QStringLiteral("结存金额"));
+        } else if (date != QStringLiteral("月计") && date != QStringLiteral("上期汇总")) {
+            kinds << Text(*cards, r, QStringLiteral("类型"));
+        }
+    }
+    kinds.sort();
+    QStringList expected{QStringLiteral("入库"), QStringLiteral("销售退货"), QStringLiteral("销售")};
+    expected.sort();
+    EXPECT_EQ(kinds, expected);
+    EXPECT_NEAR(balance, stock, 1e-9);
+    EXPECT_NEAR(balanceValue, value, 1e-6);
 }
 
 // 项目材料金额 over every project (none picked), each figure against the project's own documents; a project with
@@ -727,7 +788,7 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
     ASSERT_TRUE(item);
     {
         const QSignalBlocker quiet(form->tlRptList);
-        form->tlRptList->setCurrentItem(item);
+        TestProgram::Choose(form->tlRptList, item);
     }
     std::unique_ptr<THeldTable> held;
     if (p.Db().Dialect().IsPostgreSQL()) {
@@ -744,7 +805,7 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
         if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
             return;
         offered = true;
-        form->btnCancel->click();
+        TestProgram::Press(form->btnCancel);
     });
     press.start();
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));

@@ -44,7 +44,7 @@ protected:
             if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
                 for (int i = 0; i < tabs->count(); ++i)
                     if (tabs->widget(i)->isAncestorOf(page) || tabs->widget(i) == page)
-                        tabs->setCurrentIndex(i);
+                        TestProgram::Choose(tabs, i);
                 break;
             }
     }
@@ -104,7 +104,7 @@ TEST_P(StockInFees, CopyNewEmptiesTheFeesAndKeepsEveryOtherField)
     ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     TestProgram::TypeInto(form->edtHandled, Seed::OtherEmployee);
     TestProgram::TypeInto(form->edtLibNo, Seed::OtherDepot);
-    form->dtpInDate->setDate(QDate(2026, 3, 2));
+    TestProgram::PickDate(form->dtpInDate, QDate(2026, 3, 2));
     ASSERT_TRUE(Save(form)) << Texts();
     const QString original = m_number;
     ASSERT_EQ(FeeCount(original), 1);
@@ -174,12 +174,13 @@ TEST_P(StockInFees, FeesAnotherClientChangedAreNeitherDeletedNorBroughtBack)
     EXPECT_EQ(FeeCount(number), 2);
     EXPECT_DOUBLE_EQ(Total(number), 1050);
 
-    // the copy cannot be saved: the edit ends and the document is shown as stored, with both fees; removing the own
-    // fee now keeps the other's, and the total counts it
+    // the copy cannot be saved: the edit ends (what was typed stays in sight until the clerk leaves it) and 修改单据
+    // starts from the document as stored, with both fees; removing the own fee now keeps the other's, and the total
+    // counts it
     EXPECT_EQ(form->EditStatus(), shell::esNone);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     ShowFeePage(form);
     ASSERT_EQ(form->tlOtherFee->count(), 2);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
     ASSERT_TRUE(TestProgram::ClickRow(app().ViewOf(form->tlOtherFee), QStringLiteral("运输")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("delfee")));
     ASSERT_TRUE(Save(form)) << Texts();

@@ -3,13 +3,13 @@
 // material lies and when its stock last changed (the administrator holds every right, so the depot form sums
 // the depots ticked under "勾选仓库库存").
 #include "DB/Engine/Transaction.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
-#include "ledger/MovementKinds.h"
 #include "support/ProgramFixture.h"
 
 #include <QDate>
@@ -62,8 +62,8 @@ protected:
         });
         EXPECT_NE(row, nullptr) << text.toStdString();
         if (row && left->focusedNode() == row) // focused by the activation: the change of row lists it again
-            left->setFocusedNode(left->item(left->count() - 1));
-        left->setFocusedNode(row);
+            testenv::TestProgram::Choose(left, left->item(left->count() - 1));
+        testenv::TestProgram::Choose(left, row);
         return form;
     }
     static QString Footer(platform::TdxTreeList *grid, const QString &caption)
@@ -95,8 +95,8 @@ TEST_P(StockInfo, JournalTotalsCountWhatWentOutAgainstWhatCameIn)
         SCOPED_TRACE(c.tab);
         stockinfo::TStockMatInfoForm *form = OpenOn(QString::fromUtf8(c.tab), c.row);
         ASSERT_NE(form, nullptr);
-        form->pgcSearch->setCurrentWidget(form->tsSearchRunAccount);
-        form->btnRunSearch->click();
+        testenv::TestProgram::Choose(form->pgcSearch, form->tsSearchRunAccount);
+        testenv::TestProgram::Press(form->btnRunSearch);
         ASSERT_EQ(form->tlRunAccount->count(), 4);
         QStringList shown;
         for (int i = 0; i < 4; ++i)
@@ -106,7 +106,7 @@ TEST_P(StockInfo, JournalTotalsCountWhatWentOutAgainstWhatCameIn)
         EXPECT_EQ(Footer(form->tlRunAccount, QStringLiteral("数量")), QStringLiteral("65.000"));
         EXPECT_EQ(Footer(form->tlRunAccount, QStringLiteral("金额")), QStringLiteral("260000.000"));
         // The stock list agrees.
-        form->pgcSearch->setCurrentIndex(0);
+        testenv::TestProgram::Choose(form->pgcSearch, 0);
         const int rebar = Row(form->tlMatInfo, Seed::Rebar);
         ASSERT_GE(rebar, 0);
         EXPECT_EQ(testenv::TestProgram::Cell(form->tlMatInfo, rebar, QStringLiteral("数量")), QStringLiteral("65.000"));

@@ -8,6 +8,7 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
 #include "QueryFixture.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -130,9 +131,9 @@ protected:
     }
     static void Period(QCheckBox *tick, QDateEdit *from, QDateEdit *to)
     {
-        tick->setChecked(true);
-        from->setDate(kFirstDay);
-        to->setDate(kFirstDay.addDays(1));
+        TestProgram::Tick(tick, true);
+        TestProgram::PickDate(from, kFirstDay);
+        TestProgram::PickDate(to, kFirstDay.addDays(1));
     }
     static void Shot(QWidget *form, const QString &name)
     {
@@ -148,7 +149,12 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
 {
     auto *form = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_NE(form, nullptr);
-    // no project picked: the question, nothing read
+    // the open project comes preset, as in 汇总报表
+    ASSERT_TRUE(app().Workspace().ProjectOpen());
+    EXPECT_EQ(form->edtProNo->text(), app().Workspace().CurrentProject()->Name);
+    EXPECT_EQ(form->Project()->Number(), app().Workspace().CurrentProject()->ProNo.trimmed());
+    // a name typed over it picks no project: the question, nothing read
+    TestProgram::TypeInto(form->edtProNo, QStringLiteral("一号"));
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));
@@ -196,7 +202,7 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     EXPECT_EQ(ColumnTexts(form->tlSupplySum, isName), QStringList{Seed::Supplier});
 
     // the fees of the same documents
-    form->InLibPgc->setCurrentIndex(1);
+    TestProgram::Choose(form->InLibPgc, 1);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_EQ(ColumnTexts(form->tlOtherFee, ifName), QStringList{"运输费"});
     EXPECT_EQ(form->tlOtherFee->item(0)->text(ifPrice), Shown(300));
@@ -206,10 +212,10 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
 
     // the material page again; a double click on the generated stock-in asks, Yes opens the direct in-out document
     ASSERT_TRUE(StoreDirectInOut(app(), QStringLiteral("ZJ-101"), Seed::ProNo));
-    form->InLibPgc->setCurrentIndex(0);
+    TestProgram::Choose(form->InLibPgc, 0);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Cement));
-    form->pgcBottom->setCurrentIndex(0); // " 供货单据列表 "
+    TestProgram::Choose(form->pgcBottom, 0); // " 供货单据列表 "
     app().Messages().Clear();
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("ZJ-101_IN")));
@@ -299,11 +305,11 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
         if (c.in) {
             auto *form = OpenForm<TResInLibTotalForm>(kInTab);
             ASSERT_NE(form, nullptr);
-            form->InLibPgc->setCurrentIndex(0);
+            TestProgram::Choose(form->InLibPgc, 0);
             Pick(form, "btnProNo");
             ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
             ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
-            form->pgcBottom->setCurrentIndex(0);
+            TestProgram::Choose(form->pgcBottom, 0);
             list = form->tlRecList;
             view = form->RecListView();
         } else {
@@ -336,7 +342,7 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
     auto *form = OpenForm<TResInLibTotalForm>(kInTab);
     ASSERT_NE(form, nullptr);
     Pick(form, "btnProNo");
-    form->InLibPgc->setCurrentIndex(1);
+    TestProgram::Choose(form->InLibPgc, 1);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     ASSERT_EQ(form->tlOtherFee->count(), 2);
     for (int clicks = 1; clicks <= 2; ++clicks) {
@@ -381,13 +387,14 @@ TEST_P(StockSummariesTest, ALongDocumentListComesWholeFromItsStreamAndStops)
             QWidget *stack = page->parentWidget();
             auto *pages = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr);
             if (pages && pages->indexOf(page) >= 0) {
-                pages->setCurrentWidget(page);
+                TestProgram::Choose(pages, page);
                 break;
             }
         }
         // the material, clicked above, listed again: "停止" right after the click's work returns, before the window
         // turns to the rest (a click of the fixture goes on to deliver every event, the rest of a quick read too)
-        const int kept = StopWhileStreaming(app(), [&] { form->MaterialClicked(); }, form->tlRecList, form->btnSearch, 0);
+        const int kept = StopWhileStreaming(
+            app(), [&] { form->MaterialClicked(); }, form->tlRecList, form->btnSearch, 0);
         EXPECT_GE(kept, 100);
         EXPECT_LT(kept, seeded + kMore + kMany);
     };
@@ -425,7 +432,13 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
 
     // the table of departments and categories: the sheet's own project, picked there; the other sheets' untouched
     form = OpenForm<TResOutLibTotalForm>(kOutTab);
-    form->pgcMain->setCurrentIndex(1);
+    // every sheet comes with the open project; a name typed over a sheet's box picks none
+    for (settlement::TPickedBox *box : {form->Project(), form->TypeProject(), form->SiteProject()})
+        EXPECT_EQ(box->Number(), app().Workspace().CurrentProject()->ProNo.trimmed());
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, 2));
+    TestProgram::TypeInto(form->SiteProject()->Edit(), QString());
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, 1));
+    TestProgram::TypeInto(form->TypeProject()->Edit(), QStringLiteral("一号"));
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnResTypeSearch")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));
@@ -455,7 +468,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     EXPECT_EQ(ColumnTexts(types, otDepartment), QStringList{"机电班"});
 
     // the places of use: the picker needs the sheet's own project, then offers the places of its documents
-    form->pgcMain->setCurrentIndex(2);
+    TestProgram::Choose(form->pgcMain, 2);
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请先选择一个工程！")));
@@ -464,7 +477,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     app().AnswerNext<toolkit::TChoiceForm>([&offered](toolkit::TChoiceForm &f) {
         for (int i = 0; i < f.tlValueList->count(); ++i)
             offered << f.tlValueList->item(i)->text();
-        f.tlValueList->setCurrentRow(0);
+        TestProgram::Choose(f.tlValueList, 0);
         f.btnOKClick();
     });
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
@@ -472,7 +485,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     EXPECT_EQ(form->SitePanel().site->text(), QStringLiteral("三层"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSearch")));
     EXPECT_EQ(ColumnTexts(form->tlSiteSum, osSite), (QStringList{"三层", "三层"}));
-    form->pgcMain->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcMain, 0);
     Shot(form, kOutTab);
 }
 
@@ -548,7 +561,7 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
     };
     for (const InCase &c : inCases) {
         SCOPED_TRACE(c.name);
-        in->cbbRecKind->setCurrentIndex(in->cbbRecKind->findText(c.kind));
+        TestProgram::Choose(in->cbbRecKind, c.kind);
         TestProgram::TypeInto(in->edtHandled, c.handled);
         TestProgram::TypeInto(in->edtResName, c.resName);
         TestProgram::TypeInto(in->edtResType, c.resType);
@@ -611,7 +624,7 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
     };
     for (const OutCase &c : outCases) {
         SCOPED_TRACE(c.name);
-        out->cbbRecKind->setCurrentIndex(out->cbbRecKind->findText(c.kind));
+        TestProgram::Choose(out->cbbRecKind, c.kind);
         TestProgram::TypeInto(out->MainPanel().staff, c.staff);
         TestProgram::TypeInto(out->MainPanel().department, c.department);
         TestProgram::TypeInto(out->edtRemark, c.remark);
@@ -632,7 +645,7 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
     }
 
     // the place-of-use sheet (every line at 三层): its figures count the bought lines, 甲供 added in 总数
-    out->pgcMain->setCurrentIndex(2);
+    TestProgram::Choose(out->pgcMain, 2);
     Pick(out, "btnSiteProNo");
     TIssuePanel &site = out->SitePanel();
     struct SiteCase {
@@ -675,8 +688,8 @@ TEST_P(StockSummariesTest, TheConditionsOfEachSheetNarrowItsFigures)
     ASSERT_TRUE(app().Click(out, QStringLiteral("btnSiteSearch")));
     ASSERT_EQ(ColumnTexts(out->tlSiteSum, osResNo), QStringList{Seed::Rebar});
     EXPECT_DOUBLE_EQ(out->tlSiteSum->item(0)->value(osQty).toDouble(), 50);
-    out->pgcMain->setCurrentIndex(0);
-    out->cbbRecKind->setCurrentIndex(0);
+    TestProgram::Choose(out->pgcMain, 0);
+    TestProgram::Choose(out->cbbRecKind, 0);
     for (QLineEdit *box :
          {out->MainPanel().staff, out->MainPanel().department, out->edtRemark, out->MainPanel().resName})
         box->clear();
@@ -716,7 +729,7 @@ TEST_P(StockSummariesTest, AProjectDeletedAfterItsPickIsNamedNotWidened)
         QWidget *form = c.in ? static_cast<QWidget *>(OpenForm<TResInLibTotalForm>(kInTab))
                              : static_cast<QWidget *>(OpenForm<TResOutLibTotalForm>(kOutTab));
         ASSERT_NE(form, nullptr);
-        (c.in ? in->InLibPgc : out->pgcMain)->setCurrentIndex(c.page);
+        TestProgram::Choose((c.in ? in->InLibPgc : out->pgcMain), c.page);
         app().Messages().Clear();
         ASSERT_TRUE(app().Click(form, QString::fromLatin1(c.button)));
         EXPECT_EQ(app().MessageTexts(), QStringList{lost});

@@ -1,5 +1,6 @@
 #include "StockWalk.h"
 
+#include "CountSteps.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "document/DocModuleForm.h"
@@ -46,7 +47,7 @@ void Type(QLineEdit *edit, const QString &text)
 void Supplier(TestProgram &p, QAbstractButton *button)
 {
     p.AnswerPicker(Seed::Supplier);
-    button->click();
+    TestProgram::Press(button);
 }
 
 // The stock the outgoing documents take: 10 t of rebar received from the supplier and approved.
@@ -74,10 +75,10 @@ void OutHeader(TestProgram &p, QWidget *form)
 {
     auto *f = qobject_cast<out::TOutLibForm *>(form);
     p.AnswerPicker(Seed::Employee);
-    f->btnMatStaff->click();
+    TestProgram::Press(f->btnMatStaff);
     if (f->btnDepartment && f->edtDepartment->text().isEmpty()) {
         p.AnswerPicker(Seed::Department);
-        f->btnDepartment->click();
+        TestProgram::Press(f->btnDepartment);
     }
     Type(f->edtRecName, QStringLiteral("一号楼钢筋"));
 }
@@ -87,7 +88,7 @@ void TransferHeader(TestProgram &p, QWidget *form)
     auto *f = qobject_cast<transfer::TAllocationMatForm *>(form);
     Type(f->edtName, QStringLiteral("钢筋调拨"));
     p.AnswerProjectPicker(Seed::OtherProName);
-    (f->btnInProject->isEnabled() ? f->btnInProject : f->btnOutProject)->click();
+    TestProgram::Press((f->btnInProject->isEnabled() ? f->btnInProject : f->btnOutProject));
 }
 
 void LossHeader(TestProgram &p, QWidget *form)
@@ -100,10 +101,10 @@ void DirectHeader(TestProgram &p, QWidget *form)
     auto *f = qobject_cast<direct::TDirectInOutForm *>(form);
     Supplier(p, f->btnSupplier);
     p.AnswerPicker(Seed::Employee);
-    f->btnMatStaff->click();
+    TestProgram::Press(f->btnMatStaff);
     if (f->edtDepartment->text().isEmpty()) {
         p.AnswerPicker(Seed::Department);
-        f->btnDepartment->click();
+        TestProgram::Press(f->btnDepartment);
     }
     Type(f->edtName, QStringLiteral("钢筋直进直出"));
 }
@@ -113,22 +114,24 @@ void CountHeader(TestProgram &p, QWidget *form)
     auto *f = qobject_cast<count::TStockCountForm *>(form);
     if (f->edtCheckUser->text().isEmpty()) {
         p.AnswerPicker(Seed::Employee);
-        f->btnCheckUser->click();
+        TestProgram::Press(f->btnCheckUser);
     }
     p.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
-    f->btnLibNo->click();
+    TestProgram::Press(f->btnLibNo);
     if (f->edtItemNo->text().isEmpty()) {
         p.AnswerRow(QStringLiteral("TItemInfoForm"), Seed::ProName);
-        f->btnItemNo->click();
+        TestProgram::Press(f->btnItemNo);
     }
 }
 
 void RegisterHeader(TestProgram &p, QWidget *form)
 {
     auto *f = qobject_cast<count::TMatRegisterForm *>(form);
+    if (f->edtProNo->text().isEmpty() && !testenv::FillRegistrationPlace(p, f))
+        ADD_FAILURE() << "the registration's project and depot were not taken";
     if (f->edtHandled->text().isEmpty()) {
         p.AnswerPicker(Seed::Employee);
-        f->btnHandled->click();
+        TestProgram::Press(f->btnHandled);
     }
 }
 
@@ -152,7 +155,7 @@ void ContractHeader(TestProgram &p, QWidget *form)
     auto *contract = qobject_cast<purchase::TPurchaseContractForm *>(form);
     Type(contract->edtRecName, QStringLiteral("钢材采购合同"));
     p.AnswerPicker(Seed::Supplier);
-    contract->btnSupplier->click();
+    TestProgram::Press(contract->btnSupplier);
 }
 
 // The seeded supplier as the lessor or lessee, the lease from 1 to 10 December: every lease document alike.
@@ -160,9 +163,9 @@ void LeaseHeader(TestProgram &p, QWidget *form)
 {
     auto *f = qobject_cast<lease::TLeaseForm *>(form);
     p.AnswerPicker(Seed::Supplier);
-    f->btnSupplier->click();
-    f->dtpBeginDate->setDate(QDate(2026, 12, 1));
-    f->dtpBackDate->setDate(QDate(2026, 12, 10));
+    TestProgram::Press(f->btnSupplier);
+    TestProgram::PickDate(f->dtpBeginDate, QDate(2026, 12, 1));
+    TestProgram::PickDate(f->dtpBackDate, QDate(2026, 12, 10));
 }
 
 // A lease return's lines: those of the newest lease document of the picker's page, double-clicked, the window
@@ -188,7 +191,7 @@ void SaleHeader(TestProgram &p, QWidget *form)
 {
     auto *f = qobject_cast<sales::TMatSaleForm *>(form);
     p.AnswerPicker(Seed::Buyer);
-    f->btnBuy->click();
+    TestProgram::Press(f->btnBuy);
     Type(f->edtName, QStringLiteral("钢材外售"));
 }
 

@@ -123,7 +123,7 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     EXPECT_EQ(pages->pgcBottom->currentIndex(), int(TSupplierBooksPages::pgMaterials));
     EXPECT_EQ(Column(pages->tlRecDetail, QStringLiteral("所属单据")), QStringList{"RK-L1"});
     EXPECT_EQ(Column(pages->tlRecDetail, QStringLiteral("品牌")), QStringList{QStringLiteral("沙钢")});
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     ASSERT_TRUE(Focus(*pages, pages->tlRecList, QStringLiteral("RK-L1")));
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("btnRecPayDetail")));
     EXPECT_EQ(pages->pgcBottom->currentIndex(), int(TSupplierBooksPages::pgPaymentLines));
@@ -136,13 +136,13 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("btnLocateInLib")));
     EXPECT_EQ(pages->pgcBottom->currentIndex(), int(TSupplierBooksPages::pgDocuments));
     EXPECT_EQ(Column(pages->tlRecList, QStringLiteral("单据编号")), QStringList{"RK-L1"});
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgPaymentLines);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgPaymentLines);
     EXPECT_EQ(pages->tlPayDetail->count(), 2); // the row's lines again (mode 0)
     ASSERT_TRUE(Focus(*pages, pages->tlPayDetail, QStringLiteral("RK-L2")));
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("btnInLibDetail")));
     EXPECT_EQ(Column(pages->tlRecDetail, QStringLiteral("所属单据")), QStringList{"RK-L2"});
     // the payments: 查看单据明细 the payment's lines
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgPayments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgPayments);
     ASSERT_EQ(Column(pages->tlPayList, QStringLiteral("单据编号")), QStringList{payment});
     ASSERT_TRUE(Focus(*pages, pages->tlPayList, payment));
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("btnPayDetail")));
@@ -151,7 +151,7 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     EXPECT_EQ(paid, (QStringList{"RK-L1", "RK-L2"}));
 
     // 按材料分组汇总: the return nets against the stock-ins
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgMaterials);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgMaterials);
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("按材料分组汇总")));
     ASSERT_EQ(pages->tlRecDetail->count(), 1);
     EXPECT_DOUBLE_EQ(
@@ -160,11 +160,11 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     EXPECT_TRUE(testenv::TestProgram::Cell(pages->tlRecDetail, 0, QStringLiteral("所属单据")).isEmpty());
 
     // the paid filter: 付清 the settled one; 未付 the one with nothing paid
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     ASSERT_TRUE(Focus(*pages, pages->tlRecList, QStringLiteral("RK-L2")));
-    pages->cbbPayKind->setCurrentText(QStringLiteral("付清"));
+    testenv::TestProgram::Choose(pages->cbbPayKind, QStringLiteral("付清"));
     EXPECT_EQ(Column(pages->tlRecList, QStringLiteral("单据编号")), QStringList{"RK-L2"});
-    pages->cbbPayKind->setCurrentText(QStringLiteral("未付"));
+    testenv::TestProgram::Choose(pages->cbbPayKind, QStringLiteral("未付"));
     docs = Column(pages->tlRecList, QStringLiteral("单据编号"));
     docs.sort();
     EXPECT_EQ(docs, (QStringList{"RK-L3", "TH-L1"}));
@@ -182,21 +182,21 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
         return QColor();
     };
     EXPECT_FALSE(colour(QStringLiteral("RK-L1")).isValid());
-    pages->ckbFlag->setChecked(true);
+    testenv::TestProgram::Tick(pages->ckbFlag, true);
     EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::red));     // 300 open
     EXPECT_EQ(colour(QStringLiteral("RK-L2")), QColor(128, 0, 128)); // settled
-    pages->ckbDZFlag->setChecked(true);
+    testenv::TestProgram::Tick(pages->ckbDZFlag, true);
     EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::green)); // not reconciled
 
     // no focused summary row: every list empty, and so it stays on another page
     pages->ShowSummaryRow(std::nullopt);
     EXPECT_EQ(pages->tlRecList->count(), 0);
     EXPECT_EQ(pages->tlPayDetail->count(), 0);
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgPayments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgPayments);
     EXPECT_EQ(pages->tlPayList->count(), 0);
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     pages->ShowSummaryRow(TSupplierBooksKey{p.SupplierId(Seed::Supplier), Seed::ProNo});
-    pages->ckbDZFlag->setChecked(true);
+    testenv::TestProgram::Tick(pages->ckbDZFlag, true);
 
     // 导出Excel writes the list shown
     QTemporaryDir dir;
@@ -215,14 +215,14 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
         pages->grab().save(QDir(folder).filePath(QStringLiteral("供应商往来对账-供货单据列表.png")));
 
     // a double-click on a payment opens the payment list on it
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgPayments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgPayments);
     if (!folder.isEmpty())
         pages->grab().save(QDir(folder).filePath(QStringLiteral("供应商往来对账-付款单列表.png")));
     ASSERT_TRUE(testenv::TestProgram::DoubleClickRow(pages->View(TSupplierBooksPages::pgPayments), payment));
     EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), finance_tab::PayRecList);
 
     // 定位原始单据: the stock-in module's tab, focused on the document
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    testenv::TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     ASSERT_TRUE(Focus(*pages, pages->tlRecList, QStringLiteral("RK-L1")));
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("定位原始单据")));
     EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), QStringLiteral("材料入库"));
@@ -358,16 +358,16 @@ TEST_P(SupplierBooksPagesProgram, TheJumpsOfASortedPageStartFromTheRowClicked)
     testenv::StoreStockHeader(p, QStringLiteral("RK-S3"), 1, 500, Seed::Supplier, Seed::ProNo, today, 3);
     const QString payFirst = testenv::SavePayDocument(
         p, prkPayment, {testenv::PayLineOf(QStringLiteral("RK-S1"), kind_text::StockIn, 1000, 600)});
-    const QString paySecond = testenv::SavePayDocument(
-        p, prkPayment,
-        {testenv::PayLineOf(QStringLiteral("RK-S2"), kind_text::StockIn, 200, 200),
-         testenv::PayLineOf(QStringLiteral("RK-S3"), kind_text::StockIn, 500, 100)});
+    const QString paySecond =
+        testenv::SavePayDocument(p, prkPayment,
+                                 {testenv::PayLineOf(QStringLiteral("RK-S2"), kind_text::StockIn, 200, 200),
+                                  testenv::PayLineOf(QStringLiteral("RK-S3"), kind_text::StockIn, 500, 100)});
     ASSERT_FALSE(payFirst.isEmpty());
     ASSERT_FALSE(paySecond.isEmpty());
     std::unique_ptr<TSupplierBooksPages> pages = Pages();
     using P = TSupplierBooksPages;
     const auto sortBy = [&](P::TPage page, platform::TdxTreeList *grid, const char *caption, int clicks) {
-        pages->pgcBottom->setCurrentIndex(page);
+        testenv::TestProgram::Choose(pages->pgcBottom, page);
         const int column = testenv::TestProgram::Column(grid, QString::fromUtf8(caption));
         for (int i = 0; i < clicks; ++i)
             if (!testenv::ClickHeader(pages->View(page), column))
@@ -389,18 +389,60 @@ TEST_P(SupplierBooksPagesProgram, TheJumpsOfASortedPageStartFromTheRowClicked)
         const char *shownBy; // the target's column read
         QStringList shown;   // what that column lists
     } cases[] = {
-        {"a document's lines", P::pgDocuments, "金额", 1, QStringLiteral("RK-S2"), "btnRecDetail", P::pgMaterials,
-         "所属单据", {QStringLiteral("RK-S2")}},
-        {"a document's lines, sorted the other way", P::pgDocuments, "金额", 2, QStringLiteral("RK-S3"),
-         "btnRecDetail", P::pgMaterials, "所属单据", {QStringLiteral("RK-S3")}},
-        {"a document's payment lines", P::pgDocuments, "已付款", 1, QStringLiteral("RK-S1"), "btnRecPayDetail",
-         P::pgPaymentLines, "财务单号", {payFirst}},
-        {"a payment's lines", P::pgPayments, "总金额", 2, paySecond, "btnPayDetail", P::pgPaymentLines, "单据编号",
+        {"a document's lines",
+         P::pgDocuments,
+         "金额",
+         1,
+         QStringLiteral("RK-S2"),
+         "btnRecDetail",
+         P::pgMaterials,
+         "所属单据",
+         {QStringLiteral("RK-S2")}},
+        {"a document's lines, sorted the other way",
+         P::pgDocuments,
+         "金额",
+         2,
+         QStringLiteral("RK-S3"),
+         "btnRecDetail",
+         P::pgMaterials,
+         "所属单据",
+         {QStringLiteral("RK-S3")}},
+        {"a document's payment lines",
+         P::pgDocuments,
+         "已付款",
+         1,
+         QStringLiteral("RK-S1"),
+         "btnRecPayDetail",
+         P::pgPaymentLines,
+         "财务单号",
+         {payFirst}},
+        {"a payment's lines",
+         P::pgPayments,
+         "总金额",
+         2,
+         paySecond,
+         "btnPayDetail",
+         P::pgPaymentLines,
+         "单据编号",
          {QStringLiteral("RK-S2"), QStringLiteral("RK-S3")}},
-        {"a payment line's document", P::pgPaymentLines, "总金额", 1, QStringLiteral("RK-S3"), "btnLocateInLib",
-         P::pgDocuments, "单据编号", {QStringLiteral("RK-S3")}},
-        {"a payment line's material lines", P::pgPaymentLines, "本次付款金额", 2, QStringLiteral("RK-S2"),
-         "btnInLibDetail", P::pgMaterials, "所属单据", {QStringLiteral("RK-S2")}},
+        {"a payment line's document",
+         P::pgPaymentLines,
+         "总金额",
+         1,
+         QStringLiteral("RK-S3"),
+         "btnLocateInLib",
+         P::pgDocuments,
+         "单据编号",
+         {QStringLiteral("RK-S3")}},
+        {"a payment line's material lines",
+         P::pgPaymentLines,
+         "本次付款金额",
+         2,
+         QStringLiteral("RK-S2"),
+         "btnInLibDetail",
+         P::pgMaterials,
+         "所属单据",
+         {QStringLiteral("RK-S2")}},
     };
     const auto gridOf = [&](P::TPage page) {
         return page == P::pgDocuments   ? pages->tlRecList

@@ -138,7 +138,7 @@ TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
     ASSERT_TRUE(form->FocusedKey().has_value());
 
     // 对账一: supplied 300 + 1,000 − 200; paid 700 − 50 − 100 discount; owed 1,100 − 550 − 800 left − 100
-    form->pgcClient->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcClient, 0);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     platform::TdxTreeList *one = form->tlSumList;
     EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colOpening").toDouble(), 300);
@@ -153,13 +153,13 @@ TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
     EXPECT_EQ(Footer(one, "colSupplied"), QStringLiteral("1600.000"));
 
     // 对账二: the payment's amount as paid, stock-ins less what they were paid as owed
-    form->pgcClient->setCurrentIndex(1);
+    TestProgram::Choose(form->pgcClient, 1);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colPaid").toDouble(), 550);
     EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colUnpaid").toDouble(), 300);
 
     // the supplier picked; it stays picked when a project is picked (which has none of its documents)
-    form->pgcClient->setCurrentIndex(0);
+    TestProgram::Choose(form->pgcClient, 0);
     app().AnswerPicker(Seed::OtherSupplier);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
@@ -179,20 +179,20 @@ TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
 
     // typing forgets the project; 区分工程汇总 cuts every supplier's rows per project
     TestProgram::TypeInto(form->edtProNO, QString());
-    form->ckbPro->setChecked(true);
+    TestProgram::Tick(form->ckbPro, true);
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Suppliers(one), (QStringList{Seed::Supplier, Seed::OtherSupplier}));
     EXPECT_DOUBLE_EQ(Figure(one, Seed::OtherSupplier, "colInLib", Seed::OtherProName).toDouble(), 500);
 
     // a period that ends before it begins is refused and nothing is queried
-    form->chkTime->setChecked(true);
-    form->dtpBeginDate->setDate(QDate::currentDate().addDays(1));
+    TestProgram::Tick(form->chkTime, true);
+    TestProgram::PickDate(form->dtpBeginDate, QDate::currentDate().addDays(1));
     const int before = app().MessageTexts().size();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     ASSERT_GT(app().MessageTexts().size(), before);
     EXPECT_TRUE(app().MessageTexts().last().contains(QStringLiteral("开始日期不能大于结束日期")));
     // today alone holds everything seeded
-    form->dtpBeginDate->setDate(QDate::currentDate());
+    TestProgram::PickDate(form->dtpBeginDate, QDate::currentDate());
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(one->count(), 2);
 
@@ -236,12 +236,12 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
     const QStringList others{QStringLiteral("RK-L2")};
 
     // 查询 on 对账一 brings the pages to the focused (first) row's supplier
-    form->pgcClient->setCurrentIndex(int(TLedgerTab::One));
+    TestProgram::Choose(form->pgcClient, int(TLedgerTab::One));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_TRUE(form->FocusedKey().has_value());
     EXPECT_EQ(documents(), form->FocusedKey()->SupplierID == p.SupplierId(Seed::Supplier) ? mine : others);
     // and 查询 on 对账二 as well
-    form->pgcClient->setCurrentIndex(int(TLedgerTab::Two));
+    TestProgram::Choose(form->pgcClient, int(TLedgerTab::Two));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_TRUE(form->FocusedKey().has_value());
     EXPECT_EQ(form->tlDZ2->focusedNode(), form->tlDZ2->topNode());
@@ -271,7 +271,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
     for (const RowCase &c : rows) {
         SCOPED_TRACE(c.name);
         if (form->ActiveTab() != c.tab) {
-            form->pgcClient->setCurrentIndex(int(c.tab));
+            TestProgram::Choose(form->pgcClient, int(c.tab));
             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         }
         platform::TdxTreeList *grid = form->Grid(c.tab);
@@ -282,7 +282,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         if (c.click) {
             ASSERT_TRUE(testenv::ClickRow(p, grid, row));
         } else {
-            grid->setFocusedNode(grid->item(row));
+            TestProgram::Choose(grid, grid->item(row));
             TestProgram::ProcessEvents();
         }
         EXPECT_EQ(form->FocusedKey()->SupplierID, p.SupplierId(c.supplier));
@@ -291,18 +291,18 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
 
     // 按时间 of the header ticks and unticks each page's own 按时间过滤
     for (const bool on : {true, false}) {
-        form->chkTime->setChecked(on);
+        TestProgram::Tick(form->chkTime, on);
         for (QCheckBox *box : {pages->ckbRecDate, pages->ckbResDate, pages->ckbPayDate, pages->ckbPayDetailDate})
             EXPECT_EQ(box->isChecked(), on) << box->objectName().toStdString();
     }
 
     // back on 对账一 with the supplier's row: 查看单据明细 jumps to the entered document's material lines
-    form->pgcClient->setCurrentIndex(int(TLedgerTab::One));
+    TestProgram::Choose(form->pgcClient, int(TLedgerTab::One));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_TRUE(testenv::ClickRow(p, form->tlSumList,
                                   testenv::RowWithText(form->tlSumList, QStringLiteral("供应商"), Seed::Supplier)));
     ASSERT_EQ(documents(), mine);
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     ASSERT_TRUE(TestProgram::ClickRow(pages->View(TSupplierBooksPages::pgDocuments), entered));
     ASSERT_TRUE(p.Click(pages, QStringLiteral("btnRecDetail")));
     EXPECT_EQ(pages->pgcBottom->currentIndex(), int(TSupplierBooksPages::pgMaterials));
@@ -311,7 +311,7 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
         EXPECT_EQ(line.DocNo, entered);
 
     // 标记对账 from the docked tab's pages; the stock-in form then refuses to alter the document
-    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    TestProgram::Choose(pages->pgcBottom, TSupplierBooksPages::pgDocuments);
     ASSERT_TRUE(TestProgram::ClickRow(pages->View(TSupplierBooksPages::pgDocuments), entered));
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(pages, QStringLiteral("标记对账")));
@@ -329,4 +329,4 @@ TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksProgram, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace supplierbooksprogramtest

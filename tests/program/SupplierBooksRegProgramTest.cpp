@@ -68,27 +68,27 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
         no = d.edtRecNo->text();
         // the checks in order, the dialog staying open
         int said = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
         EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoSupplier});
         p.AnswerProjectPicker(Seed::ProName);
-        d.btnProNo->click();
+        TestProgram::Press(d.btnProNo);
         p.AnswerPicker(Seed::Supplier);
-        d.btnSupplier->click();
+        TestProgram::Press(d.btnSupplier);
         said = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
         EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoHandler});
         p.AnswerPicker(Seed::Employee);
-        d.btnHandled->click();
-        d.edtTotal->setText(QStringLiteral("一千"));
+        TestProgram::Press(d.btnHandled);
+        TestProgram::TypeInto(d.edtTotal, QStringLiteral("一千"));
         said = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
         EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoAmount});
-        d.edtTotal->setText(QStringLiteral("800"));
-        d.cbbInvoiceKind->setCurrentText(QStringLiteral("专票"));
+        TestProgram::TypeInto(d.edtTotal, QStringLiteral("800"));
+        TestProgram::Choose(d.cbbInvoiceKind, QStringLiteral("专票"));
         beforeSave = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
     });
-    form->btnAdd->trigger();
+    TestProgram::Choose(form->btnAdd);
     int said = beforeSave;
     EXPECT_EQ(no, stem + QStringLiteral("001"));
     EXPECT_EQ(SaidSince(said), QStringList{opening_text::Saved});
@@ -111,11 +111,11 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
         ASSERT_TRUE(balanceRow()) << "the opening balance was not loaded";
         EXPECT_EQ(balanceRow()->text(tlPayListColRecKind), QStringLiteral("期初账"));
         // the total typed and entered is spread over the loaded lines
-        f.edtTotal->setText(QStringLiteral("300"));
+        TestProgram::TypeInto(f.edtTotal, QStringLiteral("300"));
         QTest::keyClick(f.edtTotal, Qt::Key_Return);
         ASSERT_TRUE(balanceRow());
         EXPECT_DOUBLE_EQ(balanceRow()->value(tlPayListColThe).toDouble(), 300);
-        f.btnSave->click();
+        TestProgram::Press(f.btnSave);
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=1")).toInt(), 1);
     }));
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYABLE FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
@@ -126,29 +126,29 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcUnpaid).toDouble(), 500);
 
     // 修改 below what was paid: refused, the dialog stays open and the stored entry keeps its amount
-    form->tlBooks->setFocusedNode(Row(*form, no));
+    TestProgram::Choose(form->tlBooks, Row(*form, no));
     bool stayedOpen = false;
     p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
         EXPECT_EQ(d.edtPay->text(), QStringLiteral("300"));
         EXPECT_EQ(d.edtUnPay->text(), QStringLiteral("500"));
-        d.edtTotal->setText(QStringLiteral("250"));
+        TestProgram::TypeInto(d.edtTotal, QStringLiteral("250"));
         const int before = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
         EXPECT_EQ(SaidSince(before), QStringList{opening_text::BelowPaid + QStringLiteral("300.00）！")});
         stayedOpen = d.isVisible();
         d.reject();
     });
-    form->btnAlter->trigger();
+    TestProgram::Choose(form->btnAlter);
     EXPECT_TRUE(stayedOpen);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
                      800);
     EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcTotal).toDouble(), 800);
 
     // 删除 after the question: refused while the payment names it
-    form->tlBooks->setFocusedNode(Row(*form, no));
+    TestProgram::Choose(form->tlBooks, Row(*form, no));
     p.Messages().QueueButton(platform::mrYes);
     said = p.MessageTexts().size();
-    form->btnDelete->trigger();
+    TestProgram::Choose(form->btnDelete);
     EXPECT_EQ(SaidSince(said), (QStringList{opening_text::AskDelete, no + opening_text::InUse}));
     EXPECT_TRUE(Row(*form, no));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toInt(), 1);
@@ -157,9 +157,9 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     QString cancelled;
     p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
         cancelled = d.edtRecNo->text();
-        d.btnCancel->click();
+        TestProgram::Press(d.btnCancel);
     });
-    form->btnAdd->trigger();
+    TestProgram::Choose(form->btnAdd);
     EXPECT_EQ(cancelled, stem + QStringLiteral("002"));
     EXPECT_FALSE(db::IsRecNoReserved(p.Db(), cancelled));
     EXPECT_EQ(form->tlBooks->count(), 1);
@@ -186,22 +186,22 @@ TEST_P(SupplierBooksRegProgram, MinusNineIsStoredAndALongRemarkIsSaidNotCut)
     p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
         no = d.edtRecNo->text();
         p.AnswerProjectPicker(Seed::ProName);
-        d.btnProNo->click();
+        TestProgram::Press(d.btnProNo);
         p.AnswerPicker(Seed::Supplier);
-        d.btnSupplier->click();
+        TestProgram::Press(d.btnSupplier);
         p.AnswerPicker(Seed::Employee);
-        d.btnHandled->click();
-        d.edtTotal->setText(QStringLiteral("-9"));
-        d.meoRemark->setPlainText(remark50 + QStringLiteral("注"));
+        TestProgram::Press(d.btnHandled);
+        TestProgram::TypeInto(d.edtTotal, QStringLiteral("-9"));
+        TestProgram::TypeInto(d.meoRemark, remark50 + QStringLiteral("注"));
         const int said = p.MessageTexts().size();
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
         EXPECT_EQ(SaidSince(said), QStringList{opening_text::RemarkTooLong});
         stayedOpen = d.isVisible();
         EXPECT_EQ(d.meoRemark->toPlainText(), remark50 + QStringLiteral("注"));
-        d.meoRemark->setPlainText(remark50);
-        d.btnOK->click();
+        TestProgram::TypeInto(d.meoRemark, remark50);
+        TestProgram::Press(d.btnOK);
     });
-    form->btnAdd->trigger();
+    TestProgram::Choose(form->btnAdd);
     EXPECT_TRUE(stayedOpen);
     ASSERT_TRUE(Row(*form, no));
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
@@ -212,7 +212,7 @@ TEST_P(SupplierBooksRegProgram, MinusNineIsStoredAndALongRemarkIsSaidNotCut)
 
     // the manager refuses a longer remark too (a caller other than the dialog)
     TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
-    form->tlBooks->setFocusedNode(Row(*form, no));
+    TestProgram::Choose(form->tlBooks, Row(*form, no));
     TSupplierBooksReg *stored = form->FocusedEntry();
     ASSERT_TRUE(stored);
     stored->Remark = remark50 + QStringLiteral("注");
@@ -239,10 +239,10 @@ TEST_P(SupplierBooksRegProgram, AnUnpaidEntryIsDeleted)
     form->ReloadModule();
     ASSERT_TRUE(Row(*form, e.RecNo));
     EXPECT_TRUE(Row(*form, e.RecNo)->text(obcProName).isEmpty());
-    form->tlBooks->setFocusedNode(Row(*form, e.RecNo));
+    TestProgram::Choose(form->tlBooks, Row(*form, e.RecNo));
     p.Messages().QueueButton(platform::mrYes);
     const int said = p.MessageTexts().size();
-    form->btnDelete->trigger();
+    TestProgram::Choose(form->btnDelete);
     EXPECT_EQ(SaidSince(said), (QStringList{opening_text::AskDelete, opening_text::Deleted}));
     EXPECT_FALSE(Row(*form, e.RecNo));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt(), 0);
@@ -330,13 +330,13 @@ TEST_P(SupplierBooksRegProgram, TheFilterNarrowsTheListByEachField)
         {"the picked project",
          [&] {
              p.AnswerProjectPicker(Seed::ProName);
-             form->btnProName->click();
+             TestProgram::Press(form->btnProName);
          },
          {0}},
         {"a project name typed over the pick",
          [&] {
              p.AnswerProjectPicker(Seed::ProName);
-             form->btnProName->click();
+             TestProgram::Press(form->btnProName);
              TestProgram::TypeInto(form->edtProName, Seed::ProName);
          },
          {0, 1, 2}},
@@ -345,16 +345,16 @@ TEST_P(SupplierBooksRegProgram, TheFilterNarrowsTheListByEachField)
         {"part of the number", [&] { TestProgram::TypeInto(feeNo, third.right(3)); }, {2}},
         {"the last five days",
          [&] {
-             form->cbDate->setChecked(true);
-             form->dtpBegin->setDate(today.addDays(-5));
-             form->dtpEnd->setDate(today);
+             TestProgram::Tick(form->cbDate, true);
+             TestProgram::PickDate(form->dtpBegin, today.addDays(-5));
+             TestProgram::PickDate(form->dtpEnd, today);
          },
          {0, 2}},
         {"one day, both ends whole",
          [&] {
-             form->cbDate->setChecked(true);
-             form->dtpBegin->setDate(today.addDays(-10));
-             form->dtpEnd->setDate(today.addDays(-10));
+             TestProgram::Tick(form->cbDate, true);
+             TestProgram::PickDate(form->dtpBegin, today.addDays(-10));
+             TestProgram::PickDate(form->dtpEnd, today.addDays(-10));
          },
          {1}},
     };
@@ -362,7 +362,7 @@ TEST_P(SupplierBooksRegProgram, TheFilterNarrowsTheListByEachField)
         SCOPED_TRACE(c.name);
         for (QLineEdit *e : {form->edtProName, feeName, form->edtHandled, feeNo})
             TestProgram::TypeInto(e, QString());
-        form->cbDate->setChecked(false);
+        TestProgram::Tick(form->cbDate, false);
         c.set();
         ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
         QStringList shown, expected;
@@ -429,4 +429,4 @@ TEST_P(SupplierBooksRegProgram, ASortedListActsOnTheEntryClicked)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksRegProgram, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace supplierbooksregprogramtest

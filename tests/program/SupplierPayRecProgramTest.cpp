@@ -69,8 +69,8 @@ protected:
     // every kind, any state: both filters emptied, then 查询
     bool SearchEveryKindAndState(TSupplierPayRecForm *form)
     {
-        form->cbbRecKind->setCurrentText(QString());
-        form->cbbMoneyState->setCurrentText(QString());
+        TestProgram::Choose(form->cbbRecKind, QString());
+        TestProgram::Choose(form->cbbMoneyState, QString());
         return app().Click(form, QStringLiteral("查询"));
     }
     static QStringList Numbers(TSupplierPayRecForm *form)
@@ -130,14 +130,14 @@ TEST_P(SupplierPayRecProgram, ListsEachDocumentsPaidAndUnpaidFromItsPaymentLines
     EXPECT_EQ(Footer(form, QStringLiteral("已收款/已付款")), QStringLiteral("1800.000"));
 
     // the return's states; an advance keeps them
-    form->cbbRecKind->setCurrentText(payrec_doc::Return);
+    TestProgram::Choose(form->cbbRecKind, payrec_doc::Return);
     EXPECT_EQ(Items(form->cbbMoneyState), (QStringList{QStringLiteral("未收款"), QStringLiteral("收款"), QString()}));
-    form->cbbRecKind->setCurrentText(payrec_doc::Advance);
+    TestProgram::Choose(form->cbbRecKind, payrec_doc::Advance);
     EXPECT_EQ(Items(form->cbbMoneyState), (QStringList{QStringLiteral("未收款"), QStringLiteral("收款"), QString()}));
 
     // the picked supplier narrows; typing into the box forgets the pick
-    form->cbbRecKind->setCurrentText(QString());
-    form->cbbMoneyState->setCurrentText(QString());
+    TestProgram::Choose(form->cbbRecKind, QString());
+    TestProgram::Choose(form->cbbMoneyState, QString());
     app().AnswerPicker(Seed::OtherSupplier);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
@@ -242,4 +242,4 @@ TEST_P(SupplierPayRecProgram, ASortedListOpensTheDocumentOfTheRowDoubleClicked)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierPayRecProgram, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace supplierpayrecprogramtest

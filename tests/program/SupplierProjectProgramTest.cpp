@@ -34,7 +34,7 @@ protected:
         auto *form = qobject_cast<organisation::TSuppliersManForm *>(
             p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
         if (form)
-            form->tlCategory->setFocusedNode(form->tlCategory->topNode());
+            TestProgram::Choose(form->tlCategory, form->tlCategory->topNode());
         return form;
     }
     QString ProjectOf(const QString &name)
@@ -72,13 +72,13 @@ TEST_P(SupplierProject, TheSuppliersProjectIsPickedInItsDialogAndTheImportListsI
         EXPECT_TRUE(d.edtProject->isReadOnly());
         ASSERT_TRUE(d.btnProject->isEnabled());
         p.AnswerRow(QStringLiteral("TItemInfoForm"), Seed::ProName);
-        d.btnProject->click();
+        TestProgram::Press(d.btnProject);
         EXPECT_EQ(d.edtProject->text(), Seed::ProNo);
         if (const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !shots.isEmpty())
             d.grab().save(QDir(shots).filePath(QStringLiteral("dlg-supplier.png")));
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
     });
-    suppliers->acAdd->trigger();
+    TestProgram::Choose(suppliers->acAdd);
     ASSERT_EQ(ProjectOf(name), Seed::ProNo);
     const QString supplierId =
         p.Value(QStringLiteral("SELECT ID FROM tbSuppliers WHERE COMPANYNAME=?"), {name}).toString();
@@ -93,19 +93,19 @@ TEST_P(SupplierProject, TheSuppliersProjectIsPickedInItsDialogAndTheImportListsI
     // a change shows and keeps the project; cleared, the supplier stands for none and the import lists nothing
     p.AnswerNext<organisation::TNewSuppliersForm>([&](organisation::TNewSuppliersForm &d) {
         EXPECT_EQ(d.edtProject->text(), Seed::ProNo);
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
     });
     for (int i = 0; i < suppliers->tlCompany->count(); ++i)
         if (suppliers->tlCompany->item(i)->text(organisation::spCompanyName) == name)
-            suppliers->tlCompany->setFocusedNode(suppliers->tlCompany->item(i));
-    suppliers->acEdit->trigger();
+            TestProgram::Choose(suppliers->tlCompany, suppliers->tlCompany->item(i));
+    TestProgram::Choose(suppliers->acEdit);
     EXPECT_EQ(ProjectOf(name), Seed::ProNo);
     p.AnswerNext<organisation::TNewSuppliersForm>([&](organisation::TNewSuppliersForm &d) {
-        d.btnClearProject->click();
+        TestProgram::Press(d.btnClearProject);
         EXPECT_TRUE(d.edtProject->text().isEmpty());
-        d.btnOK->click();
+        TestProgram::Press(d.btnOK);
     });
-    suppliers->acEdit->trigger();
+    TestProgram::Choose(suppliers->acEdit);
     EXPECT_TRUE(ProjectOf(name).isEmpty());
     EXPECT_TRUE(Listed(buyerId).isEmpty());
     suppliers->close();

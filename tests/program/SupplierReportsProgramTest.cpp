@@ -39,10 +39,10 @@ TEST_P(SupplierReportsProgramTest, EveryEntryOfTheHeadingRunsFromTheCatalogueAnd
     auto *form = app().OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
     ASSERT_TRUE(form);
     app().AnswerProjectPicker(Seed::ProName);
-    form->btnGetProject->click();
-    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
-    form->dtpEndDate->setDate(QDate(2026, 3, 31));
-    form->ckbDate->setChecked(true);
+    TestProgram::Press(form->btnGetProject);
+    TestProgram::PickDate(form->dtpBeginDate, QDate(2026, 3, 1));
+    TestProgram::PickDate(form->dtpEndDate, QDate(2026, 3, 31));
+    TestProgram::Tick(form->ckbDate, true);
 
     const struct {
         const char *entry, *templateFile;
@@ -76,7 +76,7 @@ TEST_P(SupplierReportsProgramTest, EveryEntryOfTheHeadingRunsFromTheCatalogueAnd
         EXPECT_EQ(item->parent()->text(0), QStringLiteral("供应对账"));
         {
             const QSignalBlocker quiet(form->tlRptList);
-            form->tlRptList->setCurrentItem(item);
+            TestProgram::Choose(form->tlRptList, item);
         }
         const int said = int(app().MessageTexts().size());
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
@@ -92,9 +92,9 @@ TEST_P(SupplierReportsProgramTest, EveryEntryOfTheHeadingRunsFromTheCatalogueAnd
     }
 
     // without a project the entries say so and show nothing new
-    form->edtProName->clear();
+    TestProgram::TypeInto(form->edtProName, QString());
     const QSignalBlocker quiet(form->tlRptList);
-    form->tlRptList->setCurrentItem(form->FindEntry(QStringLiteral("工程付款统计表")));
+    TestProgram::Choose(form->tlRptList, form->FindEntry(QStringLiteral("工程付款统计表")));
     EXPECT_FALSE(form->RunFocused());
     EXPECT_EQ(app().MessageTexts().last(), QStringLiteral("请选择项目！"));
 }
@@ -171,10 +171,10 @@ TEST_P(SupplierReportsProgramTest, EveryEntrysFiguresAreTheDocumentsSums)
     auto *form = p.OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
     ASSERT_TRUE(form);
     p.AnswerProjectPicker(Seed::ProName);
-    form->btnGetProject->click();
-    form->dtpBeginDate->setDate(begin);
-    form->dtpEndDate->setDate(end);
-    form->ckbDate->setChecked(true);
+    TestProgram::Press(form->btnGetProject);
+    TestProgram::PickDate(form->dtpBeginDate, begin);
+    TestProgram::PickDate(form->dtpEndDate, end);
+    TestProgram::Tick(form->ckbDate, true);
     // The entry run; the named dataset of the report it shows.
     const auto run = [&](const char *entry, const QString &table) -> platform::TReportTable {
         QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(entry));
@@ -183,7 +183,7 @@ TEST_P(SupplierReportsProgramTest, EveryEntrysFiguresAreTheDocumentsSums)
             return {};
         {
             const QSignalBlocker quiet(form->tlRptList);
-            form->tlRptList->setCurrentItem(item);
+            TestProgram::Choose(form->tlRptList, item);
         }
         const int said = int(p.MessageTexts().size());
         EXPECT_TRUE(p.Click(form, QStringLiteral("查询")));

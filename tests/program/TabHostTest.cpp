@@ -30,7 +30,7 @@ bool ClickTabClose(TestProgram &p, const QString &title)
         if (pages->tabText(i) == title) {
             QWidget *button = pages->tabBar()->tabButton(i, QTabBar::RightSide);
             if (auto *b = qobject_cast<QAbstractButton *>(button)) {
-                b->click();
+                TestProgram::Press(b);
                 TestProgram::ProcessEvents();
                 return true;
             }

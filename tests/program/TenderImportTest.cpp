@@ -94,7 +94,7 @@ protected:
     void Import(TImportFBZResForm &d, const QString &file)
     {
         testenv::AnswerExcelImport(app(), file);
-        d.btnImport->trigger();
+        TestProgram::Choose(d.btnImport);
     }
 
     int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
@@ -164,7 +164,7 @@ TEST_P(TenderImport, TheSheetBecomesConvertedLinesThatThePlanSaves)
         }
         // two rows of one standard material: asked, then merged
         p.Messages().QueueButton(platform::mrYes);
-        d.btnFill->trigger();
+        TestProgram::Choose(d.btnFill);
         EXPECT_TRUE(
             p.Messages().HasText(QStringLiteral("表格中存在标准材料相同的材料，填写到单据明细会合并数量，是否继续？")));
         // the dialog stays open for more
@@ -226,12 +226,12 @@ TEST_P(TenderImport, AnUnmatchedRowBlocksUntilAStandardMaterialIsChosenByHand)
         platform::TdxCellStyle style;
         g->OnCustomDrawCell(g, g->item(0), purchase::tcName, style);
         EXPECT_EQ(style.background, platform::FlaggedRowColor()) << "the unmatched row is red";
-        d.btnFill->trigger();
+        TestProgram::Choose(d.btnFill);
         EXPECT_TRUE(p.Messages().HasText(QStringLiteral("表格中标记为红色的行，没有对应标准材料！")));
         EXPECT_EQ(form->LineGrid()->count(), 1) << "nothing written (the plan's empty first line only)";
 
         // the tender side's button: the library's material goes into the tender side only
-        g->setFocusedNode(g->item(0));
+        TestProgram::Choose(g, g->item(0));
         p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
             ASSERT_TRUE(testenv::ClickRow(
                 p, w.tlResource, testenv::RowWithText(w.tlResource, QStringLiteral("编号"), Seed::RoundBar), true));
@@ -250,7 +250,7 @@ TEST_P(TenderImport, AnUnmatchedRowBlocksUntilAStandardMaterialIsChosenByHand)
         EXPECT_EQ(g->item(0)->text(purchase::tcStdResID), p.MaterialId(Seed::RoundBar));
         EXPECT_DOUBLE_EQ(g->item(0)->number(purchase::tcStdQty), 3);
         EXPECT_DOUBLE_EQ(g->item(0)->number(purchase::tcStdPrice), 300);
-        d.btnFill->trigger();
+        TestProgram::Choose(d.btnFill);
 
         // imported again: the rows replaced, still no table behind
         Import(d, file);
@@ -282,15 +282,15 @@ TEST_P(TenderImport, TheDialogReachesTheSubstitutionWindowAndAddsAndRemovesRows)
     purchase::TBudgetPlanForm *form = StartPlan();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(WorkTheDialog(form, [&](TImportFBZResForm &d) {
-        d.btnAddRow->trigger();
-        d.btnAddRow->trigger();
+        TestProgram::Choose(d.btnAddRow);
+        TestProgram::Choose(d.btnAddRow);
         ASSERT_EQ(d.tlRes->count(), 2);
         EXPECT_EQ(d.tlRes->item(1)->text(purchase::tcSeq), QStringLiteral("2"));
-        d.btnDelRow->trigger();
+        TestProgram::Choose(d.btnDelRow);
         EXPECT_EQ(d.tlRes->count(), 1);
         const int seen = int(p.DialogsSeen().size());
         p.CancelNext(QStringLiteral("TTHMatManForm")); // the user looks at the substitution window and closes it
-        d.btnRelation->trigger();
+        TestProgram::Choose(d.btnRelation);
         ASSERT_GT(p.DialogsSeen().size(), seen);
         EXPECT_TRUE(p.DialogsSeen().last().contains(QStringLiteral("材料替换关系建立")))
             << p.DialogsSeen().last().toStdString();
@@ -306,4 +306,4 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend,
 INSTANTIATE_TEST_SUITE_P(Sheets, TenderImport,
                          ::testing::Combine(testenv::AllBackends(), ::testing::Values("xlsx", "csv")), CaseName);
 
-} // namespace
+} // namespace tenderimporttest

@@ -8,12 +8,12 @@
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "document/DocModuleForm.h"
+#include "ledger/PriceInfoForms.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShortCuts.h"
-#include "ledger/PriceInfoForms.h"
 #include "stock/transfer/AllocationMatForm.h"
 
 #include <QComboBox>
@@ -91,7 +91,8 @@ TEST_P(QuantitySplit, ATypedQuantitySpreadsOverTheBatchesOfTheBatchPane)
 
     // more than both batches hold: the module's message, one line as typed
     int said = p.Messages().Messages().size();
-    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("20")));
+    // the quantity left with Tab: Enter on an issue's quantity goes on to a new line, which is not what this is about
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("20"), Qt::Key_Tab));
     EXPECT_TRUE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)))
         << p.MessageTexts().mid(said).join('|').toStdString();
     ASSERT_EQ(lines->count(), 1);
@@ -99,7 +100,7 @@ TEST_P(QuantitySplit, ATypedQuantitySpreadsOverTheBatchesOfTheBatchPane)
 
     // 10 t: one batch whole, the rest from the other one, each line with its own batch
     said = p.Messages().Messages().size();
-    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("10")));
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("10"), Qt::Key_Tab));
     EXPECT_FALSE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)));
     ASSERT_EQ(lines->count(), 2);
     const double first = TestProgram::Cell(lines, 0, quantity).toDouble();
@@ -252,10 +253,10 @@ TEST_P(BatchDateSync, GivesTheBatchesTheirStockInsDate)
     // asked first: "no" changes nothing
     const QVariant astray = p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo});
     p.Messages().QueueButton(platform::mrNo);
-    sync->click();
+    TestProgram::Press(sync);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}), astray);
     p.Messages().QueueButton(platform::mrYes);
-    sync->click();
+    TestProgram::Press(sync);
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("完成！")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}).toDateTime(),
               p.Value(QStringLiteral("SELECT INLIBDATE FROM tbInLib WHERE INLIBNO=?"), {number}).toDateTime());
@@ -323,7 +324,7 @@ TEST_P(ShortcutKeys, KeysOfTheFormsPageRunItsCommand)
             if (dlg.pgcKeys->tabText(i) == QString::fromUtf8(c.page))
                 page = i;
         ASSERT_GE(page, 0);
-        dlg.pgcKeys->setCurrentIndex(page);
+        TestProgram::Choose(dlg.pgcKeys, page);
         QLineEdit *field = nullptr;
         for (QLabel *label : dlg.pgcKeys->widget(page)->findChildren<QLabel *>())
             if (label->text() == QString::fromUtf8(c.field))
@@ -331,7 +332,7 @@ TEST_P(ShortcutKeys, KeysOfTheFormsPageRunItsCommand)
         ASSERT_NE(field, nullptr);
         QTest::keyClick(field, Qt::Key_F7);
         EXPECT_EQ(field->text(), QStringLiteral("F7"));
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("快捷键设置")));
     ASSERT_TRUE(p.OpenTabWidget(tab));
@@ -385,14 +386,14 @@ TEST_P(Wiring, TheSettingsDialogsTransferTypeGivesTheTransferOutItsDecimalPlaces
     const int before = lines->column(qty)->decimalPlaces();
     // one place for the quantities of the type "材料调拨单" (computed and shown)
     p.AnswerNext<shell::TDecimalPlacesForm>([](shell::TDecimalPlacesForm &dlg) {
-        dlg.rbRecType->click();
-        dlg.cbbRecType->setCurrentText(QStringLiteral("材料调拨单"));
+        TestProgram::Press(dlg.rbRecType);
+        TestProgram::Choose(dlg.cbbRecType, QStringLiteral("材料调拨单"));
         for (const char *name : {"edtQty", "edtQty1"}) {
             auto *edit = dlg.findChild<QLineEdit *>(QString::fromLatin1(name));
             ASSERT_NE(edit, nullptr);
             TestProgram::TypeInto(edit, QStringLiteral("1"));
         }
-        dlg.btnOK->click();
+        TestProgram::Press(dlg.btnOK);
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("小数点设置")));
     // the tab shown again reads the places of its kind; one place is kept more than shown

@@ -12,6 +12,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellNumbers.h"
+#include "support/OtherClerk.h"
 
 #include <QThread>
 #include <future>
@@ -44,14 +45,7 @@ protected:
             holding.set_value(ok);
             if (!ok)
                 return;
-            for (int i = 0; i < 1500; ++i) {
-                if (op.QueryValue(
-                          QStringLiteral("SELECT COUNT(*) FROM pg_locks L JOIN pg_stat_activity A ON A.pid=L.pid "
-                                         "WHERE NOT L.granted AND A.datname=current_database()"))
-                        .toInt() > 0)
-                    break;
-                QThread::msleep(20);
-            }
+            testenv::WaitUntilALockIsAwaited(op);
             op.CommitTrans();
         });
         if (!held.get()) {

@@ -117,7 +117,7 @@ TEST_P(SaleLedger, ProfitOfDocumentsSavedByTheManagersIsSaleLessReturnLessTheBat
     EXPECT_NEAR(row.Profit(), saleTotal - returnTotal - (saleCost - returnCost), 1e-6);
 
     // the buyer's documents with their amounts, and each one's lines summing to it
-    form->tlSaleSum->setFocusedNode(form->tlSaleSum->item(0));
+    TestProgram::Choose(form->tlSaleSum, form->tlSaleSum->item(0));
     QMap<QString, double> listed;
     for (const finance::TSaleDocumentRow &d : form->Documents()) {
         EXPECT_EQ(d.IsReturn(), d.DocNo != sale) << d.DocNo.toStdString();
@@ -128,11 +128,11 @@ TEST_P(SaleLedger, ProfitOfDocumentsSavedByTheManagersIsSaleLessReturnLessTheBat
     for (auto it = amount.cbegin(); it != amount.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_NEAR(listed.value(it.key()), it.value(), 1e-6);
-        form->pgcBottom->setCurrentIndex(finance::TSaleBooksForm::pgDocuments); // back to the list
+        TestProgram::Choose(form->pgcBottom, finance::TSaleBooksForm::pgDocuments); // back to the list
         bool focused = false;
         for (int i = 0; i < docs->count() && !focused; ++i)
             if (TestProgram::Cell(docs, i, QStringLiteral("单据编号")) == it.key()) {
-                docs->setFocusedNode(docs->item(i));
+                TestProgram::Choose(docs, docs->item(i));
                 focused = true;
             }
         ASSERT_TRUE(focused);

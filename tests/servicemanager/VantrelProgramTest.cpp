@@ -4,6 +4,7 @@
 #include "servicemanager/ControlProtocol.h"
 #include "servicemanager/VantrelSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
@@ -184,6 +185,16 @@ TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
     EXPECT_EQ(RunProgram(program, {}).exitCode, 0);
     ASSERT_TRUE(WaitUntil([&] { return site.ServerAnswers(); }, 120000));
     EXPECT_EQ(site.ServerPids().size(), 1);
+    // the stop and the start it was woken for are in the manager's log, in that order
+    {
+        QFile log(QFileInfo(program).dir().filePath(QStringLiteral("Log/vantrel.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        const QString text = QString::fromUtf8(log.readAll());
+        const qsizetype stop = text.indexOf(QStringLiteral("收到STOP命令")),
+                        start = text.indexOf(QStringLiteral("收到STARTUP命令"));
+        EXPECT_GE(stop, 0) << text.toStdString();
+        EXPECT_GT(start, stop) << text.toStdString();
+    }
     // A killed server is started again by the running manager's own checks.
     const qint64 killed = site.ServerPids().value(0);
     ::kill(pid_t(killed), SIGKILL);

@@ -12,6 +12,20 @@
 
 namespace testenv {
 
+// On another clerk's connection: waits until a client of the same database waits for a lock that is not granted (the
+// other clerk's own, held open), at most ms; the moment to commit, never a fixed sleep. True when one waited.
+inline bool WaitUntilALockIsAwaited(senvara::db::TIntfDbOp &op, int ms = 30000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks L JOIN pg_stat_activity A ON A.pid=L.pid "
+                                         "WHERE NOT L.granted AND A.datname=current_database()"))
+                .toInt() > 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 class OtherClerk {
 public:
     OtherClerk() = default;

@@ -33,11 +33,13 @@
 #include "support/LedgerCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,9 +49,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -57,10 +61,12 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 #include <filesystem>
 #include <map>
@@ -390,6 +396,26 @@ bool UserCanReach(const QWidget *w, const char *what)
     if (const QWidget *modal = BlockingModal(w)) {
         ADD_FAILURE() << what << " on " << WindowName(w).toStdString() << " while the modal window "
                       << WindowName(modal).toStdString() << " is up: the user cannot reach it";
+        return false;
+    }
+    return true;
+}
+
+bool UserCanUse(QWidget *w, const char *what)
+{
+    if (!w) {
+        ADD_FAILURE() << what << ": no widget";
+        return false;
+    }
+    if (!ShownToUser(w)) {
+        ADD_FAILURE() << what << " on " << WindowName(w).toStdString() << ", which is hidden: the user cannot see it";
+        return false;
+    }
+    if (!UserCanReach(w, what))
+        return false;
+    BringForward(w, w->window());
+    if (!w->isEnabled()) {
+        ADD_FAILURE() << what << " on " << WindowName(w).toStdString() << ", which is disabled: the user cannot use it";
         return false;
     }
     return true;
@@ -1300,7 +1326,9 @@ void TestProgram::TypeText(QWidget *widget, const QString &text)
     if (!UserCanReach(widget, "typing"))
         return;
     for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
+        if (ch == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (ch.unicode() < 0x80) {
             QTest::keyClick(widget, ch.toLatin1());
         } else {
             QInputMethodEvent commit;
@@ -1310,12 +1338,316 @@ void TestProgram::TypeText(QWidget *widget, const QString &text)
     }
 }
 
-void TestProgram::TypeInto(QLineEdit *edit, const QString &text)
+bool TestProgram::TypeInto(QWidget *field, const QString &text)
 {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TypeText(edit, text);
+    if (!UserCanUse(field, "typing"))
+        return false;
+    const auto refuse = [field](const char *why) {
+        ADD_FAILURE() << "typing into " << WindowName(field).toStdString() << ", which " << why;
+        return false;
+    };
+    QWidget *typed = field;
+    if (auto *box = qobject_cast<QComboBox *>(field)) {
+        if (!box->isEditable() || !box->lineEdit())
+            return refuse("takes no typing (a list to choose from)");
+        typed = box->lineEdit();
+    }
+    // the field entered and its text selected, as the user's select-all does; -1: no field, 0: read-only
+    const auto enter = [](auto *editor) {
+        if (!editor)
+            return -1;
+        if (editor->isReadOnly())
+            return 0;
+        editor->setFocus();
+        editor->selectAll();
+        return 1;
+    };
+    int entered = enter(qobject_cast<QLineEdit *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QAbstractSpinBox *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QPlainTextEdit *>(typed));
+    if (entered < 0)
+        entered = enter(qobject_cast<QTextEdit *>(typed));
+    if (entered < 0)
+        return refuse("is no field to type into");
+    if (entered == 0)
+        return refuse("is read-only");
+    QTest::keyClick(typed, Qt::Key_Delete);
+    TypeText(typed, text);
+    ProcessEvents();
+    return true;
+}
+
+// ---- the user's hand --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The name of the item for a failure.
+std::string Quoted(const QString &text)
+{
+    return "\"" + text.toStdString() + "\"";
+}
+
+} // namespace
+
+bool TestProgram::Press(QAbstractButton *button)
+{
+    if (!UserCanUse(button, "a press"))
+        return false;
+    button->click();
+    ProcessEvents();
+    return true;
+}
+
+bool TestProgram::Tick(QAbstractButton *box, bool on)
+{
+    if (!UserCanUse(box, "a tick"))
+        return false;
+    if (!box->isCheckable()) {
+        ADD_FAILURE() << "a tick on " << WindowName(box).toStdString() << ", which has no state to tick";
+        return false;
+    }
+    if (box->isChecked() == on)
+        return true;
+    if (!on && box->autoExclusive()) {
+        ADD_FAILURE() << "a click on " << WindowName(box).toStdString()
+                      << " to take it off: a radio button is taken off only by choosing another";
+        return false;
+    }
+    box->click();
+    ProcessEvents();
+    if (box->isChecked() != on) {
+        ADD_FAILURE() << "a click on " << WindowName(box).toStdString() << " left it " << (on ? "off" : "on");
+        return false;
+    }
+    return true;
+}
+
+bool TestProgram::PickDate(QDateTimeEdit *edit, const QDate &date)
+{
+    if (!UserCanUse(edit, "a date pick"))
+        return false;
+    if (edit->isReadOnly()) {
+        ADD_FAILURE() << "a date pick on " << WindowName(edit).toStdString() << ", which is read-only";
+        return false;
+    }
+    if (!date.isValid() || date < edit->minimumDate() || date > edit->maximumDate()) {
+        ADD_FAILURE() << "a date pick of " << date.toString(Qt::ISODate).toStdString() << " on "
+                      << WindowName(edit).toStdString() << ", which offers "
+                      << edit->minimumDate().toString(Qt::ISODate).toStdString() << " to "
+                      << edit->maximumDate().toString(Qt::ISODate).toStdString() << " only";
+        return false;
+    }
+    edit->setDate(date);
+    ProcessEvents();
+    return true;
+}
+
+bool TestProgram::Choose(QComboBox *box, const QString &text)
+{
+    if (!UserCanUse(box, "a choice in a list"))
+        return false;
+    const int index = box->findText(text, Qt::MatchExactly);
+    if (index < 0) {
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        ADD_FAILURE() << "the list of " << WindowName(box).toStdString() << " offers no " << Quoted(text)
+                      << " (it offers " << Quoted(offered.join(QLatin1Char('|'))) << ")";
+        return false;
+    }
+    return Choose(box, index);
+}
+
+bool TestProgram::Choose(QComboBox *box, int index)
+{
+    if (!UserCanUse(box, "a choice in a list"))
+        return false;
+    if (index < 0 || index >= box->count()) {
+        ADD_FAILURE() << "the list of " << WindowName(box).toStdString() << " has no item " << index << " (it has "
+                      << box->count() << ")";
+        return false;
+    }
+    const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    if (!(box->model()->flags(item) & Qt::ItemIsEnabled)) {
+        ADD_FAILURE() << "the list of " << WindowName(box).toStdString() << " offers " << Quoted(box->itemText(index))
+                      << " disabled";
+        return false;
+    }
+    // the list opened and the item clicked: the box takes the item and says it was chosen
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    emit box->textActivated(box->itemText(index));
+    ProcessEvents();
+    return true;
+}
+
+bool TestProgram::Choose(QTabWidget *tabs, int index)
+{
+    if (!UserCanUse(tabs, "a click on a tab"))
+        return false;
+    if (index < 0 || index >= tabs->count() || !tabs->isTabVisible(index)) {
+        ADD_FAILURE() << "a click on tab " << index << " of " << WindowName(tabs).toStdString()
+                      << ", which is not shown";
+        return false;
+    }
+    if (!tabs->isTabEnabled(index)) {
+        ADD_FAILURE() << "a click on the tab " << Quoted(tabs->tabText(index)) << " of "
+                      << WindowName(tabs).toStdString() << ", which is disabled";
+        return false;
+    }
+    tabs->setCurrentIndex(index);
+    ProcessEvents();
+    return true;
+}
+
+bool TestProgram::Choose(QTabWidget *tabs, const QString &title)
+{
+    if (!tabs)
+        return UserCanUse(tabs, "a click on a tab");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (WithoutAccelerator(tabs->tabText(i)) == title.trimmed())
+            return Choose(tabs, i);
+    ADD_FAILURE() << WindowName(tabs).toStdString() << " has no tab " << Quoted(title);
+    return false;
+}
+
+bool TestProgram::Choose(QTabWidget *tabs, QWidget *page)
+{
+    const int index = tabs ? tabs->indexOf(page) : -1;
+    if (tabs && index < 0) {
+        ADD_FAILURE() << WindowName(tabs).toStdString() << " has no such page";
+        return false;
+    }
+    return Choose(tabs, index);
+}
+
+namespace {
+
+// A click on the point of the item view's viewport; whether the view's current index is then the item.
+bool ClickItem(QAbstractItemView *view, const QModelIndex &index, const char *what)
+{
+    view->scrollTo(index);
+    TestProgram::ProcessEvents();
+    const QRect rect = view->visualRect(index).intersected(view->viewport()->rect());
+    if (rect.isEmpty()) {
+        ADD_FAILURE() << what << " on " << WindowName(view).toStdString() << ": the item is not on screen";
+        return false;
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    TestProgram::ProcessEvents();
+    if (view->currentIndex() != index) {
+        ADD_FAILURE() << what << " on " << WindowName(view).toStdString() << " did not make the item current";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TestProgram::Choose(QListWidget *list, int row)
+{
+    if (!UserCanUse(list, "a click on a row"))
+        return false;
+    QListWidgetItem *item = list->item(row);
+    if (!item || item->isHidden()) {
+        ADD_FAILURE() << "a click on row " << row << " of " << WindowName(list).toStdString()
+                      << ", which shows no such row";
+        return false;
+    }
+    if (!(item->flags() & Qt::ItemIsEnabled)) {
+        ADD_FAILURE() << "a click on the row " << Quoted(item->text()) << " of " << WindowName(list).toStdString()
+                      << ", which is disabled";
+        return false;
+    }
+    return ClickItem(list, list->indexFromItem(item), "a click on a row");
+}
+
+bool TestProgram::Choose(QListWidget *list, QListWidgetItem *item)
+{
+    return Choose(list, list && item ? list->row(item) : -1);
+}
+
+bool TestProgram::Choose(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    if (!UserCanUse(tree, "a click on an item"))
+        return false;
+    if (!item || item->treeWidget() != tree) {
+        ADD_FAILURE() << "a click on an item " << WindowName(tree).toStdString() << " does not show";
+        return false;
+    }
+    for (QTreeWidgetItem *i = item; i; i = i->parent())
+        if (i->isHidden() || !(i->flags() & Qt::ItemIsEnabled)) {
+            ADD_FAILURE() << "a click on the item " << Quoted(item->text(0)) << " of " << WindowName(tree).toStdString()
+                          << ", which is " << (i->isHidden() ? "hidden" : "disabled");
+            return false;
+        }
+    for (QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true); // the user opens the branches on the way
+    return ClickItem(tree, tree->indexFromItem(item), "a click on an item");
+}
+
+bool TestProgram::Choose(platform::TdxTreeList *grid, platform::TdxTreeListNode *node)
+{
+    platform::TdxTreeListView *view = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = qobject_cast<platform::TdxTreeListView *>(w); v && v->grid() == grid && ShownToUser(v))
+            view = v;
+    if (!grid || !node) {
+        ADD_FAILURE() << "a click on a row of a grid: no " << (grid ? "row" : "grid");
+        return false;
+    }
+    if (!view) {
+        ADD_FAILURE() << "a click on a row of the grid " << grid->objectName().toStdString()
+                      << ", which no shown view shows";
+        return false;
+    }
+    if (!UserCanUse(view->treeView()->viewport(), "a click on a row"))
+        return false;
+    grid->makeNodeVisible(node);
+    ProcessEvents();
+    QWidget *viewport = view->treeView()->viewport();
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        if (!grid->column(column)->isVisible())
+            continue;
+        const QRect cell = view->cellRect(node, column).intersected(viewport->rect());
+        if (cell.isEmpty())
+            continue;
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+        ProcessEvents();
+        if (grid->focusedNode() != node) {
+            ADD_FAILURE() << "a click on a row of " << WindowName(view).toStdString() << " did not focus it";
+            return false;
+        }
+        return true;
+    }
+    ADD_FAILURE() << "a click on a row of " << WindowName(view).toStdString() << ": the row is not on screen";
+    return false;
+}
+
+bool TestProgram::Choose(QAction *action)
+{
+    if (!action) {
+        ADD_FAILURE() << "a command: no action";
+        return false;
+    }
+    const QString name =
+        WithoutAccelerator(action->text()).isEmpty() ? action->objectName() : WithoutAccelerator(action->text());
+    QWidget *place = ActionPlace(action);
+    if (!place) {
+        ADD_FAILURE() << "the command " << Quoted(name) << " is on nothing shown: the user cannot see it";
+        return false;
+    }
+    if (!UserCanUse(place, "a command"))
+        return false;
+    if (!action->isEnabled()) {
+        ADD_FAILURE() << "the command " << Quoted(name) << " is disabled: the user cannot use it";
+        return false;
+    }
+    action->trigger();
+    ProcessEvents();
+    return true;
 }
 
 bool TestProgram::PickInPane(QWidget *form, materials::TResPaneKind pane, const QString &text)

@@ -43,6 +43,10 @@
 //                                                   unused at the end fails it too; WhileShowing(text, fn) acts while
 //                                                   a message box is open
 //
+//   Press(button) / Tick(box, on) / PickDate(edit, date) / Choose(combo | tabs | list | tree | grid | action, ...)
+//   / TypeInto(field, text)                         the user's hand on one widget (below): refused where a user
+//                                                   could not do it
+//
 // Modality is the program's: a dialog the program runs modal is modal in the test (every other window takes no
 // input while it is up), and a click, key or command the test sends to a window a modal dialog blocks fails the
 // test, as the user could not do it.
@@ -63,8 +67,17 @@
 #include <optional>
 #include <tuple>
 
+class QAbstractButton;
 class QAction;
+class QComboBox;
+class QDate;
+class QDateTimeEdit;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace senvara::db {
@@ -244,12 +257,50 @@ public:
     // the form; an empty text takes the pane's first row. False when the pane lists no such row.
     bool PickInPane(QWidget *form, senvara::materials::TResPaneKind pane, const QString &text = {});
 
-    // ---- typing ----
+    // ---- the user's hand ----
+    // One way for a test to press, pick, choose and type on a widget it holds (a form's button, a dialog's field):
+    // each acts as the user does and, where the user could not, does nothing, fails the test with what was tried
+    // and why, and gives false. The user cannot use a widget that is hidden (its window is not shown, or it or a
+    // widget on the way is hidden; a page of a tab widget that is merely not the current one is brought to the
+    // front first, as the user switches to it), that is disabled, or that lies in a window a modal dialog blocks
+    // (while the program shows one, only the widgets of the active modal dialog and of the windows it opened take
+    // input). The answer of a dialog (AnswerNext, AnswerAlways, QueueDialog) acts inside the modal dialog the
+    // program showed, so it uses them too. Focus stays where it was: a press does not move it off a field.
+    //
+    // A click on the button (a check box or radio button changes its state as the click does).
+    static bool Press(QAbstractButton *button);
+    // The check box (or radio button) brought to the state on by a click where it is not in it; a radio button
+    // that is on cannot be clicked off.
+    static bool Tick(QAbstractButton *box, bool on = true);
+    // The date picked in the date edit (from its calendar or typed in full); refused where the edit is read-only
+    // or the date lies outside the dates it offers.
+    static bool PickDate(QDateTimeEdit *edit, const QDate &date);
+    // The item of that text (or index) chosen from the combo box's list (the list opened and the item clicked:
+    // activated is emitted); refused where the list holds no such item or offers it disabled.
+    static bool Choose(QComboBox *box, const QString &text);
+    static bool Choose(QComboBox *box, int index);
+    // The tab of that index, title or page clicked in its bar; refused where the tab is hidden or disabled.
+    static bool Choose(QTabWidget *tabs, int index);
+    static bool Choose(QTabWidget *tabs, const QString &title);
+    static bool Choose(QTabWidget *tabs, QWidget *page);
+    // A click on the row of the list (scrolled into view); refused where the row is missing or disabled.
+    static bool Choose(QListWidget *list, int row);
+    static bool Choose(QListWidget *list, QListWidgetItem *item);
+    // A click on the item of the tree (its parents expanded and the item scrolled into view, as the user opens
+    // them); refused where the item is hidden or disabled.
+    static bool Choose(QTreeWidget *tree, QTreeWidgetItem *item);
+    // A click on the row of the grid in the view that shows it (the row scrolled into view): the focused row.
+    static bool Choose(senvara::platform::TdxTreeList *grid, senvara::platform::TdxTreeListNode *node);
+    // The action triggered where the user meets it (a toolbar, a menu the user can open, a button, a shortcut of
+    // a shown widget); refused where it is on nothing the user sees, hidden or disabled.
+    static bool Choose(QAction *action);
+    // Clears the field and types text into it (the user's select-all and typing; a new line is the Return key): a
+    // line edit, an editable combo box, a spin box or date edit, a plain or rich text edit. Refused where the field
+    // is read-only or the combo box takes no typing.
+    static bool TypeInto(QWidget *field, const QString &text);
     // Types text into the widget as a user does: ASCII through key presses, other characters (Chinese) through
-    // the input method's commit, as an input method hands them over.
+    // the input method's commit, as an input method hands them over (typed where the focus is: no clearing).
     static void TypeText(QWidget *widget, const QString &text);
-    // Clears a line edit and types text into it (the user's select-all and typing).
-    static void TypeInto(QLineEdit *edit, const QString &text);
 
     // ---- grids ----
     // Double-clicks the first row that shows text in some column (the row scrolled into view first); false when
@@ -395,6 +446,9 @@ QWidget *BlockingModal(const QWidget *w);
 // Whether the user can reach w with the mouse or the keys (no modal window blocks it); a failure of the test naming
 // what the test tried (what) when not.
 bool UserCanReach(const QWidget *w, const char *what);
+// Whether the user can use w: it is shown (a tab page that is not the current one is brought to the front), no modal
+// window blocks it and it is enabled; a failure of the test naming what the test tried (what) when not.
+bool UserCanUse(QWidget *w, const char *what);
 
 // The backend of a test parameter: the backend itself, or the first member of a tuple.
 inline Backend BackendOf(Backend backend)

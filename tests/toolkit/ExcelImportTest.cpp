@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -112,6 +113,30 @@ TEST(ExcelImport, MappingSheetChooserAndMarkers)
     EXPECT_EQ(f.ColumnMarker(5), nullptr);
     ASSERT_NE(f.ColumnMarker(7), nullptr);
     EXPECT_EQ(f.ColumnMarker(7)->text(), QStringLiteral("名称"));
+}
+
+// A cell's tooltip shows the cell's characters, markup in it included: the tip is shown as a tooltip shows it
+// (as rich text when it looks like markup).
+TEST(ExcelImport, ACellsTooltipShowsItsCharacters)
+{
+    QTemporaryDir dir;
+    const QStringList cells = {QStringLiteral("<a href=\"http://example.invalid/\">点此</a>"),
+                               QStringLiteral("<b>加粗</b> & 5 < 6"), QStringLiteral("普通文字")};
+    const QString file = WriteRows(dir, QStringLiteral("cells.xlsx"), {cells});
+    TDataSet ds;
+    MakeTarget(ds);
+    TImportExcelForm f(&ds);
+    f.Prepare(1, {}, {});
+    ASSERT_TRUE(f.OpenFile(file));
+    for (int c = 0; c < cells.size(); ++c) {
+        const QString tip = f.DataBook()->model()->data(f.DataBook()->model()->index(0, c), Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), cells[c]) << tip.toStdString();
+    }
 }
 
 TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)

@@ -30,7 +30,6 @@ constexpr size_t kBatchesAhead = 32;
 constexpr int kReaderPatienceMs = 200;
 
 // The page cache of a worker's connection to a database file, in KiB.
-constexpr int kReadCacheKiB = 128 * 1024;
 
 sqlite3 *FileHandle(const QSqlDatabase &db)
 {
@@ -128,7 +127,7 @@ QString ReadOnWorker(const TWorkerConnection &like, const std::vector<std::pair<
                 // for them in the connection's cache, so each page is read from the file once (the cache grows only
                 // as pages are read, and goes with the connection when the read ends).
                 if (readOnly && like.listCache)
-                    setUp.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kReadCacheKiB));
+                    setUp.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kListReadCacheKiB));
             }
             if (!readOnly)
                 error = ReadOnlySetUpFailed(setUp.lastError().isValid() ? setUp.lastError().text()

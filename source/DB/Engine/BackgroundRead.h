@@ -30,6 +30,9 @@ struct sqlite3;
 
 namespace senvara::db {
 
+// The page cache of a worker's connection that reads a long list from a database file (KiB).
+inline constexpr int kListReadCacheKiB = 128 * 1024;
+
 class TIntfDbOp;
 class TInstAdoOp;
 

@@ -29,6 +29,7 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     setWindowTitle(QStringLiteral("数据库连接"));
     auto *top = new QVBoxLayout(this);
     m_failure = new QLabel(this);
+    m_failure->setTextFormat(Qt::PlainText); // the database's own words
     m_failure->setObjectName(QStringLiteral("lblFailure"));
     m_failure->setWordWrap(true);
     m_failure->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
@@ -150,7 +151,7 @@ void TConnectionDlg::ShowWholeFile()
     const int room = shownOn ? shownOn->availableGeometry().width() * 2 / 3 : 640;
     const int wanted = m_file->fontMetrics().horizontalAdvance(path) + 2 * m_file->fontMetrics().averageCharWidth() + 8;
     m_file->setMinimumWidth(std::min(std::max(wanted, m_file->minimumSizeHint().width()), room));
-    m_file->setToolTip(path);
+    m_file->setToolTip(PlainToolTip(path));
     m_file->setCursorPosition(0); // a long path shows its head (the drive and folders), not only its file name
 }
 

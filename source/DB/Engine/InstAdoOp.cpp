@@ -1,9 +1,9 @@
 #include "DB/Engine/InstAdoOp.h"
 
 #include "DB/Engine/ChangeCounts.h"
-
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/data/SqliteStatement.h"
 #include "util/ConnectionText.h"
 #include "util/DesHex.h"
 #include "util/PathUtils.h"
@@ -44,16 +44,20 @@ namespace {
 
 constexpr int kStatementCacheSize = 64;
 
-QString NodeInfoFile()
-{
-    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
-}
-
 const QString kSection = QStringLiteral("NodeInfo");
 const QString kKey = QStringLiteral("ConnectionStr");
 
 bool IsSchemaStatement(const QString &sql)
 {
+    // most statements are reads and writes of rows: their first letter tells
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    if (i < sql.size()) {
+        const char16_t first = sql.at(i).toUpper().unicode();
+        if (first != u'C' && first != u'A' && first != u'D')
+            return false;
+    }
     const QString t = sql.trimmed().left(8).toUpper();
     return t.startsWith(QLatin1String("CREATE")) || t.startsWith(QLatin1String("ALTER")) ||
            t.startsWith(QLatin1String("DROP"));
@@ -202,6 +206,16 @@ QString MissingDataFileText(const QString &connectionString)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+
+QString NodeInfoFile()
+{
+    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+}
+
+TIniFile NodeInfoIni()
+{
+    return TIniFile(NodeInfoFile(), TIniAccess::OwnerOnly);
+}
 
 QString ConfiguredTransferKey()
 {
@@ -448,8 +462,7 @@ bool TInstAdoOp::Usable()
     // of ours, and the operation connects again. A connection this operation closed is gone from Qt's list.
     if (!m_broken && !m_openedWith.isEmpty() && QSqlDatabase::contains(m_connectionName) && !QtOpen()) {
         const QString driverText = Database().lastError().text();
-        LogSqlError(QStringLiteral("Connection"), driverText.trimmed().isEmpty() ? kBrokenText : driverText,
-                    QString());
+        LogSqlError(QStringLiteral("Connection"), driverText.trimmed().isEmpty() ? kBrokenText : driverText, QString());
         DropBrokenConnection();
     }
     EnsureLive();
@@ -461,7 +474,7 @@ void TInstAdoOp::ClearStatementCache()
     m_statementIndex.clear();
     if (m_transLevel > 0 || m_transFailed) {
         for (auto &entry : m_statements)
-            m_retired.push_back(std::move(entry.second));
+            m_retired.push_back(std::move(entry.query));
     } else {
         m_retired.clear();
     }
@@ -501,7 +514,7 @@ void TInstAdoOp::LoadConnectionString(QString &s)
     const QString file = NodeInfoFile();
     if (!QFileInfo::exists(file))
         return;
-    TIniFile ini(file);
+    TIniFile ini = NodeInfoIni();
     const QString stored = ini.ReadString(kSection, kKey);
     if (stored.contains(QLatin1String("Provider="), Qt::CaseInsensitive)) {
         // A plain string written by hand: keep it, store it enciphered.
@@ -527,9 +540,7 @@ void TInstAdoOp::SaveConnectionString(const QString &s)
     if (s == m_connStr && QFileInfo::exists(NodeInfoFile()))
         return;
     m_connStr = s;
-    const QString file = NodeInfoFile();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    TIniFile(file).WriteString(kSection, kKey, DesEncryptToHex(s, TransferKey()));
+    NodeInfoIni().WriteString(kSection, kKey, DesEncryptToHex(s, TransferKey()));
 }
 
 bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
@@ -690,26 +701,26 @@ bool TInstAdoOp::DoDisconnect()
     return true;
 }
 
-QSqlQuery &TInstAdoOp::Prepared(const QString &sql, const QString &operation)
+TInstAdoOp::TPrepared &TInstAdoOp::Prepared(const QString &sql, const QString &operation)
 {
     auto it = m_statementIndex.find(sql);
     if (it != m_statementIndex.end()) {
         auto listIt = it.value();
         if (listIt != m_statements.begin())
             m_statements.splice(m_statements.begin(), m_statements, listIt);
-        return *m_statements.front().second;
+        return m_statements.front();
     }
     auto q = std::make_unique<QSqlQuery>(Database());
     q->setForwardOnly(true);
     if (!q->prepare(sql))
         Fail(operation, sql, q->lastError().text());
-    m_statements.emplace_front(sql, std::move(q));
+    m_statements.push_front(TPrepared{sql, std::move(q)});
     m_statementIndex.insert(sql, m_statements.begin());
     while (int(m_statements.size()) > kStatementCacheSize) {
-        m_statementIndex.remove(m_statements.back().first);
+        m_statementIndex.remove(m_statements.back().sql);
         m_statements.pop_back();
     }
-    return *m_statements.front().second;
+    return m_statements.front();
 }
 
 void TInstAdoOp::Fail(const QString &operation, const QString &sql, const QString &driverText)
@@ -724,7 +735,7 @@ void TInstAdoOp::Fail(const QString &operation, const QString &sql, const QStrin
     // A statement that failed to prepare or run is dropped from the cache (it may be stale after DDL).
     auto it = m_statementIndex.find(sql);
     if (it != m_statementIndex.end()) {
-        m_retired.push_back(std::move(it.value()->second));
+        m_retired.push_back(std::move(it.value()->query));
         m_statements.erase(it.value());
         m_statementIndex.erase(it);
         if (m_transLevel == 0)
@@ -740,6 +751,7 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
     if (sql.trimmed().isEmpty() || !Usable())
         return false;
     const bool schema = isBatch || IsSchemaStatement(sql);
+    int written = TPrepared::kNotLooked;
     // the statement on the connection as it stands; the rows it changed
     const auto run = [&]() -> int {
         if (schema)
@@ -758,22 +770,50 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
                 Fail(QStringLiteral("ExecSQL"), sql, err);
             return rows;
         }
-        QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, BindValue(params.at(i)));
-        if (!q.exec())
-            Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
-        const int rows = q.numRowsAffected();
-        q.finish();
+        TPrepared &statement = Prepared(sql, QStringLiteral("ExecSQL"));
+        QSqlQuery &q = *statement.query;
+        int rows = -1;
+        if (m_backend == TSqlBackend::SQLite) {
+            // a write on a database file runs on the engine itself (SqliteStatement.h), values bound alike
+            QVariantList bound;
+            bound.reserve(params.size());
+            for (const QVariant &p : params)
+                bound << BindValue(p);
+            QString err;
+            switch (RunSqliteWrite(q, bound, rows, err)) {
+            case TDirectRun::Done: break;
+            case TDirectRun::Failed: Fail(QStringLiteral("ExecSQL"), sql, err);
+            case TDirectRun::NotTaken: rows = -1; break;
+            }
+        }
+        if (rows < 0) {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, BindValue(params.at(i)));
+            if (!q.exec())
+                Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+            rows = q.numRowsAffected();
+            q.finish();
+        }
+        // the master data a statement writes, looked for once per prepared statement
+        if (rows > 0 && statement.writes == TPrepared::kNotLooked) {
+            const std::optional<TMasterData> kind = MasterDataWrittenBy(sql);
+            statement.writes = kind ? int(*kind) : TPrepared::kNoMasterData;
+        }
+        written = rows > 0 ? statement.writes : TPrepared::kNoMasterData;
         return qMax(0, rows);
     };
-    const int rows = OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); }, run);
+    const int rows = OnLiveConnection(
+        InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); }, run);
     if (rowsAffected)
         *rowsAffected = rows;
     // master data written: its change counter moves, for the other clients that hold its rows
-    if (rows > 0)
-        if (const std::optional<TMasterData> kind = MasterDataWrittenBy(sql))
-            NoteMasterDataChange(*this, *kind);
+    if (rows > 0) {
+        if (written == TPrepared::kNotLooked) // a schema statement, not prepared
+            if (const std::optional<TMasterData> kind = MasterDataWrittenBy(sql))
+                written = int(*kind);
+        if (written >= 0)
+            NoteMasterDataChange(*this, TMasterData(written));
+    }
     return true;
 }
 
@@ -808,14 +848,15 @@ std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVar
 {
     if (sql.trimmed().isEmpty() || !Usable())
         return nullptr;
-    return OnLiveConnection(InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); },
-                            [&] { return RunQuery(sql, params, typeHints); });
+    return OnLiveConnection(
+        InTransaction(), [this] { return m_broken; }, [this] { EnsureLive(); },
+        [&] { return RunQuery(sql, params, typeHints); });
 }
 
 std::unique_ptr<TDataSet> TInstAdoOp::RunQuery(const QString &sql, const QVariantList &params,
                                                const TFieldTypeHints &typeHints)
 {
-    QSqlQuery &q = Prepared(sql, QStringLiteral("OpenQuery"));
+    QSqlQuery &q = *Prepared(sql, QStringLiteral("OpenQuery")).query;
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, BindValue(params.at(i)));
     if (!q.exec())

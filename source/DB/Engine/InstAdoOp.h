@@ -8,6 +8,7 @@
 // It is stored enciphered (DES, lower-case hex) in "$APPDIR\Conf\NodeInfo.ini" [NodeInfo] "ConnectionStr"; a
 // plain string written there by hand is accepted and rewritten enciphered on first read.
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/IniFile.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -21,6 +22,11 @@ class QWidget;
 class QDialog;
 
 namespace senvara::db {
+
+// "$APPDIR\Conf\NodeInfo.ini": the stored connection string, the node's settings with the enciphered account
+// passwords, and the transfer key. Every write through NodeInfoIni leaves it readable by its owner only.
+QString NodeInfoFile();
+platform::TIniFile NodeInfoIni();
 
 // The built-in default of the DES key shared by the stored connection string and the middleware transfer key
 // (22 printable characters; DES uses the first 8).
@@ -135,7 +141,15 @@ private:
     enum class TTransactionVerb { Begin, Commit, Rollback };
     // BEGIN / COMMIT / ROLLBACK on the connection; err receives the driver's text of a failure.
     bool TransactionVerb(TTransactionVerb verb, QString &err);
-    QSqlQuery &Prepared(const QString &sql, const QString &operation);
+    // A statement prepared once and kept by its text (most recent first, bounded), with what is known of it.
+    struct TPrepared {
+        QString sql;
+        std::unique_ptr<QSqlQuery> query;
+        // the master data the statement writes: not looked at yet, none, or a TMasterData
+        static constexpr int kNotLooked = -2, kNoMasterData = -1;
+        int writes = kNotLooked;
+    };
+    TPrepared &Prepared(const QString &sql, const QString &operation);
     void ClearStatementCache();
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
     bool OpenWith(const QString &connectionString, QString *error);
@@ -156,8 +170,8 @@ private:
     QString m_lastConnectError;
     platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;
     // Prepared statements by text, most recent first (bounded).
-    std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_statements;
-    QHash<QString, std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>>::iterator> m_statementIndex;
+    std::list<TPrepared> m_statements;
+    QHash<QString, std::list<TPrepared>::iterator> m_statementIndex;
     // Statements dropped while a transaction is open; released once it has ended (a PostgreSQL server refuses
     // to free them inside an aborted transaction).
     std::vector<std::unique_ptr<QSqlQuery>> m_retired;

@@ -124,9 +124,18 @@ void NewObjectID(QString &id)
     id = NewObjectID();
 }
 
+namespace {
+// Set by CreateOfClass for a record made for a row that is read: the next record constructed on this thread (that
+// one) makes no identifier, which would be overwritten at once.
+thread_local bool t_noNewId = false;
+} // namespace
+
 TIoObject::TIoObject(TIoTable *owner) : m_owner(owner)
 {
-    ID = NewObjectID();
+    if (t_noNewId)
+        t_noNewId = false;
+    else
+        ID = NewObjectID();
 }
 
 TIoObject::~TIoObject() = default;
@@ -188,14 +197,17 @@ QString TIoObject::PropText(int index, bool *ok) const
     }
 }
 
-std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordClass, TIoTable *owner)
+std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordClass, TIoTable *owner, bool withNewId)
 {
     if (!recordClass)
         throw EDatabaseError(QStringLiteral("没有指定记录类。"));
     QObject *o = nullptr;
     if (const int ctor = OwnerConstructor(recordClass); ctor >= 0) {
         void *args[] = {&o, &owner};
-        if (recordClass->static_metacall(QMetaObject::CreateInstance, ctor, args) >= 0)
+        t_noNewId = !withNewId;
+        const int made = recordClass->static_metacall(QMetaObject::CreateInstance, ctor, args);
+        t_noNewId = false; // whatever the constructor did
+        if (made >= 0)
             o = nullptr; // the class makes no instances
     }
     auto *rec = qobject_cast<TIoObject *>(o);

@@ -86,8 +86,10 @@ public:
         return nullptr;
     }
     // Creates a record of the given record class through its invokable constructor; throws EDatabaseError when
-    // the class has none.
-    static std::unique_ptr<TIoObject> CreateOfClass(const QMetaObject *recordClass, TIoTable *owner);
+    // the class has none. A record made for a row that is read (withNewId false) gets no new identifier of its own:
+    // the row's is read into it at once.
+    static std::unique_ptr<TIoObject> CreateOfClass(const QMetaObject *recordClass, TIoTable *owner,
+                                                    bool withNewId = true);
 
     // ---- datasets and SQL (record classes override where they need them) ----
     virtual std::unique_ptr<platform::TDataSet> ToClientDataSet() const { return nullptr; }

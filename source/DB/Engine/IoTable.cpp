@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QSet>
+#include <limits>
 
 using namespace senvara::platform;
 
@@ -30,10 +31,58 @@ TFieldType DataSetTypeOf(int kind)
     }
 }
 
+// An identifier as the record cache keys it: in upper case. Identifiers are upper-case hexadecimal digits as a
+// rule, and such a one is the key itself (shared, not copied).
 QString Key(const QString &id)
 {
-    return id.toUpper();
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'a' && u <= u'z'))
+            return id.toUpper();
+    }
+    return id;
 }
+
+} // namespace
+
+// A property as the record layer reads and writes it: straight through the meta-call of the class that declares
+// it, with a value of the property's own type, as QMetaProperty::read and write do once they have one (no QVariant
+// made and converted per value).
+struct TIoTable::PropertyAccess {
+    const QMetaObject *owner = nullptr; // the class that declares the property
+    int relative = -1;                  // its index there
+    int absolute = -1;                  // its index in the record's class
+
+    explicit PropertyAccess(const QMetaProperty &p = {})
+        : owner(p.enclosingMetaObject()), relative(p.relativePropertyIndex()), absolute(p.propertyIndex())
+    {}
+    void Call(TIoObject *record, QMetaObject::Call call, void **argv) const
+    {
+        if (owner && owner->d.static_metacall)
+            owner->d.static_metacall(record, call, relative, argv);
+        else
+            QMetaObject::metacall(record, call, absolute, argv);
+    }
+    template <class T>
+    void Write(TIoObject *record, T value) const
+    {
+        int status = -1;
+        int flags = 0;
+        void *argv[] = {&value, nullptr, &status, &flags};
+        Call(record, QMetaObject::WriteProperty, argv);
+    }
+    template <class T>
+    T Read(const TIoObject *record) const
+    {
+        T value{};
+        int status = -1;
+        void *argv[] = {&value, nullptr, &status};
+        Call(const_cast<TIoObject *>(record), QMetaObject::ReadProperty, argv);
+        return value;
+    }
+};
+
+namespace {
 
 // A value of the dataset as it is bound in INSERT/UPDATE.
 QVariant BoundValue(const QVariant &v, int kind)
@@ -54,9 +103,39 @@ struct TIoTable::Binding {
     int fieldType = 0;
     bool isKey = false;
     bool isDz = false;
+    bool isId = false; // the record's own ID member
     int metaType = 0;
     QMetaProperty prop;
+    PropertyAccess access;
     bool hasProp = false;
+};
+
+// The columns a save writes from the open dataset's row, made once per dataset: the catalogue's columns that the
+// dataset has (by the dataset's own name of each, to see that the dataset is still the one it was made for), then
+// DZFLAG; and the texts of the statements that write them, the same text for every row (prepared once).
+struct TIoTable::TSavePlan {
+    struct Column {
+        QString name;   // the catalogue's name
+        QString dsName; // the dataset's
+        int dsCol = -1;
+        int kind = 0;
+    };
+    const TDataSet *ds = nullptr;
+    QString table;
+    QVector<Column> columns;
+    int idAt = -1;     // ID's place in columns
+    QString insertSql; // every column
+    QString updateSql; // every column but ID, by ID; empty when there is none
+
+    bool Fits(const TDataSet &d, const QString &tableName) const
+    {
+        if (&d != ds || tableName != table)
+            return false;
+        for (const Column &c : columns)
+            if (c.dsCol >= d.FieldCount() || d.FieldDefs()[size_t(c.dsCol)].Name != c.dsName)
+                return false;
+        return true;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -232,6 +311,8 @@ const QVector<TIoTable::Binding> &TIoTable::Bindings(TDataSet &ds, const TIoObje
             b.prop = record->Prop(pi);
             b.hasProp = true;
             b.metaType = b.prop.metaType().id();
+            b.access = PropertyAccess(b.prop);
+            b.isId = f.Name == kIdField && b.prop.enclosingMetaObject() == &TIoObject::staticMetaObject;
         }
         m_bindings.append(b);
     }
@@ -248,12 +329,79 @@ const QVector<TIoTable::Binding> &TIoTable::Bindings(TDataSet &ds, const TIoObje
     return m_bindings;
 }
 
+// A stored cell read typed into the record: true when the column's type and the property's give the value without a
+// QVariant (the same value the QVariant path below gives); false leaves the cell to that path.
+bool TIoTable::ReadStoredCell(const Binding &b, const TDataColumn &col, size_t r, TIoObject *record)
+{
+    const bool isNull = col.IsNull(r);
+    if (b.isDz) {
+        if (!isNull && (!col.IsIntegral() || col.Type() == TFieldType::DateTime))
+            return false;
+        record->DZFlagValue = isNull ? 0 : int(col.IntAt(r));
+        return true;
+    }
+    if (!b.hasProp)
+        return true;
+    switch (b.metaType) {
+    case QMetaType::Int: {
+        if (isNull) {
+            b.access.Write<int>(record, 0);
+            return true;
+        }
+        if (!col.IsIntegral() || col.Type() == TFieldType::DateTime)
+            return false;
+        const qint64 v = col.IntAt(r);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return false;
+        b.access.Write<int>(record, int(v));
+        return true;
+    }
+    case QMetaType::Bool:
+        if (!isNull && (!col.IsIntegral() || col.Type() == TFieldType::DateTime))
+            return false;
+        b.access.Write<bool>(record, !isNull && col.IntAt(r) != 0);
+        return true;
+    case QMetaType::Double:
+        if (isNull)
+            b.access.Write<double>(record, 0.0);
+        else if (col.IsFloat())
+            b.access.Write<double>(record, col.FloatAt(r));
+        else if (col.IsIntegral() && col.Type() != TFieldType::DateTime)
+            b.access.Write<double>(record, double(col.IntAt(r)));
+        else
+            return false;
+        return true;
+    case QMetaType::QString: {
+        if (!isNull && !col.IsTextual())
+            return false;
+        const QStringView text = isNull ? QStringView() : col.TextAt(r);
+        if (b.isId) {
+            // the row's identifier is mostly in the record already (a record made for the row)
+            if (record->ID != text)
+                record->ID = text.toString();
+            return true;
+        }
+        b.access.Write<QString>(record, isNull ? QString() : text.toString());
+        return true;
+    }
+    case QMetaType::QDateTime:
+        if (!isNull && col.Type() != TFieldType::DateTime)
+            return false;
+        b.access.Write<QDateTime>(record, isNull ? QDateTime() : TDataColumn::DateTimeOfWall(col.IntAt(r)));
+        return true;
+    default: return false;
+    }
+}
+
 bool TIoTable::ReadFields(TDataSet &ds, TIoObject *record, bool isEdit)
 {
     if (!IsOwnRecordClass(record))
         return false;
     for (const Binding &b : Bindings(ds, record)) {
         if (b.isKey && isEdit)
+            continue;
+        size_t r = 0;
+        if (const TDataColumn *col = ds.CurrentStored(b.dsCol, r); col && ReadStoredCell(b, *col, r, record))
             continue;
         const QVariant &v = ds.CurrentCell(b.dsCol);
         const bool isNull = !v.isValid() || v.isNull();
@@ -280,6 +428,21 @@ bool TIoTable::ReadFields(TDataSet &ds, TIoObject *record, bool isEdit)
     return true;
 }
 
+// A record's property as a QVariant, read typed for the kinds of the columns (QMetaProperty::read for the others).
+QVariant TIoTable::PropertyValue(const Binding &b, const TIoObject *record)
+{
+    switch (b.metaType) {
+    case QMetaType::Int: return b.access.Read<int>(record);
+    case QMetaType::Bool: return b.access.Read<bool>(record);
+    case QMetaType::Double: return b.access.Read<double>(record);
+    case QMetaType::QString: return b.isId ? QVariant(record->ID) : QVariant(b.access.Read<QString>(record));
+    case QMetaType::QDateTime: return b.access.Read<QDateTime>(record);
+    case QMetaType::QDate: return b.access.Read<QDate>(record);
+    case QMetaType::QByteArray: return b.access.Read<QByteArray>(record);
+    default: return b.prop.read(record);
+    }
+}
+
 bool TIoTable::WriteFields(TDataSet &ds, TIoObject *record, bool isEdit)
 {
     if (!IsOwnRecordClass(record))
@@ -293,7 +456,7 @@ bool TIoTable::WriteFields(TDataSet &ds, TIoObject *record, bool isEdit)
         }
         if (!b.hasProp)
             continue;
-        const QVariant v = b.prop.read(record);
+        const QVariant v = PropertyValue(b, record);
         switch (b.metaType) {
         case QMetaType::QDateTime: {
             const QDateTime dt = v.toDateTime();
@@ -426,6 +589,46 @@ int TIoTable::ColumnIndex(const QString &name) const
 void TIoTable::BuildColumnIndex()
 {
     m_bindingsFor = nullptr;
+    m_savePlan.reset();
+}
+
+const TIoTable::TSavePlan &TIoTable::SavePlan()
+{
+    const QString table = GetTableName();
+    if (m_savePlan && m_dataSet && m_savePlan->Fits(*m_dataSet, table))
+        return *m_savePlan;
+    auto plan = std::make_unique<TSavePlan>();
+    plan->ds = m_dataSet.get();
+    plan->table = table;
+    const auto add = [&](const QString &name, int kind) {
+        const int c = m_dataSet ? m_dataSet->FindField(name) : -1;
+        if (c < 0)
+            return;
+        if (name == kIdField)
+            plan->idAt = int(plan->columns.size());
+        plan->columns.append({name, m_dataSet->FieldDefs()[size_t(c)].Name, c, kind});
+    };
+    bool dzInCatalogue = false;
+    for (const TIoFieldInfo &f : Fields()) {
+        dzInCatalogue = dzInCatalogue || f.Name == kDzFlagField;
+        add(f.Name, f.FieldType);
+    }
+    if (!dzInCatalogue)
+        add(kDzFlagField, ckInteger);
+    QStringList all, set;
+    for (const TSavePlan::Column &c : std::as_const(plan->columns)) {
+        all << c.name;
+        if (c.name != kIdField)
+            set << c.name;
+    }
+    plan->insertSql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + all.join(QLatin1Char(',')) +
+                      QStringLiteral(") VALUES (") +
+                      QStringList(all.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!set.isEmpty())
+        plan->updateSql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                          set.join(QStringLiteral("=?,")) + QStringLiteral("=? WHERE ID=?");
+    m_savePlan = std::move(plan);
+    return *m_savePlan;
 }
 
 // ---- record cache ----
@@ -470,9 +673,9 @@ void TIoTable::ClearCacheRecords()
     m_cache.clear();
 }
 
-std::unique_ptr<TIoObject> TIoTable::CreateRecord()
+std::unique_ptr<TIoObject> TIoTable::CreateRecord(bool withNewId)
 {
-    return TIoObject::CreateOfClass(RecordClass(), this);
+    return TIoObject::CreateOfClass(RecordClass(), this, withNewId);
 }
 
 void TIoTable::EnsureSchemaOnce()
@@ -603,6 +806,10 @@ int TIoDataTable::RecNo() const
     return m_dataSet && m_dataSet->Active() ? m_dataSet->RecNo() : -1;
 }
 
+namespace {
+constexpr size_t kCacheGrowsWhole = 1024;
+}
+
 TIoObject *TIoDataTable::RecordOfCurrentRow()
 {
     if (!m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
@@ -610,19 +817,52 @@ TIoObject *TIoDataTable::RecordOfCurrentRow()
     const int idCol = m_dataSet->FindField(kIdField);
     if (idCol < 0)
         return nullptr;
-    const QVariant &v = m_dataSet->CurrentCell(idCol);
-    if (!v.isValid() || v.isNull())
-        return nullptr;
-    const QString id = v.toString();
-    if (m_lastRecord && m_lastRecord->ID.compare(id, Qt::CaseInsensitive) == 0)
-        return m_lastRecord;
-    if (TIoObject *cached = CachedRecord(id))
-        return cached;
-    std::unique_ptr<TIoObject> rec = CreateRecord();
-    ReadRecord(*m_dataSet, rec.get(), false);
+    QString id;
+    size_t r = 0;
+    if (const TDataColumn *col = m_dataSet->CurrentStored(idCol, r); col && col->IsTextual()) {
+        if (col->IsNull(r))
+            return nullptr;
+        // the identifier's text compared in place: no copy for the record at hand
+        const QStringView text = col->TextAt(r);
+        if (m_lastRecord && m_lastRecord->ID.compare(text, Qt::CaseInsensitive) == 0)
+            return m_lastRecord;
+        id = text.toString();
+    } else {
+        const QVariant &v = m_dataSet->CurrentCell(idCol);
+        if (!v.isValid() || v.isNull())
+            return nullptr;
+        id = v.toString();
+        if (m_lastRecord && m_lastRecord->ID.compare(id, Qt::CaseInsensitive) == 0)
+            return m_lastRecord;
+    }
+    // A cache that has grown past a few pages of the list is made as large as the list at once: a list whose
+    // records are walked is walked whole, and the cache is not rebuilt again and again on the way.
+    if (m_cache.size() == kCacheGrowsWhole && m_dataSet->RecordCount() > int(kCacheGrowsWhole))
+        m_cache.reserve(size_t(m_dataSet->RecordCount()));
+    // one look into the cache: the slot of a record not yet made is filled here (an entry stays where it is while
+    // the cache grows, and readers drop no records of their own table)
+    const QString key = Key(id);
+    auto [slot, made] = m_cache.try_emplace(key);
+    std::unique_ptr<TIoObject> &owned = slot->second;
+    if (!made && owned)
+        return owned.get();
+    std::unique_ptr<TIoObject> rec;
+    try {
+        rec = CreateRecord(false);
+        rec->ID = id;
+        ReadRecord(*m_dataSet, rec.get(), false);
+    } catch (...) {
+        m_cache.erase(key);
+        throw;
+    }
     if (rec->ID.isEmpty())
         rec->ID = id;
-    return PutInCache(std::move(rec));
+    if (Key(rec->ID) != key) { // a table's reader gave the record another identifier
+        m_cache.erase(key);
+        return PutInCache(std::move(rec));
+    }
+    owned = std::move(rec);
+    return owned.get();
 }
 
 TIoObject *TIoDataTable::CurrentRecord()
@@ -733,29 +973,17 @@ bool TIoDataTable::LocateRecordRow(const TIoObject *record)
     return m_dataSet->Locate(kIdField, record->ID);
 }
 
-void TIoDataTable::RowValues(bool withId, QStringList &columns, QVariantList &values) const
+QVariantList TIoDataTable::RowValues(const TSavePlan &plan, bool withId) const
 {
-    columns.clear();
-    values.clear();
-    bool dzInCatalogue = false;
-    for (const TIoFieldInfo &f : Fields()) {
-        if (f.Name == kDzFlagField)
-            dzInCatalogue = true;
-        if (f.Name == kIdField && !withId)
+    QVariantList values;
+    values.reserve(plan.columns.size() + 1);
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        if (i == plan.idAt && !withId)
             continue;
-        const int c = m_dataSet->FindField(f.Name);
-        if (c < 0)
-            continue;
-        columns << f.Name;
-        values << BoundValue(m_dataSet->CurrentCell(c), f.FieldType);
+        const TSavePlan::Column &c = plan.columns.at(i);
+        values << BoundValue(m_dataSet->CurrentCell(c.dsCol), c.kind);
     }
-    if (!dzInCatalogue) {
-        const int c = m_dataSet->FindField(kDzFlagField);
-        if (c >= 0) {
-            columns << kDzFlagField;
-            values << BoundValue(m_dataSet->CurrentCell(c), ckInteger);
-        }
-    }
+    return values;
 }
 
 bool TIoDataTable::SaveRecord(TIoObject *record)
@@ -1125,32 +1353,21 @@ bool TAdoDataTable::SaveRecord(TIoObject *record)
     if (!IsOwnRecordClass(record))
         return false;
     const bool existing = LocateRecordRow(record);
-    QStringList columns;
-    QVariantList values;
-    const QString table = GetTableName();
     try {
+        const TSavePlan &plan = SavePlan();
         if (!existing) {
             m_dataSet->Append();
             WriteRecord(*m_dataSet, record, false);
-            RowValues(true, columns, values);
-            QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
-                marks << QStringLiteral("?");
-            const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                                marks.join(QLatin1Char(',')) + QLatin1Char(')');
-            if (!m_dbOp->ExecSQL(sql, values))
+            if (!m_dbOp->ExecSQL(plan.insertSql, RowValues(plan, true)))
                 throw EDatabaseError(QStringLiteral("数据库未连接。"));
             m_dataSet->Post();
         } else {
             m_dataSet->Edit();
             WriteRecord(*m_dataSet, record, true);
-            RowValues(false, columns, values);
-            if (!columns.isEmpty()) {
-                QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                              columns.join(QStringLiteral("=?,")) + QStringLiteral("=? WHERE ID=?");
+            if (!plan.updateSql.isEmpty()) {
+                QVariantList values = RowValues(plan, false);
                 values << record->ID;
-                const int rows = m_dbOp->ExecSQLRows(sql, values);
+                const int rows = m_dbOp->ExecSQLRows(plan.updateSql, values);
                 if (rows < 0)
                     throw EDatabaseError(QStringLiteral("数据库未连接。"));
                 // the row another client deleted since it was read: nothing was saved

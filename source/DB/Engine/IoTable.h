@@ -38,6 +38,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 class QIODevice;
@@ -216,7 +217,8 @@ protected:
     void FreeCached(const QString &id);
     void ClearCacheRecords();
     int CacheSize() const { return int(m_cache.size()); }
-    std::unique_ptr<TIoObject> CreateRecord();
+    // A record of the table's class; one for a row that is read (withNewId false) gets no identifier of its own.
+    std::unique_ptr<TIoObject> CreateRecord(bool withNewId = true);
 
     // The schema of the table on the database operation, once per run.
     void EnsureSchemaOnce();
@@ -229,11 +231,29 @@ protected:
     QVariantList m_whereParams;
     std::unique_ptr<platform::TDataSet> m_dataSet;
     bool m_batchFlag = false;
-    std::unordered_map<QString, std::unique_ptr<TIoObject>> m_cache; // upper-cased ID -> record (owned)
+    // The cache's hash of an identifier: a plain hash of its characters (identifiers are short, and the cache of a
+    // long list looks each one up as its record is made). Not declared noexcept, so that the standard library keeps
+    // each entry's hash beside it: growing the cache and looking into it then read no identifier's characters but
+    // the one compared.
+    struct TIdHash {
+        size_t operator()(const QString &id) const
+        {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
+        }
+    };
+    std::unordered_map<QString, std::unique_ptr<TIoObject>, TIdHash> m_cache; // upper-cased ID -> record (owned)
+
+    // The columns a save writes from the open dataset's row and its statements' texts (TAdoDataTable).
+    struct TSavePlan;
+    const TSavePlan &SavePlan();
 
 private:
+    struct PropertyAccess;
     struct Binding;
     const QVector<Binding> &Bindings(platform::TDataSet &ds, const TIoObject *record);
+    static bool ReadStoredCell(const Binding &b, const platform::TDataColumn &col, size_t r, TIoObject *record);
+    static QVariant PropertyValue(const Binding &b, const TIoObject *record);
 
     mutable TIoFieldInfoArray m_fields;
     mutable bool m_fieldsBuilt = false;
@@ -241,6 +261,7 @@ private:
     const platform::TDataSet *m_bindingsFor = nullptr;
     int m_bindingsFieldCount = -1;
     const QMetaObject *m_bindingsClass = nullptr;
+    std::unique_ptr<TSavePlan> m_savePlan;
 };
 
 class TIoDataTable : public TIoTable {
@@ -341,9 +362,9 @@ protected:
     TFieldTypeHints TypeHints() const;
     // Appends the rows (columns taken by name) whose upper-cased ID is not in skip to the open dataset; the count.
     int AppendRows(platform::TDataSet &rows, const QSet<QString> &skip);
-    // Column values of the current dataset row (after WriteRecord) for INSERT/UPDATE: catalogue columns that
-    // the dataset has, plus DZFLAG.
-    void RowValues(bool withId, QStringList &columns, QVariantList &values) const;
+    // Column values of the current dataset row (after WriteRecord) for INSERT/UPDATE, in the plan's order: catalogue
+    // columns that the dataset has, plus DZFLAG (ID only withId).
+    QVariantList RowValues(const TSavePlan &plan, bool withId) const;
 
     int m_currentPage = 0;
     int m_pageCount = 0;

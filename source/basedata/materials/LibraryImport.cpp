@@ -21,14 +21,7 @@ using namespace senvara::platform;
 
 namespace senvara::materials {
 
-namespace {
-
-QString Key(const QString &name, const QString &spec, const QString &unit)
-{
-    return name + QChar(0x1F) + spec + QChar(0x1F) + unit;
-}
-
-} // namespace
+namespace {} // namespace
 
 QString SheetText(const TDataSet &rows, const QString &field)
 {
@@ -201,30 +194,19 @@ TImportResult TLibraryMan::ImportMaterialRows(TDataSet &rows, const QString &ind
     // Name, specification and unit of every material, and the numbers taken: read from the database inside the
     // import's transaction (at its first row, after the library's names are held), so that what another
     // workstation stored since this window read its table counts as there.
-    QSet<QString> keys, numbers;
+    TStoredMaterials stored;
+    bool read = false;
     int seq = 0;
-    bool stored = false;
-    const auto readStored = [&] {
-        HoldMaterialKeys();
-        auto ds = m_dbOp->OpenQuery(QStringLiteral("SELECT RESNO, NAME, SPEC, UNT, RESINDEXID, PID, SEQ FROM ") +
-                                    table->GetTableName());
-        if (!ds)
-            throw EDatabaseError(QStringLiteral("无法读取材料库！"));
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            keys.insert(Key(ds->Fields(1).AsString().trimmed(), ds->Fields(2).AsString().trimmed(),
-                            ds->Fields(3).AsString().trimmed()));
-            numbers.insert(ds->Fields(0).AsString().trimmed());
-            if (ds->Fields(4).AsString() == indexId && ds->Fields(5).AsString().trimmed() == QStringLiteral("-1"))
-                seq = std::max(seq, ds->Fields(6).AsInteger());
-        }
-        stored = true;
-    };
     QString lastAuto;
     return RunImport(rows, QStringLiteral("材料名称"), table, [&](const TDataSet &row, QString &duplicate) {
-        if (!stored)
-            readStored();
+        if (!read) {
+            stored = ReadStoredMaterials();
+            seq = stored.Seq.value(indexId);
+            read = true;
+        }
+        QSet<QString> &keys = stored.Keys, &numbers = stored.Numbers;
         const TSheetMaterial sheet = TSheetMaterial::Read(row);
-        if (keys.contains(Key(sheet.Name, sheet.Spec, sheet.Unit))) {
+        if (keys.contains(MaterialKey(sheet.Name, sheet.Spec, sheet.Unit))) {
             duplicate = sheet.DuplicateLine();
             return TRowOutcome::Duplicate;
         }
@@ -245,7 +227,7 @@ TImportResult TLibraryMan::ImportMaterialRows(TDataSet &rows, const QString &ind
         m->ResType = c->NodeName;
         if (!m->Save())
             return TRowOutcome::Failed;
-        keys.insert(Key(sheet.Name, sheet.Spec, sheet.Unit));
+        keys.insert(MaterialKey(sheet.Name, sheet.Spec, sheet.Unit));
         numbers.insert(number);
         return TRowOutcome::Imported;
     });

@@ -363,6 +363,41 @@ TResIndex *TLibraryMan::AddIndexNode(bool child)
     return qobject_cast<TResIndex *>(m_categoryTree.AddWithDialog(!child));
 }
 
+bool TLibraryMan::StorePicture(const QString &materialId, const QString &picture)
+{
+    TResourceTable *table = GetResourceTable();
+    if (!m_dbOp || !table)
+        return false;
+    try {
+        if (m_dbOp->ExecSQLRows(QStringLiteral("UPDATE ") + table->GetTableName() +
+                                    QStringLiteral(" SET PICTURE=? WHERE ID=?"),
+                                {picture, materialId}) != 1)
+            return false;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    // the library's own record follows, so that its next save does not write the old names back
+    if (auto *m = qobject_cast<TResource *>(table->FindByID(materialId)))
+        m->Picture = picture;
+    return true;
+}
+
+TResIndex *TLibraryMan::AddTopIndexWithDialog()
+{
+    if (!MayRun(QStringLiteral("401")) || !GetResIndexTable())
+        return nullptr;
+    auto *c = qobject_cast<TResIndex *>(m_categoryTree.AddTopWithDialog());
+    if (c)
+        NoteOwnSave();
+    return c;
+}
+
+bool TLibraryMan::MayAddIndex() const
+{
+    const QString rights = m_hub ? m_hub->UserRights() : QString();
+    return rights.isEmpty() || organisation::IsRightHeld(rights, QStringLiteral("401"));
+}
+
 TResIndex *TLibraryMan::AddIndex(const QString &number, const QString &name, bool child)
 {
     if (!MayRun(QStringLiteral("401")))
@@ -770,6 +805,33 @@ void TLibraryMan::HoldMaterialKeys()
     if (m_dbOp && table && m_dbOp->InTransaction() && m_dbOp->Dialect().IsPostgreSQL())
         m_dbOp->OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"),
                           {kMaterialKeysLock, table->GetTableName().toUpper()});
+}
+
+QString TLibraryMan::MaterialKey(const QString &name, const QString &spec, const QString &unit)
+{
+    return name.trimmed() + QChar(0x1F) + spec.trimmed() + QChar(0x1F) + unit.trimmed();
+}
+
+TLibraryMan::TStoredMaterials TLibraryMan::ReadStoredMaterials()
+{
+    TResourceTable *table = GetResourceTable();
+    if (!m_dbOp || !table)
+        throw EDatabaseError(QStringLiteral("无法读取材料库！"));
+    HoldMaterialKeys();
+    auto ds = m_dbOp->OpenQuery(QStringLiteral("SELECT RESNO, NAME, SPEC, UNT, RESINDEXID, PID, SEQ FROM ") +
+                                table->GetTableName());
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("无法读取材料库！"));
+    TStoredMaterials stored;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        stored.Keys.insert(MaterialKey(ds->Fields(1).AsString(), ds->Fields(2).AsString(), ds->Fields(3).AsString()));
+        stored.Numbers.insert(ds->Fields(0).AsString().trimmed());
+        if (ds->Fields(5).AsString().trimmed() == QStringLiteral("-1")) {
+            int &seq = stored.Seq[ds->Fields(4).AsString()];
+            seq = std::max(seq, ds->Fields(6).AsInteger());
+        }
+    }
+    return stored;
 }
 
 QString TLibraryMan::StoredDuplicate(const TResource &m, bool isNew)

@@ -7,12 +7,13 @@
 //
 // The manager fills the grids a window hands it; every rule lives here, so it runs without a window. Every
 // change of several records runs in one transaction and is rolled back whole when any part fails.
+#include "DB/Engine/ChangeCounts.h"
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/CategoryTree.h"
-#include "DB/Engine/ChangeCounts.h"
 #include "platform/grid/TreeList.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -148,6 +149,15 @@ public:
     // "增加节点"/"增加子节点": the node dialog with the proposal, again with the typed texts while they are
     // refused (blank, too long, taken). A sub-category without a focused category becomes a top-level category.
     TResIndex *AddIndexNode(bool child);
+    // Records a material's picture names (its PICTURE alone, by ID) and puts them into its record of the material
+    // table as it is now; false when no row took them.
+    bool StorePicture(const QString &materialId, const QString &picture);
+    // A new top-level category through the node dialog where there is no category to stand beside (a material
+    // dialog of a new site, the library window not needed); shown in the library's tree when it is up. None when
+    // cancelled or refused (right "401").
+    TResIndex *AddTopIndexWithDialog();
+    // Whether the user may make categories (right "401"), asked without a word.
+    bool MayAddIndex() const;
     // None when the number is blank, too long or taken, or the name blank.
     TResIndex *AddIndex(const QString &number, const QString &name, bool child);
     // "修改": number (checked as for a new one) and name of the focused category.
@@ -204,6 +214,18 @@ public:
     // a second workstation storing the same number or the same name, specification and unit waits and then finds
     // the first one's material (on the server; the file engine runs one writing transaction at a time).
     void HoldMaterialKeys();
+    // What the library holds in the database now, for an import that checks each row against it (read inside the
+    // import's transaction: this holds the library's numbers and names first, HoldMaterialKeys): every material's
+    // name, specification and unit as one key (MaterialKey), the numbers taken (trimmed), and the greatest position
+    // (Seq) of each category's top-level materials. Raises EDatabaseError when the materials cannot be read.
+    struct TStoredMaterials {
+        QSet<QString> Keys;
+        QSet<QString> Numbers;
+        QHash<QString, int> Seq; // category ID -> greatest Seq
+    };
+    TStoredMaterials ReadStoredMaterials();
+    // The key of a material's trimmed name, specification and unit.
+    static QString MaterialKey(const QString &name, const QString &spec, const QString &unit);
     // The duplicate checks of the material dialog made on the database (call inside the save's transaction, after
     // HoldMaterialKeys): "材料编号重复，请修改！" for a new material whose number is taken, "存在名称、规格、单位都
     // 相同的材料，请修改！" for one whose name, specification and unit another has; empty when neither.

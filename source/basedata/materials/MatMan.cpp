@@ -72,6 +72,14 @@ bool TMatMan::RunDialog(TResIndex *, const QString &indexId, const QString &inde
     dlg.ResourceTable = table;
     dlg.OfferUnits(UnitsInUse(table)); // what clerks typed before is offered again
     dlg.LoadIndexTree(categories ? categories->DataSet() : nullptr, indexId, indexName);
+    // the category a material needs can be made from the dialog, which keeps what was typed meanwhile
+    if (MayAddIndex())
+        dlg.MakeCategory = [this]() -> std::optional<TNewResForm::TMadeCategory> {
+            const TResIndex *c = AddTopIndexWithDialog();
+            if (!c)
+                return std::nullopt;
+            return TNewResForm::TMadeCategory{c->ID, c->NodeName};
+        };
     if (material)
         dlg.SetResource(material);
     else

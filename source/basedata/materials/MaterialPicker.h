@@ -67,6 +67,9 @@ public:
     // The price columns of the list (参考价) and of every pane (documents pass the visibility of their own unit price
     // column).
     virtual void SetPriceColumnsVisible(bool visible) = 0;
+    // One pane's prices withheld as well (a pane listing the lines of a kind whose price the user's rights withhold),
+    // or no longer; what SetPriceColumnsVisible hides stays hidden.
+    virtual void SetPanePriceWithheld(TResPaneKind kind, bool withheld) = 0;
     virtual void SetOnSupplierPriceSelected(TSupplierPricePicked callback) = 0;
     virtual void SetOnInLibPriceSelected(TInLibPricePicked callback) = 0;
     virtual void SetOnOutLibPriceSelected(TOutLibPricePicked callback) = 0;

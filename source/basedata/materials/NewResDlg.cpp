@@ -251,6 +251,12 @@ TNewResForm::TNewResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("N
     btnCategory->setObjectName(QStringLiteral("btnCategory"));
     btnCategory->setArrowType(Qt::DownArrow);
     m_categoryRow->addWidget(btnCategory);
+    // a library without the category wanted (a new site has none): one is made here, what was typed stays
+    btnNewCategory = new QPushButton(QStringLiteral("新建类别"), this);
+    btnNewCategory->setObjectName(QStringLiteral("btnNewCategory"));
+    btnNewCategory->setAutoDefault(false);
+    btnNewCategory->setVisible(false);
+    m_categoryRow->addWidget(btnNewCategory);
     // the category is chosen in the tree, not typed: a click or a key in the field opens the tree
     MakePickerField(edtCategory, btnCategory, QStringLiteral("点右边的箭头选择材料类别"));
 
@@ -287,6 +293,22 @@ TNewResForm::TNewResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("N
         GuardUi([this, grid] { CategoryClicked(grid->focusedNode()); });
     };
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
+    connect(btnNewCategory, &QPushButton::clicked, this, Guarded([this] { btnNewCategoryClick(); }));
+}
+
+void TNewResForm::btnNewCategoryClick()
+{
+    if (!MakeCategory)
+        return;
+    const std::optional<TMadeCategory> made = MakeCategory();
+    if (!made)
+        return;
+    TdxTreeListNode *node = tlCategory->add();
+    node->setValues({made->Name, made->ID});
+    tlCategory->setFocusedNode(node);
+    m_categoryId = made->ID;
+    m_categoryName = made->Name;
+    edtCategory->setText(m_categoryName);
 }
 
 void TNewResForm::LoadIndexTree(TDataSet *categories, const QString &categoryId, const QString &categoryName)
@@ -376,8 +398,10 @@ void TNewResForm::GetResource(TResource &m) const
 void TNewResForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         edtCategory->setText(m_categoryName);
+        btnNewCategory->setVisible(bool(MakeCategory));
+    }
 }
 
 void TNewResForm::btnOKClick()

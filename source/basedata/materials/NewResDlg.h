@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QHBoxLayout;
@@ -114,9 +116,21 @@ public:
     // A click in the category tree: a category without sub-categories is taken, the drop-down closes.
     void CategoryClicked(platform::TdxTreeListNode *node);
     void InsertSpecialCharacter(const QString &character);
+    // "新建类别": a new category made by MakeCategory while the dialog keeps what was typed; the category joins the
+    // tree and is taken.
+    void btnNewCategoryClick();
+
+    // Makes a new category (the library's node dialog and rules): its ID and name, none when none was made.
+    // Set by a caller whose user may make categories; without it "新建类别" is not offered.
+    struct TMadeCategory {
+        QString ID;
+        QString Name;
+    };
+    std::function<std::optional<TMadeCategory>()> MakeCategory;
 
     QToolButton *btnCategory = nullptr;
-    QFrame *pnlCategory = nullptr; // the drop-down with the tree "材料类别"
+    QPushButton *btnNewCategory = nullptr; // "新建类别"
+    QFrame *pnlCategory = nullptr;         // the drop-down with the tree "材料类别"
     platform::TdxTreeListView *tlCategoryView = nullptr;
     platform::TdxTreeList *tlCategory = nullptr;
     QMenu *pmCharacters = nullptr;

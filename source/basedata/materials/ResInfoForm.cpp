@@ -167,7 +167,7 @@ void TResInfoForm::SetPane(TResPaneKind kind, std::unique_ptr<TResHistoryPane> p
         return;
     TResHistoryPane *p = pane.get();
     m_panes[kind] = std::move(pane);
-    p->SetPriceVisible(m_priceVisible);
+    p->SetPriceVisible(PanePriceShown(kind));
     p->SetPartyAMode(m_partyA);
     switch (kind) {
     case TResPaneKind::Supply: p->SetOnSupplierPicked(m_onSupplierPrice); break;
@@ -444,9 +444,20 @@ void TResInfoForm::SetPriceColumnsVisible(bool visible)
 {
     m_priceVisible = visible;
     // the list's 参考价 as well: a user who may not see the document's prices sees none here
+    tlResInfo->column(rcPrice)->setWithheld(!visible);
     tlResInfo->column(rcPrice)->setVisible(visible);
     for (const auto &[kind, pane] : m_panes)
-        pane->SetPriceVisible(visible);
+        pane->SetPriceVisible(PanePriceShown(kind));
+}
+
+void TResInfoForm::SetPanePriceWithheld(TResPaneKind kind, bool withheld)
+{
+    if (withheld)
+        m_panePricesWithheld.insert(kind);
+    else
+        m_panePricesWithheld.erase(kind);
+    if (TResHistoryPane *p = Pane(kind))
+        p->SetPriceVisible(PanePriceShown(kind));
 }
 
 void TResInfoForm::SetOnSupplierPriceSelected(TSupplierPricePicked callback)

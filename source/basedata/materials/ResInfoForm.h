@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <set>
 
 class QAction;
 class QCheckBox;
@@ -83,6 +84,7 @@ public:
     TReceiptKind ReceiptKind() const override { return m_kind; }
     void SetPartyAMode(bool ownerSupplied) override;
     void SetPriceColumnsVisible(bool visible) override;
+    void SetPanePriceWithheld(TResPaneKind kind, bool withheld) override;
     void SetOnSupplierPriceSelected(TSupplierPricePicked callback) override;
     void SetOnInLibPriceSelected(TInLibPricePicked callback) override;
     void SetOnOutLibPriceSelected(TOutLibPricePicked callback) override;
@@ -154,6 +156,8 @@ private:
     TInLibPricePicked m_onSalePrice;
     bool m_partyA = false;
     bool m_priceVisible = true;
+    std::set<TResPaneKind> m_panePricesWithheld;
+    bool PanePriceShown(TResPaneKind kind) const { return m_priceVisible && !m_panePricesWithheld.count(kind); }
     bool m_shownOnce = false;
     QPointer<QWidget> m_host;
 };

@@ -1,5 +1,6 @@
 #include "basedata/materials/ResPicture.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
@@ -17,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -38,14 +40,34 @@ QString TResPictureMan::PicturePath(const QString &name)
     return file.isEmpty() ? QString() : QDir(PictureFolder()).filePath(file);
 }
 
-void TResPictureMan::SetMaterial(TResource *material)
+void TResPictureMan::SetMaterial(const TResource *material)
 {
     if (!material)
         return;
+    // the row of the table the record came from, by its ID: the record itself may be gone when the save comes
+    const db::TIoTable *owner = material->Owner();
+    db::TIntfDbOp *db = owner ? owner->GetDbOp() : nullptr;
+    const QString table = owner ? owner->GetTableName() : QString();
+    SetMaterial(TPictureMaterial{material->ID, material->ResNo, material->Name, material->Spec, material->Picture},
+                [db, table](const TPictureMaterial &m, const QString &picture) {
+                    try {
+                        return db && !table.isEmpty() &&
+                               db->ExecSQLRows(QStringLiteral("UPDATE ") + table +
+                                                   QStringLiteral(" SET PICTURE=? WHERE ID=?"),
+                                               {picture, m.ID}) == 1;
+                    } catch (const db::EDatabaseError &) {
+                        return false;
+                    }
+                });
+}
+
+void TResPictureMan::SetMaterial(const TPictureMaterial &material, TStore store)
+{
     m_material = material;
+    m_store = std::move(store);
     m_sources.clear();
     m_names.clear();
-    for (const QString &line : material->Picture.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+    for (const QString &line : material.Picture.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
         if (!line.trimmed().isEmpty())
             m_names << line.trimmed();
     m_current = m_names.isEmpty() ? QString() : PicturePath(m_names.first());
@@ -87,6 +109,33 @@ QString TResPictureMan::MaterialText() const
            QStringLiteral(" ,规格:") + m_material->Spec;
 }
 
+namespace {
+
+// Copies source onto target: the copy is written whole beside the target and then takes its place in one step, so a
+// copy that fails (the source unreadable, the disk full) leaves a file already there as it was.
+bool ReplaceWithCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(block.data(), block.size());
+        if (read < 0 || (read > 0 && out.write(block.constData(), read) != read)) {
+            out.cancelWriting();
+            return false;
+        }
+        if (read == 0)
+            break;
+    }
+    return out.commit();
+}
+
+} // namespace
+
 TResPictureMan::TSave TResPictureMan::Save(const std::function<bool(const QString &target)> &overwrite)
 {
     if (!m_material)
@@ -103,14 +152,15 @@ TResPictureMan::TSave TResPictureMan::Save(const std::function<bool(const QStrin
             // A picture that already is the target file stays as it is.
             if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
                 continue;
-            if (!QFile::remove(target))
-                return TSave::Failed;
         }
-        if (!QFile::copy(source, target))
+        if (!ReplaceWithCopy(source, target))
             return TSave::Failed;
     }
-    m_material->Picture = m_names.join(QLatin1Char('\n'));
-    return m_material->Save() ? TSave::Saved : TSave::Failed;
+    const QString picture = m_names.join(QLatin1Char('\n'));
+    if (!m_store || !m_store(*m_material, picture))
+        return TSave::Failed;
+    m_material->Picture = picture;
+    return TSave::Saved;
 }
 
 bool TResPictureMan::DeleteCurrent()
@@ -151,6 +201,7 @@ TResPictureForm::TResPictureForm(QWidget *parent) : QDialog(parent)
     auto *first = new QHBoxLayout;
     lblCount = new QLabel(QStringLiteral("共4张"), pnlBottom);
     lblMaterial = new QLabel(QStringLiteral("当前材料："), pnlBottom);
+    lblMaterial->setTextFormat(Qt::PlainText); // the material's name as it was entered
     QPalette red = lblMaterial->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lblMaterial->setPalette(red);
@@ -186,11 +237,18 @@ TResPictureForm::TResPictureForm(QWidget *parent) : QDialog(parent)
     UpdateCount();
 }
 
-void TResPictureForm::ShowMaterial(TResource *material)
+void TResPictureForm::ShowMaterial(const TResource *material)
 {
     if (!material)
         return;
     m_man.SetMaterial(material);
+    lblMaterial->setText(m_man.MaterialText());
+    ShowFile(m_man.CurrentPath());
+}
+
+void TResPictureForm::ShowMaterial(const TPictureMaterial &material, TResPictureMan::TStore store)
+{
+    m_man.SetMaterial(material, std::move(store));
     lblMaterial->setText(m_man.MaterialText());
     ShowFile(m_man.CurrentPath());
 }

@@ -191,6 +191,7 @@ bool TSupplyRelationForm::QuotesPageVisible() const
 
 void TSupplyRelationForm::SetPriceVisible(bool visible)
 {
+    tlSupplier->column(scPrice)->setWithheld(!visible);
     tlSupplier->column(scPrice)->setVisible(visible);
 }
 

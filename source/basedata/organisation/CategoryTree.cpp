@@ -133,18 +133,24 @@ QString TCategoryTree::NextNodeID(bool child) const
         return propose(QString(), 0);
     TdxTreeListNode *focused = m_grid->focusedNode();
     TdxTreeListNode *parent = focused ? (child ? focused : focused->parent()) : nullptr;
-    const QString prefix = NumberOf(CategoryOf(parent));
-    const int count = parent ? parent->count() : m_grid->count();
+    return FreeProposal(NumberOf(CategoryOf(parent)), parent ? parent->count() : m_grid->count());
+}
+
+QString TCategoryTree::FreeProposal(const QString &base, int count) const
+{
+    const auto propose = [this](const QString &prefix, int n) {
+        return ProposeNumber ? ProposeNumber(prefix, n) : ProposeNodeID(prefix, n);
+    };
     QSet<QString> loaded;
     if (m_table && m_table->Active())
         for (TIoObject *o = m_table->FirstRecord(true); o; o = m_table->NextRecord(true))
             loaded.insert(NumberOf(o).trimmed());
     for (int n = count; n < count + 10000; ++n) {
-        const QString proposal = propose(prefix, n);
+        const QString proposal = propose(base, n);
         if (!loaded.contains(proposal) && !NumberTaken(proposal))
             return proposal;
     }
-    return propose(prefix, count);
+    return propose(base, count);
 }
 
 bool TCategoryTree::NumberTaken(const QString &number, const QString &exceptId) const
@@ -184,16 +190,19 @@ TIoObject *TCategoryTree::AddWithDialog(bool sibling)
         return nullptr;
     QString number = NextNodeID(!sibling);
     QString name;
+    return AskNewNode(number, name) ? Add(number, name, sibling) : nullptr;
+}
+
+bool TCategoryTree::AskNewNode(QString &number, QString &name) const
+{
     // The dialog is offered again with the typed texts while they are refused (bounded by the user).
     while (toolkit::InputNodeInfo(number, name)) {
         const QString refusal = NumberRefusal(number, name);
-        if (!refusal.isEmpty()) {
-            HintBox(refusal);
-            continue;
-        }
-        return Add(number, name, sibling);
+        if (refusal.isEmpty())
+            return true;
+        HintBox(refusal);
     }
-    return nullptr;
+    return false;
 }
 
 TIoObject *TCategoryTree::Add(const QString &number, const QString &name, bool sibling)
@@ -204,24 +213,51 @@ TIoObject *TCategoryTree::Add(const QString &number, const QString &name, bool s
     TdxTreeListNode *parent = focused ? (sibling ? focused->parent() : focused) : nullptr;
     if (parent && !CategoryOf(parent))
         parent = nullptr;
-    TIoObject *c = m_table->NewRecord();
+    TIoObject *c = Store(parent ? CategoryOf(parent)->ID : TopCategoryID(),
+                         (parent ? parent->count() : m_grid->count()) + 1, number, name);
     if (!c)
         return nullptr;
-    c->SetValue(QStringLiteral("PARENTID"), parent ? CategoryOf(parent)->ID : TopCategoryID());
-    c->SetValue(QStringLiteral("NODEID"), number.trimmed());
-    c->SetValue(QStringLiteral("NODENAME"), name.trimmed());
-    c->SetValue(QStringLiteral("SEQ"), (parent ? parent->count() : m_grid->count()) + 1);
-    if (!c->Save()) {
-        m_table->Uncache(c);
-        return nullptr;
-    }
     TdxTreeListNode *node = parent ? parent->addChild() : m_grid->add();
     FillNode(node, c);
     if (parent)
         parent->expand();
     m_grid->setFocusedNode(node);
     m_grid->makeNodeVisible(node);
+    return c;
+}
+
+TIoObject *TCategoryTree::Store(const QString &parentId, int seq, const QString &number, const QString &name)
+{
+    TIoObject *c = m_table->NewRecord();
+    if (!c)
+        return nullptr;
+    c->SetValue(QStringLiteral("PARENTID"), parentId);
+    c->SetValue(QStringLiteral("NODEID"), number.trimmed());
+    c->SetValue(QStringLiteral("NODENAME"), name.trimmed());
+    c->SetValue(QStringLiteral("SEQ"), seq);
+    if (!c->Save()) {
+        m_table->Uncache(c);
+        return nullptr;
+    }
     WriteLog(m_log.Add, NameOf(c));
+    return c;
+}
+
+TIoObject *TCategoryTree::AddTopWithDialog()
+{
+    if (!m_table)
+        return nullptr;
+    int top = 0;
+    for (TIoObject *o = m_table->FirstRecord(true); o; o = m_table->NextRecord(true))
+        if (ParentIdOf(o).trimmed() == TopCategoryID())
+            ++top;
+    QString number = FreeProposal(QString(), top);
+    QString name;
+    if (!AskNewNode(number, name))
+        return nullptr;
+    TIoObject *c = Store(TopCategoryID(), top + 1, number, name);
+    if (c && m_grid)
+        FillNode(m_grid->add(), c);
     return c;
 }
 

@@ -119,6 +119,10 @@ public:
     // A new category beside (sibling) or below the focused one (at the top without a focused one), stored,
     // shown, focused and logged. None when NumberRefusal refuses it or it could not be stored.
     db::TIoObject *Add(const QString &number, const QString &name, bool sibling);
+    // A new top-level category through the same dialog where the grid may be missing or empty (a dialog that needs a
+    // category of a register that has none yet): the number proposed after the stored top-level categories; the
+    // category stored after them, logged, and shown at the end of the grid when there is one. None when cancelled.
+    db::TIoObject *AddTopWithDialog();
     // "修改": the dialog preset with the focused category; the number is checked as for a new one.
     bool RenameWithDialog();
     // False (nothing changed) when NumberRefusal refuses the texts or they could not be stored.
@@ -143,6 +147,13 @@ private:
     void FillLevel(platform::TdxTreeListNode *parent, const QString &parentId,
                    const QHash<QString, QList<db::TIoObject *>> &children, QSet<QString> &shown);
     void WriteLog(const QString &action, const QString &content) const;
+    // The node-information dialog with the texts given, offered again with the typed texts while NumberRefusal
+    // refuses them; true with texts it accepts, false when cancelled.
+    bool AskNewNode(QString &number, QString &name) const;
+    // A proposal of the form base + serial from count on that no loaded nor stored category has.
+    QString FreeProposal(const QString &base, int count) const;
+    // The category stored under parentId at position seq, and logged; none (nothing stored) when the save failed.
+    db::TIoObject *Store(const QString &parentId, int seq, const QString &number, const QString &name);
 
     TCategoryColumns m_columns;
     TLogTexts m_log;

@@ -211,15 +211,20 @@ bool TCompanyMan::RenameCompany(TCompanyRecord *company, const QString &name)
 // The key class of the company registers' names among the server's advisory locks.
 constexpr int kCompanyNamesLock = 0x434F4E4D;
 
+void TCompanyMan::HoldCompanyNames()
+{
+    if (m_db && CompanyTable() && m_db->InTransaction() && m_db->Dialect().IsPostgreSQL())
+        m_db->OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"),
+                        {kCompanyNamesLock, CompanyTable()->GetTableName().toUpper()});
+}
+
 bool TCompanyMan::SaveCompany(TCompanyRecord *company)
 {
     if (!company || !m_db || !CompanyTable())
         return false;
     bool taken = false;
     const bool saved = RunInTransaction(*m_db, [&] {
-        if (m_db->Dialect().IsPostgreSQL())
-            m_db->OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"),
-                            {kCompanyNamesLock, CompanyTable()->GetTableName().toUpper()});
+        HoldCompanyNames();
         taken = NameTaken(company->CompanyName, company->ID);
         return taken || company->Save(); // a refusal has written nothing: the transaction just ends
     });
@@ -719,12 +724,28 @@ int TCompanyMan::ImportRows(TDataSet &rows, int *skipped)
     }
     if (added.isEmpty())
         return 0;
+    // The names are checked again on the database inside the import's transaction, under the names' lock (as a
+    // save checks them): a company another workstation stored after this window read its table is not made twice.
+    QList<TCompanyRecord *> taken;
     const bool stored = RunInTransaction(*m_db, [&] {
+        HoldCompanyNames();
+        QSet<QString> storedNames;
+        std::unique_ptr<TDataSet> ds =
+            m_db->OpenQuery(QStringLiteral("SELECT COMPANYNAME FROM ") + table->GetTableName());
+        if (!ds)
+            return false;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            storedNames.insert(ds->Value(0).toString().trimmed());
         table->SetBatchFlag(true);
         bool ok = true;
-        for (TCompanyRecord *company : std::as_const(added))
+        for (TCompanyRecord *company : std::as_const(added)) {
+            if (storedNames.contains(company->CompanyName.trimmed())) {
+                taken << company;
+                continue;
+            }
             if (!(ok = company->Save()))
                 break;
+        }
         table->SetBatchFlag(false);
         return ok;
     });
@@ -732,8 +753,14 @@ int TCompanyMan::ImportRows(TDataSet &rows, int *skipped)
         OpenCompanyTable(); // nothing of the import is stored: read the table again
         return -1;
     }
-    LogAction(QString(), QStringLiteral("导入%1信息").arg(m_info.PartyName));
-    return int(added.size());
+    for (TCompanyRecord *company : std::as_const(taken))
+        table->Uncache(company);
+    if (skipped)
+        *skipped += int(taken.size());
+    const int imported = int(added.size() - taken.size());
+    if (imported > 0)
+        LogAction(QString(), QStringLiteral("导入%1信息").arg(m_info.PartyName));
+    return imported;
 }
 
 } // namespace senvara::organisation

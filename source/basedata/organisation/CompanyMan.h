@@ -92,6 +92,10 @@ public:
     QString CompanyName(const QString &id);
     // Whether another company (than exceptId) has the name (trimmed), asked of the database.
     bool NameTaken(const QString &name, const QString &exceptId = {}) const;
+    // Inside a transaction that writes companies: holds the register's names until it ends, so a second workstation
+    // storing the same name waits and then finds the first one's company (on the server; the file engine runs one
+    // writing transaction at a time).
+    void HoldCompanyNames();
     // Renames a company in place: the name must not be blank nor another company's.
     bool RenameCompany(TCompanyRecord *company, const QString &name);
     // Saves a new or changed company in one transaction that first holds the register's names (on the server: a

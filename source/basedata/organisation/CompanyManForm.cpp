@@ -159,7 +159,7 @@ TCompanyManForm::TCompanyManForm(QWidget *parent) : QDialog(parent)
             [this] { Run(acCategoryDelete, [this] { CategoryDeleteClick(); }); });
     connect(acMoveUp, &QAction::triggered, this, [this] { Run(acMoveUp, [this] { m_man->MoveCategory(true); }); });
     connect(acMoveDown, &QAction::triggered, this, [this] { Run(acMoveDown, [this] { m_man->MoveCategory(false); }); });
-    connect(acAdd, &QAction::triggered, this, [this] { Run(acAdd, [this] { m_man->AddCompany(); }); });
+    connect(acAdd, &QAction::triggered, this, [this] { Run(acAdd, [this] { AddClick(); }); });
     connect(acEdit, &QAction::triggered, this, [this] { Run(acEdit, [this] { m_man->EditCompany(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { Run(acDelete, [this] { DeleteClick(); }); });
     connect(acDisable, &QAction::triggered, this,
@@ -255,6 +255,17 @@ void TCompanyManForm::FormShow()
         CategoryChanged();
     if (TSysUser *user = m_man->CurrentUser())
         m_rights.ApplyRightsAfresh(user->Permission);
+}
+
+void TCompanyManForm::AddClick()
+{
+    // the first company of a new site: its category is made here rather than sending the user off to look for how
+    if (tlCategory->count() == 0 && btnCategoryAdd->isVisible() && btnCategoryAdd->isEnabled()) {
+        if (AskBox(QStringLiteral("还没有%1分类，是否先新建一个分类？").arg(m_man->Info().PartyName)) != mrYes ||
+            !m_man->AddCategory(true))
+            return;
+    }
+    m_man->AddCompany();
 }
 
 void TCompanyManForm::Run(QAction *action, const std::function<void()> &fn)

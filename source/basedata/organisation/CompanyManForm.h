@@ -68,6 +68,9 @@ public:
     void FormShow();
     // "确定删除？", then the manager's delete.
     void CategoryDeleteClick();
+    // "增加" of a company: a register without any category yet offers to make one first (when the user may), and the
+    // company goes into it.
+    void AddClick();
     void DeleteClick();
 
 protected:

@@ -38,6 +38,7 @@ TFingerprintForm::TFingerprintForm(TEmployeeMan *employees, bool registering, QW
     SetPanelColour(side, OddRowColor());
     auto *buttons = new QVBoxLayout(side);
     lblEmployee = new QLabel(side);
+    lblEmployee->setTextFormat(Qt::PlainText); // the employee's name as entered
     lblEmployee->setObjectName(QStringLiteral("lblEmployee"));
     lblEmployee->setWordWrap(true);
     buttons->addWidget(lblEmployee);
@@ -54,6 +55,7 @@ TFingerprintForm::TFingerprintForm(TEmployeeMan *employees, bool registering, QW
     btnStopRegister = button(QStringLiteral("停止注册"), "btnStopRegister");
     buttons->addStretch();
     lblState = new QLabel(side);
+    lblState->setTextFormat(Qt::PlainText); // the reader's own words among them
     lblState->setObjectName(QStringLiteral("lblState"));
     lblState->setWordWrap(true);
     lblState->setMinimumWidth(150);

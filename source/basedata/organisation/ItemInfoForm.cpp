@@ -158,6 +158,8 @@ void TNewItemForm::PresetNewProject()
 
 void TNewItemForm::ShowProject(const TProjectInfo &project)
 {
+    // a stored project is changed, not made: the title says so, in the words its log row uses
+    setWindowTitle(QStringLiteral("修改工程"));
     m_isNew = false;
     edtProNo->setEnabled(false);
     edtName->setText(project.Name);
@@ -336,9 +338,14 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
 
     pnlBottom = new QWidget;
     PaintBackground(pnlBottom);
-    OkCancelButtons(this, btnOpen, btnCancel, QStringLiteral("打开"), false, pnlBottom, QStringLiteral("btnOpen"));
-    btnOpen->setAutoDefault(false); // Enter in the search field searches; it never presses a button
-    btnCancel->setAutoDefault(false);
+    QHBoxLayout *bottomRow =
+        OkCancelButtons(this, btnOpen, btnCancel, QStringLiteral("打开"), false, pnlBottom, QStringLiteral("btnOpen"));
+    // the pick modes' "确定" stands where "打开" stands in mode 0
+    btnPick = new QPushButton(QStringLiteral("确定"), pnlBottom);
+    btnPick->setObjectName(QStringLiteral("btnPick"));
+    bottomRow->insertWidget(bottomRow->indexOf(btnOpen), btnPick);
+    for (QPushButton *b : {btnOpen, btnPick, btnCancel})
+        b->setAutoDefault(false); // Enter in the search field searches; it never presses a button
     left->addWidget(pnlBottom);
     layout->addWidget(pnlLeft);
 
@@ -404,6 +411,12 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
         GuardUi([&] { FocusChanged(oldNode, newNode); });
     };
     tlItemInfo->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { tlItemInfoDblClick(); }); };
+    // in a pick, a project the pick may not take is shown greyed (its row leads to the projects below it)
+    tlItemInfo->OnCustomDrawCell = [this](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        const auto *project = node ? node->recordAs<TProjectInfo>() : nullptr;
+        if ((m_mode == omPick || m_mode == omPickAll) && project && !Pickable(project))
+            style.textColor = QColor(Qt::gray);
+    };
     tlItemInfo->OnClick = [this](TdxTreeList *grid) {
         grid->setDragMode(CanDragProjects() ? TdxDragMode::Automatic : TdxDragMode::Manual);
     };
@@ -451,6 +464,7 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
     connect(edtSearch, &QLineEdit::returnPressed, this, Guarded([this] { btnSearchClick(); }));
     connect(btnOpen, &QPushButton::clicked, this, Guarded([this] { btnOpenClick(); }));
+    connect(btnPick, &QPushButton::clicked, this, Guarded([this] { btnPickClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSaveRights, &QPushButton::clicked, this, Guarded([this] { btnSaveRightsClick(); }));
     connect(mnuUp, &QAction::triggered, this, Guarded([this] { MoveClick(true); }));
@@ -496,12 +510,21 @@ void TItemInfoForm::SetOpenMode(int mode)
 {
     m_mode = mode;
     if (mode == omOpen) {
-        pnlBottom->setVisible(true);
+        m_pickFilter = nullptr;
+        btnOpen->setVisible(true);
+        btnPick->setVisible(false);
         tlItemInfoView->setToolTip(QStringLiteral("选中双击打开"));
     } else if (mode == omPick || mode == omPickAll) {
-        pnlBottom->setVisible(false);
+        // a pick is taken by a double click or by "确定"
+        btnOpen->setVisible(false);
+        btnPick->setVisible(true);
         tlItemInfoView->setToolTip(QStringLiteral("选中双击"));
     }
+}
+
+bool TItemInfoForm::Pickable(const TProjectInfo *project) const
+{
+    return project && (!m_pickFilter || m_pickFilter(*project));
 }
 
 bool TItemInfoForm::InfoPanelVisible() const
@@ -586,12 +609,21 @@ void TItemInfoForm::tlItemInfoDblClick()
         btnOpenClick(); // governed by the open right like the button
         return;
     }
+    btnPickClick();
+}
+
+void TItemInfoForm::btnPickClick()
+{
     if (m_mode != omPick && m_mode != omPickAll)
         return;
     TdxTreeListNode *node = tlItemInfo->focusedNode();
     auto *project = node ? node->recordAs<TProjectInfo>() : nullptr;
     if (!project)
         return;
+    if (!Pickable(project)) {
+        HintBox(QStringLiteral("您没有工程“%1”的浏览权限，请选择其下的工程！").arg(project->Name));
+        return;
+    }
     m_picked = project;
     accept();
 }

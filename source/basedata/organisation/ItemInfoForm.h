@@ -4,6 +4,7 @@
 #include "basedata/organisation/RightsControl.h"
 
 #include <QDialog>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -99,6 +100,12 @@ public:
     int OpenMode() const { return m_mode; }
     // The project picked in modes 1 and 2 (none before); valid until the list is shown again.
     TProjectInfo *PickedProject() const { return m_picked; }
+    // Which projects a pick may take (pick modes; none: every project). A project it refuses is still shown when
+    // projects below it are (its row greyed), but picking it says why and keeps the list open. Cleared when the
+    // list goes back to mode 0.
+    using TPickFilter = std::function<bool(const TProjectInfo &project)>;
+    void SetPickFilter(TPickFilter filter) { m_pickFilter = std::move(filter); }
+    bool Pickable(const TProjectInfo *project) const;
     TRightsControlList &Rights() { return m_rights; }
     // True while the browse list shown on "项目权限控制" has unsaved ticks.
     bool RightsChanged() const { return m_rightsChanged; }
@@ -121,7 +128,8 @@ public:
     QAction *mnuUp = nullptr;
     QAction *mnuDown = nullptr;
     QWidget *pnlBottom = nullptr;
-    QPushButton *btnOpen = nullptr;   // "打开"
+    QPushButton *btnOpen = nullptr;   // "打开" (mode 0)
+    QPushButton *btnPick = nullptr;   // "确定" (pick modes): takes the focused project, as a double click does
     QPushButton *btnCancel = nullptr; // "取消"
     // Right side.
     QWidget *pnlRight = nullptr;
@@ -140,6 +148,7 @@ public:
 
     void FormShow();
     void btnOpenClick();
+    void btnPickClick();
     void btnAddClick();
     void btnAddChildClick();
     void btnEditClick();
@@ -175,6 +184,7 @@ private:
     TItemInfoMan *m_man = nullptr;
     int m_mode = omOpen;
     TProjectInfo *m_picked = nullptr;
+    TPickFilter m_pickFilter;
     TRightsControlList m_rights;
     bool m_rightsChanged = false;
     bool m_refocusing = false;

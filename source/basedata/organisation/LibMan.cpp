@@ -516,6 +516,8 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
 
 void TNewDepotForm::ShowDepot(const TLibInfo &depot)
 {
+    // a stored depot is changed, not made: the title says so, in the words its log row uses
+    setWindowTitle(QStringLiteral("修改仓库"));
     edtLibNo->setEnabled(false);
     edtLibNo->setText(depot.LibNo);
     edtName->setText(depot.Name);

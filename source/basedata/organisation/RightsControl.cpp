@@ -291,11 +291,11 @@ const QHash<QString, QString> &RestrictingRightCodes()
                 t.insert(QString::fromLatin1(code), QString::fromUtf8(note));
         };
         // Price and amount columns of the document lines and the stock lists.
-        add({"192-12", "192-13", "193-12", "193-13", "218",   "219",   "248",       "249",      "259",
-             "2591",   "269",    "2691",   "278",    "279",   "288",   "289",       "308",      "309",
-             "319",    "3191",   "328",    "329",    "338-1", "338-2", "348",       "349",      "358",
-             "359",    "368",    "369",    "3703",   "3704",  "3705",  "3706",      "3707",     "3708",
-             "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"},
+        add({"192-12", "192-13", "193-12", "193-13", "218",       "219",      "248",  "249",  "259",   "2591",
+             "269",    "2691",   "278",    "279",    "288",       "289",      "298",  "299",  "308",   "309",
+             "319",    "3191",   "328",    "329",    "338-1",     "338-2",    "348",  "349",  "358",   "359",
+             "368",    "369",    "3703",   "3704",   "3705",      "3706",     "3707", "3708", "37103", "37104",
+             "37105",  "37106",  "37107",  "37108",  "MatReg256", "MatReg257"},
             "限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）");
         // Checks of a save against budgets, requisitions, plans and contracts. The stock-in's own checks only ask
         // before saving (the clerk may go on), so they lock nobody out and a new site's administrator holds them;

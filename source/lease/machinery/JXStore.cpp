@@ -51,13 +51,19 @@ QVariant ColumnValue(const TIoObject &record, const TIoFieldInfo &field)
     }
 }
 
-// Every text of the record without its surrounding blanks.
-void TrimTexts(TIoObject &record)
+// Every text of the record without its surrounding blanks, but for the machine number a record names and a stored
+// machine's own number: they are the number as stored, blanks and all (a machine of older data may carry them), and
+// a trimmed copy would name no machine: its records could not be saved or found again.
+void TrimTexts(TJXKind kind, TIoObject &record, bool isNew)
 {
     for (const QString &name : record.PropNames()) {
         const QVariant v = record.Value(name);
-        if (v.typeId() == QMetaType::QString && name != QLatin1String("ID"))
-            record.SetValue(name, v.toString().trimmed());
+        if (v.typeId() != QMetaType::QString || name == QLatin1String("ID"))
+            continue;
+        if (kind == TJXKind::Machine ? !isNew && name.compare(QLatin1String("Num"), Qt::CaseInsensitive) == 0
+                                     : name.compare(QLatin1String("JXNo"), Qt::CaseInsensitive) == 0)
+            continue;
+        record.SetValue(name, v.toString().trimmed());
     }
 }
 
@@ -138,7 +144,7 @@ TJXWrite StoreJXRecord(TIntfDbOp &db, TJXKind kind, TIoObject &record, const TIo
         result.Failure = QStringLiteral("保存失败！");
         return result;
     }
-    TrimTexts(record);
+    TrimTexts(kind, record, isNew);
     result.Refusal = MissingValue(kind, record, isNew);
     if (!result.Refusal.isEmpty())
         return result;

@@ -135,7 +135,9 @@ TFileToolsForm::TFileToolsForm(QWidget *parent) : QDialog(parent)
     lblDone = new QLabel(pnlUpload);
     counts->addWidget(lblDone);
     counts->addStretch(1);
+    // paths name the node's files and folders (and the clerk's): shown as the text they are
     lblUploadFile = new QLabel(pnlUpload);
+    lblUploadFile->setTextFormat(Qt::PlainText);
     upload->addWidget(pbAll);
     upload->addWidget(pbFile);
     upload->addLayout(counts);
@@ -149,6 +151,7 @@ TFileToolsForm::TFileToolsForm(QWidget *parent) : QDialog(parent)
     pbDownload = new QProgressBar(pnlDownload);
     pbDownload->setObjectName(QStringLiteral("pbDownload"));
     lblDownloadFile = new QLabel(pnlDownload);
+    lblDownloadFile->setTextFormat(Qt::PlainText);
     download->addWidget(pbDownload);
     download->addWidget(lblDownloadFile);
     pnlDownload->hide();
@@ -307,8 +310,12 @@ void TFileToolsForm::ListFolder(const QString &path, bool filter)
         ~TResume() { grid->endUpdate(); }
     } resume{tlFileList};
     tlFileList->clearNodes();
-    if (!m_files.ListFiles(path, 63, QStringLiteral("*.*"), m_listing))
+    QString tooLarge;
+    if (!m_files.ListFiles(path, 63, QStringLiteral("*.*"), m_listing, &tooLarge)) {
+        if (!tooLarge.isEmpty())
+            HintBox(QStringLiteral("读取文件列表失败：") + tooLarge);
         return;
+    }
     if (filter)
         m_listing.SetOnFilterRecord([this](const TDataSet &record) { return FilterFileRecord(record); });
     m_listing.SetFiltered(filter);

@@ -51,7 +51,7 @@ bool ParseInt(const QString &text, int &out)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {}
+TIniFile::TIniFile(const QString &fileName, TIniAccess access) : m_fileName(fileName), m_access(access) {}
 
 void TIniFile::Load() const
 {
@@ -112,6 +112,16 @@ void TIniFile::Save()
     }
     const QFileInfo fi(m_fileName);
     QDir().mkpath(fi.absolutePath());
+    if (m_access == TIniAccess::OwnerOnly) {
+        // The file is its owner's before the secret goes in: a new one is made 0600, an old one is made so (the
+        // save keeps the permissions of the file it replaces).
+        constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFile made(m_fileName);
+        if (!made.exists())
+            (void)made.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+        else
+            (void)made.setPermissions(kOwnerOnly);
+    }
     QSaveFile f(m_fileName);
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {

@@ -16,9 +16,14 @@ public:
     explicit EIniFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Who may read what a write leaves. Shared: a new file follows the umask, an old one keeps its permissions.
+// OwnerOnly, for a file that holds a secret: every write leaves the file readable and writable by its owner only
+// (0600), new or old; a new file is made so before a byte of it is written.
+enum class TIniAccess { Shared, OwnerOnly };
+
 class TIniFile {
 public:
-    explicit TIniFile(const QString &fileName);
+    explicit TIniFile(const QString &fileName, TIniAccess access = TIniAccess::Shared);
 
     const QString &FileName() const { return m_fileName; }
 
@@ -60,6 +65,7 @@ private:
     Section *FindSection(const QString &name);
 
     QString m_fileName;
+    TIniAccess m_access;
     mutable QVector<Section> m_sections; // m_sections[0] holds lines before the first section (name empty)
     mutable bool m_loaded = false;
     mutable qint64 m_stamp = -1;

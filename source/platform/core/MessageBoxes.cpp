@@ -3,6 +3,8 @@
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 
+#include <QTextDocument>
+
 namespace senvara::platform {
 
 namespace {
@@ -117,6 +119,11 @@ bool SelectFolder(QString &folder, const QString &title, const QString &initialD
         return false;
     folder = *chosen;
     return true;
+}
+
+QString PlainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace senvara::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The program's message boxes, input box and file dialogs. Every text shown to the user goes through these
 // functions; they hand the work to the installed message presenter (see MessagePresenter.h), so tests can
-// script the answers.
+// script the answers. Texts and prompts are shown as plain text: markup in a text (from a node, a file, a cell
+// or a clerk) shows as the characters it is.
 #include <QString>
 
 namespace senvara::platform {
@@ -18,6 +19,10 @@ int AskBox(const QString &text, bool withCancel = false);
 // "询问" before something is deleted, emptied or replaced: Yes, No, with No as the default button, so Enter
 // or a hasty click on the default never destroys data.
 int AskDestructive(const QString &text);
+
+// A text from outside (a cell, a path, a clerk's entry) as a tooltip shows it as the characters it is: Qt shows a
+// tooltip that looks like markup as rich text, so the text goes in escaped. An empty text stays empty (no tip).
+QString PlainToolTip(const QString &text);
 
 // One-line input form with the buttons "确定(&O)" and "取消(&C)". True when confirmed: value then holds the
 // entered text (possibly empty); false on cancel with value unchanged. With password the text shows as "*".

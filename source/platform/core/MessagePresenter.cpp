@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,13 @@
 namespace senvara::platform {
 
 namespace {
+
+// The width a message box keeps for its title bar: the caption, the window's icon and the three buttons of a title
+// bar (a title bar's font is at most a little larger than the box's).
+int MessageBoxTitleRoom(const QFontMetrics &metrics, const QString &caption)
+{
+    return metrics.horizontalAdvance(caption) * 5 / 4 + 4 * 32;
+}
 
 TMessagePresenter *g_presenter = nullptr;
 
@@ -134,8 +142,10 @@ std::unique_ptr<QDialog> MakeInputBoxForm(const QString &caption, const QString 
     auto dy = [&](int v) { return int(v * unitHeight / 8.0 + 0.5); };
     dlg->setFixedSize(dx(180), dy(63));
 
-    auto *label = new QLabel(prompt, dlg.get());
+    auto *label = new QLabel(dlg.get());
     label->setObjectName(QStringLiteral("lblPrompt"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(prompt);
     label->move(dx(8), dy(8));
     label->adjustSize();
 
@@ -169,6 +179,9 @@ int TWidgetPresenter::Message(const TMessageRequest &request)
 {
     QMessageBox box(DialogParent());
     box.setWindowTitle(request.caption);
+    // Always the text as it stands: a message often carries what came from outside (a node's reply, a file, a
+    // cell, a clerk's entry, a database error), and markup in it must show as its characters, never as a link.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.kind) {
     case TMessageKind::Error: box.setIcon(QMessageBox::Warning); break;
@@ -185,6 +198,13 @@ int TWidgetPresenter::Message(const TMessageRequest &request)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (request.buttons.contains(mrNo))
         box.setEscapeButton(QMessageBox::No); // Escape never says Yes
+    // A box as narrow as a short text ("删除成功") leaves its title bar no room for the caption beside the frame's
+    // buttons, and the window manager shows "…" instead: the box is kept wide enough for both (added last: the
+    // icon and the buttons lay the box out anew).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxTitleRoom(box.fontMetrics(), request.caption), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int r = RunModal(box);
     for (int b : request.buttons)
         if (r == ToStandard(b))

@@ -306,6 +306,15 @@ QVariant TDataSet::CurrentCell(int index) const
     return m_cols[size_t(index)].Get(size_t(ref.rec));
 }
 
+const TDataColumn *TDataSet::CurrentStored(int index, size_t &record) const
+{
+    const CellRef ref = CurrentRef(index);
+    if (ref.buffer || ref.rec < 0)
+        return nullptr;
+    record = size_t(ref.rec);
+    return &m_cols[size_t(index)];
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // values
 
@@ -611,7 +620,12 @@ void TDataSet::IndexRemove(int rec)
 int TDataSet::FindRecordPos(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const
 {
     CheckActive();
-    const std::vector<int> cols = ParseFieldList(keyFields);
+    // one field (a record looked for by its identifier, as every save does): no list to split
+    std::vector<int> cols;
+    if (!keyFields.contains(QLatin1Char(';')) && !keyFields.trimmed().isEmpty())
+        cols.push_back(FieldIndexOrThrow(keyFields.trimmed()));
+    else
+        cols = ParseFieldList(keyFields);
     const QVariantList vals = KeyValueList(keyValues, int(cols.size()));
     // Coerce the search values to the field types; a value that cannot be a field's value matches nothing.
     QVariantList coerced;

@@ -65,6 +65,12 @@ private:
     QString m_msg;
 };
 
+// An image refused for its size (LoadFromStream): more records or values than one image may hold.
+class EDataSetTooLarge : public EDataSetError {
+public:
+    using EDataSetError::EDataSetError;
+};
+
 struct TLocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false; // string fields: value is a prefix of the field
@@ -243,8 +249,15 @@ public:
     // Binary image of the structure and the visible records (view order), for caches and transfers.
     void SaveToStream(QIODevice &out) const;
     // Replaces structure and records with an image of SaveToStream, or with append appends its records (fields
-    // matched by name). A damaged or foreign image raises EDataSetError and leaves the dataset as it was.
-    void LoadFromStream(QIODevice &in, bool append = false);
+    // matched by name). A damaged or foreign image raises EDataSetError and leaves the dataset as it was, and so
+    // does an image larger than one is allowed to be: more than kMaxImageRecords records or maxValues values
+    // (records times fields), refused before a record is read. An image that says more records than its bytes
+    // could hold (every value takes at least its NULL flag) is a damaged one.
+    void LoadFromStream(QIODevice &in, bool append = false, qint64 maxValues = kMaxImageValues);
+    // What one image may hold: a NULL value costs up to 25 bytes of column storage and the load copies the
+    // records once more, so a small image must not be able to demand more than the client can hold.
+    static constexpr qint64 kMaxImageRecords = 1000000;
+    static constexpr qint64 kMaxImageValues = 4000000;
 
     // ---- notifications (cheap hooks; DisableControls suppresses AfterScroll) ----
     std::function<void(TDataSet &)> OnAfterScroll;
@@ -259,6 +272,10 @@ public:
 
     // ---- value of the current record (or edit buffer) by field index ----
     QVariant CurrentCell(int index) const;
+    // The stored cell of the current record, for readers that take values typed (no QVariant per value): the
+    // field's column, with the record in record; nullptr when the current value is not a stored one (a value being
+    // edited, no current record). The column is valid until the dataset changes.
+    const TDataColumn *CurrentStored(int index, size_t &record) const;
 
 public:
     struct FilterNode; // parsed filter text (internal)

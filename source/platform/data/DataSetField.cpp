@@ -165,6 +165,12 @@ bool TField::AsBoolean() const
 
 QDateTime TField::AsDateTime() const
 {
+    const auto ref = m_ds->CurrentRef(m_index);
+    if (!ref.buffer && ref.rec >= 0) {
+        const TDataColumn &col = m_ds->m_cols[size_t(m_index)];
+        if (col.Type() == TFieldType::DateTime)
+            return col.IsNull(size_t(ref.rec)) ? QDateTime() : TDataColumn::DateTimeOfWall(col.IntAt(size_t(ref.rec)));
+    }
     const QVariant v = AsVariant();
     if (v.isNull())
         return QDateTime();

@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <algorithm>
 
 namespace senvara::platform {
 
@@ -48,7 +49,7 @@ void TDataSet::SaveToStream(QIODevice &out) const
         throw EDataSetError(QStringLiteral("保存数据集失败：%1").arg(out.errorString()));
 }
 
-void TDataSet::LoadFromStream(QIODevice &in, bool append)
+void TDataSet::LoadFromStream(QIODevice &in, bool append, qint64 maxValues)
 {
     const auto bad = [] { return EDataSetError(QStringLiteral("数据集数据格式错误，无法读取")); };
     QDataStream ds(&in);
@@ -76,6 +77,15 @@ void TDataSet::LoadFromStream(QIODevice &in, bool append)
     qint64 count = 0;
     ds >> count;
     if (ds.status() != QDataStream::Ok || count < 0)
+        throw bad();
+    // Refused before a record is stored: the records and values an image may hold, and those its bytes can hold.
+    if (count > kMaxImageRecords || count > std::max<qint64>(maxValues, 0) / nf)
+        throw EDataSetTooLarge(QStringLiteral("数据集过大：%1 条记录、%2 个字段，超过一次可读入的 %3 条记录、%4 个值")
+                                   .arg(count)
+                                   .arg(nf)
+                                   .arg(kMaxImageRecords)
+                                   .arg(std::max<qint64>(maxValues, 0)));
+    if (!in.isSequential() && count > in.bytesAvailable() / nf)
         throw bad();
     for (qint64 i = 0; i < count; ++i) {
         const int rec = tmp.NewRecordId();

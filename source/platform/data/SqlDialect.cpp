@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
 #include <QSaveFile>
@@ -400,11 +402,48 @@ QString TSqlDialect::LikePattern(const QString &text, bool contains)
     return contains ? QString(QLatin1Char('%') + esc + QLatin1Char('%')) : QString(esc + QLatin1Char('%'));
 }
 
+QString TSqlDialect::TextListTable() const
+{
+    return IsPostgreSQL() ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json)) AS value")
+                          : QStringLiteral("SELECT value FROM json_each(?)");
+}
+
+QVariant TSqlDialect::TextListParam(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
 QVariant TSqlDialect::DateTimeParam(const QDateTime &value)
 {
     if (!value.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The stored text written digit by digit: every saved row binds its date-times, and the general formatter
+    // takes some ten thousand instructions for each. Years outside four digits are left to it.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    int y = 0, mo = 0, d = 0;
+    date.getDate(&y, &mo, &d);
+    if (y < 1 || y > 9999)
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char16_t text[23];
+    const auto put = [&text](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = char16_t(u'0' + number % 10);
+    };
+    put(0, y, 4);
+    text[4] = u'-';
+    put(5, mo, 2);
+    text[7] = u'-';
+    put(8, d, 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    text[19] = u'.';
+    put(20, time.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
 }
 
 QVariant TSqlDialect::DateParam(const QDate &value)

@@ -82,6 +82,12 @@ public:
     // A LIKE pattern from user text: "%", "_" and "\" are escaped; with contains the text may stand anywhere,
     // otherwise it is a prefix.
     static QString LikePattern(const QString &text, bool contains = true);
+    // A list of texts bound as one value (TextListParam), read back as a table of one column "value":
+    // "x IN (" + TextListTable() + ")" takes the list with one placeholder, whatever its length. A statement with a
+    // placeholder per text costs the engine's parser time that grows with the square of the list (a second for
+    // thousands), and a text of its own for every length.
+    QString TextListTable() const;
+    static QVariant TextListParam(const QStringList &texts);
 
     // ---- values ----
     // The bound value of a date-time: ISO text "yyyy-MM-dd HH:mm:ss.zzz"; Null for an invalid date-time.

@@ -27,6 +27,8 @@ void TdxTreeListBand::setVisible(bool visible)
     if (m_visible == visible)
         return;
     m_visible = visible;
+    if (!visible)
+        m_grid->focusOffHiddenColumn();
     Q_EMIT m_grid->layoutChanged();
 }
 void TdxTreeListBand::setFixed(bool fixed)
@@ -65,7 +67,14 @@ void TdxTreeListColumn::setVisible(bool visible)
     if (m_visible == visible)
         return;
     m_visible = visible;
+    if (!visible)
+        m_grid->focusOffHiddenColumn();
     Q_EMIT m_grid->layoutChanged();
+}
+bool TdxTreeListColumn::isShown() const
+{
+    const TdxTreeListBand *b = band();
+    return m_visible && (!b || b->isVisible());
 }
 void TdxTreeListColumn::setWithheld(bool withheld)
 {
@@ -854,13 +863,29 @@ void TdxTreeList::setFocusedNode(TdxTreeListNode *node)
 }
 void TdxTreeList::setFocusedColumn(int column)
 {
-    if (column < 0 || column >= columnCount() || column == m_focusedColumn)
+    // a cell the user does not see is never the focus (nor typed or pasted into)
+    if (column < 0 || column >= columnCount() || column == m_focusedColumn || !m_columns[size_t(column)]->isShown())
         return;
     const int old = m_focusedColumn;
     m_focusedColumn = column;
     Q_EMIT focusChanged();
     if (OnChangeColumn)
         OnChangeColumn(this, old, column);
+}
+
+void TdxTreeList::focusOffHiddenColumn()
+{
+    if (m_focusedColumn < 0 || m_focusedColumn >= columnCount() || m_columns[size_t(m_focusedColumn)]->isShown())
+        return;
+    // the nearest shown column before it, else after it; none shown: the focus stays where it is
+    for (int step : {-1, 1})
+        for (int c = m_focusedColumn + step; c >= 0 && c < columnCount(); c += step)
+            if (m_columns[size_t(c)]->isShown()) {
+                if (m_editing)
+                    postEditor();
+                setFocusedColumn(c);
+                return;
+            }
 }
 
 QList<TdxTreeListNode *> TdxTreeList::selectedNodes() const
@@ -1082,7 +1107,7 @@ bool TdxTreeList::canEdit(TdxTreeListNode *node, int column)
     TdxTreeListColumn *c = this->column(column);
     if (!node || node->m_grid != this || !c)
         return false;
-    if (!hasOption(aoEditing) || c->m_readOnly)
+    if (!hasOption(aoEditing) || c->m_readOnly || !c->isShown())
         return false;
     bool allow = true;
     if (OnEditing)

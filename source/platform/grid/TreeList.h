@@ -154,6 +154,8 @@ public:
     // prints and exports leave it out. The rights scheme withholds the columns a user's rights hide.
     void setVisible(bool visible);
     bool isWithheld() const { return m_withheld; }
+    // Shown in a view: the column and its band visible. A column not shown is never focused or edited.
+    bool isShown() const;
     void setWithheld(bool withheld);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -449,6 +451,8 @@ public:
     // Fires OnChangeNode when it changes. Without aoMultiSelect the focused node also becomes the one selected.
     void setFocusedNode(TdxTreeListNode *node);
     int focusedColumn() const { return m_focusedColumn; }
+    // A column not shown (TdxTreeListColumn::isShown) is never focused: the call leaves the focus where it is, and
+    // a focused column that is hidden hands the focus to the nearest shown column.
     void setFocusedColumn(int column);
     QList<TdxTreeListNode *> selectedNodes() const; // in tree order
     int selectedCount() const { return m_selectedCount; }
@@ -482,7 +486,7 @@ public:
     QString footerText(int column);
 
     // ---- editing (the view calls these; code may call them to emulate the user)
-    // Whether the cell may be edited now: grid and column options, then OnEditing.
+    // Whether the cell may be edited now: grid and column options (a column not shown never), then OnEditing.
     bool canEdit(TdxTreeListNode *node, int column);
     // Stores value as the user's edit: the value is set, then OnEdited fires.
     void commitEdit(TdxTreeListNode *node, int column, const QVariant &value);
@@ -582,6 +586,7 @@ private:
     TdxTreeListNode *insertNode(TdxTreeListNode *parent, int index);
     void detachNode(TdxTreeListNode *node);
     void forgetSubtree(TdxTreeListNode *node); // focus/selection/sums of a subtree about to go
+    void focusOffHiddenColumn();
     void valueChanged(TdxTreeListNode *node, int column, const QVariant &oldValue);
     void contentChanged();
     void sortLevel(std::vector<TdxTreeListNode *> &nodes, int column, bool descending);

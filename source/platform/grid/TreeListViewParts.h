@@ -7,8 +7,41 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
+#include <utility>
+
+class QContextMenuEvent;
+class QMouseEvent;
 
 namespace senvara::platform {
+
+// ---- what the parts' units share (the tree view's unit defines the functions) ----
+
+// Runs fn on the next turn of the event loop unless a run is queued already (queued stays true until it runs;
+// fn clears it). Nothing runs once context is gone.
+template <typename Fn>
+void RunOnceLater(QObject *context, bool &queued, Fn fn)
+{
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+// Room a footer cell leaves around its text: the frame and the margins on both sides.
+inline constexpr int kFooterTextMargins = 10;
+
+inline TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
+{
+    return grid->column(index.column());
+}
+
+// Whether the changed rows of a flat list (no row has children, rows of one height) lie out of the view's sight:
+// the rows in sight are found from the viewport's top and bottom, without a walk over the rows.
+bool ChangedRowsOutOfSight(QTreeView *view, bool editing, const QModelIndex &topLeft, const QModelIndex &bottomRight);
+// A left click (or double click) on a grid's rows, told to the grid's hook.
+void TellClick(TdxTreeList *grid, const QMouseEvent *e, bool twice);
+// The grid's context menu at a point of the main view's rows.
+void PopUpGridMenu(TdxTreeList *grid, const QPoint &viewportPos, QContextMenuEvent *e);
 
 class TdxBandHeader : public QHeaderView {
     Q_OBJECT
@@ -79,6 +112,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget *editor) override;
+    // A cell changed: repainted when it is in sight. Qt's own answer finds the changed row among all rows shown
+    // (a walk over the rows), so a cell edited in a long flat list would cost as much as the list is long; a row
+    // out of sight is passed over without that walk (it is painted as it is when scrolled into sight).
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     // Tab and Backtab walk the cells, not the rows: the next (previous) shown cell the grid lets be edited, on
     // into the next (previous) row at a row's end; none when there is none (the focus then leaves the grid).
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -130,6 +168,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     void copyExpansion(const QModelIndex &parent);

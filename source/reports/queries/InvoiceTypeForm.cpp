@@ -4,6 +4,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -50,6 +51,11 @@ const QString kPartyATitle = QStringLiteral("甲供材单据查询");
 QString Utf8(const char *text)
 {
     return QString::fromUtf8(text ? text : "");
+}
+
+bool IsFigure(TInvoiceCell cell)
+{
+    return cell == TInvoiceCell::Number || cell == TInvoiceCell::Price || cell == TInvoiceCell::Amount;
 }
 
 bool IsProjectCondition(const TInvoiceCondition &c)
@@ -269,14 +275,23 @@ void TInvoiceTypeForm::BuildKind(const TInvoiceKind &kind)
     QList<std::tuple<QString, bool, bool>> listColumns{{QStringLiteral("ID"), false, false},
                                                        {QStringLiteral("序号"), false, true}};
     for (const TInvoiceColumn &c : kind.listColumns)
-        listColumns.append({Utf8(c.caption), c.cell == TInvoiceCell::Number, c.cell != TInvoiceCell::Hidden});
+        listColumns.append({Utf8(c.caption), IsFigure(c.cell), c.cell != TInvoiceCell::Hidden});
     AddColumns(ui->list, listColumns);
     QList<std::tuple<QString, bool, bool>> lineColumns{{QStringLiteral("序号"), false, true}};
     for (const char *caption : {"材料编号", "材料名称", "规格", "单位", "材料类别"})
         lineColumns.append({Utf8(caption), false, true});
     for (const TInvoiceColumn &c : kind.lineColumns)
-        lineColumns.append({Utf8(c.caption), c.cell == TInvoiceCell::Number, c.cell != TInvoiceCell::Hidden});
+        lineColumns.append({Utf8(c.caption), IsFigure(c.cell), c.cell != TInvoiceCell::Hidden});
     AddColumns(ui->lines, lineColumns);
+    // the kind's prices and amounts are withheld as its form withholds them
+    if (const std::optional<document::TDocModule> module = document::ModuleOfOpenKind(kind.openKind))
+        for (int c = 0; c < kind.lineColumns.size(); ++c) {
+            const int column = int(lineColumns.size() - kind.lineColumns.size()) + c;
+            if (kind.lineColumns[c].cell == TInvoiceCell::Price)
+                m_figures.AddColumn(ui->lines, column, document::TFigure::Price, {*module});
+            else if (kind.lineColumns[c].cell == TInvoiceCell::Amount)
+                m_figures.AddColumn(ui->lines, column, document::TFigure::Amount, {*module});
+        }
     settlement::PaintOddRows(ui->list);
     settlement::PaintOddRows(ui->lines);
     toolkit::PrepareTreeList(ui->list, false);
@@ -336,6 +351,7 @@ void TInvoiceTypeForm::ApplyUserRights()
     if (!service || !Workspace() || !Workspace()->LoggedInUser())
         return;
     m_rights->ApplyRights(service->CurrentUserRights(), true);
+    m_figures.Apply(service->CurrentUserRights());
     // a submenu withheld takes both of its prints with it
     for (TKindUi *ui : m_kinds) {
         if (!ui->menu)

@@ -3,7 +3,9 @@
 // document, types conditions on the kind's page and an optional date range, and presses "查询"; the list shows the
 // kind's documents of the open project, the lines below follow the focused document, a double click opens the
 // document in its module, and the kind's print submenu prints the focused document with its lines or the list.
-// The print submenus are guarded by the rights "3201" to "3214", applied each time either tab becomes active.
+// The print submenus are guarded by the rights "3201" to "3214", applied each time either tab becomes active; the
+// lines' prices and amounts are withheld then by the rights that withhold them on the kind's own form.
+#include "document/FigureRights.h"
 #include "reports/queries/InvoiceTypeMan.h"
 #include "shell/WorkspaceModule.h"
 
@@ -106,6 +108,8 @@ private:
     bool m_fresh = true; // the next showing starts anew (the tab was opened or reopened)
     bool m_running = false;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    // the kinds' line prices and amounts, withheld by the kinds' rights as the rights are applied
+    document::TWithheldFigures m_figures;
     QHash<QString, TPage *> m_pages;
     QList<TKindUi *> m_kinds;
 };

@@ -37,7 +37,7 @@ const QList<TInvoiceColumn> kInLibList = {
 };
 const QList<TInvoiceColumn> kInLibLines = {
     {"品牌", "B.BRAND", C::Text}, {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},
-    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number}, {"", "B.ID", C::Hidden}
+    {"单价", "B.PRICE", C::Price}, {"金额", AMOUNT, C::Amount}, {"", "B.ID", C::Hidden}
 };
 const QList<TInvoiceColumn> kReturnList = {
     {"所属工程编号", "A.PRONO", C::Text},   {"退货单号", "A.INLIBNO", C::Text},    {"原始单号", "A.ORIGINALNO", C::Text},
@@ -47,8 +47,8 @@ const QList<TInvoiceColumn> kReturnList = {
 };
 const QList<TInvoiceColumn> kReturnLines = {
     {"品牌", "B.BRAND", C::Text},     {"仓库号", "B.LIBNO", C::Text},                 {"数量", "B.QUANTITY", C::Number},
-    {"单价", "B.PRICE", C::Number},   {"退货折扣", "COALESCE(B.DISCOUNT,1)", C::Number},
-    {"金额", AMOUNT "*COALESCE(B.DISCOUNT,1)", C::Number}, {"", "B.ID", C::Hidden}
+    {"单价", "B.PRICE", C::Price},   {"退货折扣", "COALESCE(B.DISCOUNT,1)", C::Number},
+    {"金额", AMOUNT "*COALESCE(B.DISCOUNT,1)", C::Amount}, {"", "B.ID", C::Hidden}
 };
 const QList<TInvoiceColumn> kOutLibList = {
     {"所属工程编号", "A.PRONO", C::Text},  {"领料单号", "A.OUTLIBNO", C::Text},    {"原始单号", "A.ORGOUTLIBNO", C::Text},
@@ -58,7 +58,7 @@ const QList<TInvoiceColumn> kOutLibList = {
 };
 const QList<TInvoiceColumn> kOutLibLines = {
     {"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},       {"领出数量", "B.QUANTITY", C::Number},
-    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},         {"使用部位", "B.LOCATION", C::Text},
+    {"单价", "B.PRICE", C::Price}, {"金额", AMOUNT, C::Amount},         {"使用部位", "B.LOCATION", C::Text},
     {"", "B.ID", C::Hidden}
 };
 const QList<TInvoiceColumn> kBackMatList = {
@@ -69,12 +69,12 @@ const QList<TInvoiceColumn> kBackMatList = {
 };
 const QList<TInvoiceColumn> kBackMatLines = {
     {"品牌", "B.BRAND", C::Text},        {"仓库编号", "B.LIBNO", C::Text},  {"领出数量", "B.GETQUANTITY", C::Number},
-    {"返库数量", "B.QUANTITY", C::Number}, {"单价", "B.PRICE", C::Number},  {"金额", AMOUNT, C::Number},
+    {"返库数量", "B.QUANTITY", C::Number}, {"单价", "B.PRICE", C::Price},  {"金额", AMOUNT, C::Amount},
     {"使用部位", "B.LOCATION", C::Text}
 };
 const QList<TInvoiceColumn> kTransferLines = {
     {"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},
-    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},    {"备注", "B.REMARK", C::Text},
+    {"单价", "B.PRICE", C::Price}, {"金额", AMOUNT, C::Amount},    {"备注", "B.REMARK", C::Text},
     {"", "B.ID", C::Hidden}
 };
 const QList<TInvoiceCondition> kTransferConditions = {
@@ -95,8 +95,8 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "A.PRONO", C::Text}, {"预算单号", "A.PLANNO", C::Text}, {"原始单号", "A.ORGRECNO", C::Text},
       {"预算名称", "A.PLANNAME", C::Text}, {"经办人", "A.HANDLED", C::Text}, {"编制日期", "A.OPERATORDATE", C::Date},
       {"编制人", "A.OPUSER", C::Text}, {"备注", "A.REMARK", C::Text}, {"最后修改时间", "A.LASTDATE", C::Date}},
-     {{"品牌", "B.BRAND", C::Text}, {"计划数量", "B.QUANTITY", C::Number}, {"计划单价", "B.PRICE", C::Number},
-      {"计划金额", AMOUNT, C::Number}, {"", "B.ID", C::Hidden}, {"", "B.RESID", C::Hidden}},
+     {{"品牌", "B.BRAND", C::Text}, {"计划数量", "B.QUANTITY", C::Number}, {"计划单价", "B.PRICE", C::Price},
+      {"计划金额", AMOUNT, C::Amount}, {"", "B.ID", C::Hidden}, {"", "B.RESID", C::Hidden}},
      3, Open(K::BudgetPlan), "",
      "mnuBudget", "预算报表打印", "btnBudgetRpt", "预算报表", 11, "btnBudgetListRpt", "预算单列表", 12, "3201",
      false, true},
@@ -125,8 +125,8 @@ const QList<TInvoiceKind> kKinds = {
       {"采购计划名称", "A.PLANNAME", C::Text}, {"经办人", "A.HANDLED", C::Text}, {"编制日期", "A.OPERATORDATE", C::Date},
       {"编制人", "A.OPUSER", C::Text}, {"到货时间", "A.ARRIVALDATE", C::Date}, {"最后修改时间", "A.LASTDATE", C::Date},
       {"到货提醒", "A.ARRIVALREMIND", C::Hidden}, {"备选", "A.REMARK", C::Text}},
-     {{"品牌", "B.BRAND", C::Text}, {"计划数量", "B.QUANTITY", C::Number}, {"计划单价", "B.PRICE", C::Number},
-      {"计划金额", AMOUNT, C::Number}, {"主要供应商", "B.SUPPLIER", C::Text}, {"ID", "B.ID", C::Hidden}},
+     {{"品牌", "B.BRAND", C::Text}, {"计划数量", "B.QUANTITY", C::Number}, {"计划单价", "B.PRICE", C::Price},
+      {"计划金额", AMOUNT, C::Amount}, {"主要供应商", "B.SUPPLIER", C::Text}, {"ID", "B.ID", C::Hidden}},
      3, Open(K::PurchasePlan), "",
      "mnuPurChase", "采购报表打印", "btnPurChaseRpt", "采购报表", 21, "btnPurChaseListRpt", "采购单列表", 22, "3202",
      false, false},
@@ -197,7 +197,7 @@ const QList<TInvoiceKind> kKinds = {
       {"领料人", "A.MATSTAFF", C::Text}, {"部门", "A.DEPARTMENT", C::Text}, {"经办人", "A.HANDLED", C::Text},
       {"编辑日期", "A.EDITDATE", C::Date}, {"编制人", "A.OPUSER", C::Text}},
      {{"品牌", "B.BRAND", C::Text}, {"仓库号", "B.LIBNO", C::Text}, {"数量", "B.QUANTITY", C::Number},
-      {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number}},
+      {"单价", "B.PRICE", C::Price}, {"金额", AMOUNT, C::Amount}},
      3, Open(K::DirectInOut), "",
      "mnuDirectInOutData", "直进直出报表打印", "btnDirectInOutRpt", "直进直出报表", 81, "btnDirectInOutListRpt",
      "直进直出单列表", 82, "3209", false, false},
@@ -210,7 +210,7 @@ const QList<TInvoiceKind> kKinds = {
       {"单据名称", "A.RECNAME", C::Text}, {"经办人", "A.HANDLED", C::Text}, {"损耗日期", "A.LOSSDATE", C::Date},
       {"编制人", "A.OPUSER", C::Text}, {"最后修改时间", "A.LASTDATE", C::Date}, {"备注", "A.REMARK", C::Text}},
      {{"品牌", "B.BRAND", C::Text}, {"仓库号", "B.LIBNO", C::Text}, {"数量", "B.QUANTITY", C::Number},
-      {"单价", "B.PRICE", C::Number}, {"合价", AMOUNT, C::Number}, {"备注", "B.REMARK", C::Text}},
+      {"单价", "B.PRICE", C::Price}, {"合价", AMOUNT, C::Amount}, {"备注", "B.REMARK", C::Text}},
      3, Open(K::LossMat), "",
      "mnuLossData", "损耗报表打印", "btnLossRpt", "损耗单", 112, "btnLossRptList", "损耗单列表", 113, "3210", false,
      false},
@@ -326,7 +326,9 @@ void FillInvoiceCells(const QList<TInvoiceColumn> &columns, int first, int gridF
         const int read = first + c, shown = gridFirst + c;
         switch (columns[c].cell) {
         case TInvoiceCell::Date: rows.DateTexts(read, shown); break;
-        case TInvoiceCell::Number: rows.Numbers(read, shown); break;
+        case TInvoiceCell::Number:
+        case TInvoiceCell::Price:
+        case TInvoiceCell::Amount: rows.Numbers(read, shown); break;
         case TInvoiceCell::Flag:
             for (qsizetype i = 0; i < rows.Rows(); ++i)
                 rows.SetText(i, shown, rows.Value(i, read).toInt() == 1 ? QStringLiteral("是") : QString());

@@ -36,6 +36,8 @@ enum class TInvoiceCell {
     Text,   // as stored, trimmed
     Date,   // the date part, "yyyy-MM-dd"
     Number, // a figure, "0.000"
+    Price,  // the kind's line price, "0.000": withheld by the kind's price right (document/FigureRights.h)
+    Amount, // the kind's line amount, "0.000": withheld by the kind's amount right
     Flag,   // "是" for 1, "" otherwise
     Hidden  // kept in the row, not shown (identifiers)
 };

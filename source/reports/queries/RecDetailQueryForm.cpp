@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -223,8 +224,26 @@ void TRecDetailQueryForm::ReloadModule()
     // the batch column only for a user who holds its right
     const auto *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
     const bool batches = user && organisation::IsRightHeld(user->Permission, kBatchRight);
-    if (TdxTreeListColumn *column = tlMatInfo->column(rcBatchNo))
+    if (TdxTreeListColumn *column = tlMatInfo->column(rcBatchNo)) {
+        // withheld, not merely hidden: no column dialog shows it again, no export or print has it
+        column->setWithheld(!batches);
         column->setVisible(batches);
+    }
+}
+
+void TRecDetailQueryForm::WithholdFigures(const TSearchInfo &conditions)
+{
+    // the prices and amounts of the kinds searched, withheld while the rights withhold any of them on its own form
+    QStringList names;
+    for (const QString &name : conditions.RecType)
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    const QList<document::TDocModule> kinds = DetailKindModules(names);
+    m_figures.Forget(tlMatInfo);
+    m_figures.AddColumn(tlMatInfo, rcPrice, document::TFigure::Price, kinds);
+    m_figures.AddColumn(tlMatInfo, rcTotal, document::TFigure::Amount, kinds);
+    const auto *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    m_figures.Apply(user ? user->Permission : QString());
 }
 
 void TRecDetailQueryForm::DateTicked()
@@ -371,6 +390,7 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     if (!Workspace())
         return false;
     ReloadModule(); // the user may have changed since the tab came up
+    WithholdFigures(conditions);
     TSearchOptions options;
     options.Fuzzy = fuzzy;
     return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), conditions, options);

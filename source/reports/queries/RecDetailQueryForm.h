@@ -7,6 +7,7 @@
 // A search needs a condition: with none (no project, no date range, no text) it asks for one instead of listing
 // every line of every project. A long result streams into the grid, its first screen at once, the rest counted under
 // the grid, whose "停止" stops it, keeping the rows shown so far.
+#include "document/FigureRights.h"
 #include "reports/queries/RecDetailSearch.h"
 #include "shell/WorkspaceModule.h"
 
@@ -165,6 +166,9 @@ private:
     QString m_supplierId;
     QString m_resId;
     TStreamedRows *m_rows = nullptr;
+    // the prices and amounts of the kinds of the last search (WithholdFigures)
+    document::TWithheldFigures m_figures;
+    void WithholdFigures(const TSearchInfo &conditions);
 };
 
 } // namespace senvara::queries

@@ -225,6 +225,47 @@ const QList<TDetailKind> &DetailKinds()
     return kKinds;
 }
 
+std::optional<document::TDocModule> DetailKindModule(const TDetailKind &kind)
+{
+    using M = document::TDocModule;
+    static const QHash<QString, M> modules = {
+        {QStringLiteral("预算计划"), M::BudgetPlan},
+        {QStringLiteral("采购申请"), M::PurchaseRequisition},
+        {QStringLiteral("采购计划"), M::PurchasePlan},
+        {QStringLiteral("采购合同"), M::PurchaseContract},
+        {QStringLiteral("材料入库"), M::StockIn},
+        {QStringLiteral("材料退货"), M::ReturnToSupplier},
+        {QStringLiteral("领料出库"), M::Issue},
+        {QStringLiteral("返料归库"), M::ReturnToStore},
+        {QStringLiteral("材料调拨出库"), M::TransferOut},
+        {QStringLiteral("材料调拨入库"), M::TransferIn},
+        {QStringLiteral("直进直出"), M::DirectInOut},
+        {QStringLiteral("材料损耗"), M::Loss},
+        {QStringLiteral("甲供材入库"), M::PartyAStockIn},
+        {QStringLiteral("甲供材退货"), M::PartyAReturn},
+        {QStringLiteral("甲供材出库"), M::PartyAIssue},
+        {QStringLiteral("甲供材返料归库"), M::PartyAReturnToStore},
+        {QStringLiteral("盘点单"), M::StockCount},
+        {QStringLiteral("期初登记"), M::OpeningRegistration},
+        {QStringLiteral("材料租入"), M::LeaseIn},
+        {QStringLiteral("材料租入归还"), M::LeaseInReturn},
+        {QStringLiteral("材料销售"), M::Sale},
+        {QStringLiteral("销售退货"), M::SalesReturn},
+    };
+    const auto found = modules.constFind(QString::fromUtf8(kind.name));
+    return found == modules.cend() ? std::nullopt : std::optional<M>(*found);
+}
+
+QList<document::TDocModule> DetailKindModules(const QStringList &names)
+{
+    QList<document::TDocModule> modules;
+    for (const TDetailKind &kind : kKinds)
+        if (names.isEmpty() || names.contains(QString::fromUtf8(kind.name)))
+            if (const std::optional<document::TDocModule> module = DetailKindModule(kind))
+                modules << *module;
+    return modules;
+}
+
 const TDetailKind *FindDetailKind(const QString &name)
 {
     for (const TDetailKind &kind : kKinds)

@@ -5,6 +5,7 @@
 // dates are whole days, from the first day 00:00 to before the day after the last. A kind that a given condition
 // does not fit (a depot on a budget plan, a receiver on a stock-in) yields nothing; a condition that a kind has no
 // column for is not applied to it. A kind whose tables the database does not have yet is skipped.
+#include "document/DocModules.h"
 #include "shell/SearchInfo.h"
 #include "toolkit/SearchFilter.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace senvara::db {
@@ -100,6 +102,11 @@ struct TDetailKind {
 const QList<TDetailKind> &DetailKinds();
 // The kind of a name in the list; nullptr for none.
 const TDetailKind *FindDetailKind(const QString &name);
+// The document module of a kind (its figures are withheld by that module's rights); none for a kind no document
+// module keeps.
+std::optional<document::TDocModule> DetailKindModule(const TDetailKind &kind);
+// The modules of the kinds of those names (every kind when there are none).
+QList<document::TDocModule> DetailKindModules(const QStringList &names);
 
 struct TSearchOptions {
     bool Fuzzy = true;           // texts match by substring (else exactly)

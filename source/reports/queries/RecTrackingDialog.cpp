@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -24,6 +25,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -204,6 +206,7 @@ TRecTrackingDialog::TRecTrackingDialog(QWidget *parent) : TModuleForm(parent)
     settlement::PaintOddRows(dxTreeList1);
     pgc->addTab(detailView, QStringLiteral(" 单据明细 "));
     split->addWidget(pgc);
+    BindFigures();
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
 
@@ -257,10 +260,55 @@ void TRecTrackingDialog::TrackDocument(const shell::TTrackRequest &request)
     RunTracking();
 }
 
+void TRecTrackingDialog::BindFigures()
+{
+    // each stage's amounts are its kind's (the count's and the stock's value follow no document's right); the tracked
+    // document's figures and the found lines may be of any kind: withheld while any kind's is
+    using document::TDocModule;
+    using document::TFigure;
+    const QHash<QString, QList<TDocModule>> stages = {
+        {QStringLiteral("预算"), {TDocModule::BudgetPlan}},
+        {QStringLiteral("采购计划"), {TDocModule::PurchasePlan}},
+        {QStringLiteral("采购合同"), {TDocModule::PurchaseContract}},
+        {QStringLiteral("期初登记"), {TDocModule::OpeningRegistration}},
+        {QStringLiteral("入库"), {TDocModule::StockIn, TDocModule::PartyAStockIn}},
+        {QStringLiteral("领料"), {TDocModule::Issue, TDocModule::PartyAIssue}},
+        {QStringLiteral("退货"), {TDocModule::ReturnToSupplier, TDocModule::PartyAReturn}},
+        {QStringLiteral("返料"), {TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore}},
+        {QStringLiteral("调入"), {TDocModule::TransferIn}},
+        {QStringLiteral("调出"), {TDocModule::TransferOut}},
+        {QStringLiteral("损耗"), {TDocModule::Loss}},
+        {QStringLiteral("销售"), {TDocModule::Sale}},
+        {QStringLiteral("销售退货"), {TDocModule::SalesReturn}},
+    };
+    QList<TDocModule> any;
+    for (const QList<TDocModule> &kinds : stages)
+        for (TDocModule kind : kinds)
+            if (!any.contains(kind))
+                any << kind;
+    int column = fcFirstFigure;
+    for (const TFlowBand &band : kFlowBands)
+        for (const TFlowBandColumn &c : band.columns) {
+            const QList<TDocModule> kinds = stages.value(QString::fromUtf8(band.caption));
+            if (!kinds.isEmpty() && !QString::fromUtf8(c.caption).contains(QStringLiteral("数量")))
+                m_figures.AddColumn(tlMatInfo, column, TFigure::Amount, kinds);
+            ++column;
+        }
+    m_figures.AddColumn(tlMatInfo, fcCurPrice, TFigure::Price, any);
+    m_figures.AddColumn(tlMatInfo, fcCurTotal, TFigure::Amount, any);
+    m_figures.AddColumn(tlMatInfo, fcContrastTotal, TFigure::Amount, any);
+    m_figures.AddColumn(dxTreeList1, rcPrice, TFigure::Price, any);
+    m_figures.AddColumn(dxTreeList1, rcTotal, TFigure::Amount, any);
+}
+
 void TRecTrackingDialog::ShowBatchColumn()
 {
     const auto *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
-    dxTreeList1->column(rcBatchNo)->setVisible(user && organisation::IsRightHeld(user->Permission, kBatchRight));
+    const bool shown = user && organisation::IsRightHeld(user->Permission, kBatchRight);
+    // withheld, not merely hidden: no column dialog shows it again, no export or print has it
+    dxTreeList1->column(rcBatchNo)->setWithheld(!shown);
+    dxTreeList1->column(rcBatchNo)->setVisible(shown);
+    m_figures.Apply(user ? user->Permission : QString());
 }
 
 bool TRecTrackingDialog::RunTracking()

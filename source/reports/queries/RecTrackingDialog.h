@@ -8,6 +8,7 @@
 // opens its document.
 //
 // Document forms show it through the workspace (TDocumentMan::ShowRecTracking, "跟踪对比").
+#include "document/FigureRights.h"
 #include "reports/queries/RecDetailSearch.h"
 #include "shell/WorkspaceModule.h"
 
@@ -101,6 +102,8 @@ public:
     QString FlowLayoutName() const;
 
 private:
+    void BindFigures();
+    document::TWithheldFigures m_figures;
     void ShowBatchColumn();
     // The flow into the grid (emptied first), under the busy cursor, the grid set up afterwards.
     bool LoadTracking();

@@ -1,7 +1,9 @@
 #include "reports/queries/ResDetailSumForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -182,6 +184,14 @@ bool TResDetailSumForm::Search()
     db::TIntfDbOp *db = Workspace()->DbOp();
     if (!db)
         return false;
+    // the kind's prices and amounts, withheld while the rights withhold them on its own form
+    m_figures.Forget(tlMatInfo);
+    if (const std::optional<document::TDocModule> module = kind ? DetailKindModule(*kind) : std::nullopt) {
+        m_figures.AddColumn(tlMatInfo, dsPrice, document::TFigure::Price, {*module});
+        m_figures.AddColumn(tlMatInfo, dsTotal, document::TFigure::Amount, {*module});
+    }
+    const organisation::TSysUser *user = Workspace()->LoggedInUser();
+    m_figures.Apply(user ? user->Permission : QString());
     std::vector<TStreamedRows::TStatement> statements;
     if (kind)
         AddStatement(*kind, *db, statements);

@@ -5,6 +5,7 @@
 // as they stand) and, for issues, at one construction location of the project. Owner-supplied documents are left
 // out. A search needs the project and the kind; a long result streams in and can be stopped. Printing, export,
 // and the document of a row opened in its module by a double click.
+#include "document/FigureRights.h"
 #include "reports/queries/RecDetailSearch.h"
 #include "reports/queries/StreamedRows.h"
 #include "shell/WorkspaceModule.h"
@@ -85,6 +86,8 @@ public:
     void ExportExcel();
 
 private:
+    // the prices and amounts of the kind searched last, withheld by its rights
+    document::TWithheldFigures m_figures;
     bool PickProject(QString &number, QString &name);
     void UpdateEnabled();
     // The statement of the kind's lines with its fill, when the kind has lines here.

@@ -1,7 +1,9 @@
 #include "reports/queries/ResInLibTotalForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -246,6 +248,24 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
     for (TdxTreeList *grid : {tlRecDetail, tlOtherFee, tlRecList, tlSupplySum})
         settlement::PaintOddRows(grid);
     m_stream = new TStreamedRows(tlRecList, this);
+    // the stock-ins' and the returns' prices and amounts, withheld while the rights withhold them on their forms (the
+    // fees follow the stock-in form's fee page, which no right hides)
+    {
+        using document::TDocModule;
+        using document::TFigure;
+        const QList<TDocModule> in{TDocModule::StockIn, TDocModule::PartyAStockIn},
+            back{TDocModule::ReturnToSupplier, TDocModule::PartyAReturn}, both = document::ReceivedKinds();
+        const std::tuple<TdxTreeList *, int, TFigure, QList<TDocModule>> figures[] = {
+            {tlRecDetail, imPrice, TFigure::Price, in},      {tlRecDetail, imTotal, TFigure::Amount, in},
+            {tlRecDetail, imTHPrice, TFigure::Price, back},  {tlRecDetail, imTHTotal, TFigure::Amount, back},
+            {tlRecDetail, imZKTotal, TFigure::Amount, back}, {tlRecList, ilPrice, TFigure::Price, both},
+            {tlRecList, ilTotal, TFigure::Amount, both},     {tlSupplySum, isPrice1, TFigure::Price, in},
+            {tlSupplySum, isTotal1, TFigure::Amount, in},    {tlSupplySum, isPrice2, TFigure::Price, back},
+            {tlSupplySum, isTotal2, TFigure::Amount, back},
+        };
+        for (const auto &[grid, column, figure, kinds] : figures)
+            m_figures.AddColumn(grid, column, figure, kinds);
+    }
 
     connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] {
                 QString id, name;
@@ -303,6 +323,8 @@ bool TResInLibTotalForm::Search()
         return false;
     m_scope = scope;
     const TInLibSumInfo info = Conditions();
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    m_figures.Apply(user ? user->Permission : QString());
     settlement::RunSearch(btnSearch, [&] {
         if (InLibPgc->currentIndex() == 0)
             RunMaterials(scope, info);
@@ -386,11 +408,10 @@ void TResInLibTotalForm::FillList(const TSqlFilter &sql, bool fees)
 {
     FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees](toolkit::TBatchFill &rows) {
         const auto column = [&rows](const char *name) { return rows.ColumnOf(QLatin1String(name)); };
-        for (const auto &[name, shown] : {std::pair{"PRONAME", ilProName}, std::pair{"INLIBNO", ilRecNo},
-                                          std::pair{"ORIGINALNO", ilOrgRecNo}, std::pair{"INLIBNAME", ilName},
-                                          std::pair{"HANDLED", ilHandled}, std::pair{"SUPPLIERSNAME", ilSupplier},
-                                          std::pair{"REMARK", ilRemark}, std::pair{"ID", ilRecID},
-                                          std::pair{"PRONO", ilProNo}})
+        for (const auto &[name, shown] :
+             {std::pair{"PRONAME", ilProName}, std::pair{"INLIBNO", ilRecNo}, std::pair{"ORIGINALNO", ilOrgRecNo},
+              std::pair{"INLIBNAME", ilName}, std::pair{"HANDLED", ilHandled}, std::pair{"SUPPLIERSNAME", ilSupplier},
+              std::pair{"REMARK", ilRemark}, std::pair{"ID", ilRecID}, std::pair{"PRONO", ilProNo}})
             rows.Texts(column(name), shown);
         rows.RowNumbers(ilSeq);
         rows.DateTexts(column("INLIBDATE"), ilDate, true);
@@ -441,6 +462,13 @@ void TResInLibTotalForm::Print()
 void TResInLibTotalForm::ExportExcel()
 {
     toolkit::ExportGridToExcel(InLibPgc->currentIndex() == 0 ? tlRecDetail : tlOtherFee);
+}
+
+void TResInLibTotalForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // the open project, as the summary reports take it
+    m_project->PresetOpenProject(Workspace());
 }
 
 } // namespace senvara::queries

@@ -7,6 +7,7 @@
 //
 // A search needs a picked project (a typed name picks none). Every value is bound; the material name and category
 // match by substring ("%" and "_" literal); the date range covers whole days.
+#include "document/FigureRights.h"
 #include "reports/queries/SumQueryHelpers.h"
 #include "shell/WorkspaceModule.h"
 
@@ -136,6 +137,10 @@ public:
     void Print();
     void ExportExcel();
 
+protected:
+    // An empty project box takes the open project.
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool Scope(purchase::TProjectScope &scope);
     void RunMaterials(const purchase::TProjectScope &scope, const TInLibSumInfo &info);
@@ -146,6 +151,7 @@ private:
     platform::TdxTreeListView *m_recListView = nullptr;
     purchase::TProjectScope m_scope; // the projects of the last search: the clicks list within them
     TStreamedRows *m_stream = nullptr;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::queries

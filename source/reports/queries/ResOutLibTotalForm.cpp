@@ -1,7 +1,9 @@
 #include "reports/queries/ResOutLibTotalForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -286,6 +288,22 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     for (TdxTreeList *grid : {tlRecDetail, tlRecList, tlResType, tlSiteSum})
         settlement::PaintOddRows(grid);
     m_stream = new TStreamedRows(tlRecList, this);
+    // the issues' and the returns' prices and amounts, withheld while the rights withhold them on their forms
+    {
+        using document::TDocModule;
+        using document::TFigure;
+        const QList<TDocModule> out{TDocModule::Issue, TDocModule::PartyAIssue},
+            back{TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore}, both = out + back;
+        const std::tuple<TdxTreeList *, int, TFigure, QList<TDocModule>> figures[] = {
+            {tlRecDetail, omPrice, TFigure::Price, out},    {tlRecDetail, omTotal, TFigure::Amount, out},
+            {tlRecDetail, omFLPrice, TFigure::Price, back}, {tlRecDetail, omFLTotal, TFigure::Amount, back},
+            {tlRecList, olPrice, TFigure::Price, both},     {tlRecList, olTotal, TFigure::Amount, both},
+            {tlSiteSum, osPrice, TFigure::Price, out},      {tlSiteSum, osTotal, TFigure::Amount, out},
+            {tlSiteSum, osFLPrice, TFigure::Price, back},   {tlSiteSum, osFLTotal, TFigure::Amount, back},
+        };
+        for (const auto &[grid, column, figure, kinds] : figures)
+            m_figures.AddColumn(grid, column, figure, kinds);
+    }
 
     connect(m_main->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_main->staff); }));
     connect(m_site->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_site->staff); }));
@@ -385,6 +403,7 @@ bool TResOutLibTotalForm::Scope(settlement::TPickedBox *project, purchase::TProj
 
 bool TResOutLibTotalForm::Search()
 {
+    ApplyFigureRights();
     purchase::TProjectScope scope;
     if (!Scope(m_main->project.get(), scope))
         return false;
@@ -406,6 +425,7 @@ bool TResOutLibTotalForm::Search()
 
 bool TResOutLibTotalForm::SearchSites()
 {
+    ApplyFigureRights();
     purchase::TProjectScope scope;
     if (!Scope(m_site->project.get(), scope))
         return false;
@@ -425,6 +445,7 @@ bool TResOutLibTotalForm::SearchSites()
 
 bool TResOutLibTotalForm::SearchTypes()
 {
+    ApplyFigureRights();
     purchase::TProjectScope scope;
     if (!Scope(m_typeProject.get(), scope))
         return false;
@@ -476,6 +497,19 @@ void TResOutLibTotalForm::FillTypes(const TCategoryPivot &pivot)
         node->setValue(total, pivot.DepartmentTotal(d));
     }
     purchase::SetSumFooters(tlResType, figures, QString());
+    // the departments' amounts are the issues' (less the returns'): withheld as theirs
+    m_figures.Forget(tlResType);
+    for (int column = otFirstCategory + 1; column < tlResType->columnCount(); column += 2)
+        m_figures.AddColumn(tlResType, column, document::TFigure::Amount,
+                            {document::TDocModule::Issue, document::TDocModule::PartyAIssue,
+                             document::TDocModule::ReturnToStore, document::TDocModule::PartyAReturnToStore});
+    ApplyFigureRights();
+}
+
+void TResOutLibTotalForm::ApplyFigureRights()
+{
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    m_figures.Apply(user ? user->Permission : QString());
 }
 
 void TResOutLibTotalForm::MaterialClicked()
@@ -558,6 +592,14 @@ void TResOutLibTotalForm::Print()
         {QStringLiteral("单据类型"), info.RecKind},
     });
     Workspace()->PrintReport(kOutLibTotalPrintCode, variables, false, tlRecDetail);
+}
+
+void TResOutLibTotalForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // the open project, as the summary reports take it
+    for (settlement::TPickedBox *box : {Project(), TypeProject(), SiteProject()})
+        box->PresetOpenProject(Workspace());
 }
 
 } // namespace senvara::queries

@@ -7,6 +7,7 @@
 //   " 使用部位汇总 "  per place of use recorded on the lines and material.
 // Each sheet has its own project: a pick on one sheet never changes what another searches. Only reads; every value
 // bound, names and categories by substring ("%" and "_" literal), dates whole days.
+#include "document/FigureRights.h"
 #include "reports/queries/SumQueryHelpers.h"
 #include "shell/WorkspaceModule.h"
 
@@ -176,7 +177,13 @@ public:
     bool PickSite(settlement::TPickedBox *project, QLineEdit *box);
     void Print();
 
+protected:
+    // An empty project box takes the open project.
+    void showEvent(QShowEvent *event) override;
+
 private:
+    document::TWithheldFigures m_figures;
+    void ApplyFigureRights();
     bool Scope(settlement::TPickedBox *project, purchase::TProjectScope &scope);
     void FillTypes(const TCategoryPivot &pivot);
 

@@ -107,6 +107,7 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     btnRun = new QPushButton(QStringLiteral("查询"), left);
     btnRun->setObjectName(QStringLiteral("btnRun"));
     lblBusy = new QLabel(left);
+    lblBusy->setTextFormat(Qt::PlainText); // the report's name as a clerk entered it
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
     lblBusy->setWordWrap(true);
     pbRun = new QProgressBar(left);

@@ -60,7 +60,8 @@ const QString &KindText(const TTermLine &line)
             {TStockTerm::TransferIn, "调入"},  {TStockTerm::TransferOut, "调出"},
             {TStockTerm::Loss, "损耗"},        {TStockTerm::Registration, "期初登记"},
             {TStockTerm::Shortage, "盘亏"},    {TStockTerm::Overage, "盘盈"},
-            {TStockTerm::OtherIn, "其他收入"}, {TStockTerm::OtherOut, "其他发出"}};
+            {TStockTerm::OtherIn, "其他收入"}, {TStockTerm::OtherOut, "其他发出"},
+            {TStockTerm::Sale, "销售"},        {TStockTerm::SalesReturn, "销售退货"}};
         for (const auto &[term, text] : plain) {
             t[size_t(term)][0] = QString::fromUtf8(text);
             t[size_t(term)][1] = t[size_t(term)][0];

@@ -22,19 +22,23 @@ using settlement::TTermWindow;
 
 namespace {
 
-// Which part of a term a kind of the report is: the whole term, its bought part or its owner-supplied part.
+// Which part of a term a kind of the report is: the whole term, its bought part or its owner-supplied part; and the
+// term whose whole a kind takes besides (a kind the report's columns have no place for of its own).
 enum class TPart { Whole, Bought, Owner };
 struct TFlowKind {
     const char *name;
     TStockTerm term;
     TPart part;
+    std::optional<TStockTerm> also = std::nullopt;
 };
 const TFlowKind kKinds[] = {
     {"期初", TStockTerm::Registration, TPart::Whole},
     {"入库", TStockTerm::StockIn, TPart::Bought},
-    {"出库", TStockTerm::Issue, TPart::Bought},
+    // a sale leaves the store as an issue does, a sales return comes back as a return to the store does: without
+    // them the closing figure would not be the ledger's and no column would say why
+    {"出库", TStockTerm::Issue, TPart::Bought, TStockTerm::Sale},
     {"退货", TStockTerm::ReturnToSupplier, TPart::Bought},
-    {"返料", TStockTerm::ReturnToStore, TPart::Bought},
+    {"返料", TStockTerm::ReturnToStore, TPart::Bought, TStockTerm::SalesReturn},
     {"调入", TStockTerm::TransferIn, TPart::Whole},
     {"调出", TStockTerm::TransferOut, TPart::Whole},
     {"损耗", TStockTerm::Loss, TPart::Whole},
@@ -132,16 +136,21 @@ TTermSum StockFlowSum(const TTermSums &sums, const QString &resId, int kind, TTe
     if (kind < 0 || kind >= kKindCount)
         return {};
     const TFlowKind &k = kKinds[kind];
-    switch (k.part) {
-    case TPart::Whole: return sums.Get(resId, k.term, window);
-    case TPart::Owner: return sums.Owner(resId, k.term, window);
-    case TPart::Bought: break;
+    TTermSum sum = sums.Get(resId, k.term, window);
+    if (k.part == TPart::Owner) {
+        sum = sums.Owner(resId, k.term, window);
+    } else if (k.part == TPart::Bought) {
+        const TTermSum owner = sums.Owner(resId, k.term, window);
+        sum.Qty -= owner.Qty;
+        sum.Amount -= owner.Amount;
     }
-    TTermSum whole = sums.Get(resId, k.term, window);
-    const TTermSum owner = sums.Owner(resId, k.term, window);
-    whole.Qty -= owner.Qty;
-    whole.Amount -= owner.Amount;
-    return whole;
+    if (k.also) {
+        const TTermSum also = sums.Get(resId, *k.also, window);
+        sum.Qty += also.Qty;
+        sum.Amount += also.Amount;
+        sum.Any = sum.Any || also.Any;
+    }
+    return sum;
 }
 
 // ---- TRptStockReport ----

@@ -11,9 +11,10 @@
 // "ZSQ" is everything dated before the first day's 00:00 (a document dated at midnight of the first day belongs
 // to the period only), "BQ" the period's whole days. The kinds count as the stock ledger books them: the opening
 // stock is the registrations and the opening entries, a transfer in counts once it is booked (confirmed, or
-// refused: the sender's lines come back), every approval state counts, and a return to the supplier is valued
-// at what left the stock (quantity times price, as every stock figure values it), so opening + what came in -
-// what went out is the stock at the end of the period.
+// refused: the sender's lines come back), every approval state counts, a return to the supplier is valued at what
+// left the stock (quantity times price, as every stock figure values it), a sale counts with the issues ("出库")
+// and a sales return with the returns to the store ("返料"), both at the purchase price the sale moved, so opening +
+// what came in - what went out is the stock at the end of the period.
 //
 // Grouping: the category tree (tbResIndex, in its SEQ order) walked from its top; "分类级次" (TypeLevel) n makes the
 // categories of depth n the groups (deeper ones report under them, the materials of shallower ones are left out),

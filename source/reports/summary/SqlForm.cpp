@@ -49,6 +49,7 @@ TSQLForm::TSQLForm(db::TIntfDbOp *db, QString permission, std::function<void(con
     btnExport = new QPushButton(QStringLiteral("导出Excel"), bottom);
     btnExport->setObjectName(QStringLiteral("btn1"));
     lblResult = new QLabel(bottom);
+    lblResult->setTextFormat(Qt::PlainText); // the database's own words
     lblResult->setObjectName(QStringLiteral("lblResult"));
     bar->addWidget(btnSelect);
     bar->addWidget(rbQuery);

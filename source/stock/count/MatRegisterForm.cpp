@@ -1,8 +1,8 @@
 #include "stock/count/MatRegisterForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -147,10 +147,8 @@ void TMatRegisterForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("MatReg254"), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
     rights.AddRight(QStringLiteral("MatReg255"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
                     QString());
-    rights.AddRight(QStringLiteral("MatReg256"), QStringLiteral("材料明细-隐藏单价"),
-                    organisation::ColumnRights(LineGrid(), rcPrice), QStringLiteral("0"));
-    rights.AddRight(QStringLiteral("MatReg257"), QStringLiteral("材料明细-隐藏金额"),
-                    organisation::ColumnRights(LineGrid(), rcTotal), QStringLiteral("0"));
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), rcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), rcTotal);
 }
 
 void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
@@ -200,10 +198,10 @@ void TMatRegisterForm::ClearHeader()
 
 void TMatRegisterForm::StartNewDocument(const QString &)
 {
+    // a registration names its own project and depot: both start empty (the registration list holds every
+    // project's), the clerk picks them, and the lines take no depot until one is picked
     if (m_reg) {
         edtHandled->setText(m_reg->UserName());
-        edtProNo->setText(m_reg->ProjectNo());
-        edtLibNo->setText(m_reg->Project() ? m_reg->Project()->LibNo : QString());
         m_reg->SetDefaultDepot(edtLibNo->text().trimmed());
     }
 }

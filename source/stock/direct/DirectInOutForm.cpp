@@ -1,8 +1,8 @@
 #include "stock/direct/DirectInOutForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -31,7 +31,6 @@
 using namespace senvara::platform;
 using namespace senvara::document;
 using namespace senvara::toolkit;
-using senvara::organisation::ColumnRights;
 
 namespace senvara::direct {
 
@@ -242,10 +241,8 @@ void TDirectInOutForm::RegisterRights(organisation::TRightsControlList &rights)
     add("318-7", "超采购计划单价检查", nullptr, "");
     add("318-8", "超采购合同数量检查", nullptr, "");
     add("318-9", "超采购合同单价检查", nullptr, "");
-    rights.AddRight(QStringLiteral("319"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), dlcPrice),
-                    QStringLiteral("0"));
-    rights.AddRight(QStringLiteral("3191"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), dlcAmount),
-                    QStringLiteral("0"));
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), dlcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), dlcAmount);
     add("3192", "材料明细重复", nullptr, "");
     // The maintenance tools are shown to the holders of their rights while the maintenance marker exists; without
     // the marker no rights show them (the rights editor lists them all the same).
@@ -328,7 +325,8 @@ void TDirectInOutForm::EnableHeader(bool enabled)
 
 void TDirectInOutForm::StartNewDocument(const QString &)
 {
-    if (DocManager())
+    // a copied document keeps the header it was copied from, 经办人 too
+    if (DocManager() && !CopyingDocument())
         edtHandled->setText(DocManager()->UserName());
 }
 

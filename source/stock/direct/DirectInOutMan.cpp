@@ -130,6 +130,13 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
+document::TDocLineRules TDirectInOutMan::LineRules() const
+{
+    document::TDocLineRules rules = TDocModuleMan::LineRules();
+    rules.blankDepot = QStringLiteral("单据明细中仓库号不允许为空！");
+    return rules;
+}
+
 QList<TDocModuleMan::TRequiredHeaderField> TDirectInOutMan::RequiredHeaderFields() const
 {
     return {{{QStringLiteral("INOUTNO")}, QStringLiteral("单据编号有误，请取消此单据重新增加！")},

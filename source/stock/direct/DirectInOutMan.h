@@ -57,6 +57,8 @@ protected:
     void SaveExtras(db::TIoObject *header) override;
     // The number, the handler, the supplier chosen from the suppliers and the receiver.
     QList<TRequiredHeaderField> RequiredHeaderFields() const override;
+    // The core's line checks in the module's words ("单据明细中仓库号不允许为空！").
+    document::TDocLineRules LineRules() const override;
     // Lines priced 0 are selected and the clerk is asked whether to go on (no right refuses them here).
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // The rules registered for the direct in-out (DocKindRules.h: the upstream check, which sums the project's

@@ -1,10 +1,10 @@
 #include "stock/in/MatStorageFrm.h"
 
 #include "basedata/materials/ResPicture.h"
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -323,16 +323,15 @@ void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
 
 void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
 {
-    using organisation::ColumnRights;
     if (const TStockInVariant *v = StockInVariant(m_module)) {
         const TDocLineColumns columns; // the price column is the same on both kinds, the amount moves
         const int amount = DocModuleRow(m_module).kind == 2 ? 13 : columns.Amount;
         for (const TStockInRight &right : v->rights) {
             const QString target = QString::fromLatin1(right.target);
-            if (target == QLatin1String("price") || target == QLatin1String("amount"))
-                r.AddRight(QString::fromUtf8(right.code), QString::fromUtf8(right.name),
-                           ColumnRights(LineGrid(), target == QLatin1String("price") ? columns.Price : amount),
-                           QString::fromUtf8(right.mark));
+            if (target == QLatin1String("price"))
+                document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), columns.Price);
+            else if (target == QLatin1String("amount"))
+                document::AddFigureRight(r, m_module, document::TFigure::Amount, LineGrid(), amount);
             else
                 r.AddRight(QString::fromUtf8(right.code), QString::fromUtf8(right.name),
                            target.isEmpty() ? static_cast<QObject *>(nullptr) : Command(target),
@@ -365,10 +364,8 @@ void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
     for (const auto &o : own)
         r.AddRight(QString::fromLatin1(o.first), QString::fromUtf8(o.second), static_cast<QObject *>(nullptr),
                    QString());
-    r.AddRight(QStringLiteral("259"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), 10),
-               QStringLiteral("0"));
-    r.AddRight(QStringLiteral("2591"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), 12),
-               QStringLiteral("0"));
+    document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), 10);
+    document::AddFigureRight(r, m_module, document::TFigure::Amount, LineGrid(), 12);
     AddReconcileMarkRights(r);
     r.AddRight(QStringLiteral("2594"), QStringLiteral("已参与付款不允许修改"), static_cast<QObject *>(nullptr),
                QString());

@@ -12,8 +12,10 @@ namespace senvara::stockin {
 struct TStockInRight {
     const char *code;
     const char *name;
-    const char *mark;   // "-1" group, "0" show/hide, "" disable
-    const char *target; // a command id, "price" / "amount" for the line grid's columns, "" for a right in code
+    const char *mark; // "-1" group, "0" show/hide, "" disable
+    // a command id; "price" / "amount": the module's figure right on the line grid's column, its code and name
+    // those of the figure rights (document/FigureRights.h), none here; "": a right tested in code
+    const char *target;
 };
 
 struct TStockInVariant {

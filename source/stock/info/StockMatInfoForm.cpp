@@ -231,6 +231,7 @@ void TStockMatInfoForm::BuildLeft(QWidget *left)
         v->addLayout(buttons);
         pnlCalcHint = new QLabel(QStringLiteral("重算提示"), left);
         pnlCalcHint->setObjectName(QStringLiteral("pnlCalcHint"));
+        pnlCalcHint->setTextFormat(Qt::PlainText); // names the materials and depots as entered
         pnlCalcHint->setWordWrap(true);
         pnlCalcHint->setFrameShape(QFrame::Panel);
         pnlCalcHint->setAlignment(Qt::AlignCenter);
@@ -256,6 +257,7 @@ QWidget *TStockMatInfoForm::BuildStockPage()
     btnResType = DropButton(page);
     filters->addWidget(btnResType, 0, 6);
     btnSearchStockCount = new QPushButton(QStringLiteral("查询"), page);
+    btnSearchStockCount->setObjectName(QStringLiteral("btnSearchStockCount"));
     btnPrint = new QPushButton(QStringLiteral("打印"), page);
     btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), page);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
@@ -353,6 +355,7 @@ QWidget *TStockMatInfoForm::BuildJournalPage()
     filters->addWidget(cbEnd, 2, 3);
     filters->addWidget(dtpEndDate, 2, 4);
     btnRunSearch = new QPushButton(QStringLiteral("查询"), page);
+    btnRunSearch->setObjectName(QStringLiteral("btnRunSearch"));
     filters->addWidget(btnRunSearch, 2, 6);
     filters->setColumnStretch(9, 1);
     v->addLayout(filters);

@@ -57,6 +57,12 @@ QList<QPair<int, QString>> TCollarMatMan::LineTextFields() const
            << QPair<int, QString>{OutColumns().Location, QStringLiteral("LOCATION")};
 }
 
+QList<int> TCollarMatMan::EnterWalk() const
+{
+    const TOutLineColumns &c = OutColumns();
+    return IsIssue() ? QList<int>{c.ResNo, c.Qty} : QList<int>{c.ResNo, c.Issued, c.Qty};
+}
+
 const TOutLineColumns &TCollarMatMan::OutColumns() const
 {
     return IsIssue() ? IssueLineColumns() : ReturnLineColumns();

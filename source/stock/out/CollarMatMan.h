@@ -42,6 +42,9 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override { return OutColumns(); }
     const TOutLineColumns &OutColumns() const;
+    // Enter walks 材料编号 -> 数量 on an issue (the price comes from the batch), 材料编号 -> 领出数量 -> 返库数量 on a
+    // return, then the next line
+    QList<int> EnterWalk() const override;
     // 使用部位 besides the core's texts
     QList<QPair<int, QString>> LineTextFields() const override;
     QList<toolkit::TSearchField> SearchFields() const override;

@@ -2,9 +2,9 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialPicker.h"
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -215,11 +215,10 @@ void TOutLibForm::RegisterRights(organisation::TRightsControlList &rights)
     const TOutLineColumns &c = DocModuleRow(m_module).kind == okIssue ? IssueLineColumns() : ReturnLineColumns();
     for (const TOutRight &r : m_rightRows) {
         const QString target = QString::fromLatin1(r.target);
-        if (target == QLatin1String("price") || target == QLatin1String("amount")) {
-            rights.AddRight(
-                Utf8(r.code), Utf8(r.name),
-                organisation::ColumnRights(m_lineGrid, target == QLatin1String("price") ? c.Price : c.Amount),
-                Utf8(r.mark));
+        if (target == QLatin1String("price")) {
+            document::AddFigureRight(rights, m_module, document::TFigure::Price, m_lineGrid, c.Price);
+        } else if (target == QLatin1String("amount")) {
+            document::AddFigureRight(rights, m_module, document::TFigure::Amount, m_lineGrid, c.Amount);
         } else {
             rights.AddRight(Utf8(r.code), Utf8(r.name), target.isEmpty() ? nullptr : Command(target), Utf8(r.mark));
         }

@@ -29,8 +29,8 @@ struct TOutFormTexts {
     const char *listName;    // list column "单据名称"
 };
 
-// One rights item: the command id it guards, "price" / "amount" for the line grid's columns, "" for a right
-// tested in code.
+// One rights item: the command id it guards; "price" / "amount": the module's figure right on the line grid's column,
+// its code and name those of the figure rights (document/FigureRights.h), none here; "": a right tested in code.
 struct TOutRight {
     const char *code;
     const char *name;

@@ -30,24 +30,48 @@ bool IsPositive(double value)
     return toolkit::RoundValue(5, value) > 0;
 }
 
-// The row of the line's material and batch (and price when byPrice); -1 when none.
-int FindRow(const QVector<TIssuedBatch> &issued, const TSplitLine &line, bool byPrice)
+QString RowKey(const QString &resId, const QString &batchNo)
 {
-    for (int i = 0; i < issued.size(); ++i) {
-        const TIssuedBatch &row = issued[i];
-        if (row.ResID == line.ResID && row.BatchNo == line.BatchNo && (!byPrice || SamePrice(row.Price, line.Price)))
-            return i;
-    }
-    return -1;
+    return resId + QChar(0x1f) + batchNo;
 }
 
-bool HasMaterial(const QVector<TIssuedBatch> &issued, const QString &resId)
-{
-    for (const TIssuedBatch &row : issued)
-        if (row.ResID == resId)
-            return true;
-    return false;
-}
+// The issued rows looked up by material and batch, and by material, each in the order of the rows: a line finds
+// its row without a walk over every row, so the check and the split grow with the lines and rows, not with their
+// product.
+class TIssuedIndex {
+public:
+    explicit TIssuedIndex(const QVector<TIssuedBatch> &issued) : m_issued(issued)
+    {
+        for (int i = 0; i < issued.size(); ++i) {
+            m_byBatch[RowKey(issued[i].ResID, issued[i].BatchNo)] << i;
+            m_byMaterial[issued[i].ResID] << i;
+        }
+    }
+    // The row of the line's material and batch (and price when byPrice); -1 when none.
+    int Find(const TSplitLine &line, bool byPrice) const
+    {
+        const auto it = m_byBatch.constFind(RowKey(line.ResID, line.BatchNo));
+        if (it == m_byBatch.cend())
+            return -1;
+        for (const int i : *it)
+            if (!byPrice || SamePrice(m_issued[i].Price, line.Price))
+                return i;
+        return -1;
+    }
+    bool HasMaterial(const QString &resId) const { return m_byMaterial.contains(resId); }
+    // the rows of the material, in their order
+    QList<int> OfMaterial(const QString &resId) const { return m_byMaterial.value(resId); }
+    // the rows of the material and batch, in their order
+    QList<int> OfBatch(const QString &resId, const QString &batchNo) const
+    {
+        return m_byBatch.value(RowKey(resId, batchNo));
+    }
+
+private:
+    const QVector<TIssuedBatch> &m_issued;
+    QHash<QString, QList<int>> m_byBatch;
+    QHash<QString, QList<int>> m_byMaterial;
+};
 
 QString Placeholders(int count)
 {
@@ -134,12 +158,14 @@ bool ReadIssuedBatches(TIntfDbOp &db, const QString &proNo, const QString &ownDo
 TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
 {
     TReturnCheck result;
+    const TIssuedIndex index(issued);
     QVector<double> remainder;
+    remainder.reserve(issued.size());
     for (const TIssuedBatch &row : issued)
         remainder << row.Available();
     for (TSplitLine &line : lines) {
         line.Flag.clear();
-        const int r = FindRow(issued, line, byPrice);
+        const int r = index.Find(line, byPrice);
         if (r >= 0) {
             if (Covers(remainder[r], line.Quantity)) {
                 remainder[r] -= line.Quantity;
@@ -147,7 +173,7 @@ TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedB
             }
             line.Flag = QStringLiteral("1");
             result.Marked = true;
-        } else if (HasMaterial(issued, line.ResID)) {
+        } else if (index.HasMaterial(line.ResID)) {
             line.Flag = QStringLiteral("1");
             result.Marked = true;
         } else {
@@ -160,61 +186,75 @@ TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedB
 
 bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
 {
+    const TIssuedIndex index(issued);
     QVector<double> remainder;
+    remainder.reserve(issued.size());
     for (const TIssuedBatch &row : issued)
         remainder << row.Available();
     // What the lines that fit took stays taken.
     for (const TSplitLine &line : lines) {
         if (!line.Flag.isEmpty())
             continue;
-        const int r = FindRow(issued, line, byPrice);
+        const int r = index.Find(line, byPrice);
         if (r >= 0)
             remainder[r] -= line.Quantity;
     }
 
     bool placed = true;
-    QVector<int> marked;
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].Flag == QLatin1String("1"))
-            marked << i;
-    // Inserting lines shifts the later ones: walk the marked lines by identity, not by index.
-    int shift = 0;
-    for (int m : marked) {
-        int target = m + shift;
-        TSplitLine &own = lines[target];
-        own.Flag.clear();
-        double need = own.Quantity;
-        if (!IsPositive(need))
+    // The lines in their order, each marked line preceded by what it was split into: a line made by the split
+    // stands directly above the line it came from, the latest on top. The pieces of a line are gathered top last
+    // (the top one is the one written next) and turned round as they join the lines.
+    QVector<TSplitLine> out;
+    out.reserve(lines.size());
+    for (const TSplitLine &line : std::as_const(lines)) {
+        if (line.Flag != QLatin1String("1")) {
+            out << line;
             continue;
-        const QString resId = own.ResID;
+        }
+        QVector<TSplitLine> pieces{line}; // bottom first: the line itself, then what is placed above it
+        pieces.last().Flag.clear();
+        double need = pieces.last().Quantity;
+        const auto join = [&] {
+            for (auto it = pieces.crbegin(); it != pieces.crend(); ++it)
+                out << *it;
+        };
+        if (!IsPositive(need)) {
+            join();
+            continue;
+        }
+        const QString resId = line.ResID;
         // The line's own batch: at its own price when the batch was issued at it, else the batch's first row.
-        int r = FindRow(issued, own, true);
-        if (r < 0)
-            r = FindRow(issued, own, false);
+        int r = index.Find(pieces.last(), true);
+        if (r < 0) {
+            const QList<int> ofBatch = index.OfBatch(line.ResID, line.BatchNo);
+            r = ofBatch.isEmpty() ? -1 : ofBatch.first();
+        }
         if (r >= 0 && Covers(remainder[r], need)) {
             remainder[r] -= need;
+            join();
             continue;
         }
         if (r >= 0 && IsPositive(remainder[r])) {
-            own.Quantity = remainder[r];
-            own.Price = issued[r].Price;
+            pieces.last().Quantity = remainder[r];
+            pieces.last().Price = issued[r].Price;
             need -= remainder[r];
             remainder[r] = 0;
         } else {
-            own.BatchNo.clear();
+            pieces.last().BatchNo.clear();
         }
-        for (int k = 0; k < issued.size() && IsPositive(need); ++k) {
-            if (issued[k].ResID != resId || !IsPositive(remainder[k]))
+        for (const int k : index.OfMaterial(resId)) {
+            if (!IsPositive(need))
+                break;
+            if (!IsPositive(remainder[k]))
                 continue;
-            if (!lines[target].BatchNo.isEmpty()) {
-                TSplitLine copy = lines[target];
+            if (!pieces.last().BatchNo.isEmpty()) {
+                TSplitLine copy = pieces.last();
                 copy.Copy = true;
                 copy.Flag.clear();
-                lines.insert(target, copy);
-                ++shift;
+                pieces << copy;
             }
             const double take = std::min(need, remainder[k]);
-            TSplitLine &t = lines[target];
+            TSplitLine &t = pieces.last();
             t.Quantity = take;
             t.BatchNo = issued[k].BatchNo;
             t.Price = issued[k].Price;
@@ -223,7 +263,7 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
         }
         if (IsPositive(need)) {
             placed = false;
-            TSplitLine &t = lines[target];
+            TSplitLine &t = pieces.last();
             if (t.BatchNo.isEmpty()) {
                 // Nothing was placed on this line: it keeps the rest itself.
                 t.Quantity = need;
@@ -235,28 +275,22 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
                 rest.BatchNo.clear();
                 rest.Quantity = need;
                 rest.Flag = QStringLiteral("1");
-                lines.insert(target, rest);
-                ++shift;
+                pieces << rest;
             }
         }
+        join();
     }
+    lines = std::move(out);
     return placed;
 }
 
 bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued)
 {
+    const TIssuedIndex index(issued);
     bool ok = true;
     for (TSplitLine &line : lines) {
-        bool batchIssued = false;
-        bool priceIssued = false;
-        for (const TIssuedBatch &row : issued) {
-            if (row.ResID != line.ResID || row.BatchNo != line.BatchNo)
-                continue;
-            batchIssued = true;
-            if (SamePrice(row.Price, line.Price))
-                priceIssued = true;
-        }
-        if (batchIssued && !priceIssued) {
+        const QList<int> ofBatch = index.OfBatch(line.ResID, line.BatchNo);
+        if (!ofBatch.isEmpty() && index.Find(line, true) < 0) {
             line.Flag = QStringLiteral("1");
             ok = false;
         }

@@ -39,8 +39,8 @@ QList<TOutRight> ReturnRights(TDocModule module)
                 {"366-1", "反审核", "0", "unaudit"},
                 {"367", "导出Excel", "", "exportexcel"},
                 {"367-0", "材料明细重复", "", ""},
-                {"368", "材料明细-隐藏单价", "0", "price"},
-                {"369", "材料明细-隐藏金额", "0", "amount"}};
+                {"", "", "", "price"},
+                {"", "", "", "amount"}};
     return {{"280", "材料返库", "-1", ""},
             {"281", "新增", "", "new"},
             {"282", "修改", "", "alter"},
@@ -53,8 +53,8 @@ QList<TOutRight> ReturnRights(TDocModule module)
             {"2861", "反审核", "0", "unaudit"},
             {"287", "导出Excel", "", "exportexcel"},
             {"287-0", "材料明细重复", "", ""},
-            {"288", "材料明细-隐藏单价", "0", "price"},
-            {"289", "材料明细-隐藏金额", "0", "amount"}};
+            {"", "", "", "price"},
+            {"", "", "", "amount"}};
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "stock/transfer/AllocationMatForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "ledger/StockPickers.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
@@ -29,7 +29,6 @@
 using namespace senvara::platform;
 using namespace senvara::document;
 using namespace senvara::toolkit;
-using senvara::organisation::ColumnRights;
 
 namespace senvara::transfer {
 
@@ -190,10 +189,8 @@ void TAllocationMatForm::RegisterRights(organisation::TRightsControlList &rights
                      out ? QStringLiteral("材料调拨出库") : QStringLiteral("材料调拨入库"));
     // 确认接收 is guarded by no right of its own: whoever works in the transfer-in tab confirms receipts
     rights.AddRight(code(7) + QStringLiteral("-1"), QStringLiteral("审核控制"), nullptr, QString());
-    rights.AddRight(code(8), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), alcPrice),
-                    QStringLiteral("0"));
-    rights.AddRight(code(9), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), alcAmount),
-                    QStringLiteral("0"));
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), alcPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), alcAmount);
     if (out)
         rights.AddRight(TAllocationMatMan::RebuildRight(), QStringLiteral("同步生成调入单"),
                         Command(QStringLiteral("rebuild")), QString());

@@ -1,8 +1,8 @@
 #include "stock/transfer/LossMatForm.h"
 
-#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -24,7 +24,6 @@
 using namespace senvara::platform;
 using namespace senvara::document;
 using namespace senvara::toolkit;
-using senvara::organisation::ColumnRights;
 
 namespace senvara::transfer {
 
@@ -116,10 +115,8 @@ void TLossMatForm::RegisterRights(organisation::TRightsControlList &rights)
 {
     AddCommandRights(rights, QStringLiteral("32"), QStringLiteral("材料损耗"));
     rights.AddRight(QStringLiteral("327-1"), QStringLiteral("审核控制"), nullptr, QString());
-    rights.AddRight(QStringLiteral("328"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), lscPrice),
-                    QStringLiteral("0"));
-    rights.AddRight(QStringLiteral("329"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), lscAmount),
-                    QStringLiteral("0"));
+    document::AddFigureRight(rights, m_module, document::TFigure::Price, LineGrid(), lscPrice);
+    document::AddFigureRight(rights, m_module, document::TFigure::Amount, LineGrid(), lscAmount);
 }
 
 bool TLossMatForm::ExchangeHeader(int direction, db::TIoObject *record)

@@ -39,6 +39,67 @@ TEST_P(EngineTest, ExecSQLBindsValuesAndReportsRows)
     EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("qty")).AsFloat(), 3.5);
 }
 
+// Each kind of value a statement binds reaches the row as itself: a NULL and a null text as NULL, an empty text as
+// an empty text, a whole number past 32 bits, a Boolean as 1, bytes with zeros inside, a date-time as its stored
+// text; the same statement run again with other values writes those; a refused write raises with the database's
+// reason and writes nothing.
+TEST_P(EngineTest, EveryKindOfValueReachesTheRowAsItWasBound)
+{
+    const TSqlDialect &d = op->Dialect();
+    op->ExecSQL(QStringLiteral("CREATE TABLE KINDS (ID VARCHAR(16) PRIMARY KEY, T VARCHAR(20), N ") +
+                    d.ColumnType(ckInteger, 0) + QStringLiteral(", BIG BIGINT, F ") + d.ColumnType(ckFloat, 0) +
+                    QStringLiteral(", B ") + d.ColumnType(ckBlob, 0) + QStringLiteral(", AT ") +
+                    d.ColumnType(ckDateTime, 0) + QLatin1Char(')'),
+                true);
+    const QString insert = QStringLiteral("INSERT INTO KINDS (ID,T,N,BIG,F,B,AT) VALUES (?,?,?,?,?,?,?)");
+    const QByteArray bytes("\x00\x01zero\x00s", 8);
+    const QDateTime at(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
+    ASSERT_TRUE(
+        op->ExecSQL(insert, {QStringLiteral("K1"), QString(), true, qlonglong(5000000000LL), -0.125, bytes, at}));
+    ASSERT_TRUE(op->ExecSQL(insert, {QStringLiteral("K2"), QStringLiteral(""), QVariant(), QVariant(), QVariant(),
+                                     QVariant(), QVariant()}));
+    ASSERT_TRUE(
+        op->ExecSQL(insert, {QStringLiteral("K3"), QStringLiteral("钢"), 0, -1, 2.5, QByteArray(), QVariant()}));
+    const auto value = [&](const char *column, const char *id) {
+        return RawValue(QStringLiteral("SELECT ") + QLatin1String(column) + QStringLiteral(" FROM KINDS WHERE ID=?"),
+                        {QString::fromLatin1(id)});
+    };
+    const auto isNull = [&](const char *column, const char *id) {
+        return RawValue(QStringLiteral("SELECT COUNT(*) FROM KINDS WHERE ID=? AND ") + QLatin1String(column) +
+                            QStringLiteral(" IS NULL"),
+                        {QString::fromLatin1(id)})
+                   .toInt() == 1;
+    };
+    if (GetParam() != Backend::Middleware) { // the middleware's parcel carries a null text as an empty one
+        EXPECT_TRUE(isNull("T", "K1"));
+    }
+    EXPECT_EQ(value("N", "K1").toInt(), 1);
+    EXPECT_EQ(value("BIG", "K1").toLongLong(), 5000000000LL);
+    EXPECT_DOUBLE_EQ(value("F", "K1").toDouble(), -0.125);
+    EXPECT_EQ(value("B", "K1").toByteArray(), bytes);
+    EXPECT_EQ(TSqlDialect::DateTimeFromValue(value("AT", "K1")), at);
+    EXPECT_FALSE(isNull("T", "K2"));
+    EXPECT_EQ(value("T", "K2").toString(), QString());
+    for (const char *column : {"N", "BIG", "F", "B", "AT"})
+        EXPECT_TRUE(isNull(column, "K2")) << column;
+    EXPECT_EQ(value("T", "K3").toString(), QStringLiteral("钢"));
+    EXPECT_EQ(value("N", "K3").toInt(), 0);
+    EXPECT_EQ(value("BIG", "K3").toLongLong(), -1);
+    EXPECT_TRUE(isNull("B", "K3"));
+
+    try {
+        op->ExecSQL(insert, {QStringLiteral("K3"), QStringLiteral("again"), 1, 1, 1.0, QByteArray("x"), at});
+        ADD_FAILURE() << "a second row of the same key was written";
+    } catch (const EDatabaseError &e) {
+        const QString why = e.message();
+        EXPECT_TRUE(why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
+                    why.contains(QStringLiteral("duplicate"), Qt::CaseInsensitive))
+            << why.toStdString();
+    }
+    EXPECT_EQ(value("T", "K3").toString(), QStringLiteral("钢"));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM KINDS")).toInt(), 3);
+}
+
 TEST_P(EngineTest, RejectedStatementRaisesAndIsLogged)
 {
     EXPECT_THROW(op->ExecSQL(QStringLiteral("INSERT INTO NO_SUCH_TABLE (A) VALUES (?)"), {1}), EDatabaseError);

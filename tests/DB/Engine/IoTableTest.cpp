@@ -2,6 +2,9 @@
 #include "DB/Engine/EngineTestSupport.h"
 
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -239,6 +242,81 @@ TEST_P(TableTest, IdentifierListsAndPages)
     paged.GotoPage(4);
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_EQ(paged.CurrentPage(), 2);
+}
+
+// Every row of a list read into a record of its own, each value as the row holds it (the empty value for NULL, any
+// integer other than 0 a true flag), the identifier as the row spells it while the cache finds it in any case; a
+// record read again takes the row's new values; records made for new rows, before and after, have new identifiers.
+TEST_P(TableTest, EveryRowReadsIntoARecordOfItsOwnWithTheRowsValues)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    const QString before = t.NewRecord()->ID;
+    const QString insert =
+        QStringLiteral("INSERT INTO TBTESTREC (ID,NAME,QTY,CNT,FLAG,OPDATE,MEMO,DZFLAG) VALUES (?,?,?,?,?,?,?,?)");
+    const QVariant null;
+    ASSERT_TRUE(op->ExecSQL(insert, {QStringLiteral("low1"), QStringLiteral("角钢"), 2.5, 7, 2,
+                                     QStringLiteral("2024-02-29 23:59:58.125"), QStringLiteral("备"), 1}));
+    ASSERT_TRUE(op->ExecSQL(insert, {QStringLiteral("UP2"), null, null, null, null, null, null, null}));
+    ASSERT_TRUE(op->ExecSQL(insert, {QStringLiteral("UP3"), QString(), -0.25, -3, 0,
+                                     QStringLiteral("2024-01-01 00:00:00.000"), QString(), 0}));
+    struct TRow {
+        const char *id, *name;
+        double qty;
+        int cnt;
+        bool flag;
+        QDateTime opDate;
+        const char *memo;
+        bool reconciled;
+    };
+    const TRow rows[] = {
+        {"UP2", "", 0, 0, false, QDateTime(), "", false},
+        {"UP3", "", -0.25, -3, false, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), "", false},
+        {"low1", "角钢", 2.5, 7, true, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125)), "备", true},
+    };
+    TTestTable read(op.get());
+    ASSERT_TRUE(read.Open());
+    ASSERT_EQ(read.RecordCount(), 3);
+    QSet<TIoObject *> seen;
+    for (read.First(); !read.Eof(); read.Next()) {
+        auto *r = qobject_cast<TTestRec *>(read.CurrentRecord());
+        ASSERT_TRUE(r);
+        const TRow *row =
+            std::find_if(std::begin(rows), std::end(rows), [r](const TRow &w) { return r->ID == QLatin1String(w.id); });
+        ASSERT_NE(row, std::end(rows)) << r->ID.toStdString();
+        const TRow &want = *row;
+        SCOPED_TRACE(want.id);
+        EXPECT_EQ(r->ID, QString::fromLatin1(want.id));
+        EXPECT_EQ(r->Name, QString::fromUtf8(want.name));
+        EXPECT_DOUBLE_EQ(r->Qty, want.qty);
+        EXPECT_EQ(r->Cnt, want.cnt);
+        EXPECT_EQ(r->Flag, want.flag);
+        EXPECT_EQ(r->OpDate, want.opDate);
+        EXPECT_EQ(r->Memo, QString::fromUtf8(want.memo));
+        EXPECT_EQ(r->IsReconciled(), want.reconciled);
+        EXPECT_EQ(read.FindByID(QString::fromLatin1(want.id).toUpper()), r);
+        EXPECT_EQ(read.FindByID(QString::fromLatin1(want.id).toLower()), r);
+        seen.insert(r);
+    }
+    EXPECT_EQ(seen.size(), 3);
+
+    ASSERT_TRUE(op->ExecSQL(QStringLiteral("UPDATE TBTESTREC SET NAME=?, CNT=?, FLAG=?, OPDATE=? WHERE ID=?"),
+                            {QStringLiteral("扁钢"), 11, null, null, QStringLiteral("low1")}));
+    auto *low = qobject_cast<TTestRec *>(read.FindByID(QStringLiteral("LOW1")));
+    ASSERT_TRUE(low);
+    ASSERT_TRUE(read.ReadAgain(low));
+    EXPECT_EQ(low->ID, QStringLiteral("low1"));
+    EXPECT_EQ(low->Name, QStringLiteral("扁钢"));
+    EXPECT_EQ(low->Cnt, 11);
+    EXPECT_FALSE(low->Flag);
+    EXPECT_FALSE(low->OpDate.isValid());
+    EXPECT_DOUBLE_EQ(low->Qty, 2.5);
+
+    const QString after = read.NewRecord()->ID;
+    const QRegularExpression newId(QStringLiteral("^[0-9A-F]{16}$"));
+    EXPECT_TRUE(newId.match(before).hasMatch()) << before.toStdString();
+    EXPECT_TRUE(newId.match(after).hasMatch()) << after.toStdString();
+    EXPECT_NE(before, after);
 }
 
 TEST_P(TableTest, RecordsOfAnotherClassAreRefused)

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace senvara::materials;
 using namespace senvara::platform;
@@ -96,9 +98,12 @@ TEST_P(ResPictureTest, OpenSaveAndDeletePictures)
     EXPECT_EQ(man.Save([](const QString &) { return true; }), TResPictureMan::TSave::SourceMissing);
     EXPECT_EQ(StoredPicture(), QStringLiteral("a.jpg\nb.png"));
 
-    // Deleting: the file goes at once, the name stays on the material until the next save.
+    // Deleting: the file goes at once, the name stays on the material until the next save (the material as its
+    // table reads it now: the viewer wrote its row, not this record).
+    std::unique_ptr<TResourceTable> now = TIoTable::Create<TResourceTable>(&env->op);
+    ASSERT_TRUE(now->Open());
     TResPictureMan again;
-    again.SetMaterial(material);
+    again.SetMaterial(qobject_cast<TResource *>(now->FindByID(material->ID)));
     EXPECT_EQ(again.Names().size(), 2);
     ASSERT_TRUE(again.SelectIndex(0));
     ASSERT_TRUE(again.DeleteCurrent());
@@ -106,6 +111,58 @@ TEST_P(ResPictureTest, OpenSaveAndDeletePictures)
     EXPECT_EQ(again.Names(), QStringList{QStringLiteral("b.png")});
     EXPECT_EQ(StoredPicture(), QStringLiteral("a.jpg\nb.png"));
     EXPECT_FALSE(again.DeleteCurrent()); // no current picture any more
+}
+
+// Saving over a picture of the same name with a copy that cannot be written whole (the process may write no file
+// that large any more: a disk filling up): the picture in the folder stays as it was and nothing is recorded.
+TEST_P(ResPictureTest, ACopyThatFailsLeavesThePictureThereAsItWas)
+{
+    MAT_REQUIRE(*env);
+    QDir().mkpath(TResPictureMan::PictureFolder());
+    const QString kept = MakeImage(TResPictureMan::PicturePath(QStringLiteral("b.png")), "PNG", Qt::red);
+    const qint64 keptSize = QFileInfo(kept).size();
+    // the new picture of that name: far larger than the limit below
+    QFile large(outside.filePath(QStringLiteral("b.png")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_EQ(large.write(QByteArray(512 * 1024, 'x')), 512 * 1024);
+    large.close();
+    TResPictureMan man;
+    man.SetMaterial(material);
+    ASSERT_TRUE(man.AddFile(large.fileName()));
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{64 * 1024, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TResPictureMan::TSave saved = man.Save([](const QString &) { return true; });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_EQ(saved, TResPictureMan::TSave::Failed);
+    EXPECT_EQ(QFileInfo(kept).size(), keptSize);
+    EXPECT_EQ(QImage(kept).pixelColor(0, 0), QColor(Qt::red)) << "the old picture is lost";
+    EXPECT_EQ(QDir(TResPictureMan::PictureFolder()).entryList(QDir::Files), QStringList{QStringLiteral("b.png")})
+        << "a half-written copy is left behind";
+    EXPECT_TRUE(StoredPicture().isEmpty());
+}
+
+// The material the viewer shows is its values, not the record: the table the record came from may be read again
+// (the record freed) before the save, which still writes the material's row.
+TEST_P(ResPictureTest, TheMaterialShownOutlivesItsRecord)
+{
+    MAT_REQUIRE(*env);
+    TResPictureMan man;
+    man.SetMaterial(material);
+    const QString a = MakeImage(outside.filePath(QStringLiteral("a.jpg")), "JPEG");
+    ASSERT_TRUE(man.AddFile(a));
+    table.reset();
+    material = nullptr;
+    ASSERT_NE(man.Material(), nullptr);
+    EXPECT_EQ(man.MaterialText(), QStringLiteral("当前材料：编号:G-1 ,名称:钢筋 ,规格:Φ12"));
+    EXPECT_EQ(man.Save([](const QString &) { return true; }), TResPictureMan::TSave::Saved);
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT PICTURE FROM tbResource WHERE RESNO='G-1'")).toString(),
+              QStringLiteral("a.jpg"));
 }
 
 TEST_P(ResPictureTest, NamesNeverReachOutsideThePictureFolder)

@@ -246,6 +246,7 @@ TEST_P(Depots, ChangeDeleteAndBrowseListOfTheFocusedDepot)
     // Changed: the number stays, the row and the database take the new name.
     {
         auto answer = AnswerDialogs<TNewDepotForm>([](TNewDepotForm &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("修改仓库")) << "a stored depot is changed, not made";
             EXPECT_FALSE(d.edtLibNo->isEnabled());
             EXPECT_EQ(d.edtName->text(), QStringLiteral("辅仓"));
             d.edtName->setText(QStringLiteral("材料仓"));

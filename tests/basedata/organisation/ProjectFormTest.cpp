@@ -117,7 +117,9 @@ TEST_P(ProjectForm, PickModesReturnAnyProject)
     TModalHandlerScope run([&](QDialog &d) {
         if (&d != form.get())
             return;
-        EXPECT_FALSE(form->pnlBottom->isVisible());
+        // a pick is taken with "确定" as well as by a double click; "打开" is mode 0's
+        EXPECT_TRUE(form->btnPick->isVisible());
+        EXPECT_FALSE(form->btnOpen->isVisible());
         EXPECT_NE(Node(QStringLiteral("二期")), nullptr); // every project
         form->tlItemInfo->setFocusedNode(Node(QStringLiteral("总部")));
         form->tlItemInfo->OnDblClick(form->tlItemInfo);

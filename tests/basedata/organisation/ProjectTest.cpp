@@ -145,11 +145,14 @@ protected:
         return env->op.QueryValue(
             QStringLiteral("SELECT ") + column + QStringLiteral(" FROM tbProjectInfo WHERE PRONO=?"), {proNo});
     }
-    // Answers "新建项目" with these texts (null: kept) and the picked depot, then "确定".
+    // Answers "新建项目" with these texts (null: kept) and the picked depot, then "确定"; the dialog's title into
+    // title when given.
     std::unique_ptr<TModalHandlerScope> FillProjectDialog(const QString &proNo, const QString &name,
-                                                          const QString &recNo = {})
+                                                          const QString &recNo = {}, QString *title = nullptr)
     {
         return AnswerDialogs<TNewItemForm>([=](TNewItemForm &d) {
+            if (title)
+                *title = d.windowTitle();
             if (!proNo.isNull())
                 d.edtProNo->setText(proNo);
             if (!name.isNull())
@@ -231,12 +234,14 @@ TEST_P(Projects, AddEditAndMoveStoreTheOrderAmongSiblings)
     StoreProject(db, QStringLiteral("三"), QStringLiteral("C3"), p, QString(), 3);
     man->LoadTree();
 
+    QString title;
     {
-        auto answer = FillProjectDialog(QStringLiteral("C4"), QStringLiteral("四"));
+        auto answer = FillProjectDialog(QStringLiteral("C4"), QStringLiteral("四"), {}, &title);
         TProjectInfo *added = man->EditProject(Find(QStringLiteral("总工程")), nullptr, true);
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->ParentID, p);
     }
+    EXPECT_EQ(title, QStringLiteral("新建项目"));
     EXPECT_EQ(Stored(QStringLiteral("SEQ"), QStringLiteral("C4")).toInt(), 4);
     EXPECT_EQ(tree.focusedNode()->text(0), QStringLiteral("四"));
     EXPECT_EQ(env->workspace.logs.last(), QStringLiteral("增加子工程|工程信息|C4/四"));
@@ -244,9 +249,10 @@ TEST_P(Projects, AddEditAndMoveStoreTheOrderAmongSiblings)
     // Editing a child puts it last among its siblings (siblings + 1, itself included).
     tree.setFocusedNode(Find(QStringLiteral("一")));
     {
-        auto answer = FillProjectDialog(QString(), QStringLiteral("一号楼"), QStringLiteral("C1"));
+        auto answer = FillProjectDialog(QString(), QStringLiteral("一号楼"), QStringLiteral("C1"), &title);
         man->EditSelected();
     }
+    EXPECT_EQ(title, QStringLiteral("修改工程")) << "a stored project is changed, not made";
     EXPECT_EQ(Stored(QStringLiteral("SEQ"), QStringLiteral("C1")).toInt(), 5);
     EXPECT_EQ(Stored(QStringLiteral("NAME"), QStringLiteral("C1")).toString(), QStringLiteral("一号楼"));
     EXPECT_EQ(env->workspace.logs.last(), QStringLiteral("修改子工程|工程信息|C1/一号楼"));

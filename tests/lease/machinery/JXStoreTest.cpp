@@ -496,6 +496,47 @@ TEST_P(JXStoreTest, ALegacyDatabaseWithNumbersHeldTwiceStaysUsable)
                  db::EDatabaseError);
 }
 
+// A machine of older data whose number was stored with blanks: its records name it as stored and are saved, and
+// a change of the machine keeps that number, in the row and in the copy the ledger lists its records by.
+TEST_P(JXStoreTest, AMachineWhoseStoredNumberCarriesBlanksKeepsItsRecords)
+{
+    EnsureMachineryTables(op);
+    const QString number = QStringLiteral(" JX-7 ");
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbJXInfo (ID, SEQ, NUM, NAME, SOURCE) VALUES (?,?,?,?,?)"),
+                           {QStringLiteral("OLD7"), 1, number, QStringLiteral("吊车"), QStringLiteral("公司采购")}));
+    TJXInfoTable machines(&op);
+    ASSERT_TRUE(machines.Open());
+    auto *stored = qobject_cast<TJXInfo *>(machines.FindByID(QStringLiteral("OLD7")));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->Num, number);
+
+    // a record of each kind, as the ledger makes it for the machine it shows
+    const auto storeRecord = [&](TJXKind kind, const QString &machineNumber) {
+        std::unique_ptr<db::TIoObject> r = db::TIoObject::CreateOfClass(JXRecordClass(kind), nullptr);
+        r->SetValue(QStringLiteral("JXNo"), machineNumber);
+        r->SetValue(QStringLiteral("ProNo"), QStringLiteral("P1"));
+        FillMandatory(kind, *r);
+        return StoreJXRecord(op, kind, *r, nullptr);
+    };
+    for (TJXKind kind : JXRecordKinds()) {
+        const TJXWrite written = storeRecord(kind, stored->Num);
+        EXPECT_TRUE(written.Ok) << JXKindRow(kind).table << ": " << written.Refusal.toStdString();
+    }
+
+    // the machine changed: its number stays as stored, and so does the copy's
+    const std::unique_ptr<db::TIoObject> shown = stored->Clone();
+    stored->Name = QStringLiteral("  汽车吊 ");
+    ASSERT_TRUE(StoreJXRecord(op, TJXKind::Machine, *stored, shown.get()).Ok);
+    EXPECT_EQ(stored->Num, number);
+    EXPECT_EQ(stored->Name, QStringLiteral("汽车吊"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NUM FROM tbJXInfo WHERE ID='OLD7'")).toString(), number);
+    EXPECT_TRUE(storeRecord(TJXKind::Use, stored->Num).Ok) << "a record after the change names the machine too";
+    int named = 0;
+    for (TJXKind kind : JXRecordKinds())
+        named += Count(QString::fromLatin1(JXKindRow(kind).table), QStringLiteral("JXNO=?"), {number});
+    EXPECT_EQ(named, int(JXRecordKinds().size()) + 1);
+}
+
 // Names as the projects are now: a deleted project names nothing, one whose mark was never set is a project like
 // any other, a renamed or new project shows at the next read.
 TEST_P(JXStoreTest, ProjectNamesAreReadAsTheyAreNow)

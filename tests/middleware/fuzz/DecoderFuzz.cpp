@@ -3,9 +3,12 @@
 // both channels, the text envelope, both payload decompressors, the field cipher, the dataset image reader
 // and the node and balance lists. Built with the sanitizers: an out-of-bounds access, undefined behaviour or a
 // leak ends the run with an error. A parcel that loads must save back to the very bytes it was read from; a
-// dataset image that loads must save and load again.
+// dataset image that loads must save and load again. What unpacks from a payload is read as a dataset image too,
+// as the accessor reads it. No input may cost more than kMostBytes of resident memory: among the inputs are
+// payloads of a few kilobytes that unpack to millions of NULL values, fed whole and mutated.
 //
 // Usage: fuzz_middleware_decoders [inputs] [seed]
+#include "../ResidentMemory.h"
 #include "middleware/Compression.h"
 #include "middleware/DataSetImage.h"
 #include "middleware/FieldCipher.h"
@@ -16,7 +19,9 @@
 #include "platform/core/AnsiText.h"
 #include "platform/data/DataSet.h"
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QIODevice>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -29,6 +34,9 @@ using senvara::platform::TFieldType;
 namespace {
 
 const QByteArray kKey = "fuzzing-transfer-key22";
+// What one input may cost: an image at the bounds of what a reply may hold, read and read again, with the
+// sanitizers' own share.
+constexpr long long kMostBytes = 192LL * 1024 * 1024;
 
 // A dataset image with a field of every kind, some values missing.
 QByteArray DataSetImage()
@@ -60,6 +68,40 @@ QByteArray DataSetImage()
         ds.Post();
     }
     return DataSetToDataPacket(ds);
+}
+
+// A dataset image of count records of NULL values in fields Integer fields, as the client writes it.
+QByteArray NullImage(qint64 count, int fields)
+{
+    TDataSet ds;
+    for (int i = 0; i < fields; ++i)
+        ds.AddField(QStringLiteral("F%1").arg(i), TFieldType::Integer);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.Post();
+    QByteArray image = DataSetToDataPacket(ds); // one record: its count, then its flags, at the end
+    const qsizetype countAt = image.size() - 8 - fields;
+    image.truncate(countAt);
+    QDataStream out(&image, QIODevice::Append);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << count;
+    image.append(QByteArray(count * fields, '\x01'));
+    return image;
+}
+
+// Payloads that unpack to far more than they are: a query's answer of 16,777,216 NULL records, and one of as many
+// values in 16 fields, in both compressions.
+std::vector<QByteArray> Bombs()
+{
+    std::vector<QByteArray> bombs;
+    for (const QByteArray &image : {NullImage(16777216, 1), NullImage(1048576, 16)}) {
+        QByteArray packed;
+        GzipCompress(image, packed);
+        bombs.push_back(packed);
+        LzoCompressStream(image, packed);
+        bombs.push_back(packed);
+    }
+    return bombs;
 }
 
 std::vector<QByteArray> Corpus()
@@ -171,6 +213,16 @@ void FeedDataSet(const QByteArray &image)
         Fail("a dataset image that loaded does not save and load again");
 }
 
+// What a payload unpacks to, read as the accessor reads a dataset.
+void FeedPayload(const QByteArray &input)
+{
+    QByteArray out;
+    if (LzoDecompressStream(input, out))
+        FeedDataSet(out);
+    if (GzipDecompress(input, out))
+        FeedDataSet(out);
+}
+
 void FeedLists(const QByteArray &input)
 {
     const QString text = senvara::platform::FromGbk(input);
@@ -230,6 +282,17 @@ void FeedFrames(const QByteArray &input, Mutator &m)
     }
 }
 
+// Ends the run when the input just fed cost more than kMostBytes.
+void CheckCost(const middlewaretest::TResidentPeak &peak, const QByteArray &input)
+{
+    const long long grew = peak.GrowthBytes();
+    if (!peak.Available() || grew <= kMostBytes)
+        return;
+    std::fprintf(stderr, "fuzz: an input of %lld bytes cost %lld MiB of resident memory\n", (long long)input.size(),
+                 grew / (1024 * 1024));
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,9 +303,20 @@ int main(int argc, char **argv)
     Mutator m(seed);
     TFieldCipher cipher;
     cipher.SetKey(kKey);
+    middlewaretest::TResidentPeak peak;
+    // the payloads that unpack far: each whole, then mutated (their unpacking is too slow to be among every input)
+    const std::vector<QByteArray> bombs = Bombs();
+    for (long i = 0; i < long(bombs.size()) * 50; ++i) {
+        const QByteArray &bomb = bombs[size_t(i % long(bombs.size()))];
+        const QByteArray input = i < long(bombs.size()) ? bomb : m.Mutate(bomb);
+        peak.Restart();
+        FeedPayload(input);
+        CheckCost(peak, input);
+    }
     long loaded = 0;
     for (long i = 0; i < inputs; ++i) {
         const QByteArray input = m.Mutate(corpus[size_t(m.Below(int(corpus.size())))]);
+        peak.Restart();
         TParcel probe;
         loaded += probe.LoadFromText(input) ? 1 : 0;
         FeedParcel(input);
@@ -251,12 +325,11 @@ int main(int argc, char **argv)
         (void)DecodeCodePagedBytes(input);
         FeedDataSet(input);
         FeedLists(input);
-        QByteArray out;
-        (void)LzoDecompressStream(input, out);
-        (void)GzipDecompress(input, out);
+        FeedPayload(input);
         try {
             (void)cipher.DecryptString(input);
         } catch (const ECipherError &) {}
+        CheckCost(peak, input);
     }
     std::printf("%ld inputs, %ld loaded as parcels\n", inputs, loaded);
     return 0;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +283,39 @@ TEST(FileDialogs, TheWidgetDialogShowsItsFiltersAndFileListInChinese)
     EXPECT_EQ(offered, QStringList{QStringLiteral("Excel文件 (*.xlsx)")});
     EXPECT_EQ(type, QStringLiteral("文件夹"));
     EXPECT_EQ(date, modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+// A box of a short text ("删除成功") is still wide enough for its title bar: the caption beside the window's icon and
+// the three buttons of the frame (about 30 pixels each), so the window manager does not cut the caption to "…".
+TEST(WidgetPresenter, AShortMessageLeavesItsTitleRoom)
+{
+    const struct {
+        TMessageKind kind;
+        const char *caption, *text;
+    } cases[] = {{TMessageKind::Hint, "提示", "删除成功"},
+                 {TMessageKind::Ask, "询问", "是否保存？"},
+                 {TMessageKind::Error, "错误", "失败"}};
+    TWidgetPresenter presenter;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        int width = 0, needed = 0;
+        QString title;
+        TModalHandlerScope handler([&](QDialog &d) {
+            d.layout()->activate();
+            width = std::max(d.width(), d.sizeHint().width());
+            title = d.windowTitle();
+            needed = d.fontMetrics().horizontalAdvance(title) + 4 * 30;
+            d.reject();
+        });
+        TMessageRequest r;
+        r.kind = c.kind;
+        r.caption = QString::fromUtf8(c.caption);
+        r.text = QString::fromUtf8(c.text);
+        r.buttons = {mrOk};
+        presenter.Message(r);
+        EXPECT_EQ(title, r.caption);
+        EXPECT_GE(width, needed);
+    }
 }
 
 TEST(ScriptedPresenter, InputAnswersAndDefaults)

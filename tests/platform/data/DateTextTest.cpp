@@ -1,5 +1,6 @@
 // A stored date-time read back from its text: the layouts the database file keeps are read by their digits, every
-// text giving the time the general parser gives (and an invalid time where it gives none).
+// text giving the time the general parser gives (and an invalid time where it gives none). A date-time bound in a
+// statement is written as that text.
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
@@ -59,6 +60,34 @@ TEST(DateText, ReadsAsTheGeneralParserReads)
             EXPECT_EQ(read.timeSpec(), expected.timeSpec()) << t;
         }
     }
+}
+
+// The text a date-time is bound as, written digit by digit, beside the texts written by hand; a year of other than
+// four digits as the general formatter writes it; an invalid date-time a NULL text.
+TEST(DateText, BoundAsTheStoredText)
+{
+    const struct {
+        QDateTime at;
+        const char *text;
+    } cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125)), "2024-02-29 23:59:58.125"},
+        {QDateTime(QDate(2025, 6, 1), QTime(8, 5, 7, 9)), "2025-06-01 08:05:07.009"},
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "1899-12-30 00:00:00.000"},
+        {QDateTime(QDate(987, 1, 2), QTime(3, 4, 5, 60)), "0987-01-02 03:04:05.060"},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), "9999-12-31 23:59:59.999"},
+    };
+    for (const auto &c : cases) {
+        const QVariant bound = TSqlDialect::DateTimeParam(c.at);
+        EXPECT_EQ(bound.typeId(), QMetaType::QString) << c.text;
+        EXPECT_EQ(bound.toString(), QString::fromLatin1(c.text));
+        EXPECT_EQ(TSqlDialect::DateTimeFromValue(bound), c.at) << c.text;
+    }
+    const QDateTime farOff(QDate(10000, 1, 1), QTime(0, 0));
+    EXPECT_EQ(TSqlDialect::DateTimeParam(farOff).toString(),
+              farOff.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    const QVariant none = TSqlDialect::DateTimeParam(QDateTime());
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(none.typeId(), QMetaType::QString);
 }
 
 } // namespace

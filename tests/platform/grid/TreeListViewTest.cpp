@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -480,7 +481,10 @@ TEST(TreeListView, AFixedBandNeverHidesAColumnScrolledToTheRight)
         QList<int> fixedWidths, otherWidths;
         int pinned; // fixed columns expected at the edge
     } cases[] = {
-        {"fixed band wider than half the rows", {60, 140, 100, 90, 150, 110, 80}, {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 4},
+        {"fixed band wider than half the rows",
+         {60, 140, 100, 90, 150, 110, 80},
+         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+         4},
         {"fixed band in half the rows", {80, 90}, {110, 110, 110, 110, 110, 110, 110, 110, 110, 110}, 2},
         {"a wide scrolling column", {150, 150, 150}, {100, 700, 100, 100}, 2},
         {"a first fixed column wider than half", {600, 80}, {100, 100, 100, 100, 100, 100, 100, 100}, 0},
@@ -557,7 +561,7 @@ TEST(TreeListView, FixingABandKeepsTheOtherColumnsInOrderWhateverTheCallOrder)
             const char *caption;
             int band;
             bool visible;
-        } columns[] = {{"a", 0, true}, {"b", 0, true}, {"c", 1, true}, {"d", 1, true}, {"e", 2, true},
+        } columns[] = {{"a", 0, true}, {"b", 0, true}, {"c", 1, true},   {"d", 1, true}, {"e", 2, true},
                        {"f", 2, true}, {"g", 0, true}, {"id", 0, false}, {"h", 1, true}, {"i", 2, true}};
         for (const auto &c : columns) {
             TdxTreeListColumn *col = grid->addColumn(QString::fromLatin1(c.caption));
@@ -576,4 +580,95 @@ TEST(TreeListView, FixingABandKeepsTheOtherColumnsInOrderWhateverTheCallOrder)
                 shown << grid->column(header->logicalIndex(v))->caption();
         EXPECT_EQ(shown, (QStringList{"a", "b", "g", "c", "d", "e", "f", "h", "i"}));
     }
+}
+
+// What a user types into an open cell editor reaches the cell whole: a capital typed with Shift, a modifier pressed
+// alone (Ctrl before a shortcut that is never finished) and an input method's composition (the pre-edit text, then
+// its commit) never end the edit, so nothing typed before them is lost. Each key goes to the widget that has the
+// focus at that moment, as the user's keyboard sends it.
+TEST(TreeListView, ModifiersAndCompositionTypedIntoACellNeverEndItsEdit)
+{
+    ViewFixture f;
+    f.view.window()->activateWindow();
+    TdxTreeListNode *n = f.grid->item(0);
+    int edits = 0;
+    f.grid->OnEdited = [&](TdxTreeList *, TdxTreeListNode *, int) { ++edits; };
+    const auto focused = [&]() -> QWidget * {
+        if (QWidget *editor = f.view.activeEditor())
+            return editor->focusProxy() ? editor->focusProxy() : editor;
+        return f.view.treeView();
+    };
+    // a capital: Shift down, the letter with Shift, Shift up
+    const auto capital = [&](char letter) {
+        QTest::keyPress(focused(), Qt::Key_Shift);
+        QTest::sendKeyEvent(QTest::Press, focused(), Qt::Key(Qt::Key_A + (letter - 'A')), letter, Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Release, focused(), Qt::Key(Qt::Key_A + (letter - 'A')), letter, Qt::ShiftModifier);
+        QTest::keyRelease(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    };
+    ASSERT_TRUE(f.view.editCell(n, 0));
+    capital('G');
+    capital('J');
+    QTest::keyClicks(focused(), "-0");
+    // Ctrl pressed and let go without a key
+    QTest::keyPress(focused(), Qt::Key_Control);
+    QTest::keyRelease(focused(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClicks(focused(), "01");
+    // an input method composes "钢" from the typed "gang", then commits it
+    {
+        QInputMethodEvent preedit(QStringLiteral("gang"), {});
+        QCoreApplication::sendEvent(focused(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("钢"));
+        QCoreApplication::sendEvent(focused(), &commit);
+    }
+    // the input method's own switch key arrives as a key without text
+    QTest::sendKeyEvent(QTest::Press, focused(), Qt::Key_Henkan, char(0), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, focused(), Qt::Key_Henkan, char(0), Qt::NoModifier);
+    capital('A');
+    auto *editor = qobject_cast<QLineEdit *>(f.view.activeEditor());
+    ASSERT_NE(editor, nullptr) << "the edit ended while it was typed";
+    EXPECT_EQ(editor->text(), QStringLiteral("GJ-001钢A"));
+    EXPECT_EQ(edits, 0);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.activeEditor(), nullptr);
+    EXPECT_EQ(n->text(0), QStringLiteral("GJ-001钢A"));
+    EXPECT_EQ(edits, 1);
+}
+
+// A cell the user does not see (its column hidden, as the rights hide a price) is never the focus and never opens
+// an editor: the grid refuses to focus it, Tab passes it, a key typed while the view stands on it types nothing, and
+// a focused column that is hidden hands the focus to the shown column before it.
+TEST(TreeListView, AHiddenCellIsNeverFocusedOrTyped)
+{
+    ViewFixture f;
+    f.grid->addColumn(QStringLiteral("备注"))->setWidth(80);
+    f.view.window()->activateWindow();
+    QCoreApplication::processEvents();
+    TdxTreeListNode *n = f.grid->item(0);
+    f.grid->setFocusedNode(n);
+    f.grid->setFocusedColumn(1);
+    ASSERT_EQ(f.grid->focusedColumn(), 1);
+    f.grid->column(1)->setVisible(false);
+    EXPECT_EQ(f.grid->focusedColumn(), 0) << "the hidden focused column handed the focus on";
+    f.grid->setFocusedColumn(1);
+    EXPECT_EQ(f.grid->focusedColumn(), 0);
+    EXPECT_FALSE(f.grid->canEdit(n, 1));
+    EXPECT_FALSE(f.view.editCell(n, 1));
+    EXPECT_EQ(f.view.activeEditor(), nullptr);
+    // Tab from 名称 goes on to 备注, past the hidden 数量
+    ASSERT_TRUE(f.view.editCell(n, 0));
+    QTest::keyClick(f.view.activeEditor(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.treeView()->currentIndex().column(), 2);
+    f.view.cancelEditor();
+    // the view set on the hidden cell by code goes back to the focused cell: a digit typed then never reaches 数量
+    const double before = n->number(1);
+    f.view.treeView()->setCurrentIndex(f.grid->indexOf(n, 1));
+    EXPECT_NE(f.view.treeView()->currentIndex().column(), 1);
+    QTest::keyClicks(f.view.treeView(), "7");
+    f.view.postEditor();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(n->number(1), before);
+    EXPECT_NE(f.grid->focusedColumn(), 1);
 }

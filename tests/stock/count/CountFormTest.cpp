@@ -44,9 +44,15 @@ TEST_P(CountForms, ACountEnteredFromTheStockIsSavedPostedAndGuardedWhileEdited)
     ASSERT_NE(reg, nullptr);
     ASSERT_TRUE(reg->Run(QStringLiteral("new")));
     EXPECT_TRUE(reg->DocNo().startsWith(QStringLiteral("CLCQDJ")));
-    EXPECT_EQ(reg->edtLibNo->text(), QStringLiteral("L1")); // the project's depot
+    // a registration names its own project and depot: both start empty and the clerk gives them
+    EXPECT_EQ(reg->edtProNo->text(), QString());
+    EXPECT_EQ(reg->edtLibNo->text(), QString());
+    reg->edtProNo->setText(QStringLiteral("P1"));
+    reg->edtLibNo->setText(QStringLiteral("L1"));
     platform::TdxTreeListNode *line = reg->LineGrid()->item(0);
     ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(rcLibNo), QString()) << "the line takes no depot before one is picked";
+    line->setValue(rcLibNo, QStringLiteral("L1"));
     line->setValue(rcResID, M);
     line->setValue(rcResCode, QStringLiteral("M1"));
     line->setValue(rcName, QStringLiteral("钢筋"));

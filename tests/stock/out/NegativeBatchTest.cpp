@@ -1,7 +1,7 @@
 // What an issue took from a batch stays taken: lowering, moving or deleting the stock-in or the return to
-// store that brought the stock, after the batch was issued, leaves the batch below 0. The manager finds the
-// batches inside the command's own transaction, names them and asks; No changes nothing, Yes goes on (and the
-// ledger follows the documents either way).
+// store that brought the stock, after the batch was issued, would leave the batch below 0 under an issue that
+// still shows what it took. The manager finds the batches inside the command's own transaction and refuses,
+// naming the batches and the documents that took from them; nothing changes, whatever the answers given.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -48,14 +48,14 @@ protected:
     IssueEnv env{GetParam()};
 };
 
-TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
+TEST_P(NegativeBatches, TakingBackWhatWasIssuedIsRefusedNamingWhoTookIt)
 {
     struct Case {
         const char *name;
         std::function<void(const QString &stockIn, const QString &batch)> prepare;
         std::function<TDocResult(const TDocAnswers &)> run;
-        const char *question; // how the question begins
-        double batchAfter;    // the batch once the user said Yes
+        const char *refusal; // how the refusal begins
+        double batchAfter;   // the batch the command would have left
     };
     document::TDocModuleMan *stockIn = StockInForm()->DocManager();
     const int qty = stockIn->LineColumns().Qty, depot = stockIn->LineColumns().LibNo;
@@ -116,27 +116,24 @@ TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
         const QString number = env.InDocument(TDocModule::StockIn, QStringLiteral("S1"), {{kM, "01", "", 10, 5}});
         ASSERT_FALSE(number.isEmpty()) << c.name << ": " << env.messages->presenter().Texts().join('|').toStdString();
         const QString batch = env.BatchOf(number);
-        env.Document(TDocModule::Issue, {{kM, "01", batch, 8, 5}});
+        const QString issue = env.Document(TDocModule::Issue, {{kM, "01", batch, 8, 5}});
+        ASSERT_FALSE(issue.isEmpty()) << c.name;
         c.prepare(number, batch);
         const double before = env.Batch(kM, batch, QStringLiteral("01"));
 
-        const TDocResult asked = c.run({});
-        ASSERT_EQ(asked.kind, TDocResult::Kind::Question) << c.name << ": " << asked.text.toStdString();
-        EXPECT_TRUE(asked.text.startsWith(QString::fromUtf8(c.question))) << c.name;
-        EXPECT_TRUE(asked.text.contains(batch)) << c.name << ": " << asked.text.toStdString();
-        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), before)
-            << c.name << ": the question changed nothing";
-
-        TDocAnswers no, yes;
-        no.Set(asked.id, false);
-        yes.Set(asked.id, true);
-        EXPECT_EQ(c.run(no).kind, TDocResult::Kind::Refused) << c.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), before) << c.name;
-        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
-
-        EXPECT_TRUE(c.run(yes).IsDone()) << c.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), c.batchAfter) << c.name;
-        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
+        // refused whether asked or answered: the batch and the issue that took from it named
+        TDocAnswers yes;
+        yes.Set(document::question::kNegativeBatches, true);
+        for (const TDocAnswers &answers : {TDocAnswers(), yes}) {
+            const TDocResult r = c.run(answers);
+            ASSERT_EQ(r.kind, TDocResult::Kind::Refused) << c.name << ": " << r.text.toStdString();
+            EXPECT_TRUE(r.text.startsWith(QString::fromUtf8(c.refusal))) << c.name << ": " << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains(batch)) << c.name << ": " << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains(QStringLiteral("领料出库单 ") + issue))
+                << c.name << ": " << r.text.toStdString();
+            EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), before) << c.name;
+            EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
+        }
         StockInForm()->SetEditStatus(shell::esNone);
         env.Form(TDocModule::ReturnToStore)->SetEditStatus(shell::esNone);
     }

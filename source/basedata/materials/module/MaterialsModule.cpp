@@ -146,11 +146,20 @@ TResPictureWindow::TResPictureWindow(TBasicDataMan &hub) : m_hub(hub)
 
 void TResPictureWindow::ShowResPictures(const QString &resId)
 {
-    // The material of the material table: saving its pictures writes that record.
+    // The material of the material table, as it reads now: the viewer keeps its values (the record goes with the
+    // table's next re-read) and saving its pictures writes its row.
     TMatManModule *man = MatManOf(m_hub);
     TResourceTable *table = man ? man->GetResourceTable() : nullptr;
-    if (auto *material = table ? qobject_cast<TResource *>(table->FindByID(resId)) : nullptr)
-        platform::GuardUi([this, material] { ShowMaterial(material); });
+    const auto *material = table ? qobject_cast<TResource *>(table->FindByID(resId)) : nullptr;
+    if (!material)
+        return;
+    const TPictureMaterial shown{material->ID, material->ResNo, material->Name, material->Spec, material->Picture};
+    platform::GuardUi([this, &shown] {
+        ShowMaterial(shown, [this](const TPictureMaterial &m, const QString &picture) {
+            TMatManModule *library = MatManOf(m_hub);
+            return library && library->StorePicture(m.ID, picture);
+        });
+    });
 }
 
 // ---- registration -----------------------------------------------------------------------------------------------

@@ -1,0 +1,186 @@
+#include "document/FigureRights.h"
+
+#include "basedata/materials/MaterialPicker.h"
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/grid/TreeList.h"
+
+namespace senvara::document {
+
+namespace {
+
+struct TFigureRow {
+    TDocModule module;
+    const char *price, *amount;
+    bool planned; // the form names them after the planned price and amount ("隐藏计划单价")
+};
+
+// clang-format off
+constexpr TFigureRow kFigureRights[] = {
+    {TDocModule::StockIn, "259", "2591", false},
+    {TDocModule::ReturnToSupplier, "269", "2691", false},
+    {TDocModule::PartyAStockIn, "338-1", "338-2", false},
+    {TDocModule::PartyAReturn, "348", "349", false},
+    {TDocModule::Issue, "278", "279", false},
+    {TDocModule::ReturnToStore, "288", "289", false},
+    {TDocModule::PartyAIssue, "358", "359", false},
+    {TDocModule::PartyAReturnToStore, "368", "369", false},
+    {TDocModule::TransferOut, "298", "299", false},
+    {TDocModule::TransferIn, "308", "309", false},
+    {TDocModule::Loss, "328", "329", false},
+    {TDocModule::DirectInOut, "319", "3191", false},
+    {TDocModule::OpeningRegistration, "MatReg256", "MatReg257", false},
+    {TDocModule::BudgetPlan, "218", "219", true},
+    {TDocModule::PurchasePlan, "238", "239", true},
+    {TDocModule::PurchaseContract, "248", "249", false},
+    {TDocModule::Sale, "192-12", "192-13", false},
+    {TDocModule::SalesReturn, "193-12", "193-13", false},
+};
+// clang-format on
+
+const TFigureRow *RowOf(TDocModule module)
+{
+    for (const TFigureRow &row : kFigureRights)
+        if (row.module == module)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+QString FigureRight(TDocModule module, TFigure figure)
+{
+    const TFigureRow *row = RowOf(module);
+    return row ? QString::fromLatin1(figure == TFigure::Price ? row->price : row->amount) : QString();
+}
+
+QString FigureRightName(TDocModule module, TFigure figure)
+{
+    const TFigureRow *row = RowOf(module);
+    if (!row)
+        return {};
+    if (row->planned)
+        return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏计划单价")
+                                        : QStringLiteral("材料明细-隐藏计划金额");
+    return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏单价") : QStringLiteral("材料明细-隐藏金额");
+}
+
+bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds)
+{
+    for (TDocModule kind : kinds) {
+        const QString code = FigureRight(kind, figure);
+        if (!code.isEmpty() && organisation::IsRightHeld(rights, code))
+            return true;
+    }
+    return false;
+}
+
+QList<TDocModule> ReceivedKinds()
+{
+    return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};
+}
+
+std::optional<TDocModule> ModuleOfOpenKind(int openKind)
+{
+    if (openKind == int(kNoOpenKind))
+        return std::nullopt;
+    for (const TDocModuleRow &row : DocumentModules())
+        if (int(row.openKind) == openKind)
+            return row.module;
+    return std::nullopt;
+}
+
+void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+                    platform::TdxTreeList *grid, int column)
+{
+    const QString code = FigureRight(module, figure);
+    if (code.isEmpty())
+        return;
+    if (std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column))
+        rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+}
+
+void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied)
+{
+    using materials::TResPaneKind;
+    const QList<std::pair<TResPaneKind, QList<TDocModule>>> panes = {
+        {TResPaneKind::Supply, {TDocModule::StockIn, TDocModule::PartyAStockIn}},
+        {TResPaneKind::InLibPrice, {ownerSupplied ? TDocModule::PartyAStockIn : TDocModule::StockIn}},
+        {TResPaneKind::OutLibPrice, {ownerSupplied ? TDocModule::PartyAIssue : TDocModule::Issue}},
+        {TResPaneKind::SalePrice, {TDocModule::Sale}},
+    };
+    for (const auto &[pane, kinds] : panes)
+        picker.SetPanePriceWithheld(pane, FigureWithheld(rights, TFigure::Price, kinds));
+}
+
+void TWithheldFigures::AddColumn(platform::TdxTreeList *grid, int column, TFigure figure,
+                                 const QList<TDocModule> &kinds)
+{
+    // kept while the grid has no such column yet (a grid whose manager adds its columns later): Apply finds it then
+    if (grid && column >= 0)
+        m_items.append({grid, column, figure, kinds});
+}
+
+void TWithheldFigures::AddBesideReceived(platform::TdxTreeList *grid, TDocModule kind, int price, int amount,
+                                         int receivedPrice, int receivedAmount)
+{
+    AddColumn(grid, price, TFigure::Price, {kind});
+    AddColumn(grid, amount, TFigure::Amount, {kind});
+    AddColumn(grid, receivedPrice, TFigure::Price, ReceivedKinds());
+    AddColumn(grid, receivedAmount, TFigure::Amount, ReceivedKinds());
+}
+
+void TWithheldFigures::Forget(const platform::TdxTreeList *grid)
+{
+    m_items.removeIf([grid](const TItem &item) { return item.grid == grid; });
+}
+
+const TWithheldFigures::TWithheldColumn *TWithheldFigures::FindWithheld(const platform::TdxTreeList *grid,
+                                                                        int column) const
+{
+    for (const TWithheldColumn &w : m_withheld)
+        if (w.grid == grid && w.column == column)
+            return &w;
+    return nullptr;
+}
+
+void TWithheldFigures::Apply(const QString &rights)
+{
+    // a column is withheld while any binding of it withholds its figure
+    QList<TWithheldColumn> withheld;
+    const auto listed = [&withheld](const platform::TdxTreeList *grid, int column) {
+        for (const TWithheldColumn &w : withheld)
+            if (w.grid == grid && w.column == column)
+                return true;
+        return false;
+    };
+    for (const TItem &item : m_items) {
+        platform::TdxTreeListColumn *column = item.grid ? item.grid->column(item.column) : nullptr;
+        if (!column || listed(item.grid, item.column) || !FigureWithheld(rights, item.figure, item.kinds))
+            continue;
+        // shown before, as the window had it: the visibility a binding that withheld it already noted
+        const TWithheldColumn *before = FindWithheld(item.grid, item.column);
+        withheld.append({item.grid.data(), item.column, before ? before->wasShown : column->isVisible()});
+        column->setWithheld(true);
+    }
+    for (const TWithheldColumn &w : m_withheld) {
+        if (listed(w.grid, w.column))
+            continue;
+        // withheld by an earlier user's rights: back as the window had it
+        for (const TItem &item : m_items)
+            if (item.grid == w.grid && item.column == w.column)
+                if (platform::TdxTreeListColumn *column = item.grid->column(item.column)) {
+                    column->setWithheld(false);
+                    column->setVisible(w.wasShown);
+                    break;
+                }
+    }
+    m_withheld = withheld;
+}
+
+bool TWithheldFigures::Withheld(const platform::TdxTreeList *grid, int column) const
+{
+    return FindWithheld(grid, column) != nullptr;
+}
+
+} // namespace senvara::document

@@ -1,0 +1,99 @@
+#pragma once
+// Which right withholds which figure.
+//
+// A document kind whose form hides its lines' price or amount from the holder of a right (the column rule:
+// "材料明细-隐藏单价" on the 单价 column, "材料明细-隐藏金额" on the 金额 column) names those two rights here, once.
+// The kind's form registers them on its line columns from this table (AddFigureRight), and every other window that
+// shows the kind's figures withholds them by the same rights (TWithheldFigures): the query windows that list the
+// kind's lines, the windows that set them beside another kind's (a contract's price beside the stock-in's), the
+// import picker and the material browser's panes of that kind. A figure made of several kinds' figures (their
+// difference, one price column of rows of several kinds) is withheld while any of those kinds' rights is held.
+//
+// Withheld is the grid's withheld column (TdxTreeListColumn::setWithheld): hidden, never shown again by a layout,
+// the column dialog or form code, its footer with it, and left out of the grid's prints and exports.
+//
+// What is not one kind's figure follows the rights of the window that shows it: the stock's value at its batches'
+// prices (the stock lists and their journal under their own rights, the count, the batch pane) and the figures of
+// the cost, finance, lease and machinery windows.
+#include "document/DocModules.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+namespace senvara::platform {
+class TdxTreeList;
+}
+namespace senvara::organisation {
+class TRightsControlList;
+}
+namespace senvara::materials {
+class TMaterialPicker;
+}
+
+namespace senvara::document {
+
+enum class TFigure { Price, Amount };
+
+// The right that withholds the kind's figure ("" when no right does: the kind shows it to everyone who sees the
+// kind), and the name its form registers it under ("材料明细-隐藏单价").
+QString FigureRight(TDocModule module, TFigure figure);
+QString FigureRightName(TDocModule module, TFigure figure);
+// Whether the rights text holds the right of any of the kinds for the figure.
+bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds);
+
+// The kinds whose lines make what a project received: stock-ins less the returns to the supplier, bought and
+// owner-supplied.
+QList<TDocModule> ReceivedKinds();
+
+// The module whose documents the workspace opens under that kind (shell::TDocumentKind); none for a kind no module
+// opens.
+std::optional<TDocModule> ModuleOfOpenKind(int openKind);
+
+// A document form's registration of its figure right on one of its line columns: the item of the kind's right, its
+// name and the show/hide mark, on that column (nothing when the kind has no such right or the grid no such column).
+void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+                    platform::TdxTreeList *grid, int column);
+
+// The material browser's panes that list a kind's lines (the stock-in prices and the supply records the stock-ins
+// write, the issue prices, the sale prices) withheld by that kind's price right, in the owner-supplied kinds' for an
+// owner-supplied document; the batch pane lists the stock's value and follows the docking form alone.
+void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied);
+
+// The figures of kinds a window shows outside those kinds' forms: its grid columns (by position, also before the grid
+// has them), bound once when the window is built, withheld by Apply with the user's rights each time the window
+// applies its rights. A column the binding withheld comes back only when a later Apply no longer withholds it.
+class TWithheldFigures {
+public:
+    void AddColumn(platform::TdxTreeList *grid, int column, TFigure figure, const QList<TDocModule> &kinds);
+    // A row of a kind's figures beside what the project received of its material (ReceivedKinds): the kind's price
+    // and amount columns, and the received ones.
+    void AddBesideReceived(platform::TdxTreeList *grid, TDocModule kind, int price, int amount, int receivedPrice,
+                           int receivedAmount);
+    // Drops the grid's columns (a grid whose columns are built anew binds them again).
+    void Forget(const platform::TdxTreeList *grid);
+    void Apply(const QString &rights);
+    // Whether Apply withheld the grid's column.
+    bool Withheld(const platform::TdxTreeList *grid, int column) const;
+
+private:
+    struct TItem {
+        QPointer<platform::TdxTreeList> grid;
+        int column = -1;
+        TFigure figure = TFigure::Price;
+        QList<TDocModule> kinds;
+    };
+    QList<TItem> m_items;
+    // the columns the last Apply withheld, with whether each was shown before (bound again after Forget, a column
+    // comes back as it was when no longer withheld)
+    struct TWithheldColumn {
+        const platform::TdxTreeList *grid;
+        int column;
+        bool wasShown;
+    };
+    QList<TWithheldColumn> m_withheld;
+    const TWithheldColumn *FindWithheld(const platform::TdxTreeList *grid, int column) const;
+};
+
+} // namespace senvara::document

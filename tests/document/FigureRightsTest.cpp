@@ -1,0 +1,115 @@
+// The figures of document kinds a window shows, withheld by the kinds' rights: a column of one kind's figure, a
+// column of several kinds' (withheld while any of their rights is held), a column the grid gets after the binding,
+// and a column that comes back when the rights no longer withhold it (and only one the binding had withheld).
+#include "document/FigureRights.h"
+
+#include "platform/grid/TreeList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using senvara::document::TDocModule;
+using senvara::document::TFigure;
+using senvara::document::TWithheldFigures;
+using senvara::platform::TdxTreeList;
+
+// A grid of four figure columns: the stock-in's price, the contract's amount, their difference, and a quantity the
+// rights never touch.
+struct FigureGrid {
+    TdxTreeList grid;
+    FigureGrid()
+    {
+        for (const char *caption : {"入库单价", "合同金额", "金额差价", "数量"})
+            grid.addColumn(QString::fromUtf8(caption));
+    }
+    bool Shown(int column) const { return grid.column(column)->isVisible() && !grid.column(column)->isWithheld(); }
+};
+
+TEST(FigureRights, EachColumnIsWithheldWhileAnyOfItsKindsRightsIsHeld)
+{
+    const struct {
+        const char *rights;
+        bool price, amount, difference;
+    } cases[] = {
+        {"251;252;", true, true, true},    {"259;", false, true, true}, // the stock-in's price: neither amount
+        {"2591;", true, true, false}, // the stock-in's amount: the difference made of it
+        {"249;", true, false, false}, // the contract's amount, and the difference made of it
+        {"259;249;", false, false, false}, {"1259;2590;", true, true, true}, // a right is held as a whole
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights);
+        FigureGrid g;
+        TWithheldFigures figures;
+        figures.AddColumn(&g.grid, 0, TFigure::Price, {TDocModule::StockIn});
+        figures.AddColumn(&g.grid, 1, TFigure::Amount, {TDocModule::PurchaseContract});
+        figures.AddColumn(&g.grid, 2, TFigure::Amount, {TDocModule::PurchaseContract, TDocModule::StockIn});
+        figures.Apply(QString::fromLatin1(c.rights));
+        EXPECT_EQ(g.Shown(0), c.price);
+        EXPECT_EQ(g.Shown(1), c.amount);
+        EXPECT_EQ(g.Shown(2), c.difference);
+        EXPECT_TRUE(g.Shown(3));
+        EXPECT_EQ(figures.Withheld(&g.grid, 0), !c.price);
+    }
+}
+
+TEST(FigureRights, AColumnComesBackOnlyWhereTheBindingWithheldIt)
+{
+    FigureGrid g;
+    g.grid.column(3)->setVisible(false); // hidden by the window itself
+    TWithheldFigures figures;
+    figures.AddColumn(&g.grid, 0, TFigure::Price, {TDocModule::StockIn});
+    figures.AddColumn(&g.grid, 3, TFigure::Price, {TDocModule::Issue});
+    figures.Apply(QStringLiteral("259;278;"));
+    EXPECT_FALSE(g.Shown(0));
+    EXPECT_TRUE(g.grid.column(0)->isWithheld());
+    // a user without those rights: the price is back, the column the window hid stays hidden
+    figures.Apply(QStringLiteral("251;"));
+    EXPECT_TRUE(g.Shown(0));
+    EXPECT_FALSE(g.grid.column(3)->isVisible());
+    // bound again (a window that rebinds its grid for each search) and withheld again
+    figures.Forget(&g.grid);
+    figures.AddColumn(&g.grid, 0, TFigure::Price, {TDocModule::StockIn});
+    figures.Apply(QStringLiteral("259;"));
+    EXPECT_FALSE(g.Shown(0));
+    figures.Forget(&g.grid);
+    figures.AddColumn(&g.grid, 0, TFigure::Price, {TDocModule::Issue});
+    figures.Apply(QStringLiteral("259;"));
+    EXPECT_TRUE(g.Shown(0));
+}
+
+TEST(FigureRights, AColumnTheGridGetsAfterTheBindingIsWithheldOnceItIsThere)
+{
+    TdxTreeList grid;
+    TWithheldFigures figures;
+    figures.AddColumn(&grid, 1, TFigure::Amount, {TDocModule::BudgetPlan});
+    figures.Apply(QStringLiteral("219;")); // no such column yet: nothing happens
+    grid.addColumn(QStringLiteral("计划数量"));
+    grid.addColumn(QStringLiteral("计划金额"));
+    figures.Apply(QStringLiteral("219;"));
+    EXPECT_TRUE(grid.column(1)->isWithheld());
+    EXPECT_FALSE(grid.column(0)->isWithheld());
+}
+
+// Every kind whose form hides its lines' price and amount names two distinct rights; a kind that shows its figures to
+// everyone names none.
+TEST(FigureRights, TheKindsNameTheirRightsOnce)
+{
+    QStringList codes;
+    for (const senvara::document::TDocModuleRow &row : senvara::document::DocumentModules()) {
+        const QString price = senvara::document::FigureRight(row.module, TFigure::Price);
+        const QString amount = senvara::document::FigureRight(row.module, TFigure::Amount);
+        EXPECT_EQ(price.isEmpty(), amount.isEmpty()) << row.key;
+        if (price.isEmpty())
+            continue;
+        EXPECT_FALSE(codes.contains(price)) << row.key;
+        EXPECT_FALSE(codes.contains(amount)) << row.key;
+        codes << price << amount;
+        EXPECT_TRUE(senvara::document::FigureRightName(row.module, TFigure::Price).contains(QStringLiteral("单价")));
+        EXPECT_TRUE(senvara::document::FigureRightName(row.module, TFigure::Amount).contains(QStringLiteral("金额")));
+    }
+    for (TDocModule shown : {TDocModule::StockCount, TDocModule::PurchaseRequisition, TDocModule::LeaseIn})
+        EXPECT_TRUE(senvara::document::FigureRight(shown, TFigure::Price).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,952 @@
+// Prices and amounts a clerk's role withholds stay withheld wherever they show. One document of every kind is stored
+// in 一号楼 with a price and a quantity no other figure of the program has; the program is started once as the first
+// administrator and once logged in at its start as a clerk of a role made as a site makes it (every right a new
+// role gets, and every right that hides a price or an amount ticked), and both open the same windows, do what a user
+// does there to see the documents, read what the grids and their footers show, run every export (the written file
+// read back) and every print (the PDF's text). The administrator finds each figure where the window shows it; the
+// clerk finds none of them, on the screen, in a file or on paper.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/MatSupplyTable.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/SupplyRelationForm.h"
+#include "document/DocModuleForm.h"
+#include "document/DocModules.h"
+#include "exchange/QuickDataEntryForm.h"
+#include "lease/machinery/JXManForm.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/ImportPlanResFrm.h"
+#include "purchase/MatBudgetRealForm.h"
+#include "purchase/ProcurementSummaryForm.h"
+#include "purchase/PurContractCompareForm.h"
+#include "reports/queries/InvoiceTypeForm.h"
+#include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/RecTrackingDialog.h"
+#include "reports/queries/ResDetailSumForm.h"
+#include "reports/queries/ResInLibTotalForm.h"
+#include "reports/queries/ResOutLibTotalForm.h"
+#include "settlement/PriceAnalysisForm.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/info/StockMatInfoForm.h"
+#include "support/MasterData.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
+#include "support/SheetTexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <functional>
+
+namespace testenv::withheldfigures {
+
+using namespace senvara;
+using document::TDocModule;
+using platform::TdxTreeList;
+using Seed = TestProgram::Seed;
+using Values = QList<std::pair<QString, QVariant>>;
+
+// ---- the documents --------------------------------------------------------------------------------------------
+
+// A stored document of a kind: one line of a material at a price no other figure has (its amount, price × quantity,
+// neither); a sale's line also has its base price.
+struct Stored {
+    TDocModule kind;
+    const char *number;
+    const QString &resNo;
+    double qty, price;
+    double basePrice = 0;
+};
+
+// The materials are chosen so that the windows that sum a material's lines of several kinds show each figure as it
+// was stored: what came in of the rebar is the stock-in alone (the return goes back with cement, the owner-supplied
+// documents are of round bar).
+const QList<Stored> &Documents()
+{
+    static const QList<Stored> documents = {
+        {TDocModule::StockIn, "RK-W1", Seed::Rebar, 3, 7391.37},
+        {TDocModule::ReturnToSupplier, "TH-W1", Seed::Cement, 2, 6153.29},
+        {TDocModule::PartyAStockIn, "JR-W1", Seed::RoundBar, 4, 5827.43},
+        {TDocModule::PartyAReturn, "JT-W1", Seed::RoundBar, 2, 4719.61},
+        {TDocModule::Issue, "CK-W1", Seed::Rebar, 2, 8264.53},
+        {TDocModule::ReturnToStore, "FL-W1", Seed::Cement, 3, 3517.83},
+        {TDocModule::PartyAIssue, "JC-W1", Seed::RoundBar, 3, 2946.17},
+        {TDocModule::PartyAReturnToStore, "JF-W1", Seed::RoundBar, 2, 1873.59},
+        {TDocModule::TransferOut, "DC-W1", Seed::Rebar, 2, 9182.47},
+        {TDocModule::TransferIn, "DR-W1", Seed::Cement, 3, 2638.71},
+        {TDocModule::Loss, "SH-W1", Seed::Cement, 2, 4382.93},
+        {TDocModule::DirectInOut, "ZJ-W1", Seed::Cement, 2, 5294.61},
+        {TDocModule::OpeningRegistration, "QC-W1", Seed::Cement, 3, 6471.29},
+        {TDocModule::BudgetPlan, "YS-W1", Seed::Rebar, 5, 7826.39},
+        {TDocModule::PurchasePlan, "CG-W1", Seed::Rebar, 4, 6739.57},
+        {TDocModule::PurchaseContract, "HT-W1", Seed::Rebar, 3, 8591.23},
+        {TDocModule::Sale, "XS-W1", Seed::Rebar, 2, 9637.41, 3162.57},
+        {TDocModule::SalesReturn, "XT-W1", Seed::RoundBar, 2, 2718.93},
+    };
+    return documents;
+}
+
+const Stored &Doc(TDocModule kind)
+{
+    for (const Stored &d : Documents())
+        if (d.kind == kind)
+            return d;
+    ADD_FAILURE() << "no document of the kind";
+    return Documents().front();
+}
+
+// The column names a table has (upper-cased).
+QStringList ColumnsOf(db::TIntfDbOp &db, const QString &table)
+{
+    QStringList names;
+    if (std::unique_ptr<platform::TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0")))
+        for (const QString &name : ds->FieldNames())
+            names << name.toUpper();
+    return names;
+}
+
+// The values a table has columns for, each column once (the first value given).
+Values Known(const QStringList &columns, const Values &values)
+{
+    Values known;
+    QStringList taken;
+    for (const auto &[name, value] : values)
+        if (columns.contains(name.toUpper()) && !taken.contains(name.toUpper())) {
+            known.append({name, value});
+            taken << name.toUpper();
+        }
+    return known;
+}
+
+bool StoreDocuments(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const QString supplier = app.SupplierId(Seed::Supplier), other = app.SupplierId(Seed::OtherSupplier);
+    for (const Stored &d : Documents()) {
+        const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
+        const QString number = QString::fromLatin1(d.number);
+        const double amount = d.qty * d.price;
+        // a return goes back to the cement works; every other bought document is the building supplier's
+        const bool cement = d.kind == TDocModule::ReturnToSupplier;
+        Values header{{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {row.DocNoColumn(), number},
+                      {row.DateColumn(), today},
+                      {"PARTYAMAT", row.partyA ? 1 : 0},
+                      {"AUDITSTATUS", 0},
+                      {"OPUSER", QStringLiteral("张三")},
+                      {"HANDLED", Seed::Employee},
+                      {"LIBNO", Seed::Depot},
+                      {"SUPPLIERSID", cement ? other : supplier},
+                      {"SUPPLIERSNAME", cement ? Seed::OtherSupplier : Seed::Supplier},
+                      {"SUPPLIERID", supplier},
+                      {"SUPPLIERNAME", Seed::Supplier},
+                      {"RECEIVECONFIRM", 1},
+                      {"TOTALMONEY", amount},
+                      {"AMOUNT", amount},
+                      {"TOTAL", amount}};
+        if (QLatin1String(row.kindColumn) != QLatin1String(""))
+            header.append({QString::fromLatin1(row.kindColumn), row.kind});
+        for (const char *date : {"OPERATDATE", "OPERATORDATE", "EDITDATE", "LASTDATE", "CONTRACTDATE", "INLIBDATE",
+                                 "OUTLIBDATE", "SALEDATE", "REGDATE", "LOSSDATE", "ALLOCATIONDATE"})
+            header.append({QString::fromLatin1(date), today});
+        if (!InsertRow(db, row.HeaderTable(), Known(ColumnsOf(db, row.HeaderTable()), header)))
+            return false;
+        const Values line{{"ID", db::NewObjectID()},
+                          {row.DocNoColumn(), number},
+                          {"RESID", app.MaterialId(d.resNo)},
+                          {"LIBNO", Seed::Depot},
+                          {"BATCHNO", QString(number + QStringLiteral("-B"))},
+                          {"QUANTITY", d.qty},
+                          {"PRICE", d.price},
+                          {"ORGPRICE", d.basePrice},
+                          {"DISCOUNT", 1},
+                          {"SEQ", 1}};
+        if (!InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), line)))
+            return false;
+    }
+    return true;
+}
+
+// ---- the figures ----------------------------------------------------------------------------------------------
+
+// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37"; or a text (a batch number).
+struct Figure {
+    std::string name;
+    double value = 0;
+    QString text = {};
+};
+
+QStringList Spellings(double value)
+{
+    return {QString::number(value, 'f', 2), QLocale(QLocale::English).toString(value, 'f', 2)};
+}
+
+bool Shows(const QString &text, const Figure &figure)
+{
+    if (!figure.text.isEmpty())
+        return text.contains(figure.text);
+    for (const QString &s : Spellings(figure.value))
+        if (text.contains(s))
+            return true;
+    return false;
+}
+
+Figure Price(TDocModule kind, const char *name)
+{
+    return {std::string(name) + " price", Doc(kind).price};
+}
+
+Figure Amount(TDocModule kind, const char *name)
+{
+    return {std::string(name) + " amount", Doc(kind).price * Doc(kind).qty};
+}
+
+QList<Figure> Both(TDocModule kind, const char *name)
+{
+    return {Price(kind, name), Amount(kind, name)};
+}
+
+// What a window showed: its grids and footers, the files it wrote, its prints.
+struct Seen {
+    QString grids, files, paper;
+    bool exported = false, printed = false;
+};
+
+// Whether the grid's popup offers "列显示隐藏", with which the user shows a hidden column again.
+bool OffersColumnDialog(TdxTreeList *grid)
+{
+    QMenu *menu = grid->contextPopup(QPoint(5, 5));
+    if (!menu)
+        return false;
+    for (const QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("列显示隐藏") && a->isVisible())
+            return true;
+    return false;
+}
+
+// Every cell the user can have on the screen (of the shown columns, and of the hidden ones the column dialog shows
+// again) and every footer under them; a withheld column is never among them.
+QString GridText(TdxTreeList *grid)
+{
+    const bool dialog = OffersColumnDialog(grid);
+    QString text;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const platform::TdxTreeListColumn *column = grid->column(c);
+        if (column->isWithheld() || (!column->isVisible() && !dialog))
+            continue;
+        for (int r = 0; r < grid->count(); ++r)
+            text += grid->rowText(r, c) + QLatin1Char('|');
+        if (grid->showFooter())
+            text += grid->footerText(c) + QLatin1Char('|');
+    }
+    return text;
+}
+
+// The pages that hold the widget shown, each as a click on its tab shows it.
+void ShowPageOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w && w->parentWidget(); w = w->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                tabs->setCurrentWidget(w);
+}
+
+// The user's look at a window: the grids read, the exports run (the files read back), the prints run (the PDFs'
+// text), all of it gathered in seen.
+class Look {
+public:
+    explicit Look(TestProgram &app) : m_app(app) {}
+    Seen seen;
+
+    void Read(const QList<TdxTreeList *> &grids)
+    {
+        for (TdxTreeList *grid : grids)
+            seen.grids += GridText(grid) + QLatin1Char('\n');
+    }
+    // The form's export command (a button or menu item of that caption or name), the file read back.
+    void ExportBy(QWidget *form, const QString &command)
+    {
+        const QString file = NextFile();
+        m_app.Messages().QueueFile(file);
+        ASSERT_TRUE(m_app.Click(form, command)) << command.toStdString();
+        Exported(file);
+    }
+    // The grid's popup "导出Excel", as a right click on its first row opens it (the page it is on shown first, as a
+    // click on the page's tab shows it), the file read back.
+    void ExportByPopup(TdxTreeList *grid)
+    {
+        ShowPageOf(m_app.ViewOf(grid));
+        QMenu *menu = OpenRowPopup(m_app, grid, grid->count() > 0 ? 0 : -1);
+        ASSERT_NE(menu, nullptr);
+        const QString file = NextFile();
+        m_app.Messages().QueueFile(file);
+        ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("导出Excel")));
+        Exported(file);
+    }
+    void PrintBy(QWidget *form, const QString &command)
+    {
+        const PrintedPages printed = m_app.Print(form, command);
+        ASSERT_TRUE(printed.printed) << command.toStdString() << " " << m_app.DialogsSeen().join('|').toStdString();
+        seen.paper += printed.text + QLatin1Char('\n');
+        seen.printed = true;
+    }
+
+private:
+    QString NextFile() { return m_dir.filePath(QStringLiteral("f%1.xlsx").arg(++m_files)); }
+    void Exported(const QString &file)
+    {
+        QStringList cells;
+        QString error;
+        ASSERT_TRUE(SheetTexts(file, cells, &error, 40)) << error.toStdString();
+        seen.files += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        seen.exported = true;
+    }
+
+    TestProgram &m_app;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids, and in the files and on paper
+// where the window writes them (paper false where the print leaves the figure out whoever prints).
+void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld, bool inFiles = true,
+                   bool onPaper = true)
+{
+    for (const Figure &f : figures) {
+        SCOPED_TRACE(f.name);
+        if (withheld) {
+            EXPECT_FALSE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+            EXPECT_FALSE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
+            EXPECT_FALSE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        if (inFiles && seen.exported) {
+            EXPECT_TRUE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
+        }
+        if (onPaper && seen.printed) {
+            EXPECT_TRUE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
+        }
+    }
+}
+
+// The role the program starts under.
+enum class Role { Administrator, Clerk };
+
+const char *RoleName(Role role)
+{
+    return role == Role::Administrator ? "Administrator" : "Clerk";
+}
+
+// Every right that hides a price or an amount, as the administrator ticks them in 用户角色.
+const char *const kHidingRights[] = {
+    "192-12", "192-13", "193-12", "193-13", "218",   "219",   "238",       "239",      "248",  "249",
+    "259",    "2591",   "269",    "2691",   "278",   "279",   "288",       "289",      "298",  "299",
+    "308",    "309",    "319",    "3191",   "328",   "329",   "338-1",     "338-2",    "348",  "349",
+    "358",    "359",    "368",    "369",    "3703",  "3704",  "3705",      "3706",     "3707", "3708",
+    "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"};
+
+// Every right a new role gets, and every right that hides a price or an amount.
+QString WithEveryHidingRight(const QString &every)
+{
+    QString held = every;
+    for (const char *code : kHidingRights)
+        held += QString::fromLatin1(code) + QLatin1Char(';');
+    return held;
+}
+
+// The program with the documents stored (and what the fixture stores besides).
+template <class Param>
+class StoredDocuments : public ProgramTest<Param> {
+protected:
+    void SetUp() override
+    {
+        ProgramTest<Param>::SetUp();
+        if (this->HasFatalFailure() || this->IsSkipped())
+            return;
+        ASSERT_TRUE(StoreDocuments(this->app()));
+        ASSERT_TRUE(StoreBesides(this->app()));
+    }
+    virtual bool StoreBesides(TestProgram &) { return true; }
+};
+
+class WithheldFigures : public StoredDocuments<std::tuple<Backend, Role>> {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        if (std::get<1>(GetParam()) == Role::Clerk)
+            options.rights = WithEveryHidingRight;
+        return options;
+    }
+    bool Clerk() const { return std::get<1>(GetParam()) == Role::Clerk; }
+
+    // The administrator finds each figure where the window shows it; the clerk finds none anywhere.
+    void Expect(const Seen &seen, const QList<Figure> &figures, bool inFiles = true, bool onPaper = true)
+    {
+        ExpectFigures(seen, figures, Clerk(), inFiles, onPaper);
+    }
+};
+
+// 材料销售单: the line's selling price and amount and its base price 原单价 (the right that hides the price hides
+// both prices).
+TEST_P(WithheldFigures, TheSaleWithholdsItsBasePriceWithItsPrice)
+{
+    TestProgram &p = app();
+    auto *sale = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(sale->DocumentView(), QStringLiteral("XS-W1")));
+    ASSERT_EQ(sale->LineGrid()->count(), 1);
+    Look look(p);
+    look.Read({sale->LineGrid()});
+    look.ExportBy(sale, QStringLiteral("导出Excel"));
+    for (const char *print : {"打印A4", "打印三联"})
+        look.PrintBy(sale, QString::fromUtf8(print));
+    const Stored &d = Doc(TDocModule::Sale);
+    Expect(look.seen, Both(TDocModule::Sale, "sale"));
+    // the base price: on the screen and in the file (the sale's paper has no base price, whoever prints)
+    Expect(look.seen, {{"sale base price", d.basePrice}}, true, false);
+}
+
+// 单据分类查询 and 甲供材单据查询: the lines of every kind, on the screen, in the lines' export and in the document's
+// print.
+TEST_P(WithheldFigures, TheDocumentCategoryWindowsWithholdEachKindsFigures)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *tab;
+        bool partyA;
+        const char *kind; // the selector's text
+        TDocModule module;
+    } cases[] = {
+        {"单据分类查询", false, "材料预算单", TDocModule::BudgetPlan},
+        {"单据分类查询", false, "材料采购单", TDocModule::PurchasePlan},
+        {"单据分类查询", false, "材料入库单", TDocModule::StockIn},
+        {"单据分类查询", false, "材料退货单", TDocModule::ReturnToSupplier},
+        {"单据分类查询", false, "领料出库单", TDocModule::Issue},
+        {"单据分类查询", false, "返料归库单", TDocModule::ReturnToStore},
+        {"单据分类查询", false, "材料调拨出库单", TDocModule::TransferOut},
+        {"单据分类查询", false, "材料调拨入库单", TDocModule::TransferIn},
+        {"单据分类查询", false, "直进直出单", TDocModule::DirectInOut},
+        {"单据分类查询", false, "材料损耗单", TDocModule::Loss},
+        {"甲供材单据查询", true, "甲供材入库", TDocModule::PartyAStockIn},
+        {"甲供材单据查询", true, "甲供材退货", TDocModule::PartyAReturn},
+        {"甲供材单据查询", true, "甲供材出库", TDocModule::PartyAIssue},
+        {"甲供材单据查询", true, "甲供材返料归库", TDocModule::PartyAReturnToStore},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto *form = p.OpenTab<queries::TInvoiceTypeForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        const queries::TInvoiceKind *kind = queries::FindInvoiceKind(c.partyA, QString::fromUtf8(c.kind));
+        ASSERT_NE(kind, nullptr);
+        const int index = form->cbbRecType->findText(QString::fromUtf8(c.kind));
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(TestProgram::Choose(form->cbbRecType, index));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+        ASSERT_GE(form->ListGrid(*kind)->count(), 1);
+        ASSERT_EQ(form->LineGrid(*kind)->count(), 1);
+        Look look(p);
+        look.Read({form->ListGrid(*kind), form->LineGrid(*kind)});
+        look.ExportByPopup(form->LineGrid(*kind));
+        look.PrintBy(form, QString::fromLatin1(kind->docItem));
+        Expect(look.seen, Both(c.module, c.kind));
+    }
+}
+
+// 采购合同查询 and 采购合同与入库对比: the contract's price and amount, its total in the list, the stock-in's price and
+// amount beside them and the differences, with their footers, in the exports and in both prints of each window.
+TEST_P(WithheldFigures, TheContractWindowsWithholdTheContractsAndTheStockInsFigures)
+{
+    TestProgram &p = app();
+    const Stored &contract = Doc(TDocModule::PurchaseContract), &in = Doc(TDocModule::StockIn);
+    {
+        auto *search = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同查询"));
+        ASSERT_NE(search, nullptr);
+        ASSERT_EQ(search->tlLines->count(), 1);
+        Look look(p);
+        look.Read({search->tlContracts, search->tlLines});
+        look.ExportByPopup(search->tlLines);
+        look.ExportByPopup(search->tlContracts);
+        look.PrintBy(search, QStringLiteral("打印当前采购合同"));
+        look.PrintBy(search, QStringLiteral("打印采购合同列表"));
+        Expect(look.seen, Both(TDocModule::PurchaseContract, "contract"));
+    }
+    auto *compare = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同与入库对比"));
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(compare->tlLines->count(), 1);
+    Look look(p);
+    look.Read({compare->tlContracts, compare->tlLines});
+    look.ExportByPopup(compare->tlLines);
+    look.PrintBy(compare, QStringLiteral("打印当前采购合同与入库对比"));
+    look.PrintBy(compare, QStringLiteral("打印采购合同与入库列表"));
+    QList<Figure> figures = Both(TDocModule::PurchaseContract, "contract") + Both(TDocModule::StockIn, "stock-in");
+    figures << Figure{"price difference", contract.price - in.price}
+            << Figure{"amount difference", contract.qty * contract.price - in.qty * in.price};
+    Expect(look.seen, figures);
+}
+
+// 采购计划汇总 and 材料预算实况表: the plan's and the budget's prices and amounts, the totals of their lists and what
+// arrived of the rebar beside them (the stock-in's price and amount), on both pages of each window, in the export of
+// all the plans' lines and in every print.
+TEST_P(WithheldFigures, ThePlanWindowsWithholdThePlannedAndTheReceivedFigures)
+{
+    TestProgram &p = app();
+    const QList<Figure> received = Both(TDocModule::StockIn, "received");
+    {
+        auto *summary = p.OpenTab<purchase::TProcurementSummaryForm>(QStringLiteral("采购计划汇总"));
+        ASSERT_NE(summary, nullptr);
+        ASSERT_EQ(summary->tlPlans->count(), 1);
+        ASSERT_EQ(summary->tlPlanLines->count(), 1);
+        Look look(p);
+        look.Read({summary->tlPlans, summary->tlPlanLines});
+        look.PrintBy(summary, QStringLiteral("打印当前采购单"));
+        look.PrintBy(summary, QStringLiteral("打印采购单列表"));
+        ASSERT_TRUE(TestProgram::Choose(summary->pgcBottom, 1));
+        ASSERT_TRUE(p.Click(summary, QStringLiteral("btnSearchLines")));
+        ASSERT_EQ(summary->tlAllLines->count(), 1);
+        look.Read({summary->tlAllLines});
+        look.ExportBy(summary, QStringLiteral("btnExportExcel"));
+        look.PrintBy(summary, QStringLiteral("打印全部采购明细"));
+        Expect(look.seen, Both(TDocModule::PurchasePlan, "plan") + received);
+    }
+    auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
+    ASSERT_NE(real, nullptr);
+    ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchList")));
+    ASSERT_EQ(real->tlBudgetList->count(), 1);
+    ASSERT_GE(real->tlMaterials->count(), 1);
+    Look look(p);
+    look.Read({real->tlBudgetList, real->tlMaterials});
+    look.ExportByPopup(real->tlMaterials);
+    look.PrintBy(real, QStringLiteral("打印当前预算单"));
+    look.PrintBy(real, QStringLiteral("打印预算单列表"));
+    ASSERT_TRUE(TestProgram::Choose(real->pgcMain, 1));
+    ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
+    ASSERT_GE(real->tlAllMaterials->count(), 1);
+    look.Read({real->tlAllMaterials});
+    look.ExportByPopup(real->tlAllMaterials);
+    look.PrintBy(real, QStringLiteral("打印全部预算明细"));
+    Expect(look.seen, Both(TDocModule::BudgetPlan, "budget") + received);
+}
+
+// 单价分析查询 lists the stock-ins' prices, bought and owner-supplied, a return taking its quantity back from the
+// average: the rights that hide a stock-in's price hide them all, on the screen, in its export and on its paper.
+TEST_P(WithheldFigures, ThePriceAnalysisWithholdsTheStockInsPrices)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<settlement::TPriceAnalysisForm>(QStringLiteral("单价分析查询"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+    ASSERT_GE(form->tlPrice1->count(), 1);
+    Look look(p);
+    look.Read({form->tlPrice1});
+    look.ExportBy(form, QStringLiteral("btnExportExcel"));
+    look.PrintBy(form, QStringLiteral("btnPrint"));
+    // the round bar's average: what came in less what went back, over the quantity kept
+    const Stored &in = Doc(TDocModule::PartyAStockIn), &back = Doc(TDocModule::PartyAReturn);
+    const double average = (in.qty * in.price - back.qty * back.price) / (in.qty - back.qty);
+    Expect(look.seen, {Price(TDocModule::StockIn, "stock-in"),
+                       Price(TDocModule::PartyAStockIn, "owner-supplied stock-in"),
+                       {"owner-supplied average", average}});
+}
+
+// The long lists of document lines: 单据明细查询 over every kind, 入库汇总 and 领料汇总 with the documents of a
+// material, 材料明细汇总查询 one kind at a time; each kind's figures are withheld by its rights on the screen, in the
+// exports and on paper.
+TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
+{
+    TestProgram &p = app();
+    {
+        auto *form = p.OpenTab<queries::TRecDetailQueryForm>(QStringLiteral("单据明细查询"));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("ckbDate")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+        ASSERT_GE(form->tlMatInfo->count(), Documents().size());
+        Look look(p);
+        look.Read({form->tlMatInfo});
+        look.ExportBy(form, QStringLiteral("btnExportExcel"));
+        look.PrintBy(form, QStringLiteral("btnPrint"));
+        QList<Figure> figures;
+        for (const Stored &d : Documents())
+            figures += Both(d.kind, d.number);
+        Expect(look.seen, figures);
+    }
+    // 入库汇总 and 领料汇总: the project's materials, then the documents of the rebar and of the cement listed under
+    // them (the owner-supplied round bar's stock-in, in a row of its own, looked for on the screen and in the files)
+    const auto sums = [&p](auto *form, Look &look) {
+        ASSERT_NE(form, nullptr);
+        p.AnswerProjectPicker(Seed::ProName);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnProNo")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+        ASSERT_GE(form->tlRecDetail->count(), 2);
+        look.ExportBy(form, QStringLiteral("btnExportExcel"));
+        look.PrintBy(form, QStringLiteral("btnPrint"));
+        for (const QString &material : {QStringLiteral("螺纹钢"), QStringLiteral("水泥")}) {
+            ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlRecDetail), material));
+            ASSERT_GE(form->tlRecList->count(), 1);
+            look.Read(form->template findChildren<TdxTreeList *>());
+            look.ExportByPopup(form->tlRecList);
+        }
+    };
+    {
+        Look look(p);
+        sums(p.OpenTab<queries::TResInLibTotalForm>(QStringLiteral("入库汇总")), look);
+        Expect(look.seen, Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::ReturnToSupplier, "return"));
+        Expect(look.seen, Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"), true, false);
+    }
+    {
+        Look look(p);
+        sums(p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总")), look);
+        Expect(look.seen, Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"));
+    }
+    {
+        auto *form = p.OpenTab<queries::TResDetailSumForm>(QStringLiteral("材料明细汇总查询"));
+        ASSERT_NE(form, nullptr);
+        p.AnswerProjectPicker(Seed::ProName);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnGetProject")));
+        const std::pair<const char *, TDocModule> kinds[] = {{"材料入库单", TDocModule::StockIn},
+                                                             {"材料退货单", TDocModule::ReturnToSupplier},
+                                                             {"领料出库单", TDocModule::Issue},
+                                                             {"返料归库单", TDocModule::ReturnToStore}};
+        for (const auto &[kind, module] : kinds) {
+            SCOPED_TRACE(kind);
+            ASSERT_TRUE(TestProgram::Choose(form->cbbRecType, QString::fromUtf8(kind)));
+            ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+            ASSERT_EQ(form->tlMatInfo->count(), 1);
+            Look look(p);
+            look.Read({form->tlMatInfo});
+            look.ExportBy(form, QStringLiteral("btnExportExcel"));
+            look.PrintBy(form, QStringLiteral("btnPrint"));
+            Expect(look.seen, Both(module, kind));
+        }
+    }
+}
+
+// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
+// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
+// in the lines' export and their print.
+TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+{
+    TestProgram &p = app();
+    auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
+    ASSERT_TRUE(p.Click(in, QStringLiteral("跟踪对比")));
+    queries::TRecTrackingDialog *tracking = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shown = qobject_cast<queries::TRecTrackingDialog *>(w); shown && shown->isVisible())
+            tracking = shown;
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_GE(tracking->tlMatInfo->count(), 1);
+    Look look(p);
+    look.Read({tracking->tlMatInfo});
+    look.ExportByPopup(tracking->tlMatInfo);
+    ASSERT_TRUE(p.Click(tracking, QStringLiteral("ckbDate")));
+    ASSERT_TRUE(p.Click(tracking, QStringLiteral("btnSearch")));
+    ASSERT_GE(tracking->dxTreeList1->count(), 1);
+    look.Read({tracking->dxTreeList1});
+    look.ExportBy(tracking, QStringLiteral("btnExportExcel"));
+    look.PrintBy(tracking, QStringLiteral("btnPrint"));
+    tracking->close();
+    QList<Figure> figures = {Price(TDocModule::StockIn, "tracked stock-in")};
+    for (TDocModule kind : {TDocModule::BudgetPlan, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
+                            TDocModule::StockIn, TDocModule::Issue, TDocModule::TransferOut, TDocModule::Sale})
+        figures << Amount(kind, document::DocModuleRow(kind).key);
+    Expect(look.seen, figures);
+}
+
+// The document forms, each tab built under the role: the lines of its document, their footers, the export of the
+// lines and the A4 print.
+TEST_P(WithheldFigures, EveryDocumentFormWithholdsItsFigures)
+{
+    TestProgram &p = app();
+    for (const Stored &d : Documents()) {
+        const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
+        SCOPED_TRACE(row.tabTitle);
+        auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(row.tabTitle));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(d.number)));
+        ASSERT_EQ(form->LineGrid()->count(), 1);
+        Look look(p);
+        look.Read({form->LineGrid()});
+        look.ExportBy(form, QStringLiteral("导出Excel"));
+        if (p.FormCommand(form, QStringLiteral("打印A4")) == CommandState::Enabled)
+            look.PrintBy(form, QStringLiteral("打印A4"));
+        Expect(look.seen, Both(d.kind, d.number));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
+                         ::testing::Combine(AllBackends(), ::testing::Values(Role::Administrator, Role::Clerk)),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, Role>> &info) {
+                             return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
+                                    RoleName(std::get<1>(info.param));
+                         });
+
+// ---- a tab under a role that withholds one thing ------------------------------------------------------------------
+
+// The quick-entry sheet of the project (a row that makes a stock-in), a supply record a stock-in wrote for the rebar at
+// its price, and a machine of the register with what it cost.
+const Figure kQuickPrice{"bulk entry price", 4826.37};
+const Figure kQuickAmount{"bulk entry amount", 4826.37 * 3};
+const Figure kMachineTotal{"machine cost", 86419.37};
+
+bool StoreMore(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    // the supply records' table is made when the library first keeps one
+    if (!db::TIoTable::Create<materials::TMatSupplyDetailTable>(&db)->Open(QStringLiteral("1=0")))
+        return false;
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const QString sheet = db::NewObjectID();
+    const Stored &in = Doc(TDocModule::StockIn);
+    return InsertRow(db, QStringLiteral("tbQuickData"),
+                     {{"ID", sheet},
+                      {"PRONO", Seed::ProNo},
+                      {"RECDATE", today},
+                      {"RECNAME", QStringLiteral("三月进料")},
+                      {"HANDLED", QStringLiteral("张三")},
+                      {"SCDJ", 0}}) &&
+           InsertRow(db, QStringLiteral("tbQuickDataDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"SEQ", 1},
+                      {"MASTERID", sheet},
+                      {"PRONO", Seed::ProNo},
+                      {"SCDJ", 0},
+                      {"RKD", 1},
+                      {"CKD", 0},
+                      {"ZJZCD", 0},
+                      {"INDATE", today},
+                      {"SUPPLIER", Seed::Supplier},
+                      {"SUPPLIERID", app.SupplierId(Seed::Supplier)},
+                      {"LIBNO", Seed::Depot},
+                      {"RESID", app.MaterialId(Seed::Rebar)},
+                      {"PRICE", kQuickPrice.value},
+                      {"QUANTITY", 3}}) &&
+           InsertRow(db, QStringLiteral("tbMatSupplyDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"RESID", app.MaterialId(Seed::Rebar)},
+                      {"SUPPLYID", app.SupplierId(Seed::Supplier)},
+                      {"SEQ", 1},
+                      {"PRICE", in.price},
+                      {"QUANTITY", in.qty},
+                      {"LASTDATE", today},
+                      {"PRONO", Seed::ProNo}}) &&
+           InsertRow(db, QStringLiteral("tbJXInfo"),
+                     {{"ID", db::NewObjectID()},
+                      {"SEQ", 1},
+                      {"NUM", QStringLiteral("JX-W1")},
+                      {"NAME", QStringLiteral("挖掘机")},
+                      {"UNT", QStringLiteral("台")},
+                      {"SOURCE", QStringLiteral("公司采购")},
+                      {"TOTAL", kMachineTotal.value},
+                      {"REGDATE", today}});
+}
+
+// A row of the table: a tab (or a window reached in it), the rights the role there holds beyond every right a new
+// role gets (a leading "-": the right it lacks), what the user does there, and what those rights withhold (nothing
+// withheld: the figures the tab shows whatever rights hide prices elsewhere).
+struct TabRow {
+    const char *name;
+    const char *rights;
+    std::function<void(TestProgram &, Look &)> look;
+    std::function<QList<Figure>()> figures;
+    bool withheld = true;
+    bool onPaper = true; // the window's print has the figures (false: it leaves them out whoever prints)
+};
+
+// The material browser docked in a document form, a material picked in it while a new document is edited: every grid
+// of the browser (its list and its panes) read and the supply pane exported; the document given up again.
+void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
+{
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(module).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    look.Read(browser->findChildren<TdxTreeList *>());
+    auto *supply = browser->findChild<materials::TSupplyRelationForm *>();
+    ASSERT_NE(supply, nullptr);
+    ASSERT_GE(supply->tlSupplier->count(), 1);
+    look.ExportByPopup(supply->tlSupplier);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
+const QList<TabRow> &TabRows()
+{
+    static const QList<TabRow> rows = {
+        // a long list: the batch of each line only for the holders of "显示批次编号"
+        {"DocumentLinesBatch", "-SJCL-1",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<queries::TRecDetailQueryForm>(QStringLiteral("单据明细查询"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(p.Click(form, QStringLiteral("ckbDate")));
+             ASSERT_TRUE(p.Click(form, QStringLiteral("btnSearch")));
+             ASSERT_GE(form->tlMatInfo->count(), Documents().size());
+             look.Read({form->tlMatInfo});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+             look.PrintBy(form, QStringLiteral("btnPrint"));
+         },
+         [] {
+             return QList<Figure>{{"stock-in batch", 0, QStringLiteral("RK-W1-B")},
+                                  {"issue batch", 0, QStringLiteral("CK-W1-B")}};
+         },
+         true, false},
+        // the long lists of the stock: a stock-in the user enters, its price and amount in the depot's stock list and
+        // its journal
+        {"StockListsAndJournal", "3703;3704;3707;3708;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+             p.AnswerPicker(Seed::Supplier);
+             ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+             ASSERT_NE(info, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName));
+             ASSERT_TRUE(p.Click(info, QStringLiteral("btnSearchStockCount")));
+             ASSERT_GE(info->tlMatInfo->count(), 1);
+             look.Read({info->tlMatInfo});
+             look.ExportBy(info, QStringLiteral("导出Excel"));
+             look.PrintBy(info, QStringLiteral("打印"));
+             info->pgcSearch->setCurrentWidget(info->tsSearchRunAccount); // the journal's page, as its tab shows it
+             ASSERT_TRUE(p.Click(info, QStringLiteral("btnRunSearch")));
+             ASSERT_TRUE(platform::WaitForRows(info->tlRunAccount));
+             ASSERT_GE(info->tlRunAccount->count(), 1);
+             look.Read({info->tlRunAccount});
+             look.ExportByPopup(info->tlRunAccount);
+         },
+         [] {
+             return QList<Figure>{{"stock price", 5371.29}, {"stock amount", 5371.29 * 2}};
+         }},
+        // bulk entry: the rows make stock-ins (and issues, returns, direct in-outs), so the stock-in's rights
+        // withhold their price and amount, in the docked browser too
+        {"BulkEntry", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<exchange::TQuickDataEntryForm>(QStringLiteral("快速录入数据"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(form->tlRecListView, QStringLiteral("三月进料")));
+             ASSERT_EQ(form->tlData->count(), 1);
+             look.Read({form->tlData});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+         },
+         [] {
+             return QList<Figure>{kQuickPrice, kQuickAmount};
+         }},
+        // the import picker of a stock-in: the contracts' lines listed with the contract's price and amount
+        {"ContractLinesInTheImportPicker", "248;249;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("导入采购合同材料")));
+             purchase::TImportPlanResForm *picker = nullptr;
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
+                     picker = shown;
+             ASSERT_NE(picker, nullptr);
+             ASSERT_TRUE(
+                 TestProgram::ClickRow(picker->ListView(purchase::TImportPage::Contract), QStringLiteral("HT-W1")));
+             platform::TdxTreeList *lines = picker->LinesGrid(purchase::TImportPage::Contract);
+             ASSERT_EQ(lines->count(), 1);
+             look.Read({lines});
+             look.ExportByPopup(lines);
+             picker->close();
+             ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
+         },
+         [] { return Both(TDocModule::PurchaseContract, "contract"); }},
+        // the supply prices the stock-ins wrote, in the browser docked in documents whose own prices the role sees:
+        // a budget, a lease-in, a count
+        {"SupplyPricesBesideABudget", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::BudgetPlan); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        {"SupplyPricesBesideALeaseIn", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::LeaseIn); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        {"SupplyPricesBesideACount", "259;",
+         [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::StockCount); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // the machinery register: no right hides what a machine cost, whatever rights hide prices elsewhere
+        {"MachineryKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<machinery::TJXManForm>(QStringLiteral("机械设备管理"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_GE(form->tlJXList->count(), 1);
+             look.Read({form->tlJXList});
+             look.ExportByPopup(form->tlJXList);
+         },
+         [] { return QList<Figure>{kMachineTotal}; }, false},
+    };
+    return rows;
+}
+
+// Every right a new role gets changed as the row says ("*": and every right that hides a price or an amount).
+QString RowRights(const QString &every, const char *rights)
+{
+    const QString text = QString::fromLatin1(rights);
+    if (text == QLatin1String("*"))
+        return WithEveryHidingRight(every);
+    if (text.startsWith(QLatin1Char('-')))
+        return RightsBut(every, {text.mid(1)});
+    return every + text;
+}
+
+// Each row twice, each a program started logged in as a clerk: of a role with every right a new role gets (who finds
+// the figures), and of the row's role (who finds none of what it withholds).
+class TabUnderARole : public StoredDocuments<std::tuple<Backend, int, bool>> {
+protected:
+    const TabRow &Row() const { return TabRows().at(std::get<1>(GetParam())); }
+    bool Restricted() const { return std::get<2>(GetParam()); }
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        const char *rights = Row().rights;
+        const bool restricted = Restricted();
+        options.rights = [rights, restricted](const QString &every) {
+            return restricted ? RowRights(every, rights) : every;
+        };
+        return options;
+    }
+    bool StoreBesides(TestProgram &app) override { return StoreMore(app); }
+};
+
+TEST_P(TabUnderARole, WithholdsWhatTheRoleWithholds)
+{
+    Look look(app());
+    Row().look(app(), look);
+    if (HasFatalFailure())
+        return;
+    ExpectFigures(look.seen, Row().figures(), Row().withheld && Restricted(), true, Row().onPaper);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TabUnderARole,
+                         ::testing::Combine(AllBackends(), ::testing::Range(0, int(TabRows().size())),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, int, bool>> &info) {
+                             return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
+                                    TabRows().at(std::get<1>(info.param)).name +
+                                    (std::get<2>(info.param) ? "_Withheld" : "_EveryRight");
+                         });
+
+} // namespace testenv::withheldfigures
