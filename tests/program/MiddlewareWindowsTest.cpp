@@ -10,7 +10,10 @@
 #include "support/LongRunProbe.h"
 #include "support/PeerSite.h"
 #include "support/ProgramFixture.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -187,6 +190,69 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
         form.SetCurrentPath(QStringLiteral("C:\\"));
         EXPECT_TRUE(Names(grid).contains(QStringLiteral("资料")));
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
+    EXPECT_TRUE(seen);
+}
+
+// A transfer is a long run: while a file goes up, the file window's other commands tried at every step go nowhere
+// and nothing starts; a download whose 取消 is pressed in the run's window stops, says it failed and leaves no file.
+TEST_P(MiddlewareWindows, AFileTransferCanOnlyBeWatchedAndCancelled)
+{
+    TestProgram &p = app();
+    Node().putFolder(QStringLiteral("C:\\资料\\"));
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 1024 * 1024 / 16; ++i)
+        bytes += QByteArray::number(i).rightJustified(16, '0');
+    const QString local = p.AppDir() + QStringLiteral("/图纸.bin");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString saved = p.AppDir() + QStringLiteral("/图纸副本.bin");
+    bool seen = false;
+    p.QueueDialog(QStringLiteral("TFileToolsForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto &form = static_cast<middleware::TFileToolsForm &>(dlg);
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlFileList"));
+        ASSERT_NE(view, nullptr);
+        const auto button = [&dlg](const char *name) {
+            return dlg.findChild<QPushButton *>(QString::fromLatin1(name));
+        };
+        {
+            testenv::LongRunProbe probe({{button("btnDelFile")},
+                                         {button("btnDownFile")},
+                                         {button("btnUploadFolder")},
+                                         {button("btnCreateFolder")},
+                                         {view->findChild<QAbstractItemView *>()->viewport()}});
+            p.Messages().QueueFile(local);
+            ASSERT_TRUE(p.Click(&dlg, QStringLiteral("上传文件")));
+            EXPECT_GT(probe.Tries(), 0) << "the transfer did not let the user try";
+            EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+            EXPECT_EQ(probe.RunTitle(), QStringLiteral("上传文件"));
+        }
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("上传成功"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\图纸.bin")), bytes);
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+
+        // 取消 at the run's first step
+        {
+            int steps = 0;
+            testenv::LongRunProbe probe({}, [&steps] {
+                toolkit::TLongRun *run = toolkit::TLongRun::Current();
+                if (++steps == 1 && run && run->Window())
+                    testenv::LongRunProbe::SystemClick(run->Window()->btnCancel);
+            });
+            ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("图纸.bin")));
+            p.Messages().QueueFile(saved);
+            ASSERT_TRUE(p.Click(&dlg, QStringLiteral("下载文件")));
+            EXPECT_EQ(probe.RunTitle(), QStringLiteral("下载文件"));
+        }
+        EXPECT_TRUE(p.MessageTexts().last().startsWith(QStringLiteral("下载失败")))
+            << p.MessageTexts().last().toStdString();
+        EXPECT_FALSE(QFile::exists(saved));
         dlg.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
