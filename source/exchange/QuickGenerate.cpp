@@ -685,6 +685,9 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
             roots << r;
         members[r] << i;
     }
+    // the sets go last first, the reverse of the order the sheet's groups were generated in: a document that took
+    // stock from an earlier group's stock-in goes before that stock-in (a deletion never leaves a batch below 0)
+    std::reverse(roots.begin(), roots.end());
     result.Steps = int(roots.size());
     for (int s = 0; s < roots.size(); ++s) {
         if (hooks.Progress && !hooks.Progress(s, int(roots.size()))) {

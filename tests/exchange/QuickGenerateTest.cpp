@@ -352,16 +352,18 @@ TEST_P(QuickGenerate, RemovalTakesTheDocumentsBackThroughTheirModules)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO='YHRK20240305001'")), 1);
 }
 
+// The stock of a sheet's stock-in was taken by another sheet's issue: deleting the stock-in would leave its batch
+// below 0 while that issue stands, which the stock-in's module refuses, naming the issue, without a question; the
+// row keeps its mark and its document.
 TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
 {
-    ASSERT_TRUE(SaveSheet({
-                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
-                              {"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"},
-                          })
-                    .IsDone());
+    ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
     ASSERT_TRUE(Generate().Failures.isEmpty());
-    // the stock-in comes first: deleting it would leave its batch below 0 while the issue stands, which the
-    // stock-in's module refuses, naming the issue, without a question
+    QuickSheet other(app());
+    ASSERT_TRUE(other.SaveSheet({{"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"}}).IsDone());
+    ASSERT_TRUE(other.Generate().Failures.isEmpty());
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 1);
+
     const TQuickRunResult r = Remove(false);
     ASSERT_EQ(r.Failures.size(), 1);
     EXPECT_EQ(r.Failures.first().Rows, QList<int>{1});
@@ -369,10 +371,28 @@ TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
     EXPECT_TRUE(r.Failures.first().Message.contains(QStringLiteral("小于0")))
         << r.Failures.first().Message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 2);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// A sheet's documents go last first: an issue that took stock from an earlier row's stock-in goes before it.
+TEST_P(QuickGenerate, ASheetIsRemovedLastGroupFirst)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"},
+                          })
+                    .IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    const TQuickRunResult r = Remove(false);
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
-    EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 1);
-    EXPECT_EQ(StoredRow(app(), 2).value(0).toInt(), 0);
-    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
     EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 
