@@ -6,6 +6,7 @@
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/LongRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -180,30 +181,16 @@ void TYunMatManForm::ImportToLocal(const QList<TResource *> &materials)
         return;
     }
     TCloudLibraryImport importer(*m_man, *local);
-    QProgressDialog progress(QStringLiteral("正在导入本地材料库…"), QStringLiteral("取消"), 0, int(materials.size()),
-                             this);
-    progress.setObjectName(QStringLiteral("ToLocalProgress"));
-    progress.setWindowTitle(QStringLiteral("导入本地材料库"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    importer.Progress = [&progress](int done, int) {
-        progress.setValue(done);
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    };
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TCloudImportResult result;
-    try {
+    {
+        // a long run (toolkit/LongRun.h): 取消 is read between the batches, each written whole in its transaction
+        toolkit::TLongRun progress(QStringLiteral("导入本地材料库"), QStringLiteral("正在导入本地材料库…"),
+                                   int(materials.size()));
+        importer.Progress = [&progress](int done, int) { return progress.Step(done); };
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         result = importer.Run(materials);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
-    progress.close();
     HintBox(TCloudLibraryImport::ResultText(result));
 } // namespace senvara::cloud
 

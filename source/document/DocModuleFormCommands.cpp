@@ -22,6 +22,7 @@
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/LongRun.h"
 #include "toolkit/NodeUndo.h"
 #include "toolkit/RowsShown.h"
 #include "toolkit/SearchFilter.h"
@@ -39,7 +40,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -58,39 +58,27 @@ namespace senvara::document {
 
 namespace {
 
-// The progress of a run over many documents (全部审核, 全部返审): a dialog that can stop it, shown once the run is
-// long enough to wait for; the run asks the callback before each document.
+// The progress of a run over many documents (全部审核, 全部返审): the long run's window (toolkit/LongRun.h) that can
+// stop it, shown once the run is long enough to wait for; the run asks the callback before each document.
 class TRunProgress {
 public:
     explicit TRunProgress(const QString &title) : m_title(title) {}
-    ~TRunProgress() { delete m_dialog; }
-    TRunProgress(const TRunProgress &) = delete;
-    TRunProgress &operator=(const TRunProgress &) = delete;
 
     std::function<bool(int, int)> Callback()
     {
         return [this](int done, int total) {
             if (total <= kShownFrom)
                 return true;
-            if (!m_dialog) {
-                m_dialog = new QProgressDialog(QStringLiteral("正在设置单据状态…"), QStringLiteral("取消"), 0, total,
-                                               QApplication::activeWindow());
-                m_dialog->setWindowTitle(m_title);
-                m_dialog->setWindowModality(Qt::WindowModal);
-                m_dialog->setMinimumDuration(500);
-                m_dialog->setAutoClose(false);
-                m_dialog->setAutoReset(false);
-            }
-            m_dialog->setValue(done);
-            QCoreApplication::processEvents();
-            return !m_dialog->wasCanceled();
+            if (!m_run)
+                m_run = std::make_unique<TLongRun>(m_title, QStringLiteral("正在设置单据状态…"), total, 500);
+            return m_run->Step(done);
         };
     }
 
 private:
     static constexpr int kShownFrom = 20;
     QString m_title;
-    QPointer<QProgressDialog> m_dialog;
+    std::unique_ptr<TLongRun> m_run;
 };
 
 } // namespace

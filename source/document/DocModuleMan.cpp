@@ -236,6 +236,11 @@ bool TDocModuleMan::ReleaseNumber(const QString &number)
 
 bool TDocModuleMan::NewBatchNumber(QString &number)
 {
+    if (!m_givenBatch.isEmpty()) {
+        number = m_givenBatch;
+        m_givenBatch.clear();
+        return true;
+    }
     return Workspace().NewDateSerialNumber(number);
 }
 

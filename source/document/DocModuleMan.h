@@ -176,8 +176,12 @@ public:
     // Frees a reserved number that no stored header with lines carries and no payment line names, and its approval
     // history.
     bool ReleaseNumber(const QString &number);
-    // A new batch number (server date + serial), reserved and never freed.
+    // A new batch number (server date + serial), reserved and never freed; the number given beforehand by
+    // GiveNextBatchNumber, when there is one.
     bool NewBatchNumber(QString &number);
+    // The batch the next NewBatchNumber hands out (a caller that reserved it itself: a bulk entry's batch is dated
+    // by the movement it records).
+    void GiveNextBatchNumber(const QString &number) { m_givenBatch = number; }
     // The batch of a document whose lines share one (a stock-in, a lease-in): the header's BATCHNO, drawn at the
     // first save ("批次编号生成失败！" when none can be drawn), written into every line. Returns it.
     QString ShareDocumentBatch(db::TIoObject *header, const QList<db::TIoObject *> &lines);
@@ -490,6 +494,9 @@ protected:
     // Whether the save checks the lines' batches and splits short lines (outgoing documents that name their
     // batches), and which stored lines the check passes over.
     virtual bool SplitsBatches() const;
+    // Whether the module's own rules (CheckSaveRules) give lines without a batch theirs (a return to store takes
+    // the batches its material was issued from): the lines must name a batch once those rules have run.
+    virtual bool BatchesFromOwnRules() const { return false; }
     virtual ledger::TSplitSkip BatchSplitSkip() const { return ledger::TSplitSkip::NotGrown; }
     // Whether a save that takes a batch below 0 is refused as the module's own shortage (an outgoing document's
     // save: its lines on those batches red, ShortBatchesText).
@@ -647,6 +654,7 @@ private:
     QString m_focusedLineId;
     QString m_lastSaveError;
     QString m_connectionProblem; // why the last save failed, when the database could not be reached
+    QString m_givenBatch;        // the batch the next NewBatchNumber hands out
     bool m_tablesStale = false;  // a failed save could not read its tables again
     bool m_staleCopy = false;    // the last save found the document changed by another client
     bool m_loading = false;

@@ -288,7 +288,7 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
             return r;
         if (const TDocResult r = CheckAndSplitBatches(answers); !r.IsDone())
             return r;
-        if (const TDocResult r = CheckLines(true); !r.IsDone())
+        if (const TDocResult r = CheckLines(!BatchesFromOwnRules()); !r.IsDone())
             return r;
         // 3. the header from the form, then the module's rules
         if (mode == shell::esAdd) {
@@ -309,6 +309,9 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
                     return TDocResult::Refuse(field.message);
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
+        if (BatchesFromOwnRules())
+            if (const TDocResult r = CheckLines(true); !r.IsDone())
+                return r;
         // 5. the transaction
         m_staleCopy = false;
         const TDocResult r = RunSave(header, mode, answers, openedStamp);

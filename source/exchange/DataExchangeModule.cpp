@@ -2,13 +2,10 @@
 
 #include "exchange/DataExchange.h"
 #include "platform/core/MessageBoxes.h"
-#include "platform/core/WindowPlacement.h"
 #include "shell/AppBuilder.h"
 #include "shell/ModuleInterfaces.h"
 #include "shell/ShellRegistry.h"
-
-#include <QCoreApplication>
-#include <QProgressDialog>
+#include "toolkit/LongRun.h"
 
 namespace senvara::exchange {
 
@@ -45,20 +42,16 @@ void Run(TAppBuilder &builder, const QString &right, const QString &title, const
     if (!remote)
         return;
     TDataExchange x(*builder.DbOp(), *remote);
-    QProgressDialog progress(title, QStringLiteral("取消"), 0, 1, ProgramMainWindow());
-    progress.setObjectName(QStringLiteral("DataExchangeProgress"));
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    x.OnProgress = [&](int done, int total, const QString &table) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        progress.setLabelText(title + QStringLiteral("：") + table);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    };
-    const TExchangeReport report = exchange(x);
-    progress.close();
+    TExchangeReport report;
+    {
+        // a long run (toolkit/LongRun.h): 取消 is read between two tables
+        toolkit::TLongRun progress(title, title);
+        x.OnProgress = [&](int done, int total, const QString &table) {
+            progress.SetMaximum(total);
+            return progress.Step(done, title + QStringLiteral("：") + table);
+        };
+        report = exchange(x);
+    }
     HintBox(title + QStringLiteral("\r\n") + report.Text());
 }
 

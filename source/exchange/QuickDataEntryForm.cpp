@@ -3,7 +3,6 @@
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/organisation/OrganisationTables.h"
-#include "exchange/ProcessDialog.h"
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickRows.h"
 #include "platform/core/MessageBoxes.h"
@@ -16,6 +15,8 @@
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/ImportExcelDlg.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QAction>
@@ -160,7 +161,11 @@ TQuickDataEntryForm::TQuickDataEntryForm(QWidget *parent) : TModuleForm(parent)
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { DeleteErrors(); }));
     // a project typed by hand is no project chosen
     connect(edtProName, &QLineEdit::textEdited, this, [this] { m_man->Header.ProNo.clear(); });
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { m_errorProNo.clear(); });
+    // the list answers to the project it was made for: another project (or a name typed) clears it
+    connect(Edit1, &QLineEdit::textEdited, this, [this] {
+        m_errorProNo.clear();
+        DBGrid1->clearNodes();
+    });
     connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
                 QString proNo, name;
                 if (Workspace() && Editing() && Workspace()->PickProject(proNo, name)) {
@@ -178,6 +183,8 @@ TQuickDataEntryForm::TQuickDataEntryForm(QWidget *parent) : TModuleForm(parent)
                 QString proNo, name;
                 if (Workspace() && Workspace()->PickProject(proNo, name)) {
                     Edit1->setText(name);
+                    if (proNo != m_errorProNo)
+                        DBGrid1->clearNodes();
                     m_errorProNo = proNo;
                 }
             }));
@@ -663,20 +670,22 @@ void TQuickDataEntryForm::DeleteSheet()
 
 // ---- runs over the documents ------------------------------------------------------------------------------------
 
-TQuickRunHooks TQuickDataEntryForm::RunHooks(const QString &title, const QString &info)
+TQuickRunHooks TQuickDataEntryForm::RunHooks(toolkit::TLongRun &run, const QString &info)
 {
     TQuickRunHooks hooks;
-    hooks.Progress = [this, title, info](int position, int maximum) {
-        if (!m_progress)
-            return true;
-        m_progress->SetTitle(title);
-        m_progress->SetMax(maximum);
-        return m_progress->Step(position, QStringLiteral("%1（%2/%3）").arg(info).arg(position).arg(maximum));
+    hooks.Progress = [&run, info](int position, int maximum) {
+        run.SetMaximum(maximum);
+        return run.Step(position, QStringLiteral("%1（%2/%3）").arg(info).arg(position).arg(maximum));
     };
     hooks.Ask = [](const QString &question) {
         return AskBox(question + QStringLiteral("\r\n（本次操作中同样的问题都按此回答）")) == mrYes;
     };
     return hooks;
+}
+
+toolkit::TProcessDialog *TQuickDataEntryForm::Progress() const
+{
+    return m_run ? m_run->Window() : nullptr;
 }
 
 void TQuickDataEntryForm::ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly,
@@ -702,30 +711,14 @@ void TQuickDataEntryForm::ShowRunResult(const TQuickRunResult &result, const QSt
     HintBox(lines.isEmpty() ? done : lines.join(QStringLiteral("\r\n")));
 }
 
-TQuickRunResult TQuickDataEntryForm::RunWithProgress(QAction *command, QPushButton *button, const QString &title,
-                                                     const QString &info,
+TQuickRunResult TQuickDataEntryForm::RunWithProgress(const QString &title, const QString &info, bool cancellable,
                                                      const std::function<TQuickRunResult(const TQuickRunHooks &)> &run)
 {
-    // the command that started the run is off until it returns
-    if (command)
-        command->setEnabled(false);
-    if (button)
-        button->setEnabled(false);
-    auto *dialog = new TProcessDialog(this);
-    m_progress = dialog;
-    const auto close = qScopeGuard([this, dialog, command, button] {
-        m_progress = nullptr;
-        dialog->close();
-        dialog->deleteLater();
-        if (command)
-            command->setEnabled(true);
-        if (button)
-            button->setEnabled(true);
-    });
-    dialog->SetTitle(title);
-    dialog->SetInfo(info);
-    dialog->show();
-    return run(RunHooks(title, info));
+    toolkit::TLongRun progress(title, info);
+    progress.SetCancellable(cancellable);
+    m_run = &progress;
+    const auto forget = qScopeGuard([this] { m_run = nullptr; });
+    return run(RunHooks(progress, info));
 }
 
 void TQuickDataEntryForm::GenerateDocuments()
@@ -736,7 +729,7 @@ void TQuickDataEntryForm::GenerateDocuments()
         return;
     }
     const TQuickRunResult result =
-        RunWithProgress(nullptr, btnSCDJ, QStringLiteral("生成业务单据"), QStringLiteral("正在生成，请稍后......"),
+        RunWithProgress(QStringLiteral("生成业务单据"), QStringLiteral("正在生成，请稍后......"), true,
                         [this](const TQuickRunHooks &hooks) { return m_man->Generate(hooks); });
     toolkit::PrepareTreeList(tlData);
     ShowRunResult(result, QStringLiteral("生成成功！"), QStringLiteral("有部分业务单据生成失败！"),
@@ -750,7 +743,7 @@ void TQuickDataEntryForm::RemoveGeneratedDocuments()
         return;
     }
     const TQuickRunResult result =
-        RunWithProgress(TBXItem1, nullptr, QStringLiteral("删除对应业务单据"), QStringLiteral("正在删除，请稍后......"),
+        RunWithProgress(QStringLiteral("删除对应业务单据"), QStringLiteral("正在删除，请稍后......"), true,
                         [this](const TQuickRunHooks &hooks) { return m_man->RemoveGenerated(hooks); });
     ShowRunResult(result, QStringLiteral("删除完成！"), QStringLiteral("有部分业务单据删除失败！"),
                   QStringLiteral("业务单据删除失败！"));
@@ -955,11 +948,21 @@ void TQuickDataEntryForm::DeleteErrors()
         HintBox(QStringLiteral("请选择一个工程进行查询！"));
         return;
     }
+    // what the list shows, and nothing else
+    QStringList listed;
+    for (int i = 0; i < DBGrid1->count(); ++i)
+        listed << DBGrid1->item(i)->text(0);
+    if (listed.isEmpty()) {
+        HintBox(QStringLiteral("没有查询出的单据，请先查询！"));
+        return;
+    }
     if (AskBox(QStringLiteral("确定删除查询出的单据？")) != mrYes)
         return;
-    const TQuickRunResult result =
-        RunWithProgress(nullptr, Button2, QStringLiteral("删除查询出的单据"), QStringLiteral("正在删除，请稍后......"),
-                        [this](const TQuickRunHooks &hooks) { return m_man->DeleteErrors(m_errorProNo, hooks); });
+    int notFound = 0;
+    // one transaction: it cannot stop part way
+    const TQuickRunResult result = RunWithProgress(
+        QStringLiteral("删除查询出的单据"), QStringLiteral("正在删除，请稍后......"), false,
+        [&](const TQuickRunHooks &hooks) { return m_man->DeleteErrors(m_errorProNo, listed, hooks, &notFound); });
     QueryErrors();
     if (!result.Error.isEmpty())
         HintBox(result.Error);
@@ -967,6 +970,9 @@ void TQuickDataEntryForm::DeleteErrors()
         HintBox(QStringLiteral("已取消，没有删除任何单据。"));
     else if (!result.Failures.isEmpty())
         HintBox(QStringLiteral("删除失败，没有删除任何单据：\r\n") + result.Failures.first().Message);
+    else if (notFound > 0)
+        HintBox(
+            QStringLiteral("完成！删除单据%1张，另有%2张已不是遗留单据，未删除。").arg(result.Documents).arg(notFound));
     else
         HintBox(QStringLiteral("完成！删除单据%1张。").arg(result.Documents));
 }

@@ -34,10 +34,12 @@ namespace senvara::materials {
 class TDockedPicker;
 struct TResRec;
 } // namespace senvara::materials
+namespace senvara::toolkit {
+class TLongRun;
+class TProcessDialog;
+} // namespace senvara::toolkit
 
 namespace senvara::exchange {
-
-class TProcessDialog;
 
 class TQuickDataEntryForm : public shell::TModuleForm {
     Q_OBJECT
@@ -118,7 +120,7 @@ public:
     // one into a copy of it.
     void OnMaterialsChosen(const QList<materials::TResRec> &materials);
     // The progress window of the run under way (nullptr between runs).
-    TProcessDialog *Progress() const { return m_progress; }
+    toolkit::TProcessDialog *Progress() const;
 
 private:
     bool Editing() const;
@@ -134,9 +136,11 @@ private:
     void DockPicker();
     void PickIntoColumn(int column);
     void EnterKey();
-    TQuickRunHooks RunHooks(const QString &title, const QString &info);
-    // A run over the documents with the progress window shown and the command that started it off meanwhile.
-    TQuickRunResult RunWithProgress(QAction *command, QPushButton *button, const QString &title, const QString &info,
+    TQuickRunHooks RunHooks(toolkit::TLongRun &run, const QString &info);
+    // A run over the documents as every long run goes (toolkit/LongRun.h): its window modal to the whole program,
+    // nothing else started while it goes. cancellable: the run stops between its steps on 取消 (a run that is one
+    // transaction cannot).
+    TQuickRunResult RunWithProgress(const QString &title, const QString &info, bool cancellable,
                                     const std::function<TQuickRunResult(const TQuickRunHooks &)> &run);
     // done: nothing failed; partly: some groups failed; failed: every group failed.
     void ShowRunResult(const TQuickRunResult &result, const QString &done, const QString &partly,
@@ -149,7 +153,7 @@ private:
     // rights withhold them on any of those documents' forms
     document::TWithheldFigures m_figures;
     QString UserRights() const;
-    TProcessDialog *m_progress = nullptr;
+    toolkit::TLongRun *m_run = nullptr;
     QString m_errorProNo;
     bool m_saving = false;
     bool m_changingSheet = false;

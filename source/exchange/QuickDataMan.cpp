@@ -231,7 +231,9 @@ TdxTreeListNode *TQuickDataMan::AddCopyRow(bool insertBefore)
     TdxTreeListNode *node = m_rows->add();
     node->setValues(source->values());
     node->setValue(qcSeq, QString::number(m_rows->count()));
-    for (int column : {qcResNo, qcResName, qcSpec, qcUnt, qcBrand, qcQty, qcPrice, qcTotal, qcState, qcResRemark, qcID})
+    // without its material: the hidden material identifier goes with the number and name shown
+    for (int column :
+         {qcResID, qcResNo, qcResName, qcSpec, qcUnt, qcBrand, qcQty, qcPrice, qcTotal, qcState, qcResRemark, qcID})
         node->setValue(column, QVariant());
     if (insertBefore)
         node->moveTo(source, TdxNodeAttachMode::Insert);
@@ -345,7 +347,7 @@ QList<TQuickDataDetail *> TQuickDataMan::CollectRows(const QString &sheetId)
         return list;
     for (int i = 0; i < m_rows->count(); ++i) {
         TdxTreeListNode *node = m_rows->item(i);
-        if (RowText(node, qcResID).isEmpty())
+        if (QuickRowBlank(node))
             continue;
         const QString id = RowText(node, qcID);
         auto *record = id.isEmpty() ? nullptr : qobject_cast<TQuickDataDetail *>(m_rowTable->FindByID(id));
@@ -719,6 +721,9 @@ TQuickRunResult TQuickDataMan::Generate(const TQuickRunHooks &hooks)
         refused.Error = r.text;
         return refused;
     }
+    // the register of generated documents is there before the first group
+    if (TIntfDbOp *db = DbOp())
+        EnsureQuickTables(*db);
     const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Generate(rows, Options, hooks);
     });
@@ -733,6 +738,8 @@ TQuickRunResult TQuickDataMan::RemoveGenerated(const TQuickRunHooks &hooks)
         refused.Error = r.text;
         return refused;
     }
+    if (TIntfDbOp *db = DbOp())
+        EnsureQuickTables(*db);
     const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Remove(rows, hooks);
     });

@@ -115,7 +115,7 @@ public:
     // A picked value into the column: of every row (mode 1), of count rows from the focused one down (mode 2), or
     // of the focused row only. A supplier takes its ID along.
     void FillPicked(int column, const QString &value, const QString &id, int mode, int count);
-    // The grid's rows as records of the sheet (new records for new rows); rows without a material are left out.
+    // The grid's rows as records of the sheet (new records for new rows); blank rows (QuickRowBlank) are left out.
     QList<TQuickDataDetail *> CollectRows(const QString &sheetId);
 
     // ---- checks and save ----
@@ -158,11 +158,16 @@ public:
     // 修改日期: every row of the focused sheet moved by the number of days (a signed whole number); not while a
     // sheet is edited, nor for a sheet with rows that have documents.
     document::TDocResult ShiftDates(const QString &days);
-    // 查询错误: the documents of the project that neither the operation log nor any row names (RECNO, DJLX).
+    // 查询错误: the documents bulk entry generated for the project (tbQuickDataDoc) that no row of any sheet names
+    // any more (RECNO, DJLX); a pair a gone direct in-out document left behind is listed as its two headers.
+    // Documents clerks entered are never listed, whatever the operation log holds.
     std::unique_ptr<platform::TDataSet> QueryErrors(const QString &proNo);
-    // 删除: those documents, found again inside the transaction that deletes them through their modules: all of
-    // them or none (a cancel on the progress rolls everything back).
-    TQuickRunResult DeleteErrors(const QString &proNo, const TQuickRunHooks &hooks);
+    // 删除: the documents the list showed (their numbers) for that project, as far as they are still left behind,
+    // found again inside the one transaction that deletes them through their modules: all of them or none.
+    // notFound: the numbers listed that are no longer left behind (not deleted). Documents counts the rows of the
+    // list deleted.
+    TQuickRunResult DeleteErrors(const QString &proNo, const QStringList &listed, const TQuickRunHooks &hooks,
+                                 int *notFound = nullptr);
 
 private:
     // 序号 from 1 by the rows' places.
@@ -172,8 +177,8 @@ private:
     // After a save that did not commit: the row table as stored, the grid's rows linked to it again (rows that
     // were not stored become new rows again).
     void RestoreStoredRows(const QString &sheetId);
-    // The documents 查询错误 lists, by their modules.
-    QList<TQuickDocumentRef> ErrorDocuments(const QString &proNo);
+    // Of the numbers listed, the documents 查询错误 lists now, by their modules.
+    QList<TQuickDocumentRef> ErrorDocuments(const QString &proNo, const QStringList &listed, int *notFound);
     void MarkRows(const QList<platform::TdxTreeListNode *> &rows);
     void ClearMarks();
     document::TDocResult Refuse(const QString &message, platform::TdxTreeListNode *row, int column);

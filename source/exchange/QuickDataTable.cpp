@@ -33,10 +33,17 @@ void TQuickDataDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const
             << TIoIndexInfo{QStringLiteral("IX_TBQUICKDATADETAIL_INOUT"), {QStringLiteral("INOUTRECNO")}, false};
 }
 
+void TQuickDataDocTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{QStringLiteral("IX_TBQUICKDATADOC_DOCNO"), {QStringLiteral("DOCNO")}, false}
+            << TIoIndexInfo{QStringLiteral("IX_TBQUICKDATADOC_PRONO"), {QStringLiteral("PRONO")}, false};
+}
+
 void EnsureQuickTables(TIntfDbOp &db)
 {
     TIoTable::Create<TQuickDataTable>(&db)->EnsureSchema();
     TIoTable::Create<TQuickDataDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<TQuickDataDocTable>(&db)->EnsureSchema();
 }
 
 } // namespace senvara::exchange

@@ -89,7 +89,30 @@ public:
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 };
 
-// Both tables and their indexes on this database (made when missing, missing columns added).
+// A document that bulk entry generated (tbQuickDataDoc): written in the group's transaction with the document,
+// deleted with it when bulk entry removes it. "查询错误" lists only documents marked here that no row names any
+// more: what clerks entered is never its business, whatever the operation log holds.
+class TQuickDataDoc : public db::TIoObject {
+    Q_OBJECT
+    SENVARA_COLUMN(QString, DocID, ckString, 16)    // the header's ID (a number given again to another document
+                                                    // is not this one)
+    SENVARA_COLUMN(QString, DocNo, ckString, 50)    // its number
+    SENVARA_COLUMN(QString, DocKind, ckString, 30)  // its module's key ("stock-in", "direct-in-out", ...)
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)    // its project
+    SENVARA_COLUMN(QString, MasterID, ckString, 50) // the sheet it was generated from
+public:
+    Q_INVOKABLE explicit TQuickDataDoc(db::TIoTable *owner = nullptr) : TIoObject(owner) {}
+};
+
+class TQuickDataDocTable : public db::TAdoDataTable {
+public:
+    using db::TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("tbQuickDataDoc"); }
+    const QMetaObject *RecordClass() const override { return &TQuickDataDoc::staticMetaObject; }
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
+};
+
+// The quick-entry tables and their indexes on this database (made when missing, missing columns added).
 void EnsureQuickTables(db::TIntfDbOp &db);
 
 // The stored copies of a sheet's rows, read inside the caller's transaction and held against other writers until

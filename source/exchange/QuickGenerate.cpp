@@ -4,10 +4,12 @@
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleMan.h"
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickDocuments.h"
 #include "exchange/QuickNumbers.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
 #include "stock/direct/DirectPair.h"
 
@@ -63,6 +65,31 @@ TDocAnswers RunAnswers()
     return answers;
 }
 
+// The header of a number in a table: its KIND and owner-supplied mark, or nothing when no header has the number.
+struct THeaderFound {
+    bool found = false;
+    int kind = 1;
+    bool partyA = false;
+};
+
+THeaderFound FindHeader(TIntfDbOp &db, const QString &table, const QString &column, const QString &number)
+{
+    THeaderFound h;
+    const std::unique_ptr<platform::TDataSet> ds =
+        db.OpenQuery(QStringLiteral("SELECT COALESCE(KIND,1), COALESCE(PARTYAMAT,0) FROM ") + table +
+                         QStringLiteral(" WHERE ") + column + QStringLiteral("=?"),
+                     {number});
+    if (!ds)
+        RaiseError(QStringLiteral("查询%1失败！").arg(table));
+    if (ds->IsEmpty())
+        return h;
+    ds->First();
+    h.found = true;
+    h.kind = ds->Value(0).toInt();
+    h.partyA = ds->Value(1).toInt() == 1;
+    return h;
+}
+
 QString GroupKey(const TQuickDataDetail *row, bool dateGroup)
 {
     QString key = row->InDate.date().toString(Qt::ISODate) + QLatin1Char('\x1f') + row->ProNo.trimmed().toUpper() +
@@ -104,6 +131,20 @@ struct TQuickGenerator::Plan {
     TDocModule module;
     QList<TQuickDataDetail *> rows;
 };
+
+TDocModule QuickInModule(int kind, bool partyA)
+{
+    if (partyA)
+        return kind == 2 ? TDocModule::PartyAReturn : TDocModule::PartyAStockIn;
+    return kind == 2 ? TDocModule::ReturnToSupplier : TDocModule::StockIn;
+}
+
+TDocModule QuickOutModule(int kind, bool partyA)
+{
+    if (partyA)
+        return kind == 2 ? TDocModule::PartyAReturnToStore : TDocModule::PartyAIssue;
+    return kind == 2 ? TDocModule::ReturnToStore : TDocModule::Issue;
+}
 
 QList<QList<TQuickDataDetail *>> GroupQuickRows(const QList<TQuickDataDetail *> &rows,
                                                 const TQuickGenerateOptions &options)
@@ -293,6 +334,21 @@ TDocResult TQuickGenerator::CheckStored(const QList<TQuickDataDetail *> &rows, Q
     return TDocResult::Refuse(*failure);
 }
 
+void TQuickGenerator::MarkGenerated(const TDocModuleRow &module, const QString &number, const QString &sheetId)
+{
+    TIntfDbOp &db = *m_workspace.DbOp();
+    const QVariant id = db.QueryValue(QStringLiteral("SELECT ID FROM ") + module.HeaderTable() +
+                                          QStringLiteral(" WHERE ") + module.DocNoColumn() + QStringLiteral("=?"),
+                                      {number});
+    if (!id.isValid() ||
+        !db.ExecSQL(QStringLiteral("INSERT INTO tbQuickDataDoc (ID, DOCID, DOCNO, DOCKIND, PRONO, MASTERID) VALUES "
+                                   "(?,?,?,?,?,?)"),
+                    {NewObjectID(), id.toString().trimmed(), number, QString::fromLatin1(module.key), m_project->ProNo,
+                     sheetId.trimmed()}) ||
+        db.TransactionFailed())
+        RaiseError(QStringLiteral("快速录入数据登记生成的单据%1失败！").arg(number));
+}
+
 TDocResult TQuickGenerator::WriteGroup(const QList<Plan> &plans, QString *failure)
 {
     TIntfDbOp &db = *m_workspace.DbOp();
@@ -375,8 +431,16 @@ TDocResult TQuickGenerator::WriteGroup(const QList<Plan> &plans, QString *failur
             lines << TQuickDocLine{i,          row->ResID.trimmed(), row->LibNo.trimmed(),     std::abs(row->Quantity),
                                    row->Price, row->Brand.trimmed(), row->ResRemark.trimmed(), row->Site.trimmed()};
         }
+        // the stock-in a direct in-out document makes takes a batch of the movement's date, as a stock-in does
+        if (plan.module == TDocModule::DirectInOut) {
+            batch = ReserveBatchNumber(db, date);
+            if (driver.Man())
+                driver.Man()->GiveNextBatchNumber(batch);
+        }
         QList<int> blamed;
         const TDocResult r = driver.Save(number, header, lines, m_answers, &blamed);
+        if (driver.Man())
+            driver.Man()->GiveNextBatchNumber(QString());
         if (!r.IsDone()) {
             QList<int> rows;
             for (int i : blamed)
@@ -399,6 +463,7 @@ TDocResult TQuickGenerator::WriteGroup(const QList<Plan> &plans, QString *failur
         if (plan.module == TDocModule::DirectInOut)
             batch =
                 db.QueryValue(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO=?"), {number}).toString();
+        MarkGenerated(driver.Module(), number, last->MasterID);
         for (TQuickDataDetail *row : plan.rows) {
             if (!marks.contains(row))
                 order << row;
@@ -509,6 +574,11 @@ TQuickRunResult TQuickGenerator::Generate(const QList<TQuickDataDetail *> &rows,
 TDocResult TQuickGenerator::RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure, int *deleted,
                                             const std::function<bool(int, int)> &progress)
 {
+    TIntfDbOp &db = *m_workspace.DbOp();
+    const auto forget = [&db](const QString &number) {
+        if (!db.ExecSQL(QStringLiteral("DELETE FROM tbQuickDataDoc WHERE DOCNO=?"), {number}) || db.TransactionFailed())
+            RaiseError(QStringLiteral("快速录入数据登记删除失败！"));
+    };
     int position = 0;
     for (TDocModule module : DeleteOrder()) {
         for (const TQuickDocumentRef &ref : documents) {
@@ -517,20 +587,33 @@ TDocResult TQuickGenerator::RemoveDocuments(const QList<TQuickDocumentRef> &docu
             if (progress && !progress(position++, int(documents.size())))
                 StopCommand(TDocResult::Refuse());
             if (ref.PairOnly) {
-                direct::RemovePair(*m_workspace.DbOp(), ref.Number,
+                direct::RemovePair(db, ref.Number,
                                    m_workspace.LoggedInUser() ? m_workspace.LoggedInUser()->SysUserName : QString());
-                ++*deleted;
+                forget(ref.Number);
+                *deleted += ref.Listed;
                 continue;
             }
             TQuickDocDriver &driver = Driver(module);
+            const QString doc = driver.Module().Caption() + ref.Number;
             bool missing = false;
             const TDocResult r = driver.Delete(ref.Number, m_answers, &missing);
             if (r.IsDone()) {
-                if (!missing)
-                    ++*deleted;
+                if (missing) {
+                    // the module does not hold it here: a header that is still there is not removed
+                    const TDocModuleRow &row = driver.Module();
+                    if (!TableThere(db, row.HeaderTable()) ||
+                        FindHeader(db, row.HeaderTable(), row.DocNoColumn(), ref.Number).found) {
+                        *failure = Failure(
+                            {}, doc,
+                            QStringLiteral("本项目的%1中找不到此单据，未删除！").arg(driver.Module().ModuleCaption()));
+                        return TDocResult::Refuse(*failure);
+                    }
+                } else {
+                    *deleted += ref.Listed;
+                }
+                forget(ref.Number);
                 continue;
             }
-            const QString doc = driver.Module().Caption() + ref.Number;
             if (r.kind == TDocResult::Kind::Question)
                 return TDocResult{r.kind, r.id, QStringLiteral("删除%1：\r\n").arg(doc) + r.text, r.destructive};
             *failure = Failure({}, doc, r.text);
@@ -550,6 +633,7 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
     TIntfDbOp &db = *m_workspace.DbOp();
     const bool inLib = TableThere(db, QStringLiteral("tbInLib"));
     const bool outLib = TableThere(db, QStringLiteral("tbOutLib"));
+    const bool direct = TableThere(db, QStringLiteral("tbDirectInOut"));
     // the documents each row names, by the module the stored header belongs to
     QList<TQuickDataDetail *> named;
     QList<QList<TQuickDocumentRef>> refsOf;
@@ -557,20 +641,21 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
         const QString in = row->InRecNo.trimmed(), out = row->OutRecNo.trimmed(), inOut = row->InOutRecNo.trimmed();
         if (in.isEmpty() && out.isEmpty() && inOut.isEmpty() && !row->IsSCDJ())
             continue;
+        // a number whose document is gone names nothing to remove; a document that is there goes through the
+        // module its header belongs to
         QList<TQuickDocumentRef> refs;
-        if (!inOut.isEmpty())
+        if (!inOut.isEmpty() && direct &&
+            db.QueryValue(QStringLiteral("SELECT 1 FROM tbDirectInOut WHERE INOUTNO=?"), {inOut}).isValid())
             refs << TQuickDocumentRef{TDocModule::DirectInOut, inOut};
         // the stock-in and issue a direct in-out document pairs go with it
-        if (!in.isEmpty() && (inOut.isEmpty() || in != inOut + QStringLiteral("_IN")) && inLib) {
-            const QVariant kind = db.QueryValue(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO=?"), {in});
-            if (kind.isValid())
-                refs << TQuickDocumentRef{kind.toInt() == 2 ? TDocModule::ReturnToSupplier : TDocModule::StockIn, in};
-        }
-        if (!out.isEmpty() && (inOut.isEmpty() || out != inOut + QStringLiteral("_OUT")) && outLib) {
-            const QVariant kind = db.QueryValue(QStringLiteral("SELECT KIND FROM tbOutLib WHERE OUTLIBNO=?"), {out});
-            if (kind.isValid())
-                refs << TQuickDocumentRef{kind.toInt() == 2 ? TDocModule::ReturnToStore : TDocModule::Issue, out};
-        }
+        if (!in.isEmpty() && (inOut.isEmpty() || in != inOut + QStringLiteral("_IN")) && inLib)
+            if (const THeaderFound h = FindHeader(db, QStringLiteral("tbInLib"), QStringLiteral("INLIBNO"), in);
+                h.found)
+                refs << TQuickDocumentRef{QuickInModule(h.kind, h.partyA), in};
+        if (!out.isEmpty() && (inOut.isEmpty() || out != inOut + QStringLiteral("_OUT")) && outLib)
+            if (const THeaderFound h = FindHeader(db, QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO"), out);
+                h.found)
+                refs << TQuickDocumentRef{QuickOutModule(h.kind, h.partyA), out};
         named << row;
         refsOf << refs;
     }
@@ -600,6 +685,9 @@ TQuickRunResult TQuickGenerator::Remove(const QList<TQuickDataDetail *> &rows, c
             roots << r;
         members[r] << i;
     }
+    // the sets go last first, the reverse of the order the sheet's groups were generated in: a document that took
+    // stock from an earlier group's stock-in goes before that stock-in (a deletion never leaves a batch below 0)
+    std::reverse(roots.begin(), roots.end());
     result.Steps = int(roots.size());
     for (int s = 0; s < roots.size(); ++s) {
         if (hooks.Progress && !hooks.Progress(s, int(roots.size()))) {

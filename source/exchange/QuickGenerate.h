@@ -81,7 +81,14 @@ struct TQuickDocumentRef {
     // The stock-in and issue a direct in-out document that is gone left behind (Number: that document's number):
     // taken away as the direct in-out module takes a pair away.
     bool PairOnly = false;
+    // The rows of "查询错误" it stands for (a pair left behind: its stock-in and its issue), so that the documents
+    // removed are counted as the list counts them.
+    int Listed = 1;
 };
+
+// The module of a stock-in or issue header by its KIND and owner-supplied mark.
+document::TDocModule QuickInModule(int kind, bool partyA);
+document::TDocModule QuickOutModule(int kind, bool partyA);
 
 class TQuickGenerator {
 public:
@@ -115,7 +122,10 @@ private:
     // The rows as this run read them are the rows stored (read and held inside the transaction): refused, naming
     // the rows, when another client changed or deleted one meanwhile.
     document::TDocResult CheckStored(const QList<TQuickDataDetail *> &rows, QString *failure);
-    // deleted: the documents that were there and are gone; progress (when given) before each document.
+    // The document just saved marked as bulk entry's own (tbQuickDataDoc), in the group's transaction.
+    void MarkGenerated(const document::TDocModuleRow &module, const QString &number, const QString &sheetId);
+    // deleted: the documents that were there and are gone (counted as listed); progress (when given) before each
+    // document. A document whose header is there but that its module does not find is refused, never counted.
     document::TDocResult RemoveDocuments(const QList<TQuickDocumentRef> &documents, QString *failure, int *deleted,
                                          const std::function<bool(int, int)> &progress = {});
 

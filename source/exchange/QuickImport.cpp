@@ -168,7 +168,7 @@ TDocResult TQuickDataMan::MatchMaterials()
     ClearMarks();
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < m_rows->count(); ++i)
-        if (RowText(m_rows->item(i), qcResID).isEmpty())
+        if (RowText(m_rows->item(i), qcResID).isEmpty() && !QuickRowBlank(m_rows->item(i)))
             marked << m_rows->item(i);
     if (marked.isEmpty()) {
         m_rows->refresh();

@@ -55,12 +55,6 @@ QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, 
     return known;
 }
 
-// A row the user left without any material: not saved, and no check looks at it.
-bool BlankRow(TdxTreeListNode *node)
-{
-    return RowText(node, qcResID).isEmpty() && RowText(node, qcResNo).isEmpty() && RowText(node, qcResName).isEmpty();
-}
-
 // A rule of the field pass: which rows fail it, its message and the column it points at.
 struct Rule {
     std::function<bool(TdxTreeListNode *)> fails;
@@ -78,7 +72,7 @@ TDocResult TQuickDataMan::CheckRowKinds()
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < m_rows->count(); ++i) {
         TdxTreeListNode *node = m_rows->item(i);
-        if (!BlankRow(node) && !RowCheck(node, qcZJZCD) && !RowCheck(node, qcRKD) && !RowCheck(node, qcCKD))
+        if (!QuickRowBlank(node) && !RowCheck(node, qcZJZCD) && !RowCheck(node, qcRKD) && !RowCheck(node, qcCKD))
             marked << node;
     }
     if (marked.isEmpty())
@@ -107,7 +101,7 @@ TDocResult TQuickDataMan::ValidateRows()
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
-        if (!BlankRow(node) && !materials.contains(RowText(node, qcResID).toUpper()))
+        if (!QuickRowBlank(node) && !materials.contains(RowText(node, qcResID).toUpper()))
             marked << node;
     }
     if (!marked.isEmpty()) {
@@ -115,7 +109,7 @@ TDocResult TQuickDataMan::ValidateRows()
         return Refuse(QStringLiteral("标记为红色的行，需要重新从材料库选择！"), marked.first(), qcResNo);
     }
 
-    // the fields: every rule paints its rows; the first rule that found any gives the message
+    // the fields: every rule paints the rows it finds and says what to do, each once
     const QHash<QString, QString> depots =
         Known(*db, grid, qcLibNo, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), QStringLiteral("LIBNO"));
     const QHash<QString, QString> suppliers = Known(*db, grid, qcSupplierID, QStringLiteral("TBSUPPLIERS"),
@@ -169,11 +163,26 @@ TDocResult TQuickDataMan::ValidateRows()
     if (!Options.DateGroup)
         rules << Rule{[](TdxTreeListNode *n) { return RowText(n, qcOrgRecNo).isEmpty(); },
                       QStringLiteral("标记为红色的行，请输入原始单号！"), qcOrgRecNo};
-    rules << Rule{[](TdxTreeListNode *n) {
-                      return (RowCheck(n, qcRKD) || RowCheck(n, qcTHD) || RowCheck(n, qcZJZCD)) &&
-                             (RowText(n, qcSupplier).isEmpty() || RowText(n, qcSupplierID).isEmpty());
-                  },
+    // what the documents' modules need of the rows, asked here so that a saved sheet is never refused by them
+    // for it: a supplier (stock-in, return to the supplier, direct in-out), a recipient (issue, return to store,
+    // direct in-out), a handler (stock-in, return to store, direct in-out)
+    const auto needsSupplier = [](TdxTreeListNode *n) {
+        return RowCheck(n, qcRKD) || RowCheck(n, qcTHD) || RowCheck(n, qcZJZCD);
+    };
+    const auto needsHandler = [value](TdxTreeListNode *n) {
+        const bool negative = value(n, qcQty) < 0;
+        return RowCheck(n, qcZJZCD) || (RowCheck(n, qcRKD) && !negative) || (RowCheck(n, qcCKD) && negative) ||
+               RowCheck(n, qcFLD);
+    };
+    rules << Rule{[=](TdxTreeListNode *n) { return needsSupplier(n) && RowText(n, qcSupplier).isEmpty(); },
                   QStringLiteral("标记为红色的行，请选择供应商！"), qcSupplier}
+          // a name typed or imported that was never matched to a supplier of the register
+          << Rule{[=](TdxTreeListNode *n) {
+                      return needsSupplier(n) && !RowText(n, qcSupplier).isEmpty() &&
+                             RowText(n, qcSupplierID).isEmpty();
+                  },
+                  QStringLiteral("标记为红色的行，供应商没有对应到供应商信息，请点“对应供应商”或重新选择供应商！"),
+                  qcSupplier}
           << Rule{[&](TdxTreeListNode *n) {
                       return !RowText(n, qcSupplierID).isEmpty() &&
                              !suppliers.contains(RowText(n, qcSupplierID).toUpper());
@@ -187,11 +196,14 @@ TDocResult TQuickDataMan::ValidateRows()
                   },
                   QStringLiteral("标记为红色的行，供应商名称与所选供应商不符，请重新选择供应商或对应供应商！"),
                   qcSupplier}
+          // the issue and the return to store name who took or brought the material: a department alone does not
           << Rule{[](TdxTreeListNode *n) {
                       return (RowCheck(n, qcCKD) || RowCheck(n, qcFLD) || RowCheck(n, qcZJZCD)) &&
-                             RowText(n, qcLLR).isEmpty() && RowText(n, qcDepart).isEmpty();
+                             RowText(n, qcLLR).isEmpty();
                   },
-                  QStringLiteral("标记为红色的行，请选择领料人、领料部门！"), qcLLR}
+                  QStringLiteral("标记为红色的行，请选择领料人！"), qcLLR}
+          << Rule{[=](TdxTreeListNode *n) { return needsHandler(n) && RowText(n, qcHandled).isEmpty(); },
+                  QStringLiteral("标记为红色的行，请选择经办人！"), qcHandled}
           << Rule{notNumber(qcQty), QStringLiteral("标记为红色的行，数量必须是数字！"), qcQty}
           << Rule{[&](TdxTreeListNode *n) { return notNumber(qcQty)(n) == false && value(n, qcQty) == 0; },
                   QStringLiteral("标记为红色的行，数量不能为0！"), qcQty}
@@ -206,46 +218,59 @@ TDocResult TQuickDataMan::ValidateRows()
                   QStringLiteral("标记为红色的行，单价超出范围！"), qcPrice}
           << Rule{[&](TdxTreeListNode *n) { return wideColumn(n) >= 0; }, QString(), -1};
     ClearMarks();
-    const Rule *first = nullptr;
-    TdxTreeListNode *firstRow = nullptr;
+    // every rule that some row fails says so, with the first row it found, in the order of the rules
+    QList<TdxTreeListNode *> firstOf(rules.size(), nullptr);
     marked.clear();
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
-        if (BlankRow(node))
+        if (QuickRowBlank(node))
             continue;
         bool failed = false;
-        for (const Rule &rule : rules) {
-            if (!rule.fails(node))
+        for (int r = 0; r < rules.size(); ++r) {
+            if (!rules.at(r).fails(node))
                 continue;
             failed = true;
-            if (!first || &rule < first) {
-                first = &rule;
-                firstRow = node;
-            }
+            if (!firstOf.at(r))
+                firstOf[r] = node;
         }
         if (failed)
             marked << node;
     }
-    if (first) {
+    if (!marked.isEmpty()) {
         MarkRows(marked);
-        if (first->message.isEmpty()) {
-            const int column = wideColumn(firstRow);
-            int width = 0;
-            for (const auto &[c, field] : texts)
-                if (c == column)
-                    width = table->FieldSize(field);
-            return Refuse(
-                QStringLiteral("标记为红色的行，“%1”不能超过%2个字符！").arg(QuickColumnCaption(column)).arg(width),
-                firstRow, column);
+        QStringList said;
+        TdxTreeListNode *focusRow = nullptr;
+        int focusColumn = -1;
+        for (int r = 0; r < rules.size(); ++r) {
+            TdxTreeListNode *row = firstOf.at(r);
+            if (!row)
+                continue;
+            QString message = rules.at(r).message;
+            int column = rules.at(r).column;
+            if (message.isEmpty()) {
+                column = wideColumn(row);
+                int width = 0;
+                for (const auto &[c, field] : texts)
+                    if (c == column)
+                        width = table->FieldSize(field);
+                message =
+                    QStringLiteral("标记为红色的行，“%1”不能超过%2个字符！").arg(QuickColumnCaption(column)).arg(width);
+            }
+            if (!focusRow) {
+                focusRow = row;
+                focusColumn = column;
+            }
+            said << message + QStringLiteral("\r\n第%1行“%2”").arg(RowText(row, qcSeq), QuickColumnCaption(column));
         }
-        return Refuse(first->message, firstRow, first->column);
+        Refuse(QString(), focusRow, focusColumn);
+        return TDocResult::Refuse(said.join(QStringLiteral("\r\n")));
     }
 
     // the same date, original number and material twice
     QHash<QString, TdxTreeListNode *> seen;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
-        if (BlankRow(node))
+        if (QuickRowBlank(node))
             continue;
         // the date as a date and the numbers as the generation groups them
         const QString key = RowDate(node, qcDate).toString(Qt::ISODate) + QLatin1Char('!') +

@@ -187,4 +187,19 @@ void MarkRow(TdxTreeListNode *node, bool marked)
     node->setValue(qcState, marked ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+bool QuickRowBlank(TdxTreeListNode *node)
+{
+    for (int column : {qcDate, qcOrgRecNo, qcRecName, qcHandled,    qcInLibRemark, qcEditUser,  qcSupplier,
+                       qcLLR,  qcDepart,   qcLibNo,   qcSite,       qcResNo,       qcResName,   qcSpec,
+                       qcUnt,  qcBrand,    qcResID,   qcSupplierID, qcResRemark,   qcInOutRecNo})
+        if (!RowText(node, column).isEmpty())
+            return false;
+    for (int column : {qcQty, qcPrice}) {
+        bool ok = true;
+        if (RowNumber(node, column, &ok) != 0 || !ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace senvara::exchange

@@ -73,6 +73,11 @@ void FillQuickRow(platform::TdxTreeListNode *node, TQuickDataDetail *record);
 // 金额 := 数量 × 单价, each read as a number and rounded to five places ("0.00000").
 void RecalcQuickAmount(platform::TdxTreeListNode *node);
 
+// A row the user left as it came: none of the cells a user fills (dates, numbers, names, the material, the supplier,
+// the depot, quantities and prices other than 0) holds anything; its kind boxes, 序号 and marks do not count. Such a
+// row is not saved and no check looks at it; any other row is checked, and refused while it has no material.
+bool QuickRowBlank(platform::TdxTreeListNode *node);
+
 // A row is red while its 状态 is -1.
 bool RowMarked(platform::TdxTreeListNode *node);
 void MarkRow(platform::TdxTreeListNode *node, bool marked);

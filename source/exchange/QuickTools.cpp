@@ -1,5 +1,5 @@
-// The worksheet's maintenance tools (QuickDataMan.h): the date shift of a sheet's rows, and the documents of a
-// project that neither the operation log nor any row names, listed and deleted.
+// The worksheet's maintenance tools (QuickDataMan.h): the date shift of a sheet's rows, and the documents bulk entry
+// generated for a project that no row names any more, listed and deleted.
 #include "DB/Engine/IntfDbOp.h"
 #include "exchange/QuickDataMan.h"
 #include "exchange/QuickDataTable.h"
@@ -19,30 +19,6 @@ namespace {
 bool TableThere(db::TIntfDbOp &db, const QString &table)
 {
     return !db.CanDescribeSchema() || db.TableExists(table);
-}
-
-// Neither the operation log nor any row names the number: "NOT EXISTS" keeps a log or row without a number from
-// hiding every document.
-QString Unnamed(const QString &number, const QString &rowColumn)
-{
-    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM TBSYSLOG L WHERE L.DOCNO=") + number +
-           QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM tbQuickDataDetail Q WHERE Q.") + rowColumn +
-           QStringLiteral("=") + number + QStringLiteral(")");
-}
-
-// The module of a stock-in or issue header by its kind and owner-supplied flag.
-TDocModule InModule(int kind, bool partyA)
-{
-    if (partyA)
-        return kind == 2 ? TDocModule::PartyAReturn : TDocModule::PartyAStockIn;
-    return kind == 2 ? TDocModule::ReturnToSupplier : TDocModule::StockIn;
-}
-
-TDocModule OutModule(int kind, bool partyA)
-{
-    if (partyA)
-        return kind == 2 ? TDocModule::PartyAReturnToStore : TDocModule::PartyAIssue;
-    return kind == 2 ? TDocModule::ReturnToStore : TDocModule::Issue;
 }
 
 } // namespace
@@ -110,38 +86,63 @@ toolkit::TSqlFilter TQuickDataMan::ErrorQuery(const QString &proNo) const
     db::TIntfDbOp *db = DbOp();
     if (!db)
         return q;
-    const bool log = TableThere(*db, QStringLiteral("TBSYSLOG"));
-    const auto unnamed = [log](const QString &number, const QString &rowColumn) {
-        return log ? Unnamed(number, rowColumn)
-                   : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tbQuickDataDetail Q WHERE Q.") + rowColumn +
-                         QStringLiteral("=") + number + QStringLiteral(")");
+    const bool directThere = TableThere(*db, QStringLiteral("tbDirectInOut"));
+    const QString direct = QString::fromLatin1(DocModuleRow(TDocModule::DirectInOut).key);
+    // no row of any sheet names the number (in the column the row keeps it in)
+    const auto unnamed = [](const QString &number, const QString &rowColumn) -> QString {
+        return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tbQuickDataDetail Q WHERE Q.") + rowColumn +
+               QStringLiteral("=") + number + QStringLiteral(")");
     };
     QStringList parts;
-    const auto add = [&](const QString &select) {
+    const auto add = [&](const QString &select, const QVariantList &params) {
         parts << select;
-        q.Params << proNo.trimmed();
+        q.Params << params;
     };
-    if (TableThere(*db, QStringLiteral("tbDirectInOut")))
-        add(QStringLiteral(
-                "SELECT D.INOUTNO AS RECNO, '直进直出单' AS DJLX, 'ZJ' AS SRC, 0 AS KIND, 0 AS PARTYAMAT, '' AS "
-                "DIRECTINOUTNO FROM tbDirectInOut D WHERE D.PRONO=?") +
-            unnamed(QStringLiteral("D.INOUTNO"), QStringLiteral("INOUTRECNO")));
-    const QList<std::tuple<QString, QString, QString, QString>> stock = {
-        {QStringLiteral("tbInLib"), QStringLiteral("INLIBNO"), QStringLiteral("入库单"), QStringLiteral("INRECNO")},
-        {QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO"), QStringLiteral("出库单"), QStringLiteral("OUTRECNO")}};
-    for (const auto &[table, column, caption, rowColumn] : stock) {
-        if (!TableThere(*db, table))
+    // a direct in-out document, by the header it was generated as
+    if (directThere)
+        add(QStringLiteral("SELECT D.INOUTNO AS RECNO, '直进直出单' AS DJLX, M.DOCKIND AS DOCKIND, '' AS PAIRNO FROM "
+                           "tbQuickDataDoc M, tbDirectInOut D WHERE M.DOCKIND=? AND D.ID=M.DOCID AND D.PRONO=?") +
+                unnamed(QStringLiteral("D.INOUTNO"), QStringLiteral("INOUTRECNO")),
+            {direct, proNo.trimmed()});
+    struct Table {
+        QString table, column, caption, rowColumn;
+        QList<TDocModule> modules;
+    };
+    const QList<Table> stock = {{QStringLiteral("tbInLib"),
+                                 QStringLiteral("INLIBNO"),
+                                 QStringLiteral("入库单"),
+                                 QStringLiteral("INRECNO"),
+                                 {TDocModule::StockIn, TDocModule::ReturnToSupplier}},
+                                {QStringLiteral("tbOutLib"),
+                                 QStringLiteral("OUTLIBNO"),
+                                 QStringLiteral("出库单"),
+                                 QStringLiteral("OUTRECNO"),
+                                 {TDocModule::Issue, TDocModule::ReturnToStore}}};
+    for (const Table &t : stock) {
+        if (!TableThere(*db, t.table))
             continue;
-        const QString head = QStringLiteral("SELECT H.") + column + QStringLiteral(" AS RECNO, '") + caption +
-                             QStringLiteral("' AS DJLX, '") + (column == QLatin1String("INLIBNO") ? "IN" : "OUT") +
-                             QStringLiteral("' AS SRC, COALESCE(H.KIND,1) AS KIND, COALESCE(H.PARTYAMAT,0) AS "
-                                            "PARTYAMAT, COALESCE(H.DIRECTINOUTNO,'') AS DIRECTINOUTNO FROM ") +
-                             table + QStringLiteral(" H WHERE H.PRONO=?");
-        // what a direct in-out document made goes by that document's number, the rest by its own
-        add(head + QStringLiteral(" AND COALESCE(H.DIRECTINOUTNO,'')<>''") +
-            unnamed(QStringLiteral("H.DIRECTINOUTNO"), QStringLiteral("INOUTRECNO")));
-        add(head + QStringLiteral(" AND COALESCE(H.DIRECTINOUTNO,'')=''") +
-            unnamed(QStringLiteral("H.") + column, rowColumn));
+        const QString head = QStringLiteral("SELECT H.") + t.column + QStringLiteral(" AS RECNO, '") + t.caption +
+                             QStringLiteral("' AS DJLX, M.DOCKIND AS DOCKIND, ");
+        // the stock-in and issue of a generated direct in-out document that is gone
+        if (directThere)
+            add(head + QStringLiteral("M.DOCNO AS PAIRNO FROM tbQuickDataDoc M, ") + t.table +
+                    QStringLiteral(" H WHERE M.DOCKIND=? AND H.DIRECTINOUTNO=M.DOCNO AND H.PRONO=? AND NOT EXISTS "
+                                   "(SELECT 1 FROM tbDirectInOut D WHERE D.INOUTNO=M.DOCNO)") +
+                    unnamed(QStringLiteral("M.DOCNO"), QStringLiteral("INOUTRECNO")),
+                {direct, proNo.trimmed()});
+        // a stock-in, return, issue or return to store of its own
+        QStringList marks;
+        QVariantList params;
+        for (TDocModule module : t.modules) {
+            marks << QStringLiteral("?");
+            params << QString::fromLatin1(DocModuleRow(module).key);
+        }
+        params << proNo.trimmed();
+        add(head + QStringLiteral("'' AS PAIRNO FROM tbQuickDataDoc M, ") + t.table +
+                QStringLiteral(" H WHERE M.DOCKIND IN (") + marks.join(QLatin1Char(',')) +
+                QStringLiteral(") AND H.ID=M.DOCID AND H.PRONO=?") +
+                unnamed(QStringLiteral("H.") + t.column, t.rowColumn),
+            params);
     }
     q.Sql = parts.join(QStringLiteral(" UNION "));
     if (!q.Sql.isEmpty())
@@ -161,41 +162,46 @@ std::unique_ptr<TDataSet> TQuickDataMan::QueryErrors(const QString &proNo)
     return db->OpenQuery(q.Sql, q.Params);
 }
 
-QList<TQuickDocumentRef> TQuickDataMan::ErrorDocuments(const QString &proNo)
+QList<TQuickDocumentRef> TQuickDataMan::ErrorDocuments(const QString &proNo, const QStringList &listed, int *notFound)
 {
     db::TIntfDbOp *db = DbOp();
     const toolkit::TSqlFilter q = ErrorQuery(proNo);
     std::unique_ptr<TDataSet> ds = db && !q.Sql.isEmpty() ? db->OpenQuery(q.Sql, q.Params) : nullptr;
     if (!ds)
         RaiseError(QStringLiteral("查询失败！"));
+    QSet<QString> wanted;
+    for (const QString &number : listed)
+        wanted.insert(number.trimmed().toUpper());
     QList<TQuickDocumentRef> refs;
-    QSet<QString> directs, pairs;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        if (ds->Value(QStringLiteral("SRC")).toString() == QLatin1String("ZJ"))
-            directs.insert(ds->Value(QStringLiteral("RECNO")).toString().trimmed().toUpper());
+    QHash<QString, int> pairs; // a pair's base number -> its ref
+    QSet<QString> found;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString src = ds->Value(QStringLiteral("SRC")).toString();
         const QString number = ds->Value(QStringLiteral("RECNO")).toString().trimmed();
-        const QString direct = ds->Value(QStringLiteral("DIRECTINOUTNO")).toString().trimmed();
-        const int kind = ds->Value(QStringLiteral("KIND")).toInt();
-        const bool partyA = ds->Value(QStringLiteral("PARTYAMAT")).toInt() == 1;
-        if (src == QLatin1String("ZJ")) {
-            refs << TQuickDocumentRef{TDocModule::DirectInOut, number};
-        } else if (!direct.isEmpty()) {
-            // a pair goes with its direct in-out document; the pair of one that is gone goes as a pair
-            if (!directs.contains(direct.toUpper()) && !pairs.contains(direct.toUpper())) {
-                pairs.insert(direct.toUpper());
-                refs << TQuickDocumentRef{TDocModule::DirectInOut, direct, true};
+        if (!wanted.contains(number.toUpper()))
+            continue;
+        found.insert(number.toUpper());
+        const QString pair = ds->Value(QStringLiteral("PAIRNO")).toString().trimmed();
+        if (!pair.isEmpty()) {
+            // the pair's stock-in and issue go together, counted as the two rows they are listed as
+            if (const auto it = pairs.constFind(pair.toUpper()); it != pairs.constEnd()) {
+                ++refs[*it].Listed;
+            } else {
+                pairs.insert(pair.toUpper(), int(refs.size()));
+                refs << TQuickDocumentRef{TDocModule::DirectInOut, pair, true, 1};
             }
-        } else {
-            refs << TQuickDocumentRef{src == QLatin1String("IN") ? InModule(kind, partyA) : OutModule(kind, partyA),
-                                      number};
+            continue;
         }
+        const TDocModuleRow *module = FindDocModule(ds->Value(QStringLiteral("DOCKIND")).toString().trimmed());
+        if (module)
+            refs << TQuickDocumentRef{module->module, number};
     }
+    if (notFound)
+        *notFound = int(wanted.size() - found.size());
     return refs;
 }
 
-TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const TQuickRunHooks &hooks)
+TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const QStringList &listed,
+                                            const TQuickRunHooks &hooks, int *notFound)
 {
     TQuickRunResult result;
     db::TIntfDbOp *db = DbOp();
@@ -203,10 +209,14 @@ TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const TQuickRu
         result.Error = QStringLiteral("请选择一个工程进行查询！");
         return result;
     }
+    if (listed.isEmpty()) {
+        result.Error = QStringLiteral("没有查询出的单据，请先查询！");
+        return result;
+    }
     EnsureQuickTables(*db);
-    // what the query lists when the deletion runs, inside its transaction
+    // of what the list shows, what is still left behind when the deletion runs, inside its transaction
     TQuickGenerator generator(*m_workspace, proNo);
-    return generator.DeleteDocuments([&] { return ErrorDocuments(proNo); }, hooks);
+    return generator.DeleteDocuments([&] { return ErrorDocuments(proNo, listed, notFound); }, hooks);
 }
 
 } // namespace senvara::exchange

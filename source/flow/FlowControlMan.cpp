@@ -256,9 +256,9 @@ void TFlowControlMan::WaitForStockWarning()
     if (!m_warningWatcher.future().isValid())
         return;
     m_warningWatcher.waitForFinished();
-    // The finished signal reaches this thread through its event queue.
+    // The finished signal reaches this thread through the watcher's own events, delivered here: no other event is
+    // handled meanwhile.
     QCoreApplication::sendPostedEvents(&m_warningWatcher);
-    QCoreApplication::processEvents();
 }
 
 void TFlowControlMan::CheckStockWarnings(const QList<TStockWarning> &rows)

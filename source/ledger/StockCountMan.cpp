@@ -2,15 +2,13 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
-#include "platform/core/MessageBoxes.h"
-#include "shell/DocumentMan.h"
 #include "ledger/PriceInfoForms.h"
 #include "ledger/StockPickers.h"
 #include "ledger/StockPosting.h"
 #include "ledger/StockRebuild.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "platform/core/MessageBoxes.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/LongRun.h"
 
 namespace senvara::ledger {
 
@@ -74,8 +72,27 @@ void TStockCountMan::ShowProgress(const QString &text, bool visible)
 {
     if (m_progress)
         m_progress(text, visible);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // the run's window says it too, and paints (no event is handled inside the ledger's transactions)
+    if (toolkit::TLongRun *run = toolkit::TLongRun::Current()) {
+        if (visible && !text.isEmpty())
+            run->SetInfo(text);
+        toolkit::TLongRun::Poll();
+    }
 }
+
+namespace {
+
+// The ledger's long operations as long runs (toolkit/LongRun.h): one transaction each, so they cannot stop part
+// way; the window comes once the run takes a moment.
+std::unique_ptr<toolkit::TLongRun> LedgerRun()
+{
+    auto run = std::make_unique<toolkit::TLongRun>(QStringLiteral("重新计算库存"),
+                                                   QStringLiteral("正在计算，可能需要较长时间，请稍候....."), -1, 300);
+    run->SetCancellable(false);
+    return run;
+}
+
+} // namespace
 
 TProgressCallback TStockCountMan::ProgressSink()
 {
@@ -101,7 +118,9 @@ bool TStockCountMan::RecalculateBatchStock(const QString &proNo)
     if (!db)
         return false;
     QString error;
+    std::unique_ptr<toolkit::TLongRun> run = LedgerRun();
     const bool ok = RecalculateLedger(*db, proNo, ProgressSink(), &error);
+    run.reset();
     return Report(ok, error, QStringLiteral("完成!"));
 }
 
@@ -111,7 +130,9 @@ bool TStockCountMan::Rebuild(const std::function<bool(db::TIntfDbOp &db, QString
     if (!db)
         return false;
     QString error;
+    std::unique_ptr<toolkit::TLongRun> run = LedgerRun();
     const bool ok = rebuild(*db, &error);
+    run.reset();
     return Report(ok, error, QStringLiteral("成功!"));
 }
 
@@ -145,6 +166,7 @@ bool TStockCountMan::RebuildProjectStockForProject(const QString &proNo)
 void TStockCountMan::ConvertInLibToBatchStock()
 {
     // Guarded by a right and a question, one transaction and a log row; it tells the user the outcome itself.
+    const std::unique_ptr<toolkit::TLongRun> run = LedgerRun();
     ledger::ConvertInLibToBatchStock(Workspace(), ProgressSink());
 }
 

@@ -2,7 +2,6 @@
 
 #include "DB/Engine/InstAdoOp.h"
 #include "middleware/DataSetImage.h"
-#include "middleware/FetchProgressFrm.h"
 #include "middleware/Plugins.h"
 #include "middleware/Reconnector.h"
 #include "middleware/SystemHelpers.h"
@@ -11,6 +10,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
+#include "toolkit/LongRun.h"
 #include "util/DesHex.h"
 #include "util/PathUtils.h"
 #include "util/SqlErrorLog.h"
@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace senvara::middleware {
 
@@ -553,10 +554,19 @@ std::unique_ptr<TDataSet> TInstMiddlewareOp::Query(TDBAccessor &accessor, const 
     if (accessor.LastErrorCode() != QLatin1String("0206104") ||
         !accessor.LastErrorText().contains(QLatin1String("dataset too large")))
         return nullptr;
-    // Too large for one piece: page by page, with the progress window.
+    // Too large for one piece: page by page, as a long run (toolkit/LongRun.h) whose 取消 stops the fetch.
     fillParams();
-    TFetchProgressForm progress;
-    progress.AttachAccessor(&accessor);
+    std::unique_ptr<toolkit::TLongRun> run;
+    accessor.OnDatasetFetchProgress = [&](int allPages, int currentPage) {
+        if (!run) {
+            run = std::make_unique<toolkit::TLongRun>(QStringLiteral("读取数据进度"), QStringLiteral("正在读取数据……"),
+                                                      allPages);
+            run->OnCancel = [&accessor] { accessor.CancelFetch(); };
+        }
+        run->SetMaximum(allPages);
+        run->Step(currentPage);
+    };
+    const auto detach = qScopeGuard([&accessor] { accessor.OnDatasetFetchProgress = nullptr; });
     try {
         ok = accessor.CreateDataSetByPages(named, m_timings.fetchPageSize, *ds);
     } catch (const EAccessorError &) {
@@ -588,10 +598,8 @@ std::unique_ptr<TDataSet> TInstMiddlewareOp::DoOpenQuery(const QString &sql, con
             const QString code = a.LastErrorCode(), text = a.LastErrorText();
             util::LogSqlError(QStringLiteral("OpenQuery"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
-            if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes) {
-                QCoreApplication::processEvents();
+            if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes)
                 continue;
-            }
         }
         AskRetry = true;
         RaiseFailure(a, QStringLiteral("OpenQuery"), sql);
@@ -644,10 +652,8 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
             const QString code = a.LastErrorCode(), text = a.LastErrorText();
             util::LogSqlError(QStringLiteral("FetchDataPage"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
-            if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes) {
-                QCoreApplication::processEvents();
+            if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes)
                 continue;
-            }
         }
         RaiseFailure(a, QStringLiteral("FetchDataPage"), sql);
     }
@@ -717,6 +723,7 @@ int TInstMiddlewareOp::DoBeginTrans()
                                  code + QLatin1Char(':') + text);
         }
         m_transFailed = false;
+        NoteTransactionThread();
         Succeeded();
     }
     return ++m_transLevel;

@@ -1,6 +1,9 @@
 #include "middleware/SystemHelpers.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/UiGuard.h"
+#include "toolkit/LongRun.h"
 #include "util/PathUtils.h"
 
 #include <QCoreApplication>
@@ -109,14 +112,29 @@ bool WaitWithMessagesUntil(const std::function<bool()> &done, int ms, int stepMs
         return false;
     QElapsedTimer clock;
     clock.start();
+    const int step = std::max(1, std::min(stepMs, ms));
+    toolkit::TLongRun *run = toolkit::TLongRun::Current();
+    if (db::TIntfDbOp::TransactionOpenHere() || (run && run->Window())) {
+        // inside a transaction of this thread no event is handled at all (the replies come on the connection's
+        // own threads); inside a long run whose window is up, the run's step is the only place events are
+        // handled: its window paints and its 取消 is read, nothing else takes input or starts
+        while (!done() && clock.elapsed() < ms) {
+            toolkit::TLongRun::Poll();
+            QThread::msleep(ulong(std::min<qint64>(step, std::max<qint64>(1, ms - clock.elapsed()))));
+        }
+        return done();
+    }
     QEventLoop loop;
-    QTimer step;
-    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         if (done() || clock.elapsed() >= ms)
             loop.quit();
     });
-    step.start(std::max(1, std::min(stepMs, ms)));
-    loop.exec();
+    timer.start(step);
+    // the connection's sockets and timers go on; the user's input waits until the reply is in, and no command
+    // starts meanwhile (a timer's among them): nothing runs beside the exchange under way
+    const platform::TRunEventsScope nothingElse;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return done();
 }
 

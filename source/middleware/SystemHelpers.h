@@ -18,7 +18,10 @@ bool IsIPv4Address(const QString &text);
 bool ResolveHostAddress(const QString &hostName, QString &address);
 // An interface other than loopback is up, running and has an address.
 bool IsInternetConnected();
-// Processes the application's events until ms milliseconds have passed (main thread only); 0 returns at once.
+// Processes the application's events until ms milliseconds have passed (main thread only); 0 returns at once. The
+// user's input stays queued meanwhile and no guarded entry point runs (platform::TRunEventsScope). Inside a
+// transaction of this thread no event is handled (the wait only sleeps); inside a long run whose window is up the
+// run's step handles them (toolkit/LongRun.h: its window alone takes input, 取消 among it).
 void WaitWithMessages(int ms);
 // Processes events until done() holds or ms milliseconds have passed, looking every stepMs; done()'s last value.
 bool WaitWithMessagesUntil(const std::function<bool()> &done, int ms, int stepMs = 10);

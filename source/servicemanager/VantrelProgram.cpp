@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStringDecoder>
-#include <QThread>
 #include <QUdpSocket>
 #include <csignal>
 #include <cstdio>
@@ -114,12 +113,11 @@ bool SendControlCommand(const TVantrelSettings &settings, TControlCommand comman
 {
     if (settings.passwordState != TPasswordState::Ok || settings.socketPort == 0)
         return false;
+    // A datagram leaves in the call itself (the socket keeps no buffer to flush): this one-shot sender of the command
+    // line is no long run, has no window and handles no event.
     QUdpSocket socket;
     socket.writeDatagram(BuildControlRequest(settings.saPassword, settings.scrambleKey, CommandName(command)),
                          QHostAddress::LocalHost, quint16(settings.socketPort));
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
-    QCoreApplication::processEvents();
     return true;
 }
 

@@ -2,15 +2,12 @@
 
 #include "DB/Engine/InstAdoOp.h"
 #include "platform/core/MessageBoxes.h"
+#include "toolkit/LongRun.h"
 #include "util/PathUtils.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QThread>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -37,39 +34,22 @@ QString Quoted(const QString &text)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// Runs work on a worker thread while a busy progress dialog keeps the window painted (input to other windows
-// is blocked until it ends). work must not touch widgets or the main thread's connection.
+// Runs work on a worker thread as a long run (toolkit/LongRun.h): the run's window keeps painting and takes the
+// input; it cannot be cancelled part way. work must not touch widgets or the main thread's connection.
 bool RunWithProgress(const QString &label, const std::function<bool(QString *)> &work, QString *error)
 {
     bool ok = false;
     QString reason;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            ok = work(&reason);
-        } catch (const std::exception &e) {
-            ok = false;
-            reason = QString::fromUtf8(e.what());
-        } catch (...) {
-            ok = false;
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    std::unique_ptr<QProgressDialog> progress;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        progress = std::make_unique<QProgressDialog>(label, QString(), 0, 0, QApplication::activeWindow());
-        progress->setWindowTitle(QStringLiteral("提示"));
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setCancelButton(nullptr);
-        progress->setMinimumDuration(0);
-        progress->setValue(0);
-        progress->show();
+    toolkit::TLongRun run(QStringLiteral("提示"), label);
+    run.SetCancellable(false);
+    try {
+        toolkit::RunOffTheWindow(run, [&] { ok = work(&reason); });
+    } catch (const std::exception &e) {
+        ok = false;
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        ok = false;
     }
-    thread->start();
-    loop.exec(); // the worker's end is queued to this loop, so it cannot be missed
-    thread->wait();
-    if (progress)
-        progress->close();
     if (error)
         *error = reason;
     return ok;

@@ -9,14 +9,12 @@
 #include "toolkit/ExportColumns.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/GridStream.h"
+#include "toolkit/LongRun.h"
 #include "util/Variants.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QWidget>
 #include <cmath>
 
@@ -119,7 +117,7 @@ bool IsBlankCell(const QVariant &v)
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-// The exports' progress dialog: shown only after a moment, cancels the export on request.
+// The exports' progress: the long run's window (LongRun.h), shown only after a moment, cancels the export on request.
 class ExportProgress {
 public:
     explicit ExportProgress(TExportToExcel &exporter)
@@ -127,24 +125,15 @@ public:
         exporter.OnProgress = [this](qint64 done, qint64 total) {
             if (total < kProgressThreshold)
                 return true;
-            if (!m_dialog) {
-                m_dialog = new QProgressDialog(QStringLiteral("正在导出Excel文件…"), QStringLiteral("取消"), 0, 1000,
-                                               QApplication::activeWindow());
-                m_dialog->setWindowTitle(QStringLiteral("导出Excel"));
-                m_dialog->setWindowModality(Qt::WindowModal);
-                m_dialog->setMinimumDuration(500);
-                m_dialog->setAutoClose(false);
-                m_dialog->setAutoReset(false);
-            }
-            m_dialog->setValue(int(std::min<qint64>(1000, done * 1000 / std::max<qint64>(1, total))));
-            QCoreApplication::processEvents();
-            return !m_dialog->wasCanceled();
+            if (!m_run)
+                m_run = std::make_unique<TLongRun>(QStringLiteral("导出Excel"), QStringLiteral("正在导出Excel文件…"),
+                                                   1000, 500);
+            return m_run->Step(int(std::min<qint64>(1000, done * 1000 / std::max<qint64>(1, total))));
         };
     }
-    ~ExportProgress() { delete m_dialog; }
 
 private:
-    QPointer<QProgressDialog> m_dialog;
+    std::unique_ptr<TLongRun> m_run;
 };
 
 enum class EntryKind { Grid, Rows, DataSet };
@@ -163,8 +152,11 @@ bool RunEntry(const QString &proposedTitle, const std::function<bool(TExportToEx
         return false;
     }
     TExportToExcel exporter;
-    ExportProgress progress(exporter);
-    const bool ok = run(exporter, target);
+    bool ok = false;
+    {
+        ExportProgress progress(exporter);
+        ok = run(exporter, target);
+    }
     if (ok) {
         HintBox(renamed ? QStringLiteral("导出成功\n文件已保存为：%1").arg(QDir::toNativeSeparators(target))
                         : QStringLiteral("导出成功"));

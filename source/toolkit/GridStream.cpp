@@ -9,11 +9,13 @@
 #include "platform/grid/RowStore.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridDecimal.h"
+#include "toolkit/LongRun.h"
 #include "util/SqlErrorLog.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <algorithm>
 #include <atomic>
 
@@ -76,8 +78,7 @@ public:
         db::TBackgroundRead::TStatement statement = db::TBackgroundRead::Whole;
         int part = 0;
         bool appended = false, rewritten = false, screenFull = false;
-        while (!(screenFull = screen >= 0 && m_store->rowCount() >= screen) &&
-               m_read->Take(batch, &statement, &part)) {
+        while (!(screenFull = screen >= 0 && m_store->rowCount() >= screen) && m_read->Take(batch, &statement, &part)) {
             const qsizetype rows = batch.Rows();
             if (rows == 0)
                 continue;
@@ -399,7 +400,17 @@ void FillNodeFromRow(const platform::TDataSet &row, platform::TdxTreeListNode *n
 
 bool WaitForWholeRows(TdxTreeList *grid, const QString &what)
 {
-    if (!platform::WaitForRows(grid))
+    QPointer<TdxTreeList> g(grid);
+    if (g && g->isStreaming()) {
+        // the rest of the rows come in as a long run (LongRun.h): the user watches, or stops the list as its 停止 does
+        TLongRun run(QStringLiteral("读取列表"), QStringLiteral("列表还在读取，请稍候……"));
+        run.OnCancel = [g] {
+            if (g)
+                g->stopRows();
+        };
+        run.WaitUntil([&g] { return !g || !g->isStreaming(); }, 1);
+    }
+    if (!g)
         return false;
     if (!grid->rowsStopped())
         return true;

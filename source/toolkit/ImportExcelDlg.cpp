@@ -10,6 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
+#include "toolkit/LongRun.h"
 #include "util/PathUtils.h"
 #include "util/Variants.h"
 
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSet>
 #include <QShowEvent>
@@ -585,26 +584,16 @@ bool TImportExcelForm::OpenFile(const QString &fileName)
     QString error;
     bool ok;
     {
-        QPointer<QProgressDialog> progress;
+        // a file that takes a while to read shows the long run's window (LongRun.h) and can be stopped
+        TLongRun run(QStringLiteral("导入Excel"), QStringLiteral("正在读取文件…"), 1000, 800);
         sheet::ReadOptions options;
         options.progress = [&](qint64 done, qint64 total) {
-            if (!progress) {
-                progress = new QProgressDialog(QStringLiteral("正在读取文件…"), QStringLiteral("取消"), 0, 1000, this);
-                progress->setWindowModality(Qt::WindowModal);
-                progress->setMinimumDuration(800);
-                progress->setAutoReset(false);
-                progress->setAutoClose(false);
-            }
-            if (total > 0)
-                progress->setValue(int(std::min<qint64>(1000, done * 1000 / total)));
-            QCoreApplication::processEvents();
-            return !progress->wasCanceled();
+            return run.Step(total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : run.Position());
         };
         if (IsCsvFile(fileName))
             ok = loadCsv(fileName, *book, error);
         else
             ok = sheet::ReadWorkbook(fileName, *book, &error, options);
-        delete progress;
     }
     if (!ok || book->sheets.empty()) {
         ShowLoadError(error, IsCsvFile(fileName));
@@ -781,18 +770,9 @@ void TImportExcelForm::acGetExecute()
     QList<qint64> appended;
     QStringList failedRows;
     int failedCount = 0;
-    QPointer<QProgressDialog> progress;
-    if (rows > kProgressThreshold) {
-        progress = new QProgressDialog(QStringLiteral("正在导入数据…"), QStringLiteral("取消"), 0, rows, this);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-    }
-    struct ProgressDeleter {
-        QPointer<QProgressDialog> &p;
-        ~ProgressDeleter() { delete p; }
-    } progressDeleter{progress};
+    std::unique_ptr<TLongRun> progress;
+    if (rows > kProgressThreshold)
+        progress = std::make_unique<TLongRun>(QStringLiteral("导入Excel"), QStringLiteral("正在导入数据…"), rows, 500);
 
     m_data->DisableControls();
     struct Enable {
@@ -824,10 +804,8 @@ void TImportExcelForm::acGetExecute()
             continue;
         }
         if (progress && (r & 255) == 0) {
-            progress->setValue(r);
-            QCoreApplication::processEvents();
-            if (progress->wasCanceled()) {
-                delete progress;
+            if (!progress->Step(r)) {
+                progress.reset();
                 if (AskBox(
                         QStringLiteral("导入已取消，已读入%1条记录。\n是否保留已读入的记录？").arg(appended.size())) ==
                     mrNo) {

@@ -11,9 +11,12 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/MainForm.h"
+#include "support/LongRunProbe.h"
 #include "support/ProgramFixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -78,7 +81,14 @@ TEST_P(CloudProgramTest, ACloudCategoryIsBroughtIntoTheLibrary)
         if (!Shots().isEmpty())
             w.grab().save(QDir(Shots()).filePath(QStringLiteral("cloud-materials.png")));
         p.Messages().AnswerWhenText(QStringLiteral("导入本地材料库"), platform::mrYes);
+        // a long run: the cloud window and the main window tried at every step take nothing
+        QList<testenv::LongRunProbe::Try> tries = testenv::LongRunProbe::MainWindowTries();
+        tries << testenv::LongRunProbe::Try{w.tlResIndexView->findChild<QAbstractItemView *>()->viewport()};
+        testenv::LongRunProbe probe(tries);
         EXPECT_TRUE(p.Click(&w, QStringLiteral("导入当前分类的全部材料")));
+        EXPECT_GT(probe.Tries(), 0);
+        EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+        EXPECT_EQ(probe.EventsInTransactions(), 0);
         w.reject();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("mnuCloudMat")));

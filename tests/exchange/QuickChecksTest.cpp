@@ -42,8 +42,15 @@ const QList<CheckCase> &CheckCases()
          "标记为红色的行，仓库编号不存在，请重新选择仓库！", "第2行“仓库编号”"},
         {"NoOriginalNumber", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcOrgRecNo, " "); },
          "标记为红色的行，请输入原始单号！", "第2行“原始单号”"},
-        {"NoSupplierForAStockIn", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcSupplierID, ""); },
+        {"NoSupplierForAStockIn",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcSupplier, "");
+             n->setValue(qcSupplierID, "");
+         },
          "标记为红色的行，请选择供应商！", "第2行“供应商”"},
+        // a name that was typed or imported and never matched: the remedy is named
+        {"SupplierNameNotMatched", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcSupplierID, ""); },
+         "标记为红色的行，供应商没有对应到供应商信息，请点“对应供应商”或重新选择供应商！", "第2行“供应商”"},
         {"UnknownSupplier", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcSupplierID, "NOSUCHSUPPLIER"); },
          "标记为红色的行，供应商不存在，请重新选择供应商！", "第2行“供应商”"},
         {"SupplierNameTypedOverTheChosenOne",
@@ -54,7 +61,39 @@ const QList<CheckCase> &CheckCases()
              n->setValue(qcCKD, true);
              n->setValue(qcLLR, "");
          },
-         "标记为红色的行，请选择领料人、领料部门！", "第2行“领料人”"},
+         "标记为红色的行，请选择领料人！", "第2行“领料人”"},
+        // the issue's module needs who took the material: a department alone would pass here and fail there
+        {"DepartmentOnlyForAnIssue",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcCKD, true);
+             n->setValue(qcLLR, "");
+             n->setValue(qcDepart, Seed::Department);
+         },
+         "标记为红色的行，请选择领料人！", "第2行“领料人”"},
+        {"NoHandlerForAStockIn", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcHandled, ""); },
+         "标记为红色的行，请选择经办人！", "第2行“经办人”"},
+        {"NoHandlerForAReturnToStore",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcRKD, false);
+             n->setValue(qcCKD, true);
+             n->setValue(qcQty, -2.0);
+             n->setValue(qcHandled, "");
+         },
+         "标记为红色的行，请选择经办人！", "第2行“经办人”"},
+        // a row with data and no material is no blank row: it is refused, not dropped
+        {"DataRowWithoutMaterial",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             for (int c : {qcResID, qcResNo, qcResName, qcSpec, qcUnt})
+                 n->setValue(c, "");
+         },
+         "标记为红色的行，需要重新从材料库选择！", "第2行“材料编号”"},
+        {"MaterialNameTypedNotChosen",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcResID, "");
+             n->setValue(qcResNo, "");
+             n->setValue(qcResName, "钢管");
+         },
+         "标记为红色的行，需要重新从材料库选择！", "第2行“材料编号”"},
         {"QuantityNoNumber", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcQty, "十吨"); },
          "标记为红色的行，数量必须是数字！", "第2行“数量”"},
         {"QuantityZero", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcQty, 0.0); },
@@ -124,6 +163,58 @@ TEST_P(QuickChecks, AFaultIsRefusedWithItsRowAndColumnAndNothingIsSaved)
     EXPECT_EQ(sheet.Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 0);
     EXPECT_TRUE(sheet.man().Editing());
 }
+
+class QuickSheetChecks : public QuickFixture {};
+
+// Every rule some row fails says so once, with its remedy, its first row and column, in the order of the rules; the
+// rows of all of them are red.
+TEST_P(QuickSheetChecks, EveryFailingRuleSaysWhatToDoAtOnce)
+{
+    sheet().StartSheet({
+        {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+        {"", "P002", Seed::Cement, 20, 450, "R"},
+        {"2024-03-05", "P003", Seed::RoundBar, 5, 3900, "R"},
+        {"", "P004", Seed::Rebar, 5, 4000, "R"},
+    });
+    // the third row's supplier typed as a name the register does not hold, never matched
+    rows().item(2)->setValue(qcSupplier, QStringLiteral("华东建材"));
+    rows().item(2)->setValue(qcSupplierID, QString());
+    const document::TDocResult r = sheet().Save();
+    ASSERT_FALSE(r.IsDone());
+    EXPECT_EQ(r.text, QStringLiteral("标记为红色的行，请输入日期！\r\n第2行“日期”\r\n"
+                                     "标记为红色的行，供应商没有对应到供应商信息，请点“对应供应商”或重新选择供应商！"
+                                     "\r\n第3行“供应商”"));
+    EXPECT_EQ((QList<bool>{RowMarked(rows().item(0)), RowMarked(rows().item(1)), RowMarked(rows().item(2)),
+                           RowMarked(rows().item(3))}),
+              (QList<bool>{false, true, true, true}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 0);
+}
+
+// A row the user left as it came (Enter after the last cell adds one) is not saved and no check looks at it; a row
+// with anything typed in it is a row.
+TEST_P(QuickSheetChecks, OnlyRowsLeftAsTheyCameArePassedOver)
+{
+    sheet().StartSheet({
+        {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+        {"2024-03-05", "P002", Seed::Cement, 20, 450, "R"},
+    });
+    man().AddRow();
+    ASSERT_EQ(rows().count(), 3);
+    ASSERT_TRUE(sheet().Save().IsDone());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 2);
+
+    // a copy of a row (新增复制行) keeps its date and supplier but not its material: refused with its row
+    ASSERT_TRUE(man().FocusedSheet());
+    man().SetEditState(qsAlter);
+    rows().setFocusedNode(rows().item(1));
+    ASSERT_NE(man().AddCopyRow(false), nullptr);
+    const document::TDocResult r = sheet().Save();
+    EXPECT_EQ(r.text, QStringLiteral("标记为红色的行，需要重新从材料库选择！\r\n第3行“材料编号”"));
+    EXPECT_TRUE(RowMarked(rows().item(2)));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QuickSheetChecks, testenv::AllBackends(), testenv::BackendName);
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, CheckCase>> &info)
 {

@@ -53,6 +53,10 @@ TEST_P(QuickGenerate, EveryKindOfRowBecomesItsModulesDocumentAndPostsItsStock)
         20);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut WHERE INOUTNO='YHZJZC20240305001'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO='YHZJZC20240305001'")), 1);
+    // the direct in-out document's stock-in takes a batch of the row's date, after the first group's
+    EXPECT_EQ(
+        app().Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO='YHZJZC20240305001'")).toString(),
+        QStringLiteral("20240305002"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO='YHTH20240306001'")).toInt(), 2);
     EXPECT_EQ(
         app().Value(QStringLiteral("SELECT QUANTITY FROM tbInLibDetail WHERE INLIBNO='YHTH20240306001'")).toDouble(),
@@ -113,6 +117,121 @@ TEST_P(QuickGenerate, AGroupAModuleRefusesLeavesNothingAndNamesItsRow)
     EXPECT_EQ(second.Done, 1);
     EXPECT_DOUBLE_EQ(Stock(Seed::RoundBar), 0);
     EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// One transaction per group: the stock-in is saved first, the issue after it is refused (no round bar in stock),
+// and the stock-in goes back with it: no document, number, batch, mark or stock of the group stays.
+TEST_P(QuickGenerate, ASecondDocumentRefusedTakesTheFirstBackWithIt)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-05", "P001", Seed::RoundBar, 5, 3900, "C"},
+                          })
+                    .IsDone());
+    const int numbers = Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO"));
+    const TQuickRunResult r = Generate();
+    EXPECT_EQ(r.Done, 0);
+    ASSERT_EQ(r.Failures.size(), 1);
+    EXPECT_EQ(r.Failures.first().Rows, QList<int>{2});
+    EXPECT_TRUE(r.Failures.first().Message.startsWith(QStringLiteral("第2行（领料出库单）：")))
+        << r.Failures.first().Message.toStdString();
+    for (const char *table : {"tbInLib", "tbInLibDetail", "tbOutLib", "tbOutLibDetail", "tbQuickDataDoc"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)), 0) << table;
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")), numbers);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1 OR INRECNO<>''")), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// A negative 生成出库 row is a return to store ("FK"), a negative 生成入库 row a return to the supplier ("TH"): both
+// generated through their modules (the return takes the batch its material was issued from) and removed again.
+TEST_P(QuickGenerate, ReturnsToStoreAndToTheSupplierAreGeneratedAndRemoved)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-01", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-02", "P002", Seed::Rebar, 5, 4000, "C"},
+                              {"2024-03-03", "P003", Seed::Rebar, -2, 4000, "C"},
+                              {"2024-03-04", "P004", Seed::Rebar, -1, 4000, "R"},
+                          })
+                    .IsDone());
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 4);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbOutLib WHERE OUTLIBNO='YHFK20240303001'")).toInt(), 2);
+    EXPECT_EQ(
+        app().Rows(QStringLiteral("SELECT QUANTITY, BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO='YHFK20240303001'")),
+        (QList<QVariantList>{{2.0, QStringLiteral("20240301001")}}));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO='YHTH20240304001'")).toInt(), 2);
+    EXPECT_EQ(StoredRow(app(), 3).mid(0, 3), (QStringList{"1", "", "YHFK20240303001"}));
+    EXPECT_EQ(StoredRow(app(), 4).mid(0, 2), (QStringList{"1", "YHTH20240304001"}));
+    // 10 in, 5 out, 2 back, 1 back to the supplier
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 6);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+
+    const TQuickRunResult removed = Remove();
+    EXPECT_TRUE(removed.Failures.isEmpty())
+        << (removed.Failures.isEmpty() ? "" : removed.Failures.first().Message.toStdString());
+    for (const char *table : {"tbInLib", "tbOutLib", "tbOutLibDetail", "tbQuickDataDoc"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)), 0) << table;
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'YH%'")), 0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// "数量负数不处理": the negative rows are neither written nor marked, a group of them alone is no group, and what
+// the positive rows of a group post is all the stock moves.
+TEST_P(QuickGenerate, NegativeRowsLeftOutAreNeitherWrittenNorMarked)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-05", "P001", Seed::Cement, -2, 450, "R"},
+                              {"2024-03-06", "P002", Seed::Rebar, 3, 4000, "C"},
+                              {"2024-03-06", "P002", Seed::Cement, -1, 450, "C"},
+                              {"2024-03-07", "P003", Seed::Cement, -4, 450, "R"},
+                          })
+                    .IsDone());
+    man().Options.SkipNegative = true;
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(app().Rows(QStringLiteral("SELECT INLIBNO, KIND FROM tbInLib")),
+              (QList<QVariantList>{{QStringLiteral("YHRK20240305001"), 1}}));
+    EXPECT_EQ(app().Rows(QStringLiteral("SELECT OUTLIBNO, KIND FROM tbOutLib")),
+              (QList<QVariantList>{{QStringLiteral("YHCK20240306001"), 1}}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail")), 1);
+    QList<int> marked;
+    for (const QVariantList &row :
+         app().Rows(QStringLiteral("SELECT SEQ FROM tbQuickDataDetail WHERE SCDJ=1 ORDER BY SEQ")))
+        marked << row.value(0).toInt();
+    EXPECT_EQ(marked, (QList<int>{1, 3}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'YHTH%' OR RECNO LIKE 'YHFK%'")), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 7);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 0);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// A row names a document that is there but not where its module looks for the sheet's (its header moved to another
+// project): the removal is refused for it, the row stays generated and the document with it.
+TEST_P(QuickGenerate, ADocumentItsModuleDoesNotFindIsNotCountedRemoved)
+{
+    ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PRONO=? WHERE INLIBNO='YHRK20240305001'"),
+                                   {Seed::OtherProNo}));
+    const TQuickRunResult r = Remove();
+    EXPECT_EQ(r.Done, 0);
+    ASSERT_EQ(r.Failures.size(), 1);
+    EXPECT_TRUE(r.Failures.first().Message.contains(QStringLiteral("找不到此单据")))
+        << r.Failures.first().Message.toStdString();
+    EXPECT_EQ(r.Documents, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
+    EXPECT_EQ(StoredRow(app(), 1).mid(0, 2), (QStringList{"1", "YHRK20240305001"}));
+    // a document that is gone is nothing to remove: the row is set free
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("DELETE FROM tbInLib")));
+    const TQuickRunResult gone = Remove();
+    EXPECT_TRUE(gone.Failures.isEmpty());
+    EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 0);
 }
 
 TEST_P(QuickGenerate, AModulesQuestionIsPutOnceAndItsAnswerHoldsForTheRun)
@@ -233,16 +352,18 @@ TEST_P(QuickGenerate, RemovalTakesTheDocumentsBackThroughTheirModules)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO='YHRK20240305001'")), 1);
 }
 
+// The stock of a sheet's stock-in was taken by another sheet's issue: deleting the stock-in would leave its batch
+// below 0 while that issue stands, which the stock-in's module refuses, naming the issue, without a question; the
+// row keeps its mark and its document.
 TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
 {
-    ASSERT_TRUE(SaveSheet({
-                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
-                              {"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"},
-                          })
-                    .IsDone());
+    ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
     ASSERT_TRUE(Generate().Failures.isEmpty());
-    // the stock-in comes first: deleting it would leave its batch below 0 while the issue stands, which the
-    // stock-in's module refuses, naming the issue, without a question
+    QuickSheet other(app());
+    ASSERT_TRUE(other.SaveSheet({{"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"}}).IsDone());
+    ASSERT_TRUE(other.Generate().Failures.isEmpty());
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 1);
+
     const TQuickRunResult r = Remove(false);
     ASSERT_EQ(r.Failures.size(), 1);
     EXPECT_EQ(r.Failures.first().Rows, QList<int>{1});
@@ -250,10 +371,28 @@ TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
     EXPECT_TRUE(r.Failures.first().Message.contains(QStringLiteral("小于0")))
         << r.Failures.first().Message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 2);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
+// A sheet's documents go last first: an issue that took stock from an earlier row's stock-in goes before it.
+TEST_P(QuickGenerate, ASheetIsRemovedLastGroupFirst)
+{
+    ASSERT_TRUE(SaveSheet({
+                              {"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                              {"2024-03-06", "P002", Seed::Rebar, 8, 4000, "C"},
+                          })
+                    .IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    const TQuickRunResult r = Remove(false);
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
-    EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 1);
-    EXPECT_EQ(StoredRow(app(), 2).value(0).toInt(), 0);
-    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
     EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 

@@ -167,8 +167,8 @@ TEST_P(QuickSheets, DocumentsNothingNamesAreListedAndDeletedThroughTheirModules)
         found << listed->Value(QStringLiteral("RECNO")).toString() + QLatin1Char(' ') +
                      listed->Value(QStringLiteral("DJLX")).toString();
     found.sort();
-    EXPECT_EQ(found, (QStringList{"YHRK20240305001 入库单", "YHZJZC20240305001 直进直出单",
-                                  "YHZJZC20240305001_IN 入库单", "YHZJZC20240305001_OUT 出库单"}));
+    // a direct in-out document is listed once, its stock-in and issue go with it: the list counts what 删除 takes
+    EXPECT_EQ(found, (QStringList{"YHRK20240305001 入库单", "YHZJZC20240305001 直进直出单"}));
     EXPECT_TRUE(man().QueryErrors(Seed::OtherProNo)->IsEmpty());
 
     // the deletion shows its progress document by document; cancelled after the first, it deletes nothing
@@ -178,13 +178,14 @@ TEST_P(QuickSheets, DocumentsNothingNamesAreListedAndDeletedThroughTheirModules)
         steps << position << maximum;
         return position < 1;
     };
-    const TQuickRunResult cancelled = man().DeleteErrors(Seed::ProNo, stop);
+    const QStringList shown = {QStringLiteral("YHRK20240305001"), QStringLiteral("YHZJZC20240305001")};
+    const TQuickRunResult cancelled = man().DeleteErrors(Seed::ProNo, shown, stop);
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_EQ(steps, (QList<int>{0, 2, 1, 2}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 3);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut")), 1);
 
-    const TQuickRunResult r = man().DeleteErrors(Seed::ProNo, {});
+    const TQuickRunResult r = man().DeleteErrors(Seed::ProNo, shown, {});
     EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
     EXPECT_EQ(r.Documents, 2);
     EXPECT_TRUE(man().QueryErrors(Seed::ProNo)->IsEmpty());

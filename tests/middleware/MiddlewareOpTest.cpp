@@ -153,15 +153,30 @@ TEST_F(MiddlewareOpTest, AnUnansweredQueryAsksToReadAgainUnlessTheCallerSaysNot)
     EXPECT_TRUE(presenter->OfKind(TMessageKind::Ask).isEmpty());
     EXPECT_TRUE(op->AskRetry);
 
-    // "是": the fault is gone by then, and the same query is read again
+    // "是": the node answers again by the time the user answers, and the same query is read again (no event is
+    // handled between the question and the next read)
     int asked = 0;
     presenter->AnswerWhenText(QStringLiteral("是否重新读取"), mrYes);
     op->OnStateNotify = nullptr;
-    QTimer::singleShot(1500, [&] {
+    struct NodeBackWhenAsked : TMessagePresenter {
+        TMessagePresenter *next = nullptr;
+        std::function<void()> back;
+        int Message(const TMessageRequest &request) override
+        {
+            if (request.text.contains(QStringLiteral("是否重新读取")))
+                back();
+            return next->Message(request);
+        }
+        std::optional<QString> Input(const TMessageRequest &r) override { return next->Input(r); }
+        std::optional<QString> SelectFile(const TMessageRequest &r) override { return next->SelectFile(r); }
+    } hook;
+    hook.back = [&] {
         ++asked;
         peer().setTaskFault(MiddlewarePeer::TaskFault::None);
-    });
+    };
+    hook.next = SetMessagePresenter(&hook);
     auto ds = op->OpenQuery(QStringLiteral("SELECT * FROM ITEMS"));
+    SetMessagePresenter(hook.next);
     ASSERT_TRUE(ds);
     EXPECT_EQ(ds->RecordCount(), 3);
     EXPECT_GE(presenter->OfKind(TMessageKind::Ask).size(), 1);

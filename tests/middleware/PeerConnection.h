@@ -5,7 +5,10 @@
 #include "middleware/UserConnection.h"
 #include "support/MiddlewarePeer.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <functional>
 #include <netinet/in.h>
@@ -85,10 +88,19 @@ private:
     std::vector<int> m_fillers;
 };
 
-// Processes events until done() holds (false after ms).
+// Processes events until done() holds (false after ms), as the program's own loop does while it waits for the
+// user (the middleware's waits for a reply start no command; this loop stands for the idle program, whose timers'
+// commands run).
 inline bool WaitFor(const std::function<bool()> &done, int ms = 10000)
 {
-    return senvara::middleware::WaitWithMessagesUntil(done, ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
 }
 
 } // namespace middlewaretest

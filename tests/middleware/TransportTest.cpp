@@ -1,18 +1,22 @@
 // The transport: frame reassembly on both channels, the pool of task connections (reuse, idle sweep, refused
 // connections, stale connections) and task exchanges against the test peer's faults.
+#include "DB/Engine/InstAdoOp.h"
 #include "PeerConnection.h"
 #include "middleware/FrameReader.h"
 #include "middleware/Parcel.h"
 #include "middleware/Sockets.h"
 #include "middleware/SystemHelpers.h"
 #include "support/MiddlewarePeer.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace senvara::middleware;
@@ -366,4 +370,34 @@ TEST(MiddlewareHelpers, WaitsNamesAndAdapters)
     EXPECT_FALSE(ResolveHostAddress(QStringLiteral("no-such-host.invalid"), address));
     EXPECT_FALSE(ResolveHostAddress(QString(), address));
     EXPECT_TRUE(GetMacAddress(QStringLiteral("203.0.113.77")).isEmpty()) << "no adapter has that address";
+}
+
+// A wait for the node inside a transaction of the window's thread handles no event: it only sleeps out its time,
+// seeing what the connection's threads finish meanwhile; what came for the window (a timer) waits for the first
+// wait after the commit.
+TEST(MiddlewareHelpers, AWaitInsideATransactionHandlesNoEvent)
+{
+    testenv::TestDatabase database(testenv::Backend::SQLite);
+    SENVARA_REQUIRE_DB(database);
+    senvara::db::TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(database.connectionString()));
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+
+    ASSERT_EQ(op.BeginTrans(), 1);
+    WaitWithMessages(30);
+    EXPECT_FALSE(WaitWithMessagesUntil([&fired] { return fired; }, 30));
+    EXPECT_FALSE(fired);
+    std::atomic<bool> replied = false;
+    std::thread connection([&replied] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        replied = true;
+    });
+    EXPECT_TRUE(WaitWithMessagesUntil([&replied] { return replied.load(); }, 10000));
+    connection.join();
+    EXPECT_FALSE(fired);
+    ASSERT_TRUE(op.CommitTrans());
+
+    WaitWithMessages(30);
+    EXPECT_TRUE(fired);
 }

@@ -7,9 +7,13 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/ShellRegistry.h"
+#include "support/LongRunProbe.h"
 #include "support/PeerSite.h"
 #include "support/ProgramFixture.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -192,6 +196,69 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
     EXPECT_TRUE(seen);
 }
 
+// A transfer is a long run: while a file goes up, the file window's other commands tried at every step go nowhere
+// and nothing starts; a download whose 取消 is pressed in the run's window stops, says it failed and leaves no file.
+TEST_P(MiddlewareWindows, AFileTransferCanOnlyBeWatchedAndCancelled)
+{
+    TestProgram &p = app();
+    Node().putFolder(QStringLiteral("C:\\资料\\"));
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 1024 * 1024 / 16; ++i)
+        bytes += QByteArray::number(i).rightJustified(16, '0');
+    const QString local = p.AppDir() + QStringLiteral("/图纸.bin");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString saved = p.AppDir() + QStringLiteral("/图纸副本.bin");
+    bool seen = false;
+    p.QueueDialog(QStringLiteral("TFileToolsForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto &form = static_cast<middleware::TFileToolsForm &>(dlg);
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlFileList"));
+        ASSERT_NE(view, nullptr);
+        const auto button = [&dlg](const char *name) {
+            return dlg.findChild<QPushButton *>(QString::fromLatin1(name));
+        };
+        {
+            testenv::LongRunProbe probe({{button("btnDelFile")},
+                                         {button("btnDownFile")},
+                                         {button("btnUploadFolder")},
+                                         {button("btnCreateFolder")},
+                                         {view->findChild<QAbstractItemView *>()->viewport()}});
+            p.Messages().QueueFile(local);
+            ASSERT_TRUE(p.Click(&dlg, QStringLiteral("上传文件")));
+            EXPECT_GT(probe.Tries(), 0) << "the transfer did not let the user try";
+            EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+            EXPECT_EQ(probe.RunTitle(), QStringLiteral("上传文件"));
+        }
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("上传成功"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\图纸.bin")), bytes);
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+
+        // 取消 at the run's first step
+        {
+            int steps = 0;
+            testenv::LongRunProbe probe({}, [&steps] {
+                toolkit::TLongRun *run = toolkit::TLongRun::Current();
+                if (++steps == 1 && run && run->Window())
+                    testenv::LongRunProbe::SystemClick(run->Window()->btnCancel);
+            });
+            ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("图纸.bin")));
+            p.Messages().QueueFile(saved);
+            ASSERT_TRUE(p.Click(&dlg, QStringLiteral("下载文件")));
+            EXPECT_EQ(probe.RunTitle(), QStringLiteral("下载文件"));
+        }
+        EXPECT_TRUE(p.MessageTexts().last().startsWith(QStringLiteral("下载失败")))
+            << p.MessageTexts().last().toStdString();
+        EXPECT_FALSE(QFile::exists(saved));
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
+    EXPECT_TRUE(seen);
+}
+
 // "在线用户": the accounts online on the node with the clerks using them; another account is logged off, the
 // program's own is not.
 TEST_P(MiddlewareWindows, TheOnlineUsersWindowListsAndLogsOffAccounts)
@@ -338,7 +405,15 @@ TEST_P(MiddlewareWindows, TheDataExchangeSendsAndFetchesTheBasicData)
     EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),
               QStringLiteral("钢材"));
     p.Messages().QueueButton(mrYes);
-    ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+    {
+        // a long run: the user can only watch it (the main window's pages tried at every step go nowhere)
+        testenv::LongRunProbe probe(testenv::LongRunProbe::MainWindowTries());
+        ASSERT_TRUE(p.RunMain(QStringLiteral("更新全部基础数据到本机")));
+        EXPECT_GT(probe.Tries(), 0);
+        EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+        EXPECT_EQ(probe.EventsInTransactions(), 0);
+        EXPECT_EQ(probe.RunTitle(), QStringLiteral("更新全部基础数据到本机"));
+    }
     EXPECT_TRUE(p.MessageTexts().last().contains(QStringLiteral("TBRESINDEX: 2")))
         << p.MessageTexts().last().toStdString();
     EXPECT_EQ(p.Value(QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE NODEID='0001'")).toString(),

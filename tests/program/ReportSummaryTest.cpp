@@ -17,6 +17,9 @@
 #include "reports/summary/SumRptTables.h"
 #include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
+#include "support/LongRunProbe.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -259,20 +262,23 @@ TEST_P(ReportSummaryTest, ALongRunIsCancelledAndTheWindowStaysUsable)
                  QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE ORDER BY RESNO"));
     ASSERT_TRUE(form->FindEntry(slow));
 
-    // "取消" pressed as soon as the running report offers it
+    // the run's window is modal: the user tries the report list and the main window's pages, and presses the run's
+    // "取消" as soon as the run shows it
     bool offered = false;
-    QTimer press;
-    press.setInterval(10);
-    QObject::connect(&press, &QTimer::timeout, form, [&] {
-        if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
+    QList<testenv::LongRunProbe::Try> tries = testenv::LongRunProbe::MainWindowTries();
+    tries << testenv::LongRunProbe::Try{form->tlRptList};
+    testenv::LongRunProbe probe(tries, [&] {
+        toolkit::TLongRun *run = toolkit::TLongRun::Current();
+        if (offered || !run || !run->Window() || !run->Window()->btnCancel->isVisible())
             return;
         offered = form->pbRun->isVisible() && !form->tlRptList->isEnabled() && !form->btnRun->isEnabled();
-        TestProgram::Press(form->btnCancel);
+        testenv::LongRunProbe::SystemClick(run->Window()->btnCancel);
     });
     ASSERT_TRUE(Focus(form, slow));
-    press.start();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-    press.stop();
+    EXPECT_GT(probe.Tries(), 0);
+    EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
+    EXPECT_EQ(probe.RunTitle(), slow);
     EXPECT_TRUE(offered);
     EXPECT_FALSE(form->Running());
     EXPECT_TRUE(form->lblBusy->text().contains(QStringLiteral("已取消"))) << form->lblBusy->text().toStdString();

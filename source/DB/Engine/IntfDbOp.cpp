@@ -1,5 +1,9 @@
 #include "DB/Engine/IntfDbOp.h"
 
+#include <QThread>
+#include <mutex>
+#include <unordered_map>
+
 using namespace senvara::platform;
 
 namespace senvara::db {
@@ -8,9 +12,39 @@ EDatabaseError::EDatabaseError(const QString &message, const QString &sql, const
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_driverText(driverText)
 {}
 
+namespace {
+
+// Every operation that opened a transaction, with the thread that opened it; an entry goes when its operation goes
+// (a transaction that ended leaves an entry whose level is 0).
+std::mutex g_transactingLock;
+std::unordered_map<const TIntfDbOp *, QThread *> g_transacting;
+
+} // namespace
+
 TIntfDbOp::TIntfDbOp(QObject *owner) {}
 
-TIntfDbOp::~TIntfDbOp() = default;
+TIntfDbOp::~TIntfDbOp()
+{
+    const std::lock_guard lock(g_transactingLock);
+    g_transacting.erase(this);
+}
+
+void TIntfDbOp::NoteTransactionThread()
+{
+    const std::lock_guard lock(g_transactingLock);
+    g_transacting[this] = QThread::currentThread();
+}
+
+bool TIntfDbOp::TransactionOpenHere()
+{
+    QThread *here = QThread::currentThread();
+    const std::lock_guard lock(g_transactingLock);
+    // only this thread's operations are read: their levels change on this thread alone
+    for (const auto &[op, thread] : g_transacting)
+        if (thread == here && op->m_transLevel > 0)
+            return true;
+    return false;
+}
 
 int TIntfDbOp::ExecSQLRows(const QString &sql, const QVariantList &params)
 {

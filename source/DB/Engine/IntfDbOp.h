@@ -119,8 +119,10 @@ public:
     // RollbackTrans (from the caller's error handler) rolls the whole transaction back and tells the user.
     int BeginTrans()
     {
-        if (m_transLevel == 0)
+        if (m_transLevel == 0) {
             m_beforeCommit.clear();
+            NoteTransactionThread();
+        }
         return DoBeginTrans();
     }
     bool CommitTrans()
@@ -143,6 +145,9 @@ public:
     void BeforeCommit(std::function<void()> work);
     int TransLevel() const { return m_transLevel; }
     bool InTransaction() const { return m_transLevel > 0; }
+    // Whether any operation holds a transaction that this thread opened and has not ended: the window's thread
+    // handles no event then (a long run's progress only repaints its window; toolkit/LongRun.h).
+    static bool TransactionOpenHere();
     // True when a statement failed inside the open transaction (it can no longer commit).
     bool TransactionFailed() const { return m_transFailed; }
     // A write of the caller failed: the open transaction (if any) can no longer commit.
@@ -298,7 +303,9 @@ protected:
     // A schema lock that waited for the end of the transaction is given back once no transaction is open.
     void ReleaseSchemaLockAfterTransaction();
 
-    // Transaction book-keeping for implementations.
+    // Transaction book-keeping for implementations. A transaction begun other than through BeginTrans notes the
+    // thread that opens it (for TransactionOpenHere).
+    void NoteTransactionThread();
     int m_transLevel = 0;
     bool m_transFailed = false;
     // The session ended under the operation (a broken connection): its locks are gone with it.

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
@@ -379,7 +380,9 @@ bool TResCache::StartRebuild()
         }
         Q_EMIT Loaded(ok);
     });
-    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+    m_future = QtConcurrent::run([work] { work->Run(); });
+    m_watcher = watcher;
+    watcher->setFuture(m_future);
     return true;
 }
 
@@ -424,7 +427,9 @@ bool TResCache::EnsureCacheLoaded()
         watcher->deleteLater();
         ParseFinished(generation, true, work);
     });
-    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+    m_future = QtConcurrent::run([work] { work->Run(); });
+    m_watcher = watcher;
+    watcher->setFuture(m_future);
     return true;
 }
 
@@ -440,7 +445,9 @@ void TResCache::StartParse(QByteArray bytes, int expectedCount, bool firstAttemp
         watcher->deleteLater();
         ParseFinished(generation, firstAttempt, work);
     });
-    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+    m_future = QtConcurrent::run([work] { work->Run(); });
+    m_watcher = watcher;
+    watcher->setFuture(m_future);
 }
 
 void TResCache::ParseFinished(int generation, bool firstAttempt, std::shared_ptr<TWork> work)
@@ -476,9 +483,23 @@ bool TResCache::WaitForLoad(int msec)
 {
     QDeadlineTimer deadline(msec);
     while (m_loading) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QFuture<void> future = m_future;
+        QFutureWatcher<void> *watcher = m_watcher;
+        while (!future.isFinished()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+        // the end is posted to the watcher once the work has finished; delivered here, it may start the next parse
+        future.waitForFinished();
+        if (watcher)
+            QCoreApplication::sendPostedEvents(watcher);
+        if (m_loading && watcher == m_watcher.data()) {
+            // no watcher took the end (none is left): nothing more is coming
+            if (!watcher || deadline.hasExpired())
+                return !m_loading;
+            QThread::msleep(1);
+        }
     }
     return true;
 }

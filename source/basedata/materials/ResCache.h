@@ -10,7 +10,10 @@
 #include "basedata/materials/ResMemTable.h"
 
 #include <QByteArray>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -68,7 +71,8 @@ public:
     bool EnsureCacheLoaded();
     bool LoadRequested() const { return m_loadRequested; }
     bool Loading() const { return m_loading; }
-    // Waits (processing events) until a running background load has finished; false on timeout.
+    // Waits until a running background load has finished (and the parse it may start after it): only the load's
+    // own end is delivered meanwhile, no other event is handled. False on timeout.
     bool WaitForLoad(int msec);
 
     // Whether another save (another clerk's, or this program's) changed the materials or their units since the
@@ -111,6 +115,9 @@ private:
     bool m_loadRequested = false;
     bool m_loading = false;
     int m_generation = 0;
+    // the work under way and the watcher that delivers its end
+    QFuture<void> m_future;
+    QPointer<QFutureWatcher<void>> m_watcher;
 };
 
 } // namespace senvara::materials

@@ -9,9 +9,9 @@
 #include "platform/fingerprint/FingerprintReader.h"
 #include "platform/grid/TreeList.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -95,8 +95,12 @@ bool TFingerprintForm::StartReader()
 {
     lblState->setText(QStringLiteral("指纹仪启动中"));
     lblState->setVisible(true);
-    if (qApp)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // the text is seen before the reader starts; no event is handled meanwhile
+    if (isVisible()) {
+        if (layout())
+            layout()->activate();
+        repaint();
+    }
     const bool ready = m_man->Init();
     if (ready) {
         lblState->clear();

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/GridSetup.h"
+#include "toolkit/LongRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,6 +64,16 @@ struct TWorking {
     ~TWorking() { button->setEnabled(true); }
     QPushButton *button;
 };
+
+// A transfer is a long run (toolkit/LongRun.h): the file window waits behind the run's window, whose 取消 stops the
+// transfer at its next block; nothing else of the program takes input or starts meanwhile.
+template <class Work>
+bool AsLongRun(TFileTransfer &transfer, const QString &title, const QString &file, Work work)
+{
+    toolkit::TLongRun run(title, file);
+    run.OnCancel = [&transfer] { transfer.CancelTransfer(); };
+    return work();
+}
 
 } // namespace
 
@@ -447,7 +458,8 @@ void TFileToolsForm::btnDownFileClick()
     lblDownloadFile->setText(QStringLiteral("下载文件：") + remote);
     pbDownload->setValue(0);
     pnlDownload->show();
-    const bool ok = m_transfer.DownloadFile(remote, local, 0);
+    const bool ok = AsLongRun(m_transfer, QStringLiteral("下载文件"), remote,
+                              [&] { return m_transfer.DownloadFile(remote, local, 0); });
     if (!ok) // this window never resumes: the blocks that came are of no use
         QFile::remove(TFileTransfer::PartialDownloadFile(local));
     pnlDownload->hide();
@@ -468,7 +480,7 @@ void TFileToolsForm::btnUploadFileClick()
     lblUploadFile->setText(QStringLiteral("上传文件：") + local);
     pbFile->setValue(0);
     pnlUpload->show();
-    m_transfer.UploadFile(local, remote, 0);
+    AsLongRun(m_transfer, QStringLiteral("上传文件"), local, [&] { return m_transfer.UploadFile(local, remote, 0); });
     pnlUpload->hide();
     ListFolder(m_currentPath, false);
 }
@@ -490,7 +502,8 @@ void TFileToolsForm::btnUploadFolderClick()
     lblUploadFile->setText(QStringLiteral("上传文件：") + local);
     pnlUpload->show();
     m_inFolderUpload = true;
-    const bool ok = m_transfer.UploadFolder(local, remote, 0);
+    const bool ok = AsLongRun(m_transfer, QStringLiteral("上传文件夹"), local,
+                              [&] { return m_transfer.UploadFolder(local, remote, 0); });
     m_inFolderUpload = false;
     pnlUpload->hide();
     ListFolder(m_currentPath, false);

@@ -14,8 +14,29 @@ void RaiseError(const QString &message)
     throw EAppError(message);
 }
 
+namespace {
+thread_local int t_runEvents = 0;
+}
+
+TRunEventsScope::TRunEventsScope()
+{
+    ++t_runEvents;
+}
+
+TRunEventsScope::~TRunEventsScope()
+{
+    --t_runEvents;
+}
+
+bool TRunEventsScope::Active()
+{
+    return t_runEvents > 0;
+}
+
 bool GuardUi(const std::function<void()> &fn)
 {
+    if (TRunEventsScope::Active())
+        return false;
     try {
         fn();
         return true;

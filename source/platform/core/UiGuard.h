@@ -19,8 +19,20 @@ public:
 };
 [[noreturn]] void RaiseError(const QString &message);
 
-// Runs fn: EAbort is swallowed, any std::exception is shown with ErrorBox(what()), anything else with a
-// generic error text. Returns true when fn completed normally.
+// While a long run handles the window's events between its steps (toolkit/LongRun.h), nothing else starts: an entry
+// point reached from those events (a timer, a command that got past the run's window) is refused without a word.
+// Scopes nest; each thread keeps its own.
+class TRunEventsScope {
+public:
+    TRunEventsScope();
+    ~TRunEventsScope();
+    TRunEventsScope(const TRunEventsScope &) = delete;
+    TRunEventsScope &operator=(const TRunEventsScope &) = delete;
+    static bool Active();
+};
+
+// Runs fn (nothing, and false, while a TRunEventsScope is active): EAbort is swallowed, any std::exception is shown
+// with ErrorBox(what()), anything else with a generic error text. Returns true when fn completed normally.
 bool GuardUi(const std::function<void()> &fn);
 
 // A slot for connect() that runs fn under GuardUi: connect(btn, &QPushButton::clicked, this, Guarded([this]{...}));

@@ -6,12 +6,10 @@
 #include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "reports/summary/RptSumBase.h"
+#include "toolkit/LongRun.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QSqlQuery>
 #include <QThread>
-#include <QTimer>
 
 namespace senvara::rptsum {
 
@@ -43,8 +41,8 @@ public:
         if (m_done)
             return false;
         for (;;) {
-            // the window goes on answering, its "取消" among it
-            QCoreApplication::processEvents();
+            // the run's window goes on answering, its "取消" among it (toolkit/LongRun.h)
+            toolkit::TLongRun::Poll();
             if (m_cancel && m_cancel->Requested()) {
                 m_done = true;
                 m_read.Stop();
@@ -105,21 +103,20 @@ std::unique_ptr<TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, const QStri
                 return true;
             });
     }));
-    QEventLoop wait;
-    QTimer stop;
-    stop.setInterval(kCancelRepeatMs);
-    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    QObject::connect(&stop, &QTimer::timeout, &wait, [&] {
-        if (cancel.Requested())
-            db::InterruptWorker(db, handles);
-    });
     worker->start();
-    stop.start();
-    // the window goes on answering (its "取消" among it) while the worker reads
-    if (!worker->isFinished())
-        wait.exec();
+    // the run's window goes on answering (its "取消" among it) while the worker reads; a stop reaches the worker's
+    // statement
+    bool interrupted = false;
+    toolkit::TLongRun::Wait(
+        [&] {
+            if (!interrupted && cancel.Requested()) {
+                interrupted = true;
+                db::InterruptWorker(db, handles);
+            }
+            return worker->isFinished();
+        },
+        kCancelRepeatMs);
     worker->wait();
-    stop.stop();
     if (cancel.Requested())
         throw ERunCancelled();
     if (!error.isEmpty() || !rows)

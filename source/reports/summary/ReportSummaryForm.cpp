@@ -17,6 +17,7 @@
 #include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
 #include "shell/ProjectPreset.h"
+#include "toolkit/LongRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -531,7 +532,12 @@ bool TReportSummaryForm::RunFocused()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     lblBusy->setText(QStringLiteral("正在生成报表“%1”……").arg(name));
     ShowRunning(true);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // the run as every long run goes (toolkit/LongRun.h): its window's 取消 stops the reads
+    toolkit::TLongRun run(name, QStringLiteral("正在生成报表“%1”……").arg(name));
+    run.OnCancel = [this, cancel] {
+        cancel->Request();
+        lblBusy->setText(QStringLiteral("正在取消……"));
+    };
     bool cancelled = false;
     const auto done = qScopeGuard([&] {
         QApplication::restoreOverrideCursor();

@@ -88,6 +88,8 @@ protected:
     // The number, the receiver and the date; a bought return its handler too.
     QList<TRequiredHeaderField> RequiredHeaderFields() const override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // A return's lines take the batches their material was issued from (its rules split a line that names none).
+    bool BatchesFromOwnRules() const override { return !IsIssue(); }
     // Returns, inside the save's transaction: the lines again against the issues and the other returns as stored
     // now (the project's returns wait for each other here), refused in the words of the check before it; the lines
     // are marked, nothing is split.

@@ -16,7 +16,10 @@
 #include "reports/summary/RptStockFlow.h"
 #include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -304,16 +307,19 @@ TEST_P(RptStockReportsTest, ACustodyRunStoppedWhileItsLinesStreamLeavesNoHalfRep
     report.Cancel = &cancel;
     const TRptSearchInfo info = Conditions(QDate(2026, 1, 1), QDate(2026, 12, 31), false);
     ASSERT_TRUE(report.CheckConditions(info));
-    // the stop comes once the materials are written, while the lines are being pulled into the cards
+    // the stop (the run's 取消) comes once the materials are written, while the lines are being pulled into the cards
+    auto run = std::make_unique<toolkit::TLongRun>(QStringLiteral("保管账"));
+    run->OnCancel = [&cancel] { cancel.Request(); };
     QTimer stop;
     stop.setInterval(0);
     QObject::connect(&stop, &QTimer::timeout, [&] {
-        if (materials.RecordCount() > 0)
-            cancel.Request();
+        if (materials.RecordCount() > 0 && !run->Cancelled())
+            run->Window()->btnCancel->click();
     });
     stop.start();
     EXPECT_THROW(report.FillData(), ERunCancelled);
     stop.stop();
+    run.reset();
     EXPECT_TRUE(cancel.Requested());
     EXPECT_EQ(materials.RecordCount(), 0);
     EXPECT_EQ(cards.RecordCount(), 0);

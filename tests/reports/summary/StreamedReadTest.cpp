@@ -1,9 +1,9 @@
 // A report's streamed read on both backends: every row arrives once and in order over several batches, a sort larger
 // than the file's sorter holds in memory too; a stop
 // requested part-way (or the reader letting go), or while the database still works on the statement, ends the
-// worker's statement even when it would run on for long, and leaves no connection behind; a statement that fails at once or after rows were handed over reaches the reader
-// with the database's words instead of ending as if every row had come; every value arrives as the program's own
-// connection reads it.
+// worker's statement even when it would run on for long, and leaves no connection behind; a statement that fails at
+// once or after rows were handed over reaches the reader with the database's words instead of ending as if every row
+// had come; every value arrives as the program's own connection reads it.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowStream.h"
@@ -11,7 +11,10 @@
 #include "reports/summary/CancellableRead.h"
 #include "reports/summary/RptSumBase.h"
 #include "support/TestEnv.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,7 +40,8 @@ QString Numbers(const db::TIntfDbOp &op, qint64 n)
 QString LongCount(const db::TIntfDbOp &op)
 {
     if (op.Dialect().IsPostgreSQL())
-        return QStringLiteral("SELECT COUNT(*) FROM generate_series(1,200000) A CROSS JOIN generate_series(1,200000) B");
+        return QStringLiteral(
+            "SELECT COUNT(*) FROM generate_series(1,200000) A CROSS JOIN generate_series(1,200000) B");
     return QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<2000000000) SELECT "
                           "COUNT(*) FROM N");
 }
@@ -204,10 +208,13 @@ TEST_P(StreamedReadTest, AStopPartWayEndsTheReadAndLeavesNothingBehind)
         EXPECT_FALSE(WorkerConnectionsLeft());
     }
 
-    // a stop while the database still works on the statement, before any row: the statement is stopped there
+    // a stop while the database still works on the statement, before any row (the run's 取消, pressed while the
+    // read waits): the statement is stopped there
     TRunCancel cancel;
+    toolkit::TLongRun run(QStringLiteral("报表"));
+    run.OnCancel = [&cancel] { cancel.Request(); };
     std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, LongCount(op), {}, &cancel);
-    QTimer::singleShot(200, [&] { cancel.Request(); });
+    QTimer::singleShot(200, [&] { run.Window()->btnCancel->click(); });
     db::TRowBatch batch;
     EXPECT_THROW(stream->Next(batch), ERunCancelled);
     stream.reset();
@@ -226,9 +233,9 @@ TEST_P(StreamedReadTest, AFailedReadReachesTheReaderWithTheDatabasesWords)
     const struct {
         const char *name;
         QString sql;
-        bool rowsFirst;      // rows are handed over before the failure (the server makes a prepared statement's
-                             // rows whole before the first is sent, so there the failure comes first)
-        const char *words;   // in the message, lower case
+        bool rowsFirst;    // rows are handed over before the failure (the server makes a prepared statement's
+                           // rows whole before the first is sent, so there the failure comes first)
+        const char *words; // in the message, lower case
     } cases[] = {
         {"unknown table", QStringLiteral("SELECT ID FROM TBNOSUCHTABLE"), false, "tbnosuchtable"},
         {"fails after 4000 rows",

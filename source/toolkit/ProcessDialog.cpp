@@ -1,6 +1,5 @@
-#include "exchange/ProcessDialog.h"
+#include "toolkit/ProcessDialog.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,14 +8,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace senvara::exchange {
+namespace senvara::toolkit {
 
 TProcessDialog::TProcessDialog(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("ProcessDialog"));
     setWindowTitle(QStringLiteral("当前进度"));
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
@@ -24,8 +22,10 @@ TProcessDialog::TProcessDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     lblTitle = new QLabel(QStringLiteral("正在计算，可能需要较长时间，请稍候....."), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText);
     lblInfo = new QLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setMinimumSize(385, 36);
     lblInfo->setWordWrap(true);
     ProgressBar = new QProgressBar(this);
@@ -45,9 +45,12 @@ TProcessDialog::TProcessDialog(QWidget *parent)
     layout->addLayout(buttons);
     resize(442, 133);
     connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (m_cancelled)
+            return;
         m_cancelled = true;
         btnCancel->setEnabled(false);
         SetInfo(QStringLiteral("正在取消，当前这一步完成后停止......"));
+        Q_EMIT CancelRequested();
     });
     // centred on the desktop
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -72,14 +75,23 @@ void TProcessDialog::SetPosition(int value)
 {
     // the bar's own range would clamp a position above its maximum
     m_position = value;
-    ProgressBar->setValue(std::min(value, ProgressBar->maximum()));
+    if (!m_busy)
+        ProgressBar->setValue(std::min(value, ProgressBar->maximum()));
     ApplyVisibility();
 }
 
 void TProcessDialog::SetMax(int value)
 {
+    m_busy = false;
     ProgressBar->setRange(0, std::max(0, value));
     ProgressBar->setValue(std::min(m_position, ProgressBar->maximum()));
+    ApplyVisibility();
+}
+
+void TProcessDialog::SetBusy()
+{
+    m_busy = true;
+    ProgressBar->setRange(0, 0);
     ApplyVisibility();
 }
 
@@ -93,18 +105,15 @@ int TProcessDialog::Max() const
     return ProgressBar->maximum();
 }
 
+void TProcessDialog::SetCancellable(bool cancellable)
+{
+    btnCancel->setVisible(cancellable);
+    btnCancel->setEnabled(cancellable && !m_cancelled);
+}
+
 void TProcessDialog::ApplyVisibility()
 {
-    ProgressBar->setVisible(m_position > 0 && m_position < ProgressBar->maximum());
+    ProgressBar->setVisible(m_busy || (m_position > 0 && m_position < ProgressBar->maximum()));
 }
 
-bool TProcessDialog::Step(int position, const QString &info)
-{
-    SetPosition(position);
-    if (!info.isEmpty() && !m_cancelled)
-        SetInfo(info);
-    QApplication::processEvents();
-    return !m_cancelled;
-}
-
-} // namespace senvara::exchange
+} // namespace senvara::toolkit
