@@ -1,6 +1,7 @@
 #include "cloud/CloudSettings.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "middleware/UserConnection.h"
 #include "platform/core/IniFile.h"
 #include "util/DesHex.h"
 
@@ -14,20 +15,28 @@ namespace {
 // A password enciphered under the cloud's transfer key is stored with this mark in front.
 const QString kEnciphered = QStringLiteral("DES:");
 
-QString Password(platform::TIniFile &ini, const QString &key)
+QString Password(platform::TIniFile &ini, const QString &cloudKey, QString &problem)
 {
+    // a key the connection refuses enciphers and deciphers nothing either
+    const QString key = middleware::TUserConnection::UsableTransferKey(cloudKey) ? cloudKey : QString();
     const QString stored = ini.ReadString(CloudSettingsSection(), QStringLiteral("UserPassword"));
     if (stored.isEmpty() || key.isEmpty())
         return key.isEmpty() ? QString() : stored;
-    try {
-        if (stored.startsWith(kEnciphered))
+    if (stored.startsWith(kEnciphered)) {
+        try {
             return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), key);
+        } catch (const std::exception &) {
+            return {}; // an unreadable stored text gives no password: the login is refused
+        }
+    }
+    try {
         ini.WriteString(CloudSettingsSection(), QStringLiteral("UserPassword"),
                         kEnciphered + util::DesEncryptToHex(stored, key));
+    } catch (const platform::EIniFileError &e) {
+        // the file keeps its plain text, which is said; the password is used all the same
+        problem = QString::fromStdString(e.what());
     } catch (const std::exception &) {
-        // An unreadable stored text gives no password (the login is refused); a file that cannot be written keeps
-        // its plain text and the password is used all the same.
-        return stored.startsWith(kEnciphered) ? QString() : stored;
+        // not enciphered: the plain text stays, and the password is used all the same
     }
     return stored;
 }
@@ -62,7 +71,9 @@ TCloudSettings TCloudSettings::Read()
     s.TransferKey = qEnvironmentVariable("SENVARA_CLOUD_TRANSFER_KEY");
     if (s.TransferKey.isEmpty())
         s.TransferKey = ini.ReadString(section, QStringLiteral("TransferKey"));
-    s.UserPassword = Password(ini, s.TransferKey);
+    if (s.TransferKey.trimmed().isEmpty())
+        s.TransferKey.clear(); // "TransferKey=" left blank: no key
+    s.UserPassword = Password(ini, s.TransferKey, s.FileProblem);
     return s;
 }
 

@@ -11,7 +11,8 @@
 //   DataSource        the cloud's database on the node ("主云数据" when not given)
 //   RootNodeAddressingPort, UserNodeMsgPort, UserNodeTaskPort   6880, 6882, 6881 when not given
 //
-// The cloud's transfer key is the environment's SENVARA_CLOUD_TRANSFER_KEY, else "TransferKey" of that section.
+// The cloud's transfer key is the environment's SENVARA_CLOUD_TRANSFER_KEY, else "TransferKey" of that section; a
+// blank one is none. The cloud never works under the site's key: without a key of its own it is not reached.
 // Without an address and an account the installation has no cloud: its entries end without a word.
 #include <QString>
 
@@ -28,6 +29,9 @@ struct TCloudSettings {
     int RootNodeAddressingPort = 6880;
     int UserNodeMsgPort = 6882;
     int UserNodeTaskPort = 6881;
+    // Why the password written in plain text could not be stored enciphered (the file cannot be made readable by
+    // its owner only, or not written); empty when nothing went wrong. The password is used all the same.
+    QString FileProblem;
 
     // The settings of this installation (the defaults above where the file is silent).
     static TCloudSettings Read();

@@ -108,13 +108,20 @@ bool TMatCloudMan::ConnectCloud()
 {
     DisconnectCloud();
     const TCloudSettings settings = TCloudSettings::Read();
+    // the password left in plain text in a file others may read is said before it is used
+    if (!settings.FileProblem.isEmpty())
+        platform::HintBox(settings.FileProblem + QStringLiteral("\n云服务器账号的密码仍以明文保存在其中。"));
     auto op = std::make_unique<middleware::TInstMiddlewareOp>(nullptr, Timings);
     // The cloud's node, account and database in place of the site's (read from the node settings first).
     op->OnConfigure = [settings](QObject *connection, db::TNodeInfo &info) {
         auto *c = qobject_cast<middleware::TUserConnection *>(connection);
         if (!c)
             return;
-        c->SetTransferKey(settings.TransferKey);
+        // The cloud's own key or none, never the site's: a cloud key the connection refuses (in its words,
+        // "Invalid transfer key! ") leaves no key behind, as does none at all, and the connection then refuses to
+        // connect.
+        if (settings.TransferKey.isEmpty() || !c->SetTransferKey(settings.TransferKey))
+            c->ClearTransferKey();
         c->SetRootNodeAddress(settings.RootNodeAddress);
         c->SetRootNodeAddressingPort(settings.RootNodeAddressingPort);
         c->SetUserNodeMsgPort(settings.UserNodeMsgPort);

@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QBuffer>
+#include <algorithm>
 
 namespace senvara::middleware {
 
@@ -15,6 +16,15 @@ namespace {
 bool Blank(const QString &s)
 {
     return s.trimmed().isEmpty();
+}
+
+// The same fields, by name (case ignored) and type, in the same order.
+bool SameFields(const platform::TDataSet &a, const platform::TDataSet &b)
+{
+    const auto &x = a.FieldDefs(), &y = b.FieldDefs();
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto &l, const auto &r) {
+               return l.DataType == r.DataType && l.Name.compare(r.Name, Qt::CaseInsensitive) == 0;
+           });
 }
 
 // The tasks whose failure raises inside a transaction.
@@ -433,8 +443,10 @@ bool TDBAccessor::ExecuteProc(const QString &procName, TParcel *procParams, int 
 
 bool TDBAccessor::LoadResultDataSet(int index, platform::TDataSet &dataSet)
 {
-    if (index < 0 || index >= m_resultSets.size())
+    if (index < 0 || index >= m_resultSets.size()) {
+        SetError(QStringLiteral("0205612"), QStringLiteral("No result dataset %1 in the return parcel.").arg(index));
         return false;
+    }
     QString tooLarge;
     bool loaded = false;
     try {
@@ -443,8 +455,9 @@ bool TDBAccessor::LoadResultDataSet(int index, platform::TDataSet &dataSet)
     } catch (const std::exception &) {
         loaded = false;
     }
-    if (!tooLarge.isEmpty())
-        SetError(QStringLiteral("0205612"), tooLarge);
+    if (!loaded)
+        SetError(QStringLiteral("0205612"),
+                 tooLarge.isEmpty() ? QStringLiteral("Decompress the return dataset fail.") : tooLarge);
     return loaded;
 }
 
@@ -755,6 +768,14 @@ bool TDBAccessor::OpenPageQuery(const QString &sql)
         m_timer->SetEnabled(true);
     }
     m_allRecords = reply.GetInteger("AllRecords");
+    if (m_allRecords < 0) {
+        // no count of records: a reply that cannot be paged through
+        ClosePageQuery();
+        SetError(QString::fromLatin1(task.invalid),
+                 QStringLiteral("%1 (AllRecords = %2)").arg(kTaskInvalidReplyText).arg(m_allRecords),
+                 TTaskFailure::Invalid);
+        return false;
+    }
     return true;
 }
 
@@ -877,14 +898,23 @@ bool TDBAccessor::CreateDataSetByPages(const QString &sql, int pageSize, platfor
             ok = false;
             break;
         }
+        // Every page has the fields of the first: the dataset the first page made takes each record into every
+        // one of its columns.
+        if (dataSet.Active() && !SameFields(dataSet, page)) {
+            SetError(QStringLiteral("0207107"),
+                     QStringLiteral("查询结果无法读入：第 %1 页的字段与第 1 页不同").arg(n + 1));
+            ok = false;
+            break;
+        }
         // The pages of one query together hold what one reply may: the records the node announces, and those
-        // that came, within kMaxReplyValues values.
-        const qint64 values = qint64(std::max(all, dataSet.RecordCount() + page.RecordCount())) * page.FieldCount();
-        if (values > kMaxReplyValues) {
+        // that came, each as wide as the dataset they go into, within kMaxReplyValues values.
+        const qint64 records = std::max<qint64>(all, qint64(dataSet.RecordCount()) + page.RecordCount());
+        const qint64 width = std::max(page.FieldCount(), dataSet.Active() ? dataSet.FieldCount() : 0);
+        if (records * width > kMaxReplyValues) {
             SetError(QStringLiteral("0207107"),
                      QStringLiteral("查询结果过大：%1 条记录、%2 个字段，超过一次可读入的 %3 个值")
-                         .arg(std::max(all, dataSet.RecordCount() + page.RecordCount()))
-                         .arg(page.FieldCount())
+                         .arg(records)
+                         .arg(width)
                          .arg(kMaxReplyValues));
             ok = false;
             break;

@@ -118,6 +118,7 @@ public:
     bool ExecuteBatchSql(const QStringList &lines);
     // Output parameters come back into procParams; the result sets stay for LoadResultDataSet.
     bool ExecuteProc(const QString &procName, TParcel *procParams, int &datasetCount);
+    // False, with the reason as the last error ("0205612"), for a result set missing, unreadable or too large.
     bool LoadResultDataSet(int index, platform::TDataSet &dataSet);
     bool CreateDataSet(const QString &sql, platform::TDataSet &dataSet);
     bool CreateDataSetByPages(const QString &sql, int pageSize, platform::TDataSet &dataSet);

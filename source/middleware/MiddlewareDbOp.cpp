@@ -440,9 +440,14 @@ void TInstMiddlewareOp::RaiseLost()
 
 void TInstMiddlewareOp::RaiseFailure(TDBAccessor &accessor, const QString &operation, const QString &subject)
 {
-    const TTaskFailure kind = accessor.LastFailure();
     QString code, text;
     accessor.GetLastError(code, text);
+    RaiseFailure(accessor.LastFailure(), code, text, operation, subject);
+}
+
+void TInstMiddlewareOp::RaiseFailure(TTaskFailure kind, const QString &code, const QString &text,
+                                     const QString &operation, const QString &subject)
+{
     if (kind == TTaskFailure::NotReady && !Online())
         RaiseLost();
     const QString detail = code + QLatin1Char(':') + text;
@@ -635,16 +640,21 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
             ok = false;
         }
         if (ok) {
+            // a reply that cannot be a page of anything (no count of records, or a page that cannot be read) is
+            // refused with its reason, never passed over as no page
             const int all = procParams.GetInteger("@allrecords");
-            pageCount = all / pageSize + (all % pageSize ? 1 : 0);
+            if (all < 0)
+                RaiseFailure(TTaskFailure::Local, QStringLiteral("0206207"),
+                             QStringLiteral("%1 (@AllRecords = %2)").arg(kTaskInvalidReplyText).arg(all),
+                             QStringLiteral("FetchDataPage"), sql);
             auto ds = std::make_unique<TDataSet>();
-            if (a.LoadResultDataSet(1, *ds)) {
-                Succeeded();
-                ds->First();
-                dataSet = std::move(ds);
-                return true;
-            }
-            return false;
+            if (!a.LoadResultDataSet(1, *ds))
+                RaiseFailure(a, QStringLiteral("FetchDataPage"), sql);
+            Succeeded();
+            ds->First();
+            pageCount = all / pageSize + (all % pageSize ? 1 : 0);
+            dataSet = std::move(ds);
+            return true;
         }
         pageCount = 0;
         const TTaskFailure kind = a.LastFailure();

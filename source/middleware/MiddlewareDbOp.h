@@ -129,6 +129,8 @@ private:
     [[noreturn]] void RaiseLost();
     // A failed call: logged, the transaction failed, EDatabaseError raised.
     [[noreturn]] void RaiseFailure(TDBAccessor &accessor, const QString &operation, const QString &subject);
+    [[noreturn]] void RaiseFailure(TTaskFailure kind, const QString &code, const QString &text,
+                                   const QString &operation, const QString &subject);
     void Report(TDBAccessor &accessor, const QString &logName, const QString &subject, const QString &boxPrefix);
     void Succeeded() { m_connectionProblem.clear(); }
     // A record write on the main accessor: logged and false when refused; raised inside a transaction.

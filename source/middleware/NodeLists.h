@@ -5,11 +5,20 @@
 // port list holds one line WebPort TAB WsPort per node list line, in the same order (a missing line gives 1880
 // and 1881). A balance list line: NodeId TAB Address TAB four integers TAB Load TAB BalanceText, ended by CR.
 // A text without any CR is no list; text after the last CR is no line.
+//
+// A node table and a load table hold at most kMaxNodes records, a figure no site comes near (a site has a few
+// nodes, a large one dozens): a list of more lines is refused whole by the connection, before it is taken apart.
+// The parsers read a list in place and take only the fields they use, at most kMaxNodes lines of it.
 #include <QList>
 #include <QString>
 #include <optional>
 
 namespace senvara::middleware {
+
+inline constexpr qsizetype kMaxNodes = 4096;
+
+// The lines of a list text (its CRs), counted without taking it apart.
+qsizetype ListLineCount(const QString &text);
 
 // One node of the root's tree.
 struct TNodeAddressRecord {

@@ -104,6 +104,7 @@ bool TUserManage::Fail(const QString &code, const QString &text, const std::func
 
 bool TUserManage::FetchUserList(platform::TDataSet &dataSet)
 {
+    m_lastRefusal.clear();
     TUserConnection *connection = m_connection.data();
     if (m_targetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
         return Fail(QStringLiteral("0200102"), kTaskNotReadyText, OnFetchUserListFail);
@@ -123,10 +124,12 @@ bool TUserManage::FetchUserList(platform::TDataSet &dataSet)
     QByteArray image;
     QString tooLarge;
     if (!DecompressByMode(connection->CompressMode(), reply.GetBinary("UserList"), image) ||
-        !StreamToDataSet(image, dataSet, nullptr, &tooLarge))
+        !StreamToDataSet(image, dataSet, nullptr, &tooLarge)) {
+        m_lastRefusal = tooLarge;
         return Fail(QStringLiteral("0200105"),
                     tooLarge.isEmpty() ? QStringLiteral("Decompress the return dataset fail.") : tooLarge,
                     OnFetchUserListFail);
+    }
     if (OnFetchUserListSuccess)
         OnFetchUserListSuccess();
     return true;

@@ -65,11 +65,14 @@ public:
     bool RemoveUser(const QString &userId);
     const QString &LastErrorCode() const { return m_lastErrorCode; }
     const QString &LastErrorText() const { return m_lastErrorText; }
+    // Why the last FetchUserList refused a list that came (larger than the client holds), in the program's own
+    // words; empty after any other outcome.
+    const QString &LastRefusal() const { return m_lastRefusal; }
 
 private:
     bool Fail(const QString &code, const QString &text, const std::function<void()> &event);
 
-    QString m_lastErrorCode, m_lastErrorText, m_lastReply;
+    QString m_lastErrorCode, m_lastErrorText, m_lastReply, m_lastRefusal;
 };
 
 // The settings of a node's database list; it has no operation of its own.

@@ -13,6 +13,8 @@
 #include "util/TextScramble.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -925,6 +927,12 @@ void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)
     };
     switch (responseId) {
     case 6: {
+        if (m_nodes.size() >= kMaxNodes) {
+            SetError(
+                QStringLiteral("01006"),
+                QStringLiteral("The node table is full (%1 nodes): a node that joined was not taken.").arg(kMaxNodes));
+            break;
+        }
         TNodeAddressRecord r;
         r.NodeId = response.GetEncryptedString("NodeId");
         fill(r);
@@ -961,38 +969,78 @@ void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)
 
 // ---- node and load tables ------------------------------------------------------------------------------------
 
-void TUserConnection::MergeNodeList(const QString &nodeList, const QString &portList)
+bool TUserConnection::MergeNodeList(const QString &nodeList, const QString &portList)
 {
+    const auto refuse = [this](const QString &what) {
+        SetError(QStringLiteral("01006"),
+                 what + QStringLiteral(" (at most %1 nodes): the list was not taken.").arg(kMaxNodes));
+        return false;
+    };
+    if (const qsizetype lines = ListLineCount(nodeList); lines > kMaxNodes)
+        return refuse(QStringLiteral("The node list is too long: %1 lines").arg(lines));
     const QList<TNodeAddressRecord> nodes = ParseNodeList(nodeList, portList, m_now() - kDayMs);
-    std::lock_guard lock(m_nodeLock);
+    std::unique_lock lock(m_nodeLock);
+    // Each id (case ignored) to its first record, as a search from the top finds it; the new nodes join it.
+    QHash<QString, qsizetype> at;
+    at.reserve(m_nodes.size() + nodes.size());
+    for (qsizetype i = 0; i < m_nodes.size(); ++i)
+        if (const QString key = m_nodes[i].NodeId.toCaseFolded(); !at.contains(key))
+            at.insert(key, i);
+    qsizetype added = 0;
+    {
+        QSet<QString> fresh;
+        for (const TNodeAddressRecord &in : nodes) {
+            const QString key = in.NodeId.toCaseFolded();
+            if (!at.contains(key) && !fresh.contains(key)) {
+                fresh.insert(key);
+                ++added;
+            }
+        }
+    }
+    if (m_nodes.size() + added > kMaxNodes) {
+        const qsizetype held = m_nodes.size();
+        lock.unlock();
+        return refuse(QStringLiteral("The node table is too large: %1 nodes and %2 new ones").arg(held).arg(added));
+    }
     for (const TNodeAddressRecord &in : nodes) {
-        auto it = std::find_if(m_nodes.begin(), m_nodes.end(),
-                               [&in](const TNodeAddressRecord &r) { return SameText(r.NodeId, in.NodeId); });
-        if (it == m_nodes.end()) {
+        const QString key = in.NodeId.toCaseFolded();
+        const auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, m_nodes.size());
             m_nodes.append(in);
             continue;
         }
-        it->NodeName = in.NodeName;
-        it->NodeType = in.NodeType;
-        it->MsgPort = in.MsgPort;
-        it->TaskPort = in.TaskPort;
-        it->WebPort = in.WebPort;
-        it->WsPort = in.WsPort;
-        if (!SameText(it->NodeAddress, in.NodeAddress)) {
-            it->NodeAddress = in.NodeAddress;
-            it->ResolvedAddress = kNoAddress;
-            it->StateTime = in.StateTime;
+        TNodeAddressRecord &r = m_nodes[*found];
+        r.NodeName = in.NodeName;
+        r.NodeType = in.NodeType;
+        r.MsgPort = in.MsgPort;
+        r.TaskPort = in.TaskPort;
+        r.WebPort = in.WebPort;
+        r.WsPort = in.WsPort;
+        if (!SameText(r.NodeAddress, in.NodeAddress)) {
+            r.NodeAddress = in.NodeAddress;
+            r.ResolvedAddress = kNoAddress;
+            r.StateTime = in.StateTime;
         }
     }
+    return true;
 }
 
-void TUserConnection::LoadBalanceList(const QString &balanceList)
+bool TUserConnection::LoadBalanceList(const QString &balanceList)
 {
+    if (const qsizetype lines = ListLineCount(balanceList); lines > kMaxNodes) {
+        SetError(QStringLiteral("01006"),
+                 QStringLiteral("The balance list is too long: %1 lines (at most %2 nodes): the list was not taken.")
+                     .arg(lines)
+                     .arg(kMaxNodes));
+        return false;
+    }
     std::optional<QList<TLoadNodeRecord>> loads = ParseBalanceList(balanceList);
     if (!loads)
-        return; // no list at all: the table stays
+        return true; // no list at all: the table stays
     std::lock_guard lock(m_loadLock);
     m_loads = std::move(*loads);
+    return true;
 }
 
 void TUserConnection::GetBestNode(QString &nodeId, QString &address, QString &balanceText, int &port, int &value) const

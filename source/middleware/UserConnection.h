@@ -107,6 +107,8 @@ public:
     // longer than the cipher takes (56 bytes) is refused like a blank one, from the settings as well.
     const QString &TransferKey() const { return m_transferKey; }
     bool SetTransferKey(const QString &value);
+    // No key: nothing is enciphered with a key meant for another node, and Connect refuses ("01001").
+    void ClearTransferKey() { m_transferKey.clear(); }
     // Not blank, and no longer than the cipher takes.
     static bool UsableTransferKey(const QString &key);
     const QString &RootNodeId() const { return m_rootNodeId; }
@@ -174,10 +176,13 @@ public:
     int DroppedResponses() const { return m_droppedResponses.load(); }
 
     // Node list ("NodeId TAB NodeName TAB NodeType TAB NodeAddress TAB MsgPort TAB TaskPort" CR …) with its
-    // port list ("WebPort TAB WsPort" CR …) merged into the node table.
-    void MergeNodeList(const QString &nodeList, const QString &portList);
-    // The load table replaced by the lines of a balance list.
-    void LoadBalanceList(const QString &balanceList);
+    // port list ("WebPort TAB WsPort" CR …) merged into the node table. The table holds at most kMaxNodes nodes
+    // (NodeLists.h): a list of more lines, or one whose new nodes would take the table beyond, is refused whole
+    // (false, the table as it was, error "01006"); so is a node that joins a full table.
+    bool MergeNodeList(const QString &nodeList, const QString &portList);
+    // The load table replaced by the lines of a balance list; one of more than kMaxNodes lines is refused
+    // (false, the table as it was, error "01006").
+    bool LoadBalanceList(const QString &balanceList);
 
     // ---- state ----
     bool Connected() const { return m_connected.load(); }

@@ -5,13 +5,19 @@
 #include "cloud/CloudSettings.h"
 #include "cloud/YunMatMan.h"
 #include "cloud/YunMatManForm.h"
+#include "platform/core/AppDir.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace senvara;
 using namespace senvara::cloud;
@@ -79,6 +85,93 @@ TEST_P(CloudTest, ARefusedLoginSaysTheServerCannotBeReached)
     EXPECT_TRUE(platform::GuardUi([&] { door->ShowCloudMaterials(); }));
     EXPECT_EQ(Messages().Texts(), QStringList{QStringLiteral("连接服务器失败!")});
     EXPECT_EQ(door->MaterialForm(), nullptr);
+}
+
+// The cloud works under its own transfer key only. A cloud key the connection refuses (longer than the cipher takes)
+// is refused in the connection's words; a blank one or none at all is no key. Either way the connection is left
+// without a key, never with the site's, though the site's key would open the cloud's node here: nothing reaches the
+// node. The password written in plain text is not enciphered under a refused key either.
+TEST_P(CloudTest, ACloudKeyRefusedLeavesNoKeyNeverTheSites)
+{
+    platform::TIniFile ini(CloudSettingsFile());
+    ini.WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"),
+                    QString::fromLatin1(testpeer::CloudPeer::transferKey()));
+    struct Case {
+        const char *what;
+        std::optional<QString> key;
+        bool refused; // said in the connection's words
+    };
+    const Case cases[] = {
+        {"a blank key", QStringLiteral("   "), false},
+        // 29 characters, 58 bytes in GBK: the cipher takes 56
+        {"a key longer than the cipher takes", QString(29, QChar(0x94A5)), true},
+        {"no key", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("UserPassword"), testpeer::CloudPeer::password());
+        if (c.key)
+            ini.WriteString(CloudSettingsSection(), QStringLiteral("TransferKey"), *c.key);
+        else
+            ini.DeleteKey(CloudSettingsSection(), QStringLiteral("TransferKey"));
+        Messages().Clear();
+        const int seen = cloud.contacts();
+        EXPECT_FALSE(door->ConnectCloud()) << c.what;
+        EXPECT_EQ(door->CloudDbOp(), nullptr) << c.what;
+        EXPECT_EQ(cloud.contacts(), seen) << c.what << ": nothing reaches the cloud's node";
+        EXPECT_EQ(Messages().HasText(QStringLiteral("Invalid transfer key! ")), c.refused) << c.what;
+        EXPECT_EQ(ini.ReadString(CloudSettingsSection(), QStringLiteral("UserPassword")),
+                  testpeer::CloudPeer::password())
+            << c.what;
+    }
+}
+
+// The password written in plain text goes back enciphered under the cloud's key; a settings file that cannot be made
+// its owner's only (another account's, in a folder the reader may not write in) keeps the plain text, and the
+// settings say why, for the door to tell before it connects. The reader is an account of no rights ("nobody"), in a
+// process of its own.
+TEST(CloudSettingsStore, APasswordThatCannotBeStoredEncipheredIsSaid)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's file needs a test run as root";
+    struct Restore {
+        ~Restore() { platform::SetAppDir(QString()); }
+    } restore;
+    testenv::TempAppDir dir;
+    platform::SetAppDir(dir.path());
+    {
+        platform::TIniFile ini(CloudSettingsFile());
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("RootNodeAddress"), QStringLiteral("127.0.0.1"));
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("UserId"), QStringLiteral("site"));
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("TransferKey"), QStringLiteral("cloud#key"));
+        ini.WriteString(CloudSettingsSection(), QStringLiteral("UserPassword"), QStringLiteral("pw123"));
+    }
+    const QString file = CloudSettingsFile();
+    for (const QString &path : {dir.path(), QFileInfo(file).absolutePath()})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    constexpr uid_t kNobody = 65534;
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        // 0: the plain password used and the reason given; 1: no reason; 2: no other account; 3: no password
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const TCloudSettings s = TCloudSettings::Read();
+        ::_exit(s.UserPassword != QStringLiteral("pw123") ? 3 : s.FileProblem.isEmpty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("UserPassword=pw123")) << "the file is as it was";
+
+    // the owner reads it: enciphered, nothing to say
+    const TCloudSettings own = TCloudSettings::Read();
+    EXPECT_EQ(own.UserPassword, QStringLiteral("pw123"));
+    EXPECT_TRUE(own.FileProblem.isEmpty());
 }
 
 TEST_P(CloudTest, EachShowingUsesTheSameWindowOverANewConnection)

@@ -309,3 +309,36 @@ TEST_F(AccessorTest, ThePoolLendsUpToItsLimitAndRefusesBadLimits)
     EXPECT_EQ(presenter->Last().text(), QStringLiteral("Invalid value! (Must be 1-300 seconds)"));
     EXPECT_EQ(a.TaskTimeout(), 30);
 }
+
+// A query read in pages holds what the same query reads in one piece: every record once, in its order, each value in
+// its own column, the last page shorter than the others; pages of one record, of a size that divides the count and
+// of one that leaves a short last page.
+TEST_F(AccessorTest, APagedFetchHoldsWhatTheQueryReadsInOnePiece)
+{
+    AddItems(11);
+    Sql(QStringLiteral("UPDATE ITEMS SET NAME = NULL WHERE QTY IN (2, 7, 11)"));
+    Sql(QStringLiteral("UPDATE ITEMS SET QTY = NULL WHERE ID IN ('I4', 'I9')"));
+    auto a = Make();
+    const QString sql = QStringLiteral("SELECT ID, NAME, QTY FROM ITEMS ORDER BY ID");
+    TDataSet whole;
+    ASSERT_TRUE(a->CreateDataSet(sql, whole)) << a->LastErrorText().toStdString();
+    ASSERT_EQ(whole.RecordCount(), 11);
+    const auto rows = [](TDataSet &ds) {
+        QList<QVariantList> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QVariantList row;
+            for (int c = 0; c < ds.FieldCount(); ++c)
+                row << (ds.Fields(c).IsNull() ? QVariant() : ds.Value(c));
+            out << row;
+        }
+        return out;
+    };
+    const QList<QVariantList> expected = rows(whole);
+    for (const int pageSize : {1, 3, 11, 4}) {
+        TDataSet paged;
+        ASSERT_TRUE(a->CreateDataSetByPages(sql, pageSize, paged))
+            << pageSize << ": " << a->LastErrorText().toStdString();
+        ASSERT_EQ(paged.FieldCount(), 3) << pageSize;
+        EXPECT_EQ(rows(paged), expected) << "pages of " << pageSize;
+    }
+}

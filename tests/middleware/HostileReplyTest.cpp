@@ -1,6 +1,7 @@
 // Replies a node (or anyone on the path) may send to make the client hold more than it can: datasets of a few
 // kilobytes that unpack to millions of NULL values, one after another in one reply. The images are written here
 // from the layout (magic, version, field definitions, record count, a NULL flag per value), not by the client.
+#include "DB/Engine/IntfDbOp.h"
 #include "NodeSite.h"
 #include "ResidentMemory.h"
 #include "middleware/DbAccessor.h"
@@ -183,4 +184,121 @@ TEST_F(HostileReplies, AQueryInPagesHoldsNoMoreThanOneReply)
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(a->LastErrorCode(), QStringLiteral("0207107"));
     EXPECT_TRUE(a->LastErrorText().startsWith(QStringLiteral("查询结果过大"))) << a->LastErrorText().toStdString();
+}
+
+// A query the node sends in pages through the database operation: the first page makes the dataset and each later
+// page's records go into every one of its columns, so a later page must have the first page's fields, and a node
+// that gives no count of records has nothing to page through. Each is refused with the reason, before it costs.
+TEST_F(HostileReplies, APagedQueryWhosePagesDoNotFitIsRefusedWithTheReason)
+{
+    struct Case {
+        const char *what;
+        qint32 allRecords;
+        QByteArray first, later; // the images of page 1 and of every later page
+        const char *reason;      // contained in the error raised
+    };
+    const Case cases[] = {
+        // 1 MB of NULL flags (a few KB gzipped) that would take every one of the first page's 3,998 columns:
+        // a million records times 3,998 values, some 36 GB
+        {"a later page of one field and a million records after a first page of 3,998 fields", 4001,
+         NullImage(1, Columns(3998, TFieldType::Integer)), NullImage(1000000, Columns(1, TFieldType::Integer)),
+         "第 2 页的字段与第 1 页不同"},
+        {"a later page of as many fields of another type", 4001, NullImage(1, Columns(3, TFieldType::Integer)),
+         NullImage(1, Columns(3, TFieldType::Blob)), "第 2 页的字段与第 1 页不同"},
+        {"a count of records below zero",
+         -1,
+         NullImage(1, Columns(3, TFieldType::Integer)),
+         {},
+         "The response message is invalid. (AllRecords = -1)"},
+    };
+    const QByteArray key = peer().options().transferKey;
+    peer().onTask(61, [key](const PeerParcel &) {
+        PeerParcel r;
+        return r.addBool("ProcessResult", false)
+            .addEnc("ErrorCode", QStringLiteral("0206104"), key)
+            .addEnc("ErrorText", QStringLiteral("The result is a dataset too large to send at once."), key);
+    });
+    // the retry question an unreadable reply asks is answered No
+    presenter->AnswerWhenText(QStringLiteral("是否重新读取"), mrNo);
+    QString error;
+    auto op = site->connect(&error);
+    ASSERT_TRUE(op) << error.toStdString();
+    for (const Case &c : cases) {
+        const QByteArray first = testpeer::PeerGzip(c.first), later = testpeer::PeerGzip(c.later);
+        peer().onTask(70, [&c](const PeerParcel &) {
+            PeerParcel r;
+            return r.addBool("ProcessResult", true)
+                .addI32("QueryId", 1)
+                .addI32("QuerySessionId", 1)
+                .addI32("AllRecords", c.allRecords);
+        });
+        peer().onTask(71, [first, later](const PeerParcel &request) {
+            PeerParcel r;
+            r.addBool("ProcessResult", true);
+            r.fields.append({"PageData", 0x29, 1, request.i32("PageNumber") == 0 ? first : later});
+            return r;
+        });
+        const int closed = Tasks(73).size();
+        QString raised;
+        TResidentPeak peak;
+        try {
+            op->OpenQuery(QStringLiteral("SELECT * FROM ANYTHING"));
+        } catch (const senvara::db::EDatabaseError &e) {
+            raised = e.message();
+        }
+        const long long grew = peak.GrowthBytes();
+        EXPECT_TRUE(raised.contains(QString::fromUtf8(c.reason))) << c.what << ": " << raised.toStdString();
+        EXPECT_EQ(Tasks(73).size(), closed + 1) << c.what << ": the node's page query is closed";
+        if (peak.Available()) {
+            EXPECT_LT(grew, 96 * kMiB) << c.what << ": " << grew / kMiB << " MiB";
+        }
+    }
+}
+
+// One page through the node's paging procedure: a reply that holds no page the client can take (a result set larger
+// than it holds, none at all, or a count of records below zero) is refused, and the operation says why, as for every
+// other failure of the call; never an empty answer without a reason.
+TEST_F(HostileReplies, APageFromTheNodesProcedureThatCannotBeTakenSaysWhy)
+{
+    struct Case {
+        const char *what;
+        qint32 allRecords;
+        QList<QByteArray> sets; // the result sets after the first
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a page larger than the client holds", 1, {NullImage(1000001, Columns(1, TFieldType::Integer))}, "数据集过大"},
+        {"no page at all", 1, {}, "No result dataset 1"},
+        {"a count of records below zero", -1, {NullImage(1, Columns(1, TFieldType::Integer))}, "(@AllRecords = -1)"},
+    };
+    QString error;
+    auto op = site->connect(&error);
+    ASSERT_TRUE(op) << error.toStdString();
+    for (const Case &c : cases) {
+        QList<QByteArray> zipped;
+        for (const QByteArray &set : c.sets)
+            zipped << testpeer::PeerGzip(set);
+        const qint32 all = c.allRecords;
+        peer().onTask(56, [zipped, all](const PeerParcel &) {
+            PeerParcel r;
+            r.addBool("ProcessResult", true).addI32("DatasetCount", qint32(zipped.size() + 1));
+            r.fields.append(
+                {"Parameters", 0x29, 1, testpeer::PeerGzip(PeerParcel().addI32("@AllRecords", all).bytes())});
+            r.fields.append({"ResultDataset_0", 0x29, 1, testpeer::PeerGzip(NullImage(1, {TFieldType::Integer}))});
+            for (qsizetype i = 0; i < zipped.size(); ++i)
+                r.fields.append({QByteArray("ResultDataset_") + QByteArray::number(i + 1), 0x29, 1, zipped[i]});
+            return r;
+        });
+        std::unique_ptr<TDataSet> page;
+        int pages = -1;
+        QString raised;
+        try {
+            op->PagedQuery(QStringLiteral("SELECT * FROM ANYTHING"), 1, page, pages, 100);
+        } catch (const senvara::db::EDatabaseError &e) {
+            raised = e.message();
+        }
+        EXPECT_TRUE(raised.contains(QString::fromUtf8(c.reason))) << c.what << ": " << raised.toStdString();
+        EXPECT_FALSE(page) << c.what;
+        EXPECT_EQ(pages, 0) << c.what;
+    }
 }

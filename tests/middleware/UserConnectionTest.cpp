@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -378,6 +379,90 @@ TEST_F(UserConnectionTest, NoticesKeepTheNodeTableAndReachTheUser)
     EXPECT_TRUE(c->NodeTable().isEmpty()) << "the clean-up empties the node table";
 }
 
+// The node table holds kMaxNodes nodes, a figure no site comes near: a node list that long is taken, a node that
+// joins a full table is not, and a list that would take the table beyond is refused whole, also one of 32 MiB that
+// would cost the client a gigabyte taken apart; the connection says why (01006) and goes on.
+TEST_F(UserConnectionTest, TheNodeTableIsBounded)
+{
+    QString full;
+    for (qsizetype i = 0; i < kMaxNodes; ++i)
+        full += QStringLiteral("n%1#root\tN\t1\t10.%2.%3.1\t6882\t6881\r").arg(i).arg(i / 256).arg(i % 256);
+    MiddlewarePeer::Options options;
+    options.nodeList = full;
+    MiddlewarePeer node(options);
+    ASSERT_TRUE(node.start());
+    const QByteArray &key = node.options().transferKey;
+    auto c = Make(node);
+    ASSERT_TRUE(c->Connect()) << c->LastErrorText().toStdString();
+    ASSERT_TRUE(c->Login()) << c->LastErrorText().toStdString();
+    ASSERT_EQ(c->NodeTable().size(), kMaxNodes) << "a list as long as the table holds is taken";
+
+    const auto joined = [&key](const QString &id) {
+        return PeerParcel()
+            .addI32("ResponseId", 6)
+            .addEnc("NodeId", id, key)
+            .addEnc("NodeAddress", QStringLiteral("10.9.9.9"), key);
+    };
+    const auto heartbeat = [](const QByteArray &nodeList) {
+        return PeerParcel()
+            .addI32("ResponseId", 2)
+            .addBool("ProcessResult", true)
+            .addI64("PublicSessionId", 77)
+            .addRaw("NodeList", nodeList)
+            .framed();
+    };
+    const auto ids = [&c] {
+        QSet<QString> out;
+        for (const TNodeAddressRecord &r : c->NodeTable())
+            out.insert(r.NodeId);
+        return out;
+    };
+    // 32 MiB of one node's line again and again (2 million lines): split into lists of fields it took 1 GB
+    const QByteArray line = "n1#root\tflood\t1\t10.0.1.1\t1\t2\r";
+    const QByteArray flood = heartbeat(line.repeated((kMaxFrameLength - 4096) / line.size()));
+    ASSERT_LT(flood.size(), kMaxFrameLength);
+    struct Case {
+        const char *what;
+        QByteArray frame;
+        bool heartbeat;     // else a notice
+        const char *reason; // the start of the error's text
+    };
+    const Case cases[] = {
+        {"a node that joins the full table", joined(QStringLiteral("extra#root")).framed(), false,
+         "The node table is full"},
+        {"a list with one node more", heartbeat("extra#root\tX\t1\t10.9.9.9\t1\t2\r"), true,
+         "The node table is too large"},
+        {"a list of 32 MiB", flood, true, "The node list is too long"},
+    };
+    const QSet<QString> before = ids();
+    for (const Case &k : cases) {
+        const int beats = events.heartbeatOk, messages = int(events.messagesFrom.size());
+        TResidentPeak peak;
+        node.pushRaw(k.frame);
+        ASSERT_TRUE(WaitFor(
+            [&] { return k.heartbeat ? events.heartbeatOk > beats : events.messagesFrom.size() > messages; }, 30000))
+            << k.what;
+        const long long grew = peak.GrowthBytes();
+        EXPECT_EQ(ids(), before) << k.what;
+        EXPECT_EQ(c->NodeTable()[1].NodeName, QStringLiteral("N")) << k.what << ": nothing of the list taken";
+        EXPECT_EQ(c->LastErrorCode(), QStringLiteral("01006")) << k.what;
+        EXPECT_TRUE(c->LastErrorText().startsWith(QString::fromUtf8(k.reason))) << c->LastErrorText().toStdString();
+        EXPECT_TRUE(c->LoggedIn()) << k.what;
+        if (peak.Available()) {
+            EXPECT_LT(grew, 256LL * 1024 * 1024) << k.what << ": " << grew / (1024 * 1024) << " MiB";
+        }
+    }
+
+    // a node that left makes room for one that joins; a list of known nodes updates them
+    node.push(PeerParcel().addI32("ResponseId", 8).addEnc("NodeId", QStringLiteral("N0#ROOT"), key));
+    node.push(joined(QStringLiteral("extra#root")));
+    node.pushRaw(heartbeat("N1#ROOT\tone\t1\t10.0.1.1\t1\t2\r"));
+    ASSERT_TRUE(WaitFor([&] { return c->NodeTable()[0].NodeName == QStringLiteral("one"); }));
+    EXPECT_EQ(c->NodeTable().size(), kMaxNodes);
+    EXPECT_TRUE(ids().contains(QStringLiteral("extra#root")));
+    EXPECT_FALSE(ids().contains(QStringLiteral("n0#root")));
+}
+
 TEST_F(UserConnectionTest, FramingOfTheMessageChannel)
 {
     peer.setMessagePieces(true); // the handshake and every reply arrive one byte at a time
@@ -694,6 +779,8 @@ TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
         {"the installation's file", {}, peerKey, peerKey},
         {"the environment before the file", peerKey, QStringLiteral("not the node's key"), peerKey},
         {"a blank key in the environment", QStringLiteral("   "), peerKey, {}, true},
+        // "TransferKey=" with nothing but blanks after it: no key, as if the line were not there
+        {"a blank key in the file", {}, QStringLiteral("   "), {}, false},
         // 29 characters, 58 bytes in GBK: the cipher takes 56
         {"a key in the file longer than the cipher takes", {}, QString(29, QChar(0x94A5)), {}, true},
     };

@@ -1,9 +1,12 @@
 // The windows that work on the site's middleware node and the data exchange with it, driven from the main window
 // of the whole program: the program has the test node set up as a site sets up its node (Conf/NodeInfo.ini), the
 // node serving a database of its own.
+#include "middleware/ResidentMemory.h"
 #include "middleware/module/FileToolsForm.h"
+#include "middleware/module/OnlineUserForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/ShellRegistry.h"
@@ -16,10 +19,12 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 
 using namespace senvara;
 using namespace senvara::platform;
@@ -46,6 +51,35 @@ void Shot(QWidget &window, const QString &name)
     window.show();
     TestProgram::ProcessEvents();
     window.grab().save(QDir(dir).filePath(name));
+}
+
+// A dataset image as a node sends it, written here from the layout (magic, version, field definitions, record
+// count, then per value a NULL flag and the value): fields of the types given, and per record the values (a null
+// QVariant is NULL; text as text, whole numbers as 64 bits).
+QByteArray Image(const QList<QPair<QString, TFieldType>> &fields, qint64 records,
+                 const std::function<QVariantList(qint64)> &record)
+{
+    QByteArray image;
+    QDataStream ds(&image, QIODevice::WriteOnly);
+    ds.setVersion(QDataStream::Qt_6_0);
+    ds << quint32(0x53564453) << quint32(1) << qint32(fields.size());
+    for (const auto &[name, type] : fields)
+        ds << name << quint8(type) << qint32(0);
+    ds << records;
+    for (qint64 r = 0; r < records; ++r) {
+        const QVariantList values = record(r);
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const QVariant v = f < values.size() ? values[f] : QVariant();
+            ds << quint8(v.isNull() ? 1 : 0);
+            if (v.isNull())
+                continue;
+            if (fields[f].second == TFieldType::String)
+                ds << v.toString();
+            else
+                ds << qint64(v.toLongLong());
+        }
+    }
+    return image;
 }
 
 class MiddlewareWindows : public testenv::ProgramFixture {
@@ -259,6 +293,159 @@ TEST_P(MiddlewareWindows, AFileTransferCanOnlyBeWatchedAndCancelled)
     EXPECT_TRUE(seen);
 }
 
+// A node that lists more than the file window shows: the disks it names are taken up to the letters a machine has,
+// and a folder of 200,000 entries (ten times what the window shows) shows the entries that come first in the window's
+// order (".." and then the folders, the last listed first), numbered, with a line that says how many there are and
+// that the rest is left out; what it costs stays bounded.
+TEST_P(MiddlewareWindows, ListsLongerThanTheFileWindowShowsAreCut)
+{
+    TestProgram &p = app();
+    using Form = middleware::TFileToolsForm;
+    // 3,000 disks of two characters each (CJK pairs, all different), as much as one text of a reply holds
+    QString disks;
+    QStringList heads;
+    for (int i = 0; i < 3000; ++i) {
+        const QString head = QString(QChar(0x4E00 + i / 300)) + QChar(0x4E00 + i % 300);
+        heads << head;
+        disks += head + QStringLiteral("\\ [NTFS]\r\n");
+    }
+    // ".", "..", then entries "e0" … of which every fourth is a folder
+    const qint64 records = 200000, entries = records - 2;
+    const QByteArray list = Image({{QStringLiteral("FileName"), TFieldType::String},
+                                   {QStringLiteral("FileAttr"), TFieldType::Integer},
+                                   {QStringLiteral("FileSize"), TFieldType::LargeInt},
+                                   {QStringLiteral("FileDateTime"), TFieldType::String}},
+                                  records, [](qint64 r) {
+                                      const QString name = r == 0   ? QStringLiteral(".")
+                                                           : r == 1 ? QStringLiteral("..")
+                                                                    : QStringLiteral("e%1").arg(r - 2);
+                                      const bool folder = r < 2 || (r - 2) % 4 == 0;
+                                      return QVariantList{name, folder ? 16 : 32, r, QStringLiteral("20240506093015")};
+                                  });
+    const QByteArray key = node->peer().options().transferKey;
+    testpeer::PeerParcel diskOut, listOut;
+    diskOut.addText("DiskList", disks);
+    listOut.fields.append({"FileList", 0x29, 1, list});
+    const QByteArray diskReply = testpeer::PeerGzip(diskOut.bytes()), listReply = testpeer::PeerGzip(listOut.bytes());
+    const auto inner = node->peer().taskReply(53);
+    ASSERT_TRUE(inner);
+    node->peer().onTask(53, [inner, key, diskReply, listReply](const testpeer::PeerParcel &request) {
+        const auto bytes = testpeer::PeerGunzip(request.raw("InParcelStream"));
+        const auto in = bytes ? testpeer::PeerParcel::parse(*bytes) : std::nullopt;
+        const int function = in ? in->i32("FunctionId") : 0;
+        if (request.enc("PluginId", key)
+                    .value_or(QString())
+                    .compare(QStringLiteral("remotefiles"), Qt::CaseInsensitive) != 0 ||
+            (function != 1 && function != 3))
+            return inner(request);
+        testpeer::PeerParcel reply;
+        reply.addBool("ProcessResult", true);
+        reply.fields.append({"OutParcelStream", 0x29, 1, function == 1 ? diskReply : listReply});
+        return reply;
+    });
+
+    bool seen = false;
+    long long grew = 0;
+    middlewaretest::TResidentPeak peak;
+    p.QueueDialog(QStringLiteral("TFileToolsForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto &form = static_cast<Form &>(dlg);
+        QStringList paths;
+        for (int i = 0; i < form.PathList()->count(); ++i)
+            paths << form.PathList()->itemText(i);
+        QStringList expected;
+        for (qsizetype i = 0; i < Form::kMaxDisks; ++i)
+            expected << heads[i] + QLatin1Char('\\');
+        expected << QStringLiteral("C:\\") << QStringLiteral("D:\\") << QStringLiteral("E:\\") << QStringLiteral("F:\\")
+                 << QStringLiteral("G:\\");
+        EXPECT_EQ(paths, expected);
+
+        form.PathList()->setCurrentIndex(1); // a disk picked from the path list: its folder listed
+        grew = peak.GrowthBytes();
+
+        TdxTreeList *grid = form.FileList();
+        ASSERT_EQ(grid->count(), Form::kMaxShownEntries);
+        // the folders are e0, e4, …: the last listed first, after ".."
+        const qint64 lastFolder = (entries - 1) / 4 * 4;
+        EXPECT_EQ(grid->item(0)->value(1).toString(), QStringLiteral("..返回上级目录"));
+        for (int row : {1, 2, int(Form::kMaxShownEntries) - 1})
+            EXPECT_EQ(grid->item(row)->value(1).toString(), QStringLiteral("e%1").arg(lastFolder - 4 * (row - 1)))
+                << row;
+        EXPECT_EQ(grid->item(int(Form::kMaxShownEntries) - 1)->value(0).toInt(), Form::kMaxShownEntries);
+        auto *cut = dlg.findChild<QLabel *>(QStringLiteral("lblCut"));
+        ASSERT_NE(cut, nullptr);
+        EXPECT_TRUE(cut->isVisibleTo(&dlg));
+        EXPECT_TRUE(cut->text().contains(QString::number(entries + 1)))
+            << cut->text().toStdString(); // ".." and the entries
+        EXPECT_TRUE(cut->text().contains(QString::number(Form::kMaxShownEntries))) << cut->text().toStdString();
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("文件管理")));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p.MessageTexts(), QStringList());
+    // 200,000 entries of four values each, loaded and listed
+    if (peak.Available()) {
+        EXPECT_LT(grew, 400LL * 1024 * 1024) << "grew " << grew / (1024 * 1024) << " MiB";
+    }
+}
+
+// The online users: a node that lists more accounts than the window shows has the first shown and the rest said;
+// a list the client refuses (larger than it holds) is said with the reason, not only that it failed.
+TEST_P(MiddlewareWindows, TheOnlineUsersWindowShowsWhatItHoldsAndSaysWhyAListFails)
+{
+    TestProgram &p = app();
+    using Form = middleware::TOnlineUserForm;
+    const qsizetype listed = Form::kMaxShownUsers + 5;
+    for (qsizetype i = 0; i < listed; ++i)
+        Node().addListedUser(QStringLiteral("u%1").arg(i), QStringLiteral("10.0.0.9"));
+    bool seen = false;
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), [&](QDialog &dlg) {
+        seen = true;
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlUserList"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->grid()->count(), Form::kMaxShownUsers);
+        auto *cut = dlg.findChild<QLabel *>(QStringLiteral("lblCut"));
+        ASSERT_NE(cut, nullptr);
+        EXPECT_TRUE(cut->isVisibleTo(&dlg));
+        // the program's own account and those listed
+        EXPECT_TRUE(cut->text().contains(QString::number(listed + 1))) << cut->text().toStdString();
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_TRUE(seen);
+
+    // a list of a million and one accounts: refused by the client, and the box says so
+    const QByteArray image = Image({{QStringLiteral("UserId"), TFieldType::String}}, 1000001,
+                                   [](qint64) { return QVariantList{QVariant()}; });
+    const QByteArray zipped = testpeer::PeerGzip(image);
+    node->peer().onTask(1, [zipped](const testpeer::PeerParcel &) {
+        testpeer::PeerParcel r;
+        r.addBool("ProcessResult", true);
+        r.fields.append({"UserList", 0x29, 1, zipped});
+        return r;
+    });
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), [&](QDialog &dlg) { dlg.reject(); });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    const QStringList said = p.MessageTexts();
+    const auto failed = std::find_if(said.begin(), said.end(),
+                                     [](const QString &t) { return t.startsWith(QStringLiteral("读取失败!")); });
+    ASSERT_NE(failed, said.end()) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(failed->contains(QStringLiteral("数据集过大"))) << failed->toStdString();
+
+    // a list the node refuses is said as it always is: the node's own text is not shown
+    const QByteArray key = node->peer().options().transferKey;
+    node->peer().onTask(1, [key](const testpeer::PeerParcel &) {
+        testpeer::PeerParcel r;
+        return r.addBool("ProcessResult", false)
+            .addEnc("ErrorCode", QStringLiteral("0200199"), key)
+            .addEnc("ErrorText", QStringLiteral("<a href=\"http://elsewhere\">list refused</a>"), key);
+    });
+    const qsizetype before = p.MessageTexts().size();
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), [&](QDialog &dlg) { dlg.reject(); });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(p.MessageTexts().mid(before), QStringList{QStringLiteral("读取失败!")});
+}
+
 // "在线用户": the accounts online on the node with the clerks using them; another account is logged off, the
 // program's own is not.
 TEST_P(MiddlewareWindows, TheOnlineUsersWindowListsAndLogsOffAccounts)
@@ -380,7 +567,8 @@ TEST_P(MiddlewareWindows, AWindowOpenedAfterADeclinedReconnectConnectsAfresh)
     p.QueueDialog(QStringLiteral("TOnlineUserForm"), countRows);
     ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
     EXPECT_EQ(rows, 1);
-    EXPECT_FALSE(p.MessageTexts().contains(QStringLiteral("读取失败!")));
+    for (const QString &said : p.MessageTexts())
+        EXPECT_FALSE(said.startsWith(QStringLiteral("读取失败!"))) << said.toStdString();
 }
 
 // "数据交换": the basic data goes up to the server and comes back from it, after the question that it replaces what

@@ -222,7 +222,9 @@ QString ConfiguredTransferKey()
     const QString env = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
     if (!env.isEmpty())
         return env;
-    return TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+    const QString stored =
+        TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+    return stored.trimmed().isEmpty() ? QString() : stored; // "TransferKey=" left blank: none
 }
 
 QString TransferKey()

@@ -32,8 +32,8 @@ platform::TIniFile NodeInfoIni();
 // (22 printable characters; DES uses the first 8).
 inline constexpr char kDefaultTransferKey[] = "Senvara#Transfer@Key22";
 // The key set for this installation: environment SENVARA_TRANSFER_KEY, else "$APPDIR\Conf\NodeInfo.ini"
-// [Security] "TransferKey"; empty when neither sets one. The middleware connection takes this one: it has no
-// built-in key.
+// [Security] "TransferKey"; empty when neither sets one (a "TransferKey=" left blank sets none). The middleware
+// connection takes this one: it has no built-in key.
 QString ConfiguredTransferKey();
 // The key of the stored connection string: the configured key, else the built-in default.
 QString TransferKey();

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace senvara::middleware {
 
@@ -130,6 +132,11 @@ TFileToolsForm::TFileToolsForm(QWidget *parent) : QDialog(parent)
     for (const char *caption : {"序号", "文件名称", "创建时间", "类型", "大小", "权限"})
         tlFileList->addColumn(QString::fromUtf8(caption))->setReadOnly(true);
     layout->addWidget(view, 1);
+    lblCut = new QLabel(this);
+    lblCut->setObjectName(QStringLiteral("lblCut"));
+    lblCut->setTextFormat(Qt::PlainText);
+    lblCut->hide();
+    layout->addWidget(lblCut);
 
     pnlUpload = new QGroupBox(QStringLiteral("上传进度。。。"), this);
     pnlUpload->setObjectName(QStringLiteral("pnlUpload"));
@@ -262,11 +269,22 @@ void TFileToolsForm::LoadDrives()
         m_choosing = false;
         return;
     }
+    // A line of more than 6 characters (CRs not counted) names a disk by its first two; read in place, and no
+    // more disks than a machine has letters for.
     QStringList drives;
-    for (QString line : disks.split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char('\r'));
-        if (line.size() > 6)
-            drives << line.left(2).toUpper() + QLatin1Char('\\');
+    for (const QStringView line : QStringView(disks).tokenize(u'\n')) {
+        if (drives.size() >= kMaxDisks)
+            break;
+        QString head;
+        qsizetype length = 0;
+        for (const QChar ch : line)
+            if (ch != u'\r') {
+                if (head.size() < 2)
+                    head += ch;
+                ++length;
+            }
+        if (length > 6 && !drives.contains(head.toUpper() + QLatin1Char('\\')))
+            drives << head.toUpper() + QLatin1Char('\\');
     }
     for (const char *d : {"C:\\", "D:\\", "E:\\", "F:\\", "G:\\"})
         drives << QString::fromLatin1(d);
@@ -321,6 +339,7 @@ void TFileToolsForm::ListFolder(const QString &path, bool filter)
         ~TResume() { grid->endUpdate(); }
     } resume{tlFileList};
     tlFileList->clearNodes();
+    lblCut->hide();
     QString tooLarge;
     if (!m_files.ListFiles(path, 63, QStringLiteral("*.*"), m_listing, &tooLarge)) {
         if (!tooLarge.isEmpty())
@@ -330,33 +349,63 @@ void TFileToolsForm::ListFolder(const QString &path, bool filter)
     if (filter)
         m_listing.SetOnFilterRecord([this](const TDataSet &record) { return FilterFileRecord(record); });
     m_listing.SetFiltered(filter);
+    // The entries taken, by their place in the listing: ".." at the top, then the folders, the last one listed
+    // first, then the files as listed. Placed in one pass (moving each folder row to the top would renumber every
+    // row each time).
     const bool folders = chkFolders->isChecked(), files = chkFiles->isChecked();
-    TdxTreeListNode *parentRow = nullptr;
+    const int nameField = m_listing.FindField(QStringLiteral("FileName")),
+              attrField = m_listing.FindField(QStringLiteral("FileAttr"));
+    if (nameField < 0 || attrField < 0) { // no list of files
+        m_listing.SetFiltered(false);
+        m_listing.SetOnFilterRecord(nullptr);
+        return;
+    }
+    int parentAt = 0;
+    std::vector<int> folderRows, fileRows;
+    int at = 0;
     for (m_listing.First(); !m_listing.Eof(); m_listing.Next()) {
-        const QString name = m_listing.Value(QStringLiteral("FileName")).toString();
-        const bool isFolder = (m_listing.Value(QStringLiteral("FileAttr")).toInt() & 16) != 0;
+        ++at;
+        const QString name = m_listing.Value(nameField).toString();
+        const bool isFolder = (m_listing.Value(attrField).toInt() & 16) != 0;
         if (name == QLatin1String(".") || (isFolder && !folders) || (!isFolder && !files))
             continue;
-        TdxTreeListNode *row = tlFileList->add();
-        row->setValue(colSize, m_listing.Value(QStringLiteral("FileSize")).toString());
-        row->setValue(colTime, ShownTime(m_listing.Value(QStringLiteral("FileDateTime")).toString()));
-        if (name == QLatin1String("..")) {
-            row->setValue(colName, kParentRow);
-            row->setValue(colKind, kParent);
-            parentRow = row;
-            continue;
-        }
-        row->setValue(colName, name);
-        row->setValue(colKind, isFolder ? kFolder : kFile);
-        // Folders gather at the top, the last one listed first.
-        if (isFolder && row != tlFileList->topNode())
-            row->moveTo(tlFileList->topNode(), TdxNodeAttachMode::Insert);
+        if (name == QLatin1String(".."))
+            parentAt = at;
+        else
+            (isFolder ? folderRows : fileRows).push_back(at);
     }
-    if (parentRow && parentRow != tlFileList->topNode())
-        parentRow->moveTo(tlFileList->topNode(), TdxNodeAttachMode::Insert);
+    std::vector<int> order;
+    order.reserve(size_t(std::min<qsizetype>(kMaxShownEntries, qsizetype(folderRows.size() + fileRows.size()) + 1)));
+    const auto take = [&order](int row) {
+        if (qsizetype(order.size()) < kMaxShownEntries)
+            order.push_back(row);
+    };
+    if (parentAt > 0)
+        take(parentAt);
+    std::for_each(folderRows.rbegin(), folderRows.rend(), take);
+    std::for_each(fileRows.begin(), fileRows.end(), take);
+    const qsizetype entries = (parentAt > 0 ? 1 : 0) + qsizetype(folderRows.size() + fileRows.size());
     // numbered as they stand, top to bottom
-    for (int i = 0; i < tlFileList->count(); ++i)
-        tlFileList->item(i)->setValue(colNo, i + 1);
+    for (int row : order) {
+        m_listing.SetRecNo(row);
+        TdxTreeListNode *node = tlFileList->add();
+        const QString name = m_listing.Value(nameField).toString();
+        node->setValue(colNo, tlFileList->count());
+        node->setValue(colSize, m_listing.Value(QStringLiteral("FileSize")).toString());
+        node->setValue(colTime, ShownTime(m_listing.Value(QStringLiteral("FileDateTime")).toString()));
+        if (row == parentAt) {
+            node->setValue(colName, kParentRow);
+            node->setValue(colKind, kParent);
+        } else {
+            node->setValue(colName, name);
+            node->setValue(colKind, (m_listing.Value(attrField).toInt() & 16) != 0 ? kFolder : kFile);
+        }
+    }
+    // a folder of more entries than the list shows: what is left out is said
+    lblCut->setVisible(entries > qsizetype(order.size()));
+    lblCut->setText(QStringLiteral("此文件夹共有 %1 个条目，只列出前 %2 个；请用“查找”按文件名称缩小范围。")
+                        .arg(entries)
+                        .arg(order.size()));
     m_listing.SetFiltered(false);
     m_listing.SetOnFilterRecord(nullptr);
     tlFileList->setFocusedNode(tlFileList->topNode());
@@ -443,10 +492,11 @@ void TFileToolsForm::btnDelFileClick()
 void TFileToolsForm::btnDownFileClick()
 {
     QString name, kind;
-    if (!FocusedEntry(name, kind) || kind == kParent || pnlDownload->isVisible())
+    if (!FocusedEntry(name, kind) || pnlDownload->isVisible())
         return;
     const QString remote = m_currentPath + name;
-    if (!m_files.FileExists(remote)) {
+    // the row of the folder above is no file on the server either: said without asking the server
+    if (kind == kParent || !m_files.FileExists(remote)) {
         HintBox(QStringLiteral("此文件在服务器上不存在"));
         return;
     }

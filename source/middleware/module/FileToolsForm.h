@@ -28,6 +28,11 @@ namespace senvara::middleware {
 class TFileToolsForm : public QDialog {
     Q_OBJECT
 public:
+    // The most entries the file list shows (a folder of more says how many it has and that they are left out) and
+    // the most disks the path list takes from the node's disk list.
+    static constexpr qsizetype kMaxShownEntries = 20000;
+    static constexpr qsizetype kMaxDisks = 26;
+
     explicit TFileToolsForm(QWidget *parent = nullptr);
     ~TFileToolsForm() override;
 
@@ -75,7 +80,7 @@ private:
         *btnSearch;
     QGroupBox *pnlUpload, *pnlDownload;
     QProgressBar *pbAll, *pbFile, *pbDownload;
-    QLabel *lblTotal, *lblDone, *lblUploadFile, *lblDownloadFile;
+    QLabel *lblTotal, *lblDone, *lblUploadFile, *lblDownloadFile, *lblCut;
 };
 
 // Shows the window on the operation (nothing for none), modally.

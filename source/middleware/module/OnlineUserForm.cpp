@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,6 +44,11 @@ TOnlineUserForm::TOnlineUserForm(QWidget *parent) : QDialog(parent)
         tlUserList->addColumn(QString::fromUtf8(caption))->setReadOnly(true);
     tlUserList->column(colHidden)->setVisible(false);
     layout->addWidget(view, 1);
+    lblCut = new QLabel(this);
+    lblCut->setObjectName(QStringLiteral("lblCut"));
+    lblCut->setTextFormat(Qt::PlainText);
+    lblCut->hide();
+    layout->addWidget(lblCut);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     btnLoad = new QPushButton(QStringLiteral("刷新"), this);
@@ -91,24 +98,37 @@ void TOnlineUserForm::LoadUsers()
             clerks.reset();
         }
     }
+    // each clerk's name by account, the first where an account is listed twice
+    QHash<QString, QString> names;
+    if (clerks && clerks->FindField(QStringLiteral("SYSUSERID")) >= 0 &&
+        clerks->FindField(QStringLiteral("SYSUSERNAME")) >= 0)
+        for (clerks->First(); !clerks->Eof(); clerks->Next())
+            if (const QString id = clerks->Value(QStringLiteral("SYSUSERID")).toString(); !names.contains(id))
+                names.insert(id, clerks->Value(QStringLiteral("SYSUSERNAME")).toString());
+    clerks.reset();
     tlUserList->beginUpdate();
     tlUserList->clearNodes();
+    lblCut->hide();
     TDataSet users;
     if (!m_users || !m_users->FetchUserList(users)) {
         tlUserList->endUpdate();
-        HintBox(QStringLiteral("读取失败!"));
+        // A list that came and was refused for its size says why, in the program's words; any other failure is
+        // said as it always is (a node's own text is not shown).
+        const QString why = m_users ? m_users->LastRefusal() : QString();
+        HintBox(QStringLiteral("读取失败!") + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         return;
     }
     const bool flagged = users.FindField(QStringLiteral("Online")) >= 0;
+    qsizetype online = 0;
     for (users.First(); !users.Eof(); users.Next()) {
         if (flagged && !users.Value(QStringLiteral("Online")).toBool())
             continue;
+        if (++online > kMaxShownUsers)
+            continue; // counted, not shown
         QString account = users.Value(QStringLiteral("UserId")).toString();
         if (account == m_ownAccount + QLatin1Char('1'))
             account = m_ownAccount;
-        QString clerk;
-        if (clerks && clerks->Locate(QStringLiteral("SYSUSERID"), account))
-            clerk = clerks->Value(QStringLiteral("SYSUSERNAME")).toString();
+        const QString clerk = names.value(account);
         TdxTreeListNode *row = tlUserList->add();
         row->setValue(colAccount, account);
         row->setValue(colUser, clerk);
@@ -117,6 +137,8 @@ void TOnlineUserForm::LoadUsers()
     }
     tlUserList->endUpdate();
     tlUserList->setFocusedNode(tlUserList->topNode());
+    lblCut->setVisible(online > kMaxShownUsers);
+    lblCut->setText(QStringLiteral("在线账号共 %1 个，只列出前 %2 个。").arg(online).arg(kMaxShownUsers));
 }
 
 void TOnlineUserForm::btnLoadClick()

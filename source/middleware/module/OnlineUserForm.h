@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace senvara::db {
@@ -20,6 +21,9 @@ class TUserManage;
 class TOnlineUserForm : public QDialog {
     Q_OBJECT
 public:
+    // The most accounts the list shows; a node that lists more is told in the window, with how many it listed.
+    static constexpr qsizetype kMaxShownUsers = 20000;
+
     explicit TOnlineUserForm(QWidget *parent = nullptr);
     ~TOnlineUserForm() override;
 
@@ -39,6 +43,7 @@ private:
     QString m_ownAccount;
     platform::TdxTreeList *tlUserList;
     QPushButton *btnLoad, *btnRemove;
+    QLabel *lblCut;
 };
 
 // Shows the window on the operation, its users loaded, modally.

@@ -114,13 +114,22 @@ void TIniFile::Save()
     QDir().mkpath(fi.absolutePath());
     if (m_access == TIniAccess::OwnerOnly) {
         // The file is its owner's before the secret goes in: a new one is made 0600, an old one is made so (the
-        // save keeps the permissions of the file it replaces).
+        // save keeps the permissions of the file it replaces, and writes into it where it cannot replace it). A
+        // file that cannot be made so (another account's) is not written at all.
         constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QFile made(m_fileName);
         if (!made.exists())
             (void)made.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
         else
             (void)made.setPermissions(kOwnerOnly);
+        made.close();
+        struct stat st {};
+        if (::stat(QFile::encodeName(m_fileName).constData(), &st) != 0 || (st.st_mode & 077) != 0) {
+            m_loaded = false; // the next read shows what the disk holds, not the refused change
+            throw EIniFileError(
+                QStringLiteral("无法写入配置文件：%1（它不能设为只有本账号可读写，其中的密钥和密码不能写入）")
+                    .arg(QDir::toNativeSeparators(m_fileName)));
+        }
     }
     QSaveFile f(m_fileName);
     f.setDirectWriteFallback(true);

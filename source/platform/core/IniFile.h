@@ -18,7 +18,8 @@ public:
 
 // Who may read what a write leaves. Shared: a new file follows the umask, an old one keeps its permissions.
 // OwnerOnly, for a file that holds a secret: every write leaves the file readable and writable by its owner only
-// (0600), new or old; a new file is made so before a byte of it is written.
+// (0600), new or old; a new file is made so before a byte of it is written, and a file that cannot be made so
+// (one of another account) is not written: the write raises EIniFileError and the file stays as it was.
 enum class TIniAccess { Shared, OwnerOnly };
 
 class TIniFile {

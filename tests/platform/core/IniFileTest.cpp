@@ -1,8 +1,12 @@
 #include "platform/core/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace senvara::platform;
 
@@ -98,6 +102,54 @@ TEST(IniFile, AFailedWriteRaises)
     TIniFile ini(dir.filePath(QStringLiteral("file/inside.ini"))); // its folder is a file
     EXPECT_THROW(ini.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")), EIniFileError);
     EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("b")), QString());
+}
+
+// A file for a secret that belongs to another account cannot be made its writer's only: the secret is not written
+// into it, neither by replacing the file (a folder the writer may write in) nor into the file itself (a folder it
+// may not). The writer here is an account of no rights ("nobody"), in a process of its own.
+TEST(IniFile, ASecretIsNeverWrittenIntoAFileOthersCanRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's file needs a test run as root";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char *what;
+        mode_t folder, file;
+    };
+    const Case cases[] = {
+        {"a folder the writer may write in, the file readable by all", 0777, 0644},
+        {"a folder the writer may not write in, the file writable by all", 0755, 0666},
+    };
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString folder = dir.filePath(QString::number(++n)), file = folder + QStringLiteral("/n.ini");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        WriteAll(file, "[Security]\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folder), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.file), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // 0: refused as it should be; 1: written; 2: no other account to write as
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(2);
+            try {
+                TIniFile(file, TIniAccess::OwnerOnly)
+                    .WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"), QStringLiteral("secret"));
+            } catch (const EIniFileError &) {
+                ::_exit(0);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        ASSERT_NE(WEXITSTATUS(status), 2) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the write is refused";
+        EXPECT_FALSE(ReadAll(file).contains("secret")) << c.what;
+    }
 }
 
 } // namespace
