@@ -2,8 +2,8 @@
 // -9 is an amount, "abc" none, two decimals); a new fee stored unpaid, a changed one leaving finance's paid
 // column as finance wrote it; a fee paid by payment lines neither renumbered, lowered below what was paid nor
 // deleted (a deletion of several is all or none); a failed write rolling the save or the deletion back and
-// saying so; a number another fee holds refused; and the list: fees of vanished projects left out, only
-// unpaid ones when asked, texts matched literally, whole days, newest first.
+// saying so; a number another fee holds refused, also when two clerks type it at once; and the list: fees of vanished
+// projects left out, only unpaid ones when asked, texts matched literally, whole days, newest first.
 #include "projectcost/OtherFeeStore.h"
 
 #include "DB/Engine/InstAdoOp.h"
@@ -316,6 +316,61 @@ TEST_P(OtherFeeStoreTest, AFeeTheDialogWouldRefuseIsRefusedInTheSameWords)
     const TFeeWrite written = StoreOtherFee(op, changed, &shown);
     EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), kept).toDouble(), 90);
+}
+
+// Two clerks type the same new number at once: the other clerk's save has written its fee and not ended when this
+// clerk saves; this save waits for it and is then refused ("费用编号重复！"), one fee holds the number, and the
+// number stands in the registry for good, so the generator never gives it.
+TEST_P(OtherFeeStoreTest, TwoClerksTypingOneNumberAtOnceSaveOneFee)
+{
+    if (GetParam() != Backend::PostgreSQL)
+        GTEST_SKIP() << "two saves at once: the server's locks";
+    const QString number = QStringLiteral("QTF-A20260101007");
+    TOtherFeeTable(&op).EnsureSchema();
+    std::promise<bool> held;
+    std::future<bool> heldFuture = held.get_future();
+    bool committed = false, waited = false;
+    std::thread other([&] {
+        db::TInstAdoOp theirs;
+        bool ok = theirs.ConnectTo(database.connectionString());
+        // the other clerk's save, its transaction held open around it
+        ok = ok && theirs.BeginTrans() > 0;
+        TOtherFee fee;
+        Fill(fee, number, QStringLiteral("P2"), 70, QStringLiteral("他人运费"));
+        ok = ok && StoreOtherFee(theirs, fee, nullptr).Ok;
+        held.set_value(ok);
+        if (!ok)
+            return;
+        // let go once this clerk's save waits on a lock (or after a minute, when it never waits)
+        for (int i = 0; i < 3000 && !waited; ++i) {
+            waited = theirs
+                         .QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                                    "datname=current_database() AND wait_event_type='Lock' AND "
+                                                    "pid<>pg_backend_pid()"))
+                         .toInt() > 0;
+            if (!waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        committed = theirs.CommitTrans();
+    });
+    const bool theirsHeld = heldFuture.get();
+    TOtherFee mine;
+    Fill(mine, number, QStringLiteral("P1"), 90);
+    const TFeeWrite written = theirsHeld ? StoreOtherFee(op, mine, nullptr) : TFeeWrite{};
+    other.join();
+    ASSERT_TRUE(theirsHeld);
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(waited) << "this clerk's save did not wait for the other clerk's";
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("费用编号重复！"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=?"), {number}).toInt(), 1);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FEENAME FROM tbOtherFee WHERE RECNO=?"), {number}).toString(),
+              QStringLiteral("他人运费"));
+    EXPECT_EQ(
+        op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=? AND COALESCE(OWNER,'')=''"), {number})
+            .toInt(),
+        1);
+    EXPECT_FALSE(op.InTransaction());
 }
 
 TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
