@@ -310,11 +310,19 @@ TEST_P(MaterialWindows, AMaterialSavedFromAnOlderReadKeepsWhatTheOtherClerkWrote
     bool shown = false;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
         shown = true;
-        // the library's list laid out on screen before its rows are clicked
+        // the library's list laid out on screen before its rows are clicked (the first window of a run may still
+        // be sizing its columns)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const platform::TdxTreeListView *view = p.ViewOf(w.tlResource);
-                return view && view->treeView()->viewport()->isVisible() && view->treeView()->viewport()->height() > 40;
+                platform::TdxTreeListNode *first = w.tlResource->count() > 0 ? w.tlResource->item(0) : nullptr;
+                if (!view || !first)
+                    return false;
+                for (int column = 0; column < w.tlResource->columnCount(); ++column)
+                    if (w.tlResource->column(column)->isVisible() &&
+                        !view->cellRect(first, column).intersected(view->treeView()->viewport()->rect()).isEmpty())
+                        return true;
+                return false;
             },
             5000));
         // 修改 of the rebar in the library as it stands, the name typed; what the program said to it
