@@ -76,6 +76,12 @@ bool ColumnShown(TdxTreeList *grid, int column)
     return grid && column >= 0 && column < grid->columnCount() && grid->column(column)->isVisible();
 }
 
+// Whether the user's rights withhold the column: nothing from outside is written into it.
+bool ColumnWithheld(TdxTreeList *grid, int column)
+{
+    return grid && column >= 0 && column < grid->columnCount() && grid->column(column)->isWithheld();
+}
+
 // The browser's search field of a material column typed into (empty for other columns).
 QString SearchField(const TDocLineColumns &c, int column)
 {
@@ -424,6 +430,11 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
     const bool averagesPrice = m_row.LineEntry(ImportAveragesPrice);
     const bool materialPrice = m_row.LineEntry(ImportPriceFromMaterial);
+    // a price the user's rights withhold is not taken from the sheet: a line keeps the price it has or is given, and
+    // its amount is worked from that (a sheet's price never shows through the amount); so with tender figures
+    const bool priceWithheld = ColumnWithheld(grid, c.Price);
+    const bool tenderQtyWithheld = ColumnWithheld(grid, c.TenderQty);
+    const bool tenderPriceWithheld = ColumnWithheld(grid, c.TenderPrice);
     materials::TMaterialPicker *picker = m_man.Picker();
     // a row left empty (the one a new document starts with) takes the first imported line
     TdxTreeListNode *blank = nullptr;
@@ -444,7 +455,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         if (r.Name.trimmed().isEmpty())
             continue;
         // a blank cell is 0; a cell that is no number leaves its row out (never imported as 0)
-        bool okQ = r.Quantity.trimmed().isEmpty(), okP = materialPrice || r.Price.trimmed().isEmpty();
+        bool okQ = r.Quantity.trimmed().isEmpty(), okP = materialPrice || priceWithheld || r.Price.trimmed().isEmpty();
         const double q = okQ ? 0 : r.Quantity.trimmed().toDouble(&okQ);
         double p = okP ? 0 : r.Price.trimmed().toDouble(&okP);
         if (!okQ || !okP) {
@@ -458,6 +469,8 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         if (TdxTreeListNode *n = keys.value(key)) {
             if (skipsRepeats)
                 continue;
+            if (priceWithheld)
+                p = LineCellNumber(n, c.Price);
             const double total = LineCellNumber(n, c.Qty) + q;
             if (averagesPrice) {
                 // the amounts add up; the price is what the merged line's amount costs per unit
@@ -492,6 +505,8 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             m_man.FillLineFromResRec(n, found);
             if (materialPrice)
                 p = found.Price;
+            else if (priceWithheld)
+                p = LineCellNumber(n, c.Price);
         } else {
             SetLineCell(n, c.ResID, QStringLiteral("-1"));
             SetLineCell(n, c.ResType, r.ResType);
@@ -512,8 +527,9 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             SetLineCell(n, c.UseDate, used.isValid() ? used : QDate::currentDate());
         }
         if (c.TenderQty >= 0) {
-            const double tq = r.TenderQty.trimmed().toDouble(); // 0 when not a number
-            const double tp = r.TenderPrice.trimmed().toDouble();
+            // 0 when not a number, or withheld
+            const double tq = tenderQtyWithheld ? 0 : r.TenderQty.trimmed().toDouble();
+            const double tp = tenderPriceWithheld ? 0 : r.TenderPrice.trimmed().toDouble();
             SetLineCell(n, c.TenderQty, tq);
             SetLineCell(n, c.TenderPrice, tp);
             SetLineCell(n, c.TenderAmount, RoundValue(LineColumnPlaces(grid, c.TenderAmount), tq * tp));

@@ -52,7 +52,8 @@ class TDockedPicker;
 }
 namespace senvara::toolkit {
 class TNodeUndo;
-}
+struct TDecimalRec;
+} // namespace senvara::toolkit
 namespace senvara::util {
 class TAsSplitter;
 }
@@ -213,6 +214,9 @@ protected:
     virtual TPrintTexts PrintTexts(int code) const { return {}; }
     // A command of the module's own; false when the id is unknown.
     virtual bool RunCommand(const QString &id) { return false; }
+    // The document kind's decimal places were just applied to the line grid (by caption: "数量", "单价", "金额");
+    // a module whose figures carry other captions gives them their places here, as the core keeps them (places + 1).
+    virtual void LinePlacesApplied(const toolkit::TDecimalRec &rec) {}
     // The audit button caption and the list's state cell.
     virtual void ShowAuditState();
     void DockPicker(QWidget *picker);

@@ -167,6 +167,7 @@ bool TDocModuleForm::Run(const QString &id)
             TDecimalRec rec;
             Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).DecimalKind(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
+            LinePlacesApplied(rec);
         } else if (id == QLatin1String("delete") || id == QLatin1String("delheader")) {
             if (id == QLatin1String("delete"))
                 m_man->DeleteDocument();

@@ -64,6 +64,7 @@ void TDocModuleForm::ReloadModule()
     GuardUi([&] {
         Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).DecimalKind(), rec);
         ApplyDecimalPlaces(m_lineGrid, &rec);
+        LinePlacesApplied(rec);
     });
     m_man->OpenDocumentTable();
     m_man->OpenDetailTable();

@@ -75,6 +75,16 @@ bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModul
     return false;
 }
 
+QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule> &kinds)
+{
+    QStringList captions;
+    if (FigureWithheld(rights, TFigure::Price, kinds))
+        captions << QStringLiteral("单价");
+    if (FigureWithheld(rights, TFigure::Amount, kinds))
+        captions << QStringLiteral("金额");
+    return captions;
+}
+
 QList<TDocModule> ReceivedKinds()
 {
     return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace senvara::platform {
@@ -42,6 +43,9 @@ QString FigureRight(TDocModule module, TFigure figure);
 QString FigureRightName(TDocModule module, TFigure figure);
 // Whether the rights text holds the right of any of the kinds for the figure.
 bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds);
+// The captions a print withholds of a report over the kinds' lines ("单价", "金额": reports::IsWithheldPrintField
+// blanks every price or amount field by them).
+QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule> &kinds);
 
 // The kinds whose lines make what a project received: stock-ins less the returns to the supplier, bought and
 // owner-supplied.

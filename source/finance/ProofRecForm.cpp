@@ -124,6 +124,8 @@ void TProofRecForm::ClearFields()
 
 bool TProofRecForm::BeginNew()
 {
+    m_requestUnt.clear();
+    m_requestUntId.clear();
     m_newNo = m_man.NewNumber();
     return !m_newNo.isEmpty();
 }
@@ -138,6 +140,8 @@ bool TProofRecForm::BeginRequest(const shell::TProofRecord &request)
     m_proNo = request.ProNo.trimmed();
     edtProName->setText(m_man.ProjectName(m_proNo));
     edtUnt->setText(request.Unt);
+    m_requestUnt = request.Unt.trimmed();
+    m_requestUntId = request.UntID.trimmed();
     edtHandled->setText(request.Handled);
     edtAmount->setText(QString::number(request.Amount, 'f', 2));
     mmoRemark->setPlainText(request.Remark);
@@ -167,6 +171,8 @@ bool TProofRecForm::SaveDocument(bool isNew)
     rec->RecName = edtName->text().trimmed();
     rec->FeeKind = edtFeeKind->text().trimmed();
     rec->Unt = edtUnt->text().trimmed();
+    if (isNew)
+        rec->UntID = rec->Unt == m_requestUnt ? m_requestUntId : QString();
     rec->Handled = edtHandled->text().trimmed();
     rec->ProNo = m_proNo;
     rec->Amount = amountText.isEmpty() ? 0 : amount.Value;

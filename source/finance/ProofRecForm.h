@@ -65,9 +65,10 @@ protected:
 
 private:
     TProofRecMan &m_man;
-    std::unique_ptr<TProofRec> m_rec; // the stored voucher shown
-    QString m_newNo;                  // the number reserved for the new voucher being entered
-    QString m_proNo;                  // the picked project's number
+    std::unique_ptr<TProofRec> m_rec;     // the stored voucher shown
+    QString m_newNo;                      // the number reserved for the new voucher being entered
+    QString m_proNo;                      // the picked project's number
+    QString m_requestUnt, m_requestUntId; // a request's payee and its identifier, kept while its name is
 };
 
 // The voucher form run modally (the manager's editor): rec shown, or a new voucher (filled from request when

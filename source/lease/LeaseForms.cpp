@@ -305,6 +305,26 @@ bool TLeaseFormBase::RefusesApprovalCommand(bool audit, db::TIoObject *header, b
     return false;
 }
 
+void TLeaseFormBase::LinePlacesApplied(const toolkit::TDecimalRec &rec)
+{
+    TdxTreeList *grid = LineGrid();
+    for (int i = 0; grid && i < grid->columnCount(); ++i) {
+        TdxTreeListColumn *c = grid->column(i);
+        const QString caption = c->caption();
+        if (!c->isCurrency() || caption.contains(QStringLiteral("数量")) || caption.contains(QStringLiteral("单价")) ||
+            caption.contains(QStringLiteral("金额")))
+            continue;
+        if (caption.contains(QStringLiteral("租金")) || caption.contains(QStringLiteral("费"))) {
+            const int places = rec.Price + 1; // kept as the core keeps them
+            c->setDecimalPlaces(places > 30 || places < 0 ? 3 : places);
+            continue;
+        }
+        if (!m_keptPlaces.contains(i))
+            m_keptPlaces.insert(i, c->decimalPlaces());
+        c->setDecimalPlaces(m_keptPlaces.value(i));
+    }
+}
+
 bool TLeaseFormBase::RunFeeCommand(const QString &id, TLeaseFeeLines &fees)
 {
     if (id == QLatin1String("addfee"))

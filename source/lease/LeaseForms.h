@@ -61,8 +61,15 @@ protected:
     bool RefusesApprovalCommand(bool audit, db::TIoObject *header, bool outWords) const;
     // "addfee" and "delfee" on the fee lines; false for any other command.
     static bool RunFeeCommand(const QString &id, TLeaseFeeLines &fees);
+    // The lines' figures whose captions the core does not place: the rents and fees (a caption with "租金" or "费")
+    // take the kind's price places; the others (days, a coefficient) keep what the first application left them,
+    // so that a reload of the tab never adds a place to them.
+    void LinePlacesApplied(const toolkit::TDecimalRec &rec) override;
 
     platform::TdxTreeList *m_feeGrid = nullptr;
+
+private:
+    QHash<int, int> m_keptPlaces; // by column
 };
 
 class TLeaseForm : public TLeaseFormBase {

@@ -762,10 +762,21 @@ TDocResult TLeaseGroupMan::CheckSaveRules(TIoObject *header, const TDocAnswers &
     const TLeaseGroupColumns &c = LeaseGroupColumns();
     // a stop counts from its first day: without one the settlement could not count it at all; an end not given is
     // an open stop (stored empty), which runs to the end of whatever period is settled
-    if (Is(kLeaseStop))
+    if (Is(kLeaseStop)) {
+        if (const TDocResult r = SelectLineRows(
+                g, [&](TdxTreeListNode *n) { return !CellDate(n, c.BeginDate).isValid(); },
+                QStringLiteral("请输入报停开始日期！"));
+            !r.IsDone())
+            return r;
+        // a stop ends on or after the day it begins: the settlement would count the days between the two in order
         return SelectLineRows(
-            g, [&](TdxTreeListNode *n) { return !CellDate(n, c.BeginDate).isValid(); },
-            QStringLiteral("请输入报停开始日期！"));
+            g,
+            [&](TdxTreeListNode *n) {
+                const QDate end = CellDate(n, c.EndDate);
+                return end.isValid() && end < CellDate(n, c.BeginDate);
+            },
+            QStringLiteral("报停结束日期不能早于报停开始日期！"));
+    }
     if (Is(kLeaseOtherFee)) {
         const auto rounded = [&](TdxTreeListNode *n, int col) {
             return RoundValue(LineColumnPlaces(g, col, 3), LineCellNumber(n, col));

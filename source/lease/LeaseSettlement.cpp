@@ -76,6 +76,18 @@ int MonthsInPeriod(const QDate &leaseDate, const QDate &end, const TSettlementPe
     return LeaseMonths(leaseDate, last) - (before > leaseDate ? LeaseMonths(leaseDate, before) : 0);
 }
 
+double SettlementCents(double amount)
+{
+    return amount < 0 ? -toolkit::RoundValue(2, -amount) : toolkit::RoundValue(2, amount);
+}
+
+TSettlementLine::TRate TSettlementLine::StopRate() const
+{
+    if (price != 0 && stopDays > 0)
+        return {amount / (price * stopDays), double(stopDays), price};
+    return {-1, 1, -amount};
+}
+
 double TSettlementRow::Charged() const
 {
     return std::max(0.0, rent - stopFee);
@@ -216,15 +228,18 @@ private:
         default: return sql;
         }
     }
-    // Lease documents that may have days in the period: leased before its end and not returned before its start,
-    // or, with the return date before the lease date, between those two dates in order.
+    // Lease documents that may have days in the period: leased before its end and not returned before its start
+    // (no return date, or the zero date older programs stored for none, is open: EndOrOpen), or, with a return date
+    // before the lease date, between those two dates in order.
     QString Overlap(const QString &alias, QVariantList &params) const
     {
-        const QVariant end = m_period.to.addDays(1).startOfDay(), start = m_period.from.startOfDay();
-        params << end << start << end << start;
+        const QVariant end = m_period.to.addDays(1).startOfDay(), start = m_period.from.startOfDay(),
+                       dated = QDate(1900, 1, 1).startOfDay();
+        params << end << dated << start << dated << end << start;
         const QString lease = alias + QStringLiteral(".LEASEDATE"), back = alias + QStringLiteral(".BACKDATE");
         return QStringLiteral("((") + lease + QStringLiteral("<? AND (") + back + QStringLiteral(" IS NULL OR ") +
-               back + QStringLiteral(">=?)) OR (") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
+               back + QStringLiteral("<? OR ") + back + QStringLiteral(">=?)) OR (") + back +
+               QStringLiteral(">=? AND ") + back + QLatin1Char('<') + lease + QStringLiteral(" AND ") + back +
                QStringLiteral("<? AND ") + lease + QStringLiteral(">=?))");
     }
     // Lease-ins that may have days in the period themselves or through a return of theirs (the returns read once,
@@ -832,7 +847,8 @@ shell::TProofRecord TLeaseSettlement::VoucherRequest(const TSettlementRow &row, 
     request.FeeKind = VoucherFeeKind;
     request.ProNo = row.proNo;
     request.Unt = row.lessorName;
-    request.Amount = row.Charged();
+    request.UntID = row.lessorId; // the row's lessor, for the question whether its voucher was made already
+    request.Amount = SettlementCents(row.Charged());
     return request;
 }
 

@@ -71,6 +71,10 @@ TPeriodDays DaysInPeriod(const QDate &leaseDate, const QDate &backDate, int calc
 // of a lease add up to the months its document charges.
 int MonthsInPeriod(const QDate &leaseDate, const QDate &backDate, const TSettlementPeriod &period);
 
+// A settlement figure to the cent, as every view of it shows it and the fee voucher asks for it: halves away from zero
+// on the figure itself (100.205 is 100.21, -100.205 is -100.21), not on the text a binary double prints as.
+double SettlementCents(double amount);
+
 // One lessor of one project in a period.
 struct TSettlementRow {
     QString proNo;
@@ -109,6 +113,15 @@ struct TSettlementLine {
     double repairQty = 0, repair = 0; // a return's repairs dated in the period
     double compensationQty = 0, compensation = 0; // and compensations
     double Total() const { return amount + repairQty * repair + compensationQty * compensation; }
+    // A stop as a line of rent, as "租赁明细" and the rent bill show it: its stopped days at the daily rent, the
+    // quantity (below 0) what it takes back a day, so that quantity × days × rent is its amount; without a rent or
+    // days, one day of −1 at what it takes back.
+    struct TRate {
+        double quantity = 0;
+        double days = 0;
+        double price = 0;
+    };
+    TRate StopRate() const;
 };
 
 class TLeaseSettlement {

@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
+#include "toolkit/GridDecimal.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
@@ -29,7 +30,7 @@ namespace {
 
 QVariant Money(double v)
 {
-    return QString::number(v, 'f', 2);
+    return QString::number(SettlementCents(v), 'f', 2);
 }
 
 QString Day(const QDate &d)
@@ -405,6 +406,13 @@ void TLeaseSettlementForm::LoadLeaseDetails()
         monthly = monthly || l.byMonth;
         values[at] = l.periods;
         values[at + 1] = l.price;
+        if (l.kind == TSettlementLine::Stop) {
+            // as the rent bill shows it: what it takes back a day, for its stopped days
+            const TSettlementLine::TRate rate = l.StopRate();
+            values[10] = toolkit::RoundValue(3, rate.quantity);
+            values[at] = rate.days;
+            values[at + 1] = rate.price;
+        }
         values[at + 2] = Money(l.amount);
         if (l.kind == TSettlementLine::Return) {
             values[17] = l.repairQty;
@@ -426,9 +434,10 @@ bool TLeaseSettlementForm::RequestVoucher()
     if (!row || !man || !m_settled.IsValid())
         return false;
     // a second voucher of the same period, project and lessor only when the clerk means it
-    const QStringList made = row->text(scLessor).trimmed().isEmpty()
-                                 ? QStringList()
-                                 : man->Vouchered(m_settled, row->text(scProNo), row->text(scLessor));
+    const QStringList made =
+        row->text(scLessor).trimmed().isEmpty()
+            ? QStringList()
+            : man->Vouchered(m_settled, row->text(scProNo), row->text(scLessorId), row->text(scLessor));
     if (!made.isEmpty() && AskBox(lease_text::Vouchered.arg(made.join(QStringLiteral("、")))) != mrYes)
         return false;
     return man->RequestVoucher(m_settled, row->text(scProNo), row->text(scLessorId), row->text(scLessor));

@@ -77,15 +77,28 @@ bool TLeaseSettlementMan::RequestVoucher(const TSettlementPeriod &period, const 
 }
 
 QStringList TLeaseSettlementMan::Vouchered(const TSettlementPeriod &period, const QString &proNo,
-                                           const QString &lessorName)
+                                           const QString &lessorId, const QString &lessorName)
 {
     QStringList numbers;
     db::TIntfDbOp *db = Workspace().DbOp();
     if (!db || !db->TableExists(QStringLiteral("tbProofRec")))
         return numbers;
-    auto ds = db->OpenQuery(QStringLiteral("SELECT RECNO FROM tbProofRec WHERE RECNAME=? AND FEEKIND=? AND PRONO=? AND "
-                                           "UNT=? ORDER BY RECNO"),
-                            {period.Text(), TLeaseSettlement::VoucherFeeKind, proNo.trimmed(), lessorName.trimmed()});
+    // the row's lessor as the settlement knows it: its identifier (a voucher stored without one, by an older program,
+    // by its name); a row without an identifier, the vouchers of its name that carry none
+    QVariantList params{period.Text(), TLeaseSettlement::VoucherFeeKind, proNo.trimmed()};
+    const QString blankId = QStringLiteral("COALESCE(TRIM(UNTID),'')=''");
+    QString lessor;
+    if (lessorId.trimmed().isEmpty()) {
+        lessor = blankId + QStringLiteral(" AND UNT=?");
+        params << lessorName.trimmed();
+    } else {
+        lessor = QStringLiteral("(UNTID=? OR (") + blankId + QStringLiteral(" AND UNT=?))");
+        params << lessorId.trimmed() << lessorName.trimmed();
+    }
+    auto ds =
+        db->OpenQuery(QStringLiteral("SELECT RECNO FROM tbProofRec WHERE RECNAME=? AND FEEKIND=? AND PRONO=? AND ") +
+                          lessor + QStringLiteral(" ORDER BY RECNO"),
+                      params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("读取凭证失败！"));
     for (ds->First(); !ds->Eof(); ds->Next())

@@ -32,7 +32,8 @@ public:
                         const QString &lessorName);
     // The numbers of the lease fee vouchers already made for the period, the project and the lessor (none while
     // finance keeps no vouchers); a read that cannot run raises.
-    QStringList Vouchered(const TSettlementPeriod &period, const QString &proNo, const QString &lessorName);
+    QStringList Vouchered(const TSettlementPeriod &period, const QString &proNo, const QString &lessorId,
+                          const QString &lessorName);
 
 private:
     // Whether the user may see the project (a blank number, every project: only a user who sees them all).

@@ -4,6 +4,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "lease/LeaseSettlement.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -667,7 +668,7 @@ void TRentalSingleForm::PrintBill()
          {QStringLiteral("结算周期"), dtpBeginDate->date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
                                           dtpEndDate->date().toString(QStringLiteral("yyyyMMdd"))},
          {QStringLiteral("备注"), mmoRemark->toPlainText()},
-         {QStringLiteral("总金额"), QString::number(total, 'f', 2)},
+         {QStringLiteral("总金额"), QString::number(SettlementCents(total), 'f', 2)},
          {QStringLiteral("工程编号"), project ? project->ProNo : QString()},
          {QStringLiteral("工程名称"), project ? project->Name : QString()}});
     Workspace()->PrintReport(1321, variables, false, tlLeaseRes);

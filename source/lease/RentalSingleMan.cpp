@@ -266,15 +266,10 @@ std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const
         if (s.kind == TSettlementLine::Stop) {
             // the stopped days at the daily rent, the quantity what they take back per day
             l.rentKind = rental_text::Stopped;
-            if (s.price != 0 && s.stopDays > 0) {
-                l.days = s.stopDays;
-                l.price = s.price;
-                l.qty = s.amount / (s.price * s.stopDays);
-            } else {
-                l.qty = -1;
-                l.days = 1;
-                l.price = -s.amount;
-            }
+            const TSettlementLine::TRate rate = s.StopRate();
+            l.qty = rate.quantity;
+            l.days = rate.days;
+            l.price = rate.price;
         } else {
             l.rentKind = s.byMonth ? rental_text::RentByMonth : rental_text::RentByDay;
             l.qty = s.quantity;
@@ -530,6 +525,21 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                                 params);
             if (leaseNo.isEmpty() || Value(*db, sql, params).toInt() == 0)
                 return refuse(rental_text::ForeignLine.arg(leaseNo));
+        }
+        // a lease document is billed once for a day, whoever's bill carries it: a lease-in stored without a lessor
+        // identifier is a lease-in of every lessor of its name, and two such lessors' bills would both take it (their
+        // saves wait for each other above, on the name they share).
+        for (const QString &leaseNo : leases) {
+            const QString billedIn =
+                Value(*db,
+                      QStringLiteral("SELECT MIN(B.RECNO) FROM tbRentalSingle B JOIN tbRentalSingleDetail L ON "
+                                     "L.RECNO=B.RECNO WHERE B.PRONO=? AND L.LEASENO=? AND B.BEGINDATE<=? AND "
+                                     "B.ENDDATE>=? AND B.ID<>?"),
+                      {Project()->ProNo, leaseNo, bill.endDate.startOfDay(), bill.beginDate.startOfDay(), billId})
+                    .toString()
+                    .trimmed();
+            if (!billedIn.isEmpty())
+                return refuse(rental_text::LeaseBilled.arg(leaseNo, billedIn));
         }
         if (isNew &&
             Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo}).toInt() > 0)

@@ -202,6 +202,7 @@ inline const QString NoLines = QStringLiteral("单据明细中没有材料，不
 inline const QString IncompleteLines = QStringLiteral("单据明细中材料编号、材料名称不能为空！");
 inline const QString ZeroLines = QStringLiteral("单据明细中存在数量或者单价为0的材料，是否继续？");
 inline const QString Billed = QStringLiteral("该供应商在此结算周期内已有租费单%1，不能重复结算！");
+inline const QString LeaseBilled = QStringLiteral("租赁单%1在此结算周期内已由租费单%2结算，不能重复结算！");
 inline const QString Editing = QStringLiteral("数据正在编辑中，是否保存？");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成Excel?");

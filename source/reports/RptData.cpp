@@ -84,19 +84,21 @@ QStringList WithheldColumnCaptions(const TdxTreeList *grid)
 
 bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions)
 {
-    static const QString kPrice = QStringLiteral("单价"), kAmount = QStringLiteral("金额"),
-                         kFees = QStringLiteral("运杂费");
+    static const QString kPrice = QStringLiteral("单价"), kAverage = QStringLiteral("均价"),
+                         kAmount = QStringLiteral("金额"), kFees = QStringLiteral("运杂费"),
+                         kUnpaid = QStringLiteral("未付款");
     const QString name = field.trimmed();
     if (name.isEmpty())
         return false;
     for (const QString &caption : withheldCaptions) {
         if (name.endsWith(caption))
             return true;
-        if (caption.contains(kPrice) && name.contains(kPrice))
+        // an average price ("总平均价") is a price
+        if (caption.contains(kPrice) && (name.contains(kPrice) || name.contains(kAverage)))
             return true;
         if (caption.contains(kAmount)) {
-            // the freight and sundry fees are an amount of the document
-            if (name.contains(kAmount) || name.contains(kFees))
+            // the freight and sundry fees are an amount of the document, and so is what is left unpaid of it
+            if (name.contains(kAmount) || name.contains(kFees) || name.contains(kUnpaid))
                 return true;
             bool digit = false;
             const int box = name.toInt(&digit);

@@ -131,8 +131,9 @@ private:
 // The captions of the grid's columns that the user's rights withhold (TdxTreeListColumn::isWithheld).
 QStringList WithheldColumnCaptions(const platform::TdxTreeList *grid);
 // Whether a print field carries what the withheld captions hide: a field named by one of them (a band caption may
-// stand before it), with a withheld price every price field ("计划单价"), with a withheld amount every amount
-// field ("材料金额", "盈亏金额"), the fees ("运杂费") and the amount boxes "1" to "9".
+// stand before it), with a withheld price every price field ("计划单价", "总平均价"), with a withheld amount every
+// amount field ("材料金额", "盈亏金额"), the fees ("运杂费"), what is left unpaid ("未付款") and the amount boxes "1"
+// to "9".
 bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions);
 // Blanks the withheld fields of every row of a print's dataset.
 void WithholdPrintValues(platform::TDataSet &dataSet, const QStringList &withheldCaptions);

@@ -9,7 +9,7 @@
 #include "cloud/YunMatMan.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
-#include "support/OtherClerk.h"
+#include "support/LockWait.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -64,6 +64,36 @@ protected:
     }
     int LocalMaterials() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(); }
     int LocalCategories() { return LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESINDEX")).toInt(); }
+    // The local library as stored: "ID|number|name" of each material, then of each category, each part sorted.
+    QStringList LocalLibrary()
+    {
+        QStringList library;
+        for (const char *sql :
+             {"SELECT ID, RESNO, NAME FROM TBRESOURCE", "SELECT ID, NODEID, NODENAME FROM TBRESINDEX"}) {
+            QStringList part;
+            auto ds = localOp.OpenQuery(QString::fromLatin1(sql));
+            for (ds->First(); !ds->Eof(); ds->Next())
+                part << QStringList{ds->Value(0).toString().trimmed(), ds->Value(1).toString().trimmed(),
+                                    ds->Value(2).toString().trimmed()}
+                            .join(QLatin1Char('|'));
+            part.sort();
+            library << part;
+        }
+        return library;
+    }
+    // The materials of the library's own table the same way.
+    QStringList LibraryMaterials()
+    {
+        QStringList materials;
+        db::TIoTable *t = library.GetResourceTable();
+        for (db::TIoObject *r = t->FirstRecord(true); r && !t->Eof(); r = t->NextRecord(true))
+            materials << QStringList{r->Value(QStringLiteral("ID")).toString().trimmed(),
+                                     r->Value(QStringLiteral("ResNo")).toString().trimmed(),
+                                     r->Value(QStringLiteral("Name")).toString().trimmed()}
+                             .join(QLatin1Char('|'));
+        materials.sort();
+        return materials;
+    }
     // A local material of that number in a local category of that number.
     QString LocalCategoryOf(const QString &resNo)
     {
@@ -372,40 +402,26 @@ TEST_P(CloudMaterials, AnImportFindsWhatAnotherWorkstationStoredAfterTheLibraryW
 
 // On the server, another workstation's save holds the library (as every save of materials does) with the cloud's
 // rebar Φ14 stored and not yet committed: the import waits for it (it commits once the import's backend waits on a
-// lock) and then leaves the rebar out.
+// lock held, pg_stat_activity) and then leaves the rebar out.
 TEST_P(CloudMaterials, AnImportWaitsForASaveUnderwayAndFindsItsMaterial)
 {
     if (GetParam().local != Backend::PostgreSQL)
         GTEST_SKIP() << "the file engine runs one writing transaction at a time";
     library.GetResourceTable();
-    std::promise<bool> holding;
-    std::future<bool> held = holding.get_future();
-    std::thread clerk([&holding, connection = local.connectionString()] {
-        db::TInstAdoOp op;
+    testenv::OtherClerk clerk;
+    ASSERT_TRUE(clerk.Start(local.connectionString(), [](db::TIntfDbOp &op) {
         TMatMan other;
-        bool ok = op.ConnectTo(connection);
-        if (ok) {
-            other.SetDbOp(&op);
-            other.GetResourceTable();
-            op.BeginTrans();
-            other.HoldMaterialKeys();
-            ok = op.ExecSQL(QStringLiteral("INSERT INTO TBRESOURCE (ID, RESNO, NAME, SPEC, UNT, RESINDEXID) "
-                                           "VALUES (?, 'W-2', '螺纹钢', 'Φ14', '吨', '-')"),
-                            {db::NewObjectID()});
-        }
-        holding.set_value(ok);
-        if (!ok)
-            return;
-        // committed once a backend of the database waits on a lock (bounded: without the import's wait, later)
-        testenv::WaitUntilALockIsAwaited(op, 20000);
-        op.CommitTrans();
-    });
-    if (!held.get()) {
-        clerk.join();
-        FAIL() << "the other workstation's save did not start";
-    }
+        other.SetDbOp(&op);
+        other.GetResourceTable();
+        other.HoldMaterialKeys();
+        return op.ExecSQL(QStringLiteral("INSERT INTO TBRESOURCE (ID, RESNO, NAME, SPEC, UNT, RESINDEXID) "
+                                         "VALUES (?, 'W-2', '螺纹钢', 'Φ14', '吨', '-')"),
+                          {db::NewObjectID()});
+    })) << "the other workstation's save did not start";
     const TCloudImportResult r = TCloudLibraryImport(man, library).Run(Picked({ids[0], ids[1]}));
-    clerk.join();
+    clerk.Join();
+    EXPECT_TRUE(clerk.Waited()) << "the import never waited for the other workstation's save";
+    EXPECT_TRUE(clerk.Committed());
     EXPECT_EQ(r.Imported, 1);
     EXPECT_EQ(r.Duplicates, 1);
     EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
@@ -417,6 +433,9 @@ TEST_P(CloudMaterials, AnImportWaitsForASaveUnderwayAndFindsItsMaterial)
 TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
 {
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    const QStringList libraryBefore = LocalLibrary();
+    const QStringList materialsRead = LibraryMaterials();
+    ASSERT_EQ(materialsRead.size(), materialsBefore);
     // Stopped after the second batch was written; stopped in the middle of the second batch (which is written
     // all the same, then taken back with the first).
     const struct {
@@ -442,8 +461,10 @@ TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
         EXPECT_EQ(LocalMaterials(), materialsBefore);
         EXPECT_EQ(LocalCategories(), categoriesBefore);
         EXPECT_EQ(TCloudLibraryImport::ResultText(r), QStringLiteral("导入已取消。\n本地材料库没有任何改变。"));
+        EXPECT_EQ(LocalLibrary(), libraryBefore);
         // The library's own tables hold what the database holds.
         EXPECT_EQ(library.GetResourceTable()->RecordCount(), materialsBefore);
+        EXPECT_EQ(LibraryMaterials(), materialsRead);
     }
 }
 
@@ -478,33 +499,28 @@ TEST_P(CloudMaterials, TheTakingBackWaitsForASaveThatNamesAnImportedMaterial)
     TCloudLibraryImport importer(man, library);
     importer.BatchSize = 1;
     importer.ProgressStep = 1;
-    std::promise<void> held;
-    std::thread clerk;
+    testenv::OtherClerk clerk;
     QString id;
     importer.Progress = [&](int, int) {
-        // A clerk's save holds the imported material (as a document's lines do) and writes its line a moment
-        // later; the user stops the import meanwhile.
+        // A clerk's save holds the imported material (as a document's lines do) and writes its line once the
+        // import's work waits for it; the user stops the import meanwhile.
         id = LocalValue(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE RESNO='0101-001'")).toString();
-        clerk = std::thread([&, materialId = id] {
-            db::TInstAdoOp op;
-            if (!op.ConnectTo(local.connectionString())) {
-                held.set_value();
-                return;
-            }
-            op.BeginTrans();
-            op.OpenQuery(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID=? FOR KEY SHARE"), {materialId});
-            held.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L8', ?)"),
-                       QVariantList{materialId});
-            op.CommitTrans();
-        });
-        held.get_future().wait();
+        EXPECT_TRUE(clerk.Start(
+            local.connectionString(),
+            [materialId = id](db::TIntfDbOp &op) {
+                return op.OpenQuery(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID=? FOR KEY SHARE"),
+                                    {materialId}) != nullptr;
+            },
+            [materialId = id](db::TIntfDbOp &op) {
+                return op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L8', ?)"),
+                                  QVariantList{materialId});
+            }));
         return false;
     };
     const TCloudImportResult r = importer.Run(Picked({ids[0]}));
-    if (clerk.joinable())
-        clerk.join();
+    clerk.Join();
+    EXPECT_TRUE(clerk.Waited()) << "the import's work never waited for the clerk";
+    EXPECT_TRUE(clerk.Committed());
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(r.Kept, 1);
     EXPECT_EQ(LocalMaterials(), materialsBefore + 1);
@@ -526,6 +542,7 @@ TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
                                        "EXECUTE FUNCTION REFUSE_CEMENT()"));
     }
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
+    const QStringList libraryBefore = LocalLibrary();
     TCloudLibraryImport importer(man, library);
     importer.BatchSize = 2;
     const TCloudImportResult r = importer.Run(Picked(ids));
@@ -533,6 +550,7 @@ TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
     EXPECT_TRUE(r.Undone);
     EXPECT_EQ(LocalMaterials(), materialsBefore);
     EXPECT_EQ(LocalCategories(), categoriesBefore);
+    EXPECT_EQ(LocalLibrary(), libraryBefore);
     EXPECT_TRUE(TCloudLibraryImport::ResultText(r).startsWith(QStringLiteral("导入失败：")));
 }
 

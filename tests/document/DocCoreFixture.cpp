@@ -7,9 +7,13 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "shell/WorkspaceModule.h"
+
+#include <QTabWidget>
 
 using namespace senvara;
 using namespace senvara::document;
@@ -153,6 +157,24 @@ TDocModuleForm *DocCoreFixture::Form(TDocModule module)
     if (form && !m_formExchange.contains(int(module)))
         Bind(module);
     return form;
+}
+
+void DocCoreFixture::CloseForm(TDocModule module)
+{
+    const QString title = QString::fromUtf8(DocModuleRow(module).tabTitle);
+    shell::TDocForm *host = app().Builder().TabHost();
+    ASSERT_NE(host, nullptr);
+    QTabWidget *pages = host->PageControl();
+    if (pages->count() <= 1)
+        return; // the last tab closed would close the project with it
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == title)
+            pages->setCurrentIndex(i);
+    testenv::TestProgram::ProcessEvents();
+    ASSERT_EQ(host->GetActiveTitle(), title);
+    ASSERT_TRUE(host->CloseActivePage()) << title.toStdString();
+    testenv::TestProgram::ProcessEvents();
+    m_formExchange.remove(int(module));
 }
 
 TDocModuleMan *DocCoreFixture::Man(TDocModule module)

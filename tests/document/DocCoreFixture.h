@@ -61,6 +61,10 @@ protected:
     // The module's form, its tab opened through the main window (nullptr and a failure when it has none).
     senvara::document::TDocModuleForm *Form(TDocModule module);
     senvara::document::TDocModuleMan *Man(TDocModule module);
+    // Closes the module's tab as the user closes it (shown, then closed), unless it is the only one open (the last
+    // tab closed closes the project): a test that goes through many modules leaves no tab behind for every later
+    // rights change to reload.
+    void CloseForm(TDocModule module);
 
     // Saves a new document of the module with these lines through its manager, as the form's save does once its
     // own checks passed; the number, empty when the save failed.

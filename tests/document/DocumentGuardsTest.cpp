@@ -87,6 +87,7 @@ TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights
                           .toInt(),
                       1);
         }
+        CloseForm(row.module);
     }
 }
 
@@ -142,6 +143,7 @@ TEST_P(DocumentGuards, ADocumentReconciledMeanwhileIsRefusedToAHolderOfCw03)
         EXPECT_EQ(form->EditStatus(), shell::esAlter);
         EXPECT_EQ(stored(row, docNo), 1);
         ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+        CloseForm(row.module);
     }
 }
 

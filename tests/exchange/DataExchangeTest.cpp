@@ -5,10 +5,10 @@
 
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/RecNo.h"
+#include "ledger/MovementKinds.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
-#include "ledger/MovementKinds.h"
 #include "support/PeerSite.h"
 #include "support/TestEnv.h"
 
@@ -108,8 +108,10 @@ TEST_P(DataExchangeTest, AFullDownloadTakesEveryServerRowAndStampsIt)
     const TExchangeReport report = Run([](TDataExchange &x) { return x.DownloadBasicData(true); });
     EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
     const QStringList rows = Rows(localOp, QStringLiteral("SELECT ID, NODENAME, MARK FROM TBRESINDEX ORDER BY ID"));
-    ASSERT_EQ(rows.size(), 3);
-    const QString mark = rows[0].section(QLatin1Char('|'), 2);
+    // the mark the server handed out with the table's rows
+    const int handed = site->node().exchangeMark(QStringLiteral("TBRESINDEX"));
+    ASSERT_GT(handed, 7) << "a batch mark after every mark the server's rows had";
+    const QString mark = QString::number(handed);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("OLD|旧分类|") + mark, QStringLiteral("R1|钢材|") + mark,
                                  QStringLiteral("R2|水泥|") + mark}));
     EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT ID, COMPANYNAME FROM TBSUPPLIERS")),
@@ -135,6 +137,32 @@ TEST_P(DataExchangeTest, AnIncrementalDownloadTakesTheRowsMarkedSince)
     EXPECT_EQ(up.done, QStringList{QStringLiteral("TBRESINDEX: 1")}) << up.Text().toStdString();
     EXPECT_EQ(Rows(*remote, QStringLiteral("SELECT NODENAME FROM TBRESINDEX WHERE ID='N1'")),
               QStringList{QStringLiteral("未发送")});
+}
+
+// Two rounds: a download, a change on the server (a row renamed, one added, each marked after the first round as the
+// server marks its changes), a download again. Afterwards the rows here are what the server holds, and the second
+// round brought only what changed.
+TEST_P(DataExchangeTest, ASecondDownloadTakesWhatChangedOnTheServer)
+{
+    const QString both = QStringLiteral("SELECT ID, NODENAME FROM TBRESINDEX ORDER BY ID");
+    remote->ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R1','钢材',5),('R2','水泥',7)"));
+    TExchangeReport report = Run([](TDataExchange &x) { return x.DownloadBasicData(false); });
+    EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
+    EXPECT_EQ(Rows(localOp, both), (QStringList{QStringLiteral("R1|钢材"), QStringLiteral("R2|水泥")}));
+    const int first = site->node().exchangeMark(QStringLiteral("TBRESINDEX"));
+    ASSERT_GT(first, 7);
+
+    remote->ExecSQL(QStringLiteral("UPDATE TBRESINDEX SET NODENAME='袋装水泥', MARK=%1 WHERE ID='R2'").arg(first + 1));
+    remote->ExecSQL(QStringLiteral("INSERT INTO TBRESINDEX VALUES ('R3','砂石',%1)").arg(first + 1));
+    report = Run([](TDataExchange &x) { return x.DownloadBasicData(false); });
+    EXPECT_TRUE(report.failed.isEmpty()) << report.Text().toStdString();
+    const QStringList held = Rows(*remote, both);
+    EXPECT_EQ(held, (QStringList{QStringLiteral("R1|钢材"), QStringLiteral("R2|袋装水泥"), QStringLiteral("R3|砂石")}));
+    EXPECT_EQ(Rows(localOp, both), held);
+    EXPECT_EQ(report.rows, 2) << report.Text().toStdString();
+    // every row here carries the second round's mark
+    EXPECT_EQ(Rows(localOp, QStringLiteral("SELECT DISTINCT MARK FROM TBRESINDEX")),
+              QStringList{QString::number(site->node().exchangeMark(QStringLiteral("TBRESINDEX")))});
 }
 
 // Rows never sent go up once: afterwards they carry the table's mark and the next upload sends nothing.

@@ -13,6 +13,7 @@
 #include "reports/summary/RptCustody.h"
 #include "reports/summary/RptStockFlow.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -32,6 +33,16 @@ protected:
     // The line's state cell ("1": marked red by a check).
     QString State(TDocModule module, int row) { return Lines(module).item(row)->text(LeaseLineColumns().State); }
     double Number(const QString &sql, const QVariantList &params = {}) { return app().Value(sql, params).toDouble(); }
+    // A document's stored lines, each "depot|batch|quantity", in their order.
+    QStringList StoredLines(const QString &docNo)
+    {
+        QStringList rows;
+        for (const QVariantList &r :
+             app().Rows(QStringLiteral("SELECT LIBNO, BATCHNO, QUANTITY FROM tbLeaseDetail WHERE RECNO=? ORDER BY SEQ"),
+                        {docNo}))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString();
+        return rows;
+    }
 };
 
 // A lease-in brings its lines into a batch of its own at their unit value, counts their days and amounts, posts only
@@ -322,6 +333,116 @@ TEST_P(LeaseDocuments, ALeaseInKeepsItsLeaseDateWhileItHasReturns)
     m_leaseDate = QDate(2026, 12, 3);
     EXPECT_TRUE(Alter(TDocModule::LeaseIn, in, unchanged).IsDone());
     EXPECT_EQ(leaseDate(in), QDate(2026, 12, 3));
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Each lease document's lines altered from a copy read before another clerk saved the document (its stored change
+// stamp moved on): the save is refused ("单据已被他人修改，请刷新后查看！"), the stored lines and the stock stay, and
+// the document shown again is altered.
+TEST_P(LeaseDocuments, ACopyReadBeforeAnotherClerksSaveIsNotSaved)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 6, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 6, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const QString inBack = New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(in), 2, 2, 4000, 0, in}});
+    ASSERT_FALSE(inBack.isEmpty());
+    const QString outBack = New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 2, 3, 4000, 0, out}});
+    ASSERT_FALSE(outBack.isEmpty());
+    const auto batches = [&] {
+        QStringList rows;
+        for (const QVariantList &r : app().Rows(
+                 QStringLiteral("SELECT LIBNO, RESID, BATCHNO, QUANTITY FROM tbBatchStock ORDER BY LIBNO, RESID, "
+                                "BATCHNO")))
+            rows << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|') + r[2].toString() +
+                        QLatin1Char('|') + r[3].toString();
+        return rows;
+    };
+    // the returns first: a lease document is never lowered below what its returns gave back
+    const QPair<TDocModule, QString> documents[] = {{TDocModule::LeaseInReturn, inBack},
+                                                    {TDocModule::LeaseOutReturn, outBack},
+                                                    {TDocModule::LeaseIn, in},
+                                                    {TDocModule::LeaseOut, out}};
+    for (const auto &[module, no] : documents) {
+        SCOPED_TRACE(document::DocModuleRow(module).key);
+        ASSERT_TRUE(Show(module, no));
+        // another clerk's save of the document is stored meanwhile: its change stamp is no longer the copy's
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE tbLease SET LASTDATE=? WHERE RECNO=?"),
+                                         {QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)), no}),
+                  1);
+        const QStringList stored = StoredLines(no);
+        const QStringList stock = batches();
+        TLeaseMan *man = Lease(module);
+        man->SetEditStatus(shell::esAlter);
+        Lines(module).item(0)->setValue(LeaseLineColumns().Qty, 1);
+        const TDocResult r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        EXPECT_EQ(StoredLines(no), stored);
+        EXPECT_EQ(batches(), stock);
+        // the list read again: the document as stored is altered
+        man->OpenDocumentTable();
+        EXPECT_TRUE(Alter(module, no, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+                        g.item(0)->setValue(c.Qty, 1);
+                    }).IsDone());
+        ASSERT_EQ(StoredLines(no).size(), 1);
+        EXPECT_TRUE(StoredLines(no).first().endsWith(QStringLiteral("|1"))) << StoredLines(no).first().toStdString();
+    }
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// A lease return's line moved to another depot: a lease-out return's line gives back into the batch of the depot it
+// names now instead of the first one's, when the lease-out rented from there too; to a depot its lease document did
+// not lease from, a return of either kind is refused as more than was leased, and nothing moves.
+TEST_P(LeaseDocuments, AReturnLineMovedToAnotherDepotGivesBackWhereItWasLeased)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    Receive({Seed::Rebar, Seed::OtherDepot, "B1", 10, 4000});
+    const auto toOtherDepot = [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+        g.item(0)->setValue(c.LibNo, Seed::OtherDepot);
+    };
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 3, 3, 4000},
+                                                   {Seed::Rebar, Seed::OtherDepot, "B1", 3, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const QString back = New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 2, 3, 4000, 0, out}});
+    ASSERT_FALSE(back.isEmpty());
+    // by hand: each depot 10 less 3 rented out, the first one's 2 given back
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 9);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, QStringLiteral("B1")), 7);
+    const TDocResult moved = Alter(TDocModule::LeaseOutReturn, back, toOtherDepot);
+    ASSERT_TRUE(moved.IsDone()) << moved.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, QStringLiteral("B1")), 9);
+    EXPECT_EQ(StoredLines(back), QStringList{Seed::OtherDepot + QStringLiteral("|B1|2")});
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    // lease documents of the first depot only
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 6, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString inBack = New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(in), 2, 2, 4000, 0, in}});
+    const QString single = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 1, 3, 4000}});
+    ASSERT_FALSE(single.isEmpty());
+    const QString singleBack =
+        New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, "B1", 1, 3, 4000, 0, single}});
+    struct Case {
+        TDocModule module;
+        QString no;
+        const char *refusal;
+    };
+    const Case cases[] = {{TDocModule::LeaseInReturn, inBack, "归还数量+赔偿数量 超出租入数量！"},
+                          {TDocModule::LeaseOutReturn, singleBack, "归还数量超出租出数量！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(document::DocModuleRow(c.module).key);
+        ASSERT_FALSE(c.no.isEmpty());
+        const QStringList stored = StoredLines(c.no);
+        const double first = Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1");
+        const double second = Batch(Seed::OtherDepot, Seed::Rebar, "B1");
+        EXPECT_EQ(Alter(c.module, c.no, toOtherDepot).text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(StoredLines(c.no), stored);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, BatchOf(in)) + Batch(Seed::Depot, Seed::Rebar, "B1"), first);
+        EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, "B1"), second);
+    }
     EXPECT_TRUE(app().LedgerConsistent());
 }
 

@@ -157,6 +157,26 @@ TEST_P(LeaseGroup, StopCountsItsDaysAndMovesNoStock)
         &r);
     EXPECT_TRUE(twice.isEmpty());
     EXPECT_FALSE(r.IsDone());
+
+    // a stop ending before it begins is refused in the system's words, its row marked; one ending the day it begins
+    // is a stop of that day
+    const int stops = Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop"));
+    const QString reversed = Save(
+        document::kLeaseStop,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            platform::TdxTreeListNode *same = Row(m, Seed::Rebar, Seed::Depot, 1, QString());
+            same->setValue(C().BeginDate, QDate(2024, 3, 10));
+            same->setValue(C().EndDate, QDate(2024, 3, 10));
+            platform::TdxTreeListNode *back = Row(m, Seed::Cement, Seed::Depot, 1, QString());
+            back->setValue(C().BeginDate, QDate(2024, 3, 10));
+            back->setValue(C().EndDate, QDate(2024, 3, 1));
+        },
+        &r);
+    EXPECT_TRUE(reversed.isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("报停结束日期不能早于报停开始日期！"));
+    EXPECT_FALSE(Grid(document::kLeaseStop).item(0)->isSelected());
+    EXPECT_TRUE(Grid(document::kLeaseStop).item(1)->isSelected());
+    EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM tbLeaseStop")), stops);
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
@@ -271,6 +291,7 @@ TEST_P(LeaseGroup, AFeeLineChargesTheRepairFirstAndIsNamedByThePriceTyped)
         {0, 0, C().Compensation, "赔偿", 0}, {0, 7, C().Repair, "维修", 14}, {5, 0, C().Compensation, "赔偿", 10},
     };
     TDocResult r;
+    size_t checked = 0;
     Save(
         document::kLeaseOtherFee,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
@@ -282,9 +303,11 @@ TEST_P(LeaseGroup, AFeeLineChargesTheRepairFirstAndIsNamedByThePriceTyped)
                 m.LineEdited(n, c.edited);
                 EXPECT_EQ(n->text(C().FeeKind), QString::fromUtf8(c.kind));
                 EXPECT_DOUBLE_EQ(n->value(C().Total).toDouble(), c.total);
+                ++checked;
             }
         },
         &r);
+    EXPECT_EQ(checked, std::size(cases)) << "the lines were never typed";
 }
 
 // Depreciation: each line's quantity leaves its source batch at the batch's price and enters a new batch at the
@@ -858,6 +881,140 @@ TEST_P(LeaseGroup, ToolLinesMoveBetweenDepotsAndKeepTheirThousandths)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A tool return's line moved to another depot takes its tools back out of the first depot's batch and gives them to
+// the second's; a depot that has none of them out refuses the line as a return of more than is out.
+TEST_P(LeaseGroup, AToolReturnLineMovesBetweenDepots)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 5, 50});
+    Receive({Seed::Rebar, Seed::OtherDepot, kB1, 5, 50});
+    TDocResult r;
+    const QString borrow = Save(
+        document::kToolBorrow,
+        [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+            Row(m, Seed::Rebar, Seed::Depot, 3, kB1);
+            Row(m, Seed::Rebar, Seed::OtherDepot, 3, kB1);
+        },
+        &r);
+    ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
+    const QString back = NewGroupLine(document::kToolReturn, Seed::Rebar, Seed::Depot, 2, kB1, 0, 0, &r);
+    ASSERT_FALSE(back.isEmpty()) << r.text.toStdString();
+    // by hand: each depot 5 - 3 borrowed, the first + 2 given back
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 2);
+    ASSERT_TRUE(Change(document::kToolReturn, back, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    g.item(0)->setValue(C().LibNo, Seed::OtherDepot);
+                }).IsDone());
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 2);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 4);
+    EXPECT_DOUBLE_EQ(Depot(Seed::Depot, Seed::Rebar), 2);
+    EXPECT_DOUBLE_EQ(Depot(Seed::OtherDepot, Seed::Rebar), 4);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT LIBNO, QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}),
+              QStringList{Seed::OtherDepot + QStringLiteral("|2")});
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    // the borrow's second line given back whole: the first depot has nothing of it out for the return to move to
+    ASSERT_TRUE(Change(document::kToolBorrow, borrow, [&](TLeaseGroupMan &, platform::TdxTreeList &g) {
+                    for (int i = 0; i < g.count(); ++i)
+                        if (g.item(i)->text(C().LibNo) == Seed::Depot)
+                            g.item(i)->setValue(C().Qty, 0.5);
+                }).IsDone());
+    EXPECT_EQ(Change(document::kToolReturn, back,
+                     [&](TLeaseGroupMan &, platform::TdxTreeList &g) { g.item(0)->setValue(C().LibNo, Seed::Depot); })
+                  .text,
+              QStringLiteral("归还数量超出借用未还数量！"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT LIBNO, QUANTITY FROM tbMatBorrowDetail WHERE RECNO=?"), {back}),
+              QStringList{Seed::OtherDepot + QStringLiteral("|2")});
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, kB1), 4.5);
+    EXPECT_DOUBLE_EQ(Batch(Seed::OtherDepot, Seed::Rebar, kB1), 4);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// Every group document as two clerks and finance meet it: a copy read before another clerk saved the document's
+// lines is refused ("单据已被他人修改，请刷新后查看！") and the other clerk's lines and stock stand; a document
+// approved after it was shown is neither altered ("单据参与审核不能修改！") nor deleted through its manager, and its
+// lines and stock stay.
+TEST_P(LeaseGroup, AStaleCopyOrADocumentApprovedMeanwhileIsNeitherSavedNorDeleted)
+{
+    Receive({Seed::Rebar, Seed::Depot, kB1, 20, 50});
+    TDocResult r;
+    // tools out, for the return to give back
+    ASSERT_FALSE(NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 8, kB1, 0, 0, &r).isEmpty())
+        << r.text.toStdString();
+    const auto batches = [&] {
+        return Texts(QStringLiteral("SELECT LIBNO, RESID, BATCHNO, QUANTITY, PRICE FROM tbBatchStock ORDER BY LIBNO, "
+                                    "RESID, BATCHNO, PRICE"),
+                     {});
+    };
+    for (const TDocModule module : {document::kLeaseStop, document::kLeaseOtherFee, document::kDepreciation,
+                                    document::kToolBorrow, document::kToolReturn}) {
+        const document::TDocModuleRow &row = document::DocModuleRow(module);
+        SCOPED_TRACE(row.key);
+        const auto stored = [&](const QString &no) {
+            return Number(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + row.LineTable() + QStringLiteral(" WHERE ") +
+                              row.DocNoColumn() + QStringLiteral("=?"),
+                          {no});
+        };
+        const bool batched =
+            module == document::kDepreciation || module == document::kToolBorrow || module == document::kToolReturn;
+        const QString no = Save(
+            module,
+            [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
+                platform::TdxTreeListNode *n = Row(m, Seed::Rebar, Seed::Depot, 2, batched ? kB1 : QString(), 50, 0.5);
+                if (module == document::kLeaseOtherFee) {
+                    n->setValue(C().Repair, 12);
+                    m.LineEdited(n, C().Repair);
+                }
+            },
+            &r);
+        ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+        TLeaseGroupMan *man = Group(module);
+        platform::TdxTreeList &grid = Grid(module);
+
+        // this clerk's copy read; another clerk saves 3
+        ASSERT_TRUE(ShowIn(man, no));
+        doccoretest::OtherClerk other(*Form(module), module);
+        const TDocResult theirs = other.Alter(no, [](platform::TdxTreeList &lines, const document::TDocLineColumns &c) {
+            lines.item(0)->setValue(c.Qty, 3);
+        });
+        ASSERT_TRUE(theirs.IsDone()) << theirs.text.toStdString() << other.Man().LastSaveError().toStdString();
+        ASSERT_DOUBLE_EQ(stored(no), 3);
+        const QStringList stock = batches();
+        man->SetEditStatus(shell::esAlter);
+        grid.item(0)->setValue(C().Qty, 1);
+        r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        EXPECT_DOUBLE_EQ(stored(no), 3);
+        EXPECT_EQ(batches(), stock);
+
+        // shown again, then approved by finance
+        ASSERT_TRUE(ShowIn(man, no));
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE ") + row.HeaderTable() +
+                                             QStringLiteral(" SET AUDITSTATUS=2 WHERE ") + row.DocNoColumn() +
+                                             QStringLiteral("=?"),
+                                         {no}),
+                  1);
+        man->SetEditStatus(shell::esAlter);
+        grid.item(0)->setValue(C().Qty, 1);
+        r = man->Save(shell::esAlter);
+        man->SetEditStatus(shell::esNone);
+        EXPECT_EQ(r.text, QStringLiteral("单据参与审核不能修改！"));
+        // deleted from the copy shown before the approval: refused as a copy that is no longer the document, which
+        // the list then shows as stored; deleted from that, refused as approved
+        r = man->Delete();
+        EXPECT_EQ(r.text, QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        r = man->Delete();
+        EXPECT_EQ(r.text, QStringLiteral("单据参与审核不能删除！"));
+        EXPECT_DOUBLE_EQ(stored(no), 3);
+        EXPECT_EQ(Number(QStringLiteral("SELECT COUNT(*) FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                             row.DocNoColumn() + QStringLiteral("=?"),
+                         {no}),
+                  1);
+        EXPECT_EQ(batches(), stock);
+        ASSERT_TRUE(app().LedgerConsistent());
+    }
+}
+
 // A group document approved is frozen; taken back by un-audit it moves no stock, and deleted then it gives its
 // stock back once.
 TEST_P(LeaseGroup, UnauditThenDeleteGivesTheStockBackOnce)
@@ -876,7 +1033,9 @@ TEST_P(LeaseGroup, UnauditThenDeleteGivesTheStockBackOnce)
         ASSERT_EQ(app().Db().ExecSQLRows(
                       QStringLiteral("UPDATE ") + table + QStringLiteral(" SET AUDITSTATUS=2 WHERE RECNO=?"), {no}),
                   1);
-        EXPECT_FALSE(DeleteIn(man, no, {}).IsDone()) << no.toStdString();
+        const TDocResult refused = DeleteIn(man, no, {});
+        EXPECT_FALSE(refused.IsDone()) << no.toStdString();
+        EXPECT_EQ(refused.text, QStringLiteral("单据参与审核不能删除！")) << no.toStdString();
         ASSERT_TRUE(ShowIn(man, no));
         ASSERT_TRUE(man->UnauditDocument()) << no.toStdString();
         EXPECT_EQ(
@@ -969,22 +1128,24 @@ TEST_P(LeaseGroup, BatchesKeepTheOriginOfTheMovementThatMadeThem)
         return Texts(QStringLiteral("SELECT PRICE, ORGQTY, RECTYPE FROM tbBatchStock WHERE BATCHNO=? AND RESID=?"),
                      {batch, MaterialId(Seed::Rebar)});
     };
-    const QStringList leaseOrigin = origin(leased);
-    ASSERT_EQ(leaseOrigin.size(), 1);
+    // the lease-in's batch: its price and quantity, made by a lease-in
+    const QStringList leaseOrigin{QStringLiteral("4000|10|材料租入单")};
+    ASSERT_EQ(origin(leased), leaseOrigin);
     TDocResult r;
     const QString dep = Save(
         document::kDepreciation,
         [&](TLeaseGroupMan &m, platform::TdxTreeList &) {
             Row(m, Seed::Rebar, Seed::Depot, 4, leased,
-                Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=?"), {leased}), 0.5);
+                Number(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE BATCHNO=?"), {leased}), 0.25);
         },
         &r);
     ASSERT_FALSE(dep.isEmpty()) << r.text.toStdString();
     const QString reduced =
         app().Value(QStringLiteral("SELECT BATCHNO FROM tbDepreciationDetail WHERE RECNO=?"), {dep}).toString();
-    const QStringList depOrigin = origin(reduced);
-    ASSERT_EQ(depOrigin.size(), 1);
-    EXPECT_TRUE(depOrigin.first().endsWith(QStringLiteral("|4|折旧单"))) << depOrigin.first().toStdString();
+    // the depreciation's new batch: the lease-in's price less a quarter (4000 × 0.75), the 4 depreciated, made by a
+    // depreciation
+    const QStringList depOrigin{QStringLiteral("3000|4|折旧单")};
+    ASSERT_EQ(origin(reduced), depOrigin);
     // tools borrowed from both batches, some given back
     const QString borrow = Save(
         document::kToolBorrow,

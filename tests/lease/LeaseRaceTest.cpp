@@ -14,6 +14,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/GroupManagerSlots.h"
+#include "support/LockWait.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>
@@ -251,41 +252,28 @@ TEST_P(LeaseRace, BorrowDeletedWhileAReturnOfItIsStored)
         NewGroupLine(document::kToolBorrow, Seed::Rebar, Seed::Depot, 3, QStringLiteral("T1"), 0, 0, &r);
     ASSERT_FALSE(borrow.isEmpty()) << r.text.toStdString();
     const QString resId = MaterialId(Seed::Rebar);
-    std::promise<bool> held;
-    std::future<bool> heldFuture = held.get_future();
-    bool stored = false;
-    // the other clerk: the borrow's row held, a return of 2 stored, then the row let go
-    std::thread other([&] {
-        QSqlDatabase c = QSqlDatabase::database(app().Database().openRawConnection());
-        QSqlQuery q(c);
-        const auto exec = [&q](const QString &sql, const QVariantList &params) {
-            q.prepare(sql);
-            for (const QVariant &p : params)
-                q.addBindValue(p);
-            return q.exec();
-        };
-        const bool locked =
-            c.transaction() && exec(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE RECNO=?"), {borrow});
-        held.set_value(locked);
-        if (!locked)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const QString back = QStringLiteral("GH-RACE");
-        stored =
-            exec(QStringLiteral("INSERT INTO tbMatBorrow (ID, RECNO, PRONO, KIND) VALUES (?, ?, ?, 2)"),
-                 {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, QString(Seed::ProNo)}) &&
-            exec(QStringLiteral("INSERT INTO tbMatBorrowDetail (ID, RECNO, RESID, LIBNO, BATCHNO, QUANTITY, "
-                                "PRICE) VALUES (?, ?, ?, ?, 'T1', 2, 0)"),
-                 {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, resId, QString(Seed::Depot)}) &&
-            c.commit();
-        if (!stored)
-            c.rollback();
-    });
-    const bool locked = heldFuture.get();
+    // the other clerk: the borrow's row held; once the deletion waits for it, a return of 2 stored and the row let go
+    testenv::OtherClerk other;
+    const bool locked = other.Start(
+        app().Database().connectionString(),
+        [&](db::TIntfDbOp &c) {
+            return c.ExecSQLRows(QStringLiteral("UPDATE tbMatBorrow SET ID=ID WHERE RECNO=?"), {borrow}) == 1;
+        },
+        [&](db::TIntfDbOp &c) {
+            const QString back = QStringLiteral("GH-RACE");
+            return c.ExecSQL(
+                       QStringLiteral("INSERT INTO tbMatBorrow (ID, RECNO, PRONO, KIND) VALUES (?, ?, ?, 2)"),
+                       {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, QString(Seed::ProNo)}) &&
+                   c.ExecSQL(QStringLiteral("INSERT INTO tbMatBorrowDetail (ID, RECNO, RESID, LIBNO, BATCHNO, "
+                                            "QUANTITY, PRICE) VALUES (?, ?, ?, ?, 'T1', 2, 0)"),
+                             {QUuid::createUuid().toString(QUuid::WithoutBraces).left(16), back, resId,
+                              QString(Seed::Depot)});
+        });
     const TDocResult deleted = locked ? DeleteIn(Group(document::kToolBorrow), borrow, {}) : TDocResult::Refuse();
-    other.join();
+    other.Join();
     ASSERT_TRUE(locked);
-    ASSERT_TRUE(stored);
+    EXPECT_TRUE(other.Waited()) << "the deletion never waited for the other clerk";
+    ASSERT_TRUE(other.Committed());
     EXPECT_EQ(deleted.text, QStringLiteral("借用数量不能少于已归还数量！"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbMatBorrow WHERE RECNO=?"), {borrow}).toInt(), 1);
 }
@@ -307,8 +295,19 @@ TEST_P(LeaseRace, ABorrowAndAReturnAlteredAtOnceBothFinish)
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
     e.insert(QString::fromLatin1(kSource), borrow);
     e.insert(QString::fromLatin1(kBatch), back);
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_AlterAToolDocumentAtTheSignal"), 2, e);
+    // on the server both clients are made to hold their own document's row at once: the project's tools are held
+    // until both wait for them
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [](db::TIntfDbOp &op) {
+                                           return op.OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, "
+                                                                              "hashtext(?))"),
+                                                               {0x544F4F4C, QString(Seed::ProNo)}) != nullptr;
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("LeaseRaceClient.DISABLED_AlterAToolDocumentAtTheSignal"), 2, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the two saves never stood at the project's tools at once";
+    }
     EXPECT_EQ(outcomes, (QStringList{QStringLiteral("saved"), QStringLiteral("saved")}));
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("T1")), 3);
     EXPECT_TRUE(app().LedgerConsistent());

@@ -50,10 +50,12 @@ TEST(LeaseRent, MonthsOfALineRentedByTheMonth)
     EXPECT_EQ(LeaseMonths(D("2024-01-01"), D("2024-01-31")), 0);
     EXPECT_EQ(LeaseMonths(D("2024-01-01"), D("2025-01-01")), 12);
     EXPECT_EQ(LeaseMonths(D("2024-04-01"), D("2024-01-01")), 2);
+    // 2024-01-01 to 2024-04-01: 31 + 29 + 31 days and the last one, 92 with both days, 91 / 91 / 90 without one or
+    // both
+    const int days[] = {92, 91, 91, 90};
     for (int kind = 0; kind < 4; ++kind) {
         EXPECT_EQ(LeasePeriods(D("2024-01-01"), D("2024-04-01"), kind, 0, 300), 2) << kind;
-        EXPECT_EQ(LeasePeriods(D("2024-01-01"), D("2024-04-01"), kind, 2, 0),
-                  LeaseDays(D("2024-01-01"), D("2024-04-01"), kind));
+        EXPECT_EQ(LeasePeriods(D("2024-01-01"), D("2024-04-01"), kind, 2, 0), days[kind]) << kind;
     }
     // with both rents the daily one counts
     EXPECT_EQ(LeasePeriods(D("2024-01-01"), D("2024-04-01"), 0, 2, 300), 92);
@@ -128,4 +130,4 @@ TEST(LeaseRent, LeaseTableOfGroupsAndKinds)
     }
 }
 
-} // namespace
+} // namespace leaserenttest

@@ -182,23 +182,26 @@ TEST_P(LeaseSettlement, ReturnsTakeTheirPartOffTheLineAndPayTheirOwnDays)
 }
 
 // Every kind, with the lease inside the period, across its start, across its end and around it; open leases run to
-// the period's end; a lease over before the period or begun after it is not settled.
+// the period's end, those stored with the zero date for no return date as well; a lease over before the period or
+// begun after it is not settled.
 TEST_P(LeaseSettlement, DaysOfEveryKindAsTheCalendarCountsThem)
 {
     struct Case {
         const char *lease;
-        const char *back; // "" open
+        const char *back; // "" open; "1899-12-30" the zero date, open
     };
     const Case cases[] = {{"2024-03-05", "2024-03-14"}, {"2024-02-20", "2024-03-10"}, {"2024-03-25", "2024-04-10"},
                           {"2024-02-01", "2024-05-01"}, {"2024-03-31", "2024-03-31"}, {"2024-03-01", "2024-03-31"},
                           {"2024-03-10", ""},           {"2024-01-01", "2024-02-29"}, {"2024-04-01", "2024-04-20"},
                           {"2024-02-28", "2024-03-01"}, {"2024-03-14", "2024-03-05"}, {"2024-04-10", "2024-03-25"},
-                          {"2024-03-10", "2024-01-05"}, {"2024-05-10", "2024-04-02"}, {"2024-02-10", "2024-01-20"}};
+                          {"2024-03-10", "2024-01-05"}, {"2024-05-10", "2024-04-02"}, {"2024-02-10", "2024-01-20"},
+                          {"2024-02-10", "1899-12-30"}, {"2024-03-10", "1899-12-30"}, {"2024-04-02", "1899-12-30"}};
     for (int kind = 0; kind < 4; ++kind)
         for (const Case &c : cases) {
             Clear();
-            const QDate back = *c.back ? D(c.back) : QDate();
-            AddDoc({QStringLiteral("ZR"), lkLeaseIn, D(c.lease), back, kind});
+            const QDate stored = *c.back ? D(c.back) : QDate();
+            const QDate back = stored.year() < 1900 ? QDate() : stored;
+            AddDoc({QStringLiteral("ZR"), lkLeaseIn, D(c.lease), stored, kind});
             AddLine(QStringLiteral("ZR"), Rebar, 3, 1.5);
             const int days = CalendarDays(D(c.lease), back, kind, D("2024-03-01"), D("2024-03-31"));
             const auto rows = Settle("2024-03-01", "2024-03-31");
@@ -209,7 +212,7 @@ TEST_P(LeaseSettlement, DaysOfEveryKindAsTheCalendarCountsThem)
             }
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_DOUBLE_EQ(rows[0].rent, days * 3 * 1.5);
-            EXPECT_EQ(DaysInPeriod(D(c.lease), back, kind, {D("2024-03-01"), D("2024-03-31")}).days, days);
+            EXPECT_EQ(DaysInPeriod(D(c.lease), stored, kind, {D("2024-03-01"), D("2024-03-31")}).days, days);
         }
 }
 

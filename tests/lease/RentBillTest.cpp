@@ -2,6 +2,7 @@
 // a day with a stored bill is refused by the manager inside the save's transaction, and clients saving such bills at
 // the same moment (each a program of its own on the shared database) store one of them, on both backends.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/SysUserMan.h"
 #include "lease/LeaseAccountsModule.h"
@@ -9,6 +10,7 @@
 #include "lease/RentalSingleMan.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
+#include "support/LockWait.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 #include "support/TestEnv.h"
@@ -35,6 +37,17 @@ using Seed = testenv::TestProgram::Seed;
 namespace rentbilltest {
 
 const char kConn[] = "SENVARA_RACE_CONNECTION";
+// What the clerk is told, in the system's words.
+namespace said {
+const QString Billed = QStringLiteral("该供应商在此结算周期内已有租费单%1，不能重复结算！");
+const QString ForeignLine = QStringLiteral("单据明细中租赁单号%1不是本项目该供应商的租入单，不予以保存！");
+const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
+const QString NoRight = QStringLiteral("您没有此操作的权限！");
+const QString PeriodFixed = QStringLiteral("租费单已有明细，不能修改结算周期或供应商！");
+const QString PeriodReversed = QStringLiteral("结束日期不能早于起始日期！");
+const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
+} // namespace said
+
 const QString kRacer = QStringLiteral("racer");
 
 QDate D(const char *text)
@@ -201,8 +214,7 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         {"a period ending on its first day", Seed::Supplier, "2024-02-01", "2024-03-01", false},
         {"a period starting on its last day", Seed::Supplier, "2024-03-31", "2024-04-30", false},
         {"a period inside it", Seed::Supplier, "2024-03-10", "2024-03-12", false},
-        {"a period ending before it starts", Seed::Supplier, "2024-03-31", "2024-03-01", false,
-         rental_text::PeriodReversed},
+        {"a period ending before it starts", Seed::Supplier, "2024-03-31", "2024-03-01", false, said::PeriodReversed},
         {"the month before", Seed::Supplier, "2024-02-01", "2024-02-29", true},
         {"another lessor, the same period", Seed::OtherSupplier, "2024-03-01", "2024-03-31", true},
     };
@@ -213,7 +225,7 @@ TEST_P(RentBill, ADayIsBilledToALessorOnce)
         EXPECT_EQ(result, c.saved ? R::Saved : R::Refused);
         EXPECT_EQ(Bills(), before + (c.saved ? 1 : 0));
         if (!c.saved) {
-            EXPECT_EQ(Man().LastError(), c.refusal.isEmpty() ? rental_text::Billed.arg(march.recNo) : c.refusal);
+            EXPECT_EQ(Man().LastError(), c.refusal.isEmpty() ? said::Billed.arg(march.recNo) : c.refusal);
         }
     }
     // the stored bill altered keeps its own period
@@ -229,12 +241,24 @@ TEST_P(RentBill, ClientsBillingTheSamePeriodAtOnceStoreOneBill)
     const int clients = 3;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("RentBillRaceClient.DISABLED_BillMarchAtTheSignal"), clients, e);
+    // on the server every client is made to reach the lessor's bills at once: they are held until all wait for them
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [](db::TIntfDbOp &op) {
+                                           db::LockForTransaction(op, db::TTransactionLock::RentBills,
+                                                                  QString(Seed::ProNo) + QChar(0x1f) +
+                                                                      QStringLiteral("NAME") + QChar(0x1f) +
+                                                                      QString(Seed::Supplier));
+                                           return true;
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("RentBillRaceClient.DISABLED_BillMarchAtTheSignal"), clients, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the clients never stood at the lessor's bills at once";
+    }
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     const QString winner = app().Value(QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle")).toString();
-    EXPECT_EQ(outcomes.count(rental_text::Billed.arg(winner)), clients - 1) << outcomes.join('|').toStdString();
+    EXPECT_EQ(outcomes.count(said::Billed.arg(winner)), clients - 1) << outcomes.join('|').toStdString();
     EXPECT_EQ(Bills(), 1);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingleDetail")).toInt(), 1);
 }
@@ -272,18 +296,18 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
              b.beginDate = D("2024-04-01");
              b.endDate = D("2024-04-30");
          },
-         rental_text::PeriodFixed},
-        {"the period widened", [](TRentalBill &b, auto &) { b.endDate = D("2024-04-15"); }, rental_text::PeriodFixed},
+         said::PeriodFixed},
+        {"the period widened", [](TRentalBill &b, auto &) { b.endDate = D("2024-04-15"); }, said::PeriodFixed},
         {"the lessor changed",
          [&](TRentalBill &b, auto &) {
              b.supplier = Seed::OtherSupplier;
              b.supplierId = otherId;
          },
-         rental_text::PeriodFixed},
-        {"another lessor's lease-in", adding("ZR-2"), rental_text::ForeignLine.arg(QStringLiteral("ZR-2"))},
-        {"another project's lease-in", adding("ZR-9"), rental_text::ForeignLine.arg(QStringLiteral("ZR-9"))},
-        {"a lease-in nobody stored", adding("ZR-404"), rental_text::ForeignLine.arg(QStringLiteral("ZR-404"))},
-        {"no lease-in", adding(""), rental_text::ForeignLine.arg(QString())},
+         said::PeriodFixed},
+        {"another lessor's lease-in", adding("ZR-2"), said::ForeignLine.arg(QStringLiteral("ZR-2"))},
+        {"another project's lease-in", adding("ZR-9"), said::ForeignLine.arg(QStringLiteral("ZR-9"))},
+        {"a lease-in nobody stored", adding("ZR-404"), said::ForeignLine.arg(QStringLiteral("ZR-404"))},
+        {"no lease-in", adding(""), said::ForeignLine.arg(QString())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,7 +327,7 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
         lines.front().id.clear();
         lines.front().leaseNo = LeaseOf(Seed::OtherSupplier);
         EXPECT_EQ(Man().Save(april, lines, true), R::Refused);
-        EXPECT_EQ(Man().LastError(), rental_text::ForeignLine.arg(LeaseOf(Seed::OtherSupplier)));
+        EXPECT_EQ(Man().LastError(), said::ForeignLine.arg(LeaseOf(Seed::OtherSupplier)));
         EXPECT_EQ(Bills(), 1);
         Man().ReleaseRecNo(april.recNo);
     }
@@ -336,18 +360,18 @@ TEST_P(RentBill, ACopyReadBeforeAnotherClerksChangeIsNotSaved)
              theirs.recName = QStringLiteral("他人");
              ASSERT_EQ(Man().Save(theirs, lines, true), R::Saved) << Man().LastError().toStdString();
          },
-         rental_text::Stale, "他人", 1},
+         said::Stale, "他人", 1},
         {"the other clerk deleted its line",
          [&](const TRentalBill &read) {
              ASSERT_TRUE(
                  app().Db().ExecSQL(QStringLiteral("DELETE FROM tbRentalSingleDetail WHERE RECNO=?"), {read.recNo}));
          },
-         rental_text::Stale, "", 0},
+         said::Stale, "", 0},
         {"the other clerk deleted it",
          [&](const TRentalBill &read) {
              ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("DELETE FROM tbRentalSingle WHERE RECNO=?"), {read.recNo}));
          },
-         rental_text::Gone, nullptr, 1},
+         said::Gone, nullptr, 1},
     };
     int month = 0;
     for (const Case &c : cases) {
@@ -388,40 +412,20 @@ TEST_P(RentBill, ASaveWaitingForAnotherClientsSaveIsRefused)
     ASSERT_EQ(SaveBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"), &saved), R::Saved);
     TRentalBill mine = Stored(saved.recNo);
     std::vector<TRentalLine> lines = Man().Lines(saved.recNo);
-    std::promise<bool> held;
-    std::future<bool> heldFuture = held.get_future();
-    bool stored = false;
-    std::thread other([&] {
-        QSqlDatabase c = QSqlDatabase::database(app().Database().openRawConnection());
-        QSqlQuery q(c);
-        const bool locked =
-            c.transaction() && q.prepare(QStringLiteral("UPDATE tbRentalSingle SET RECNAME=?,LASTDATE=? WHERE ID=?"));
-        q.addBindValue(QStringLiteral("他人"));
-        q.addBindValue(QDateTime::currentDateTime().addDays(1));
-        q.addBindValue(saved.id);
-        const bool updated = locked && q.exec();
-        held.set_value(updated);
-        if (!updated)
-            return;
-        // let go once the clerk's save waits on the row (or after a minute, when it never waits)
-        for (int i = 0; i < 3000; ++i) {
-            QSqlQuery w(c);
-            if (w.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                                      "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
-                w.next() && w.value(0).toInt() > 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        stored = c.commit();
+    testenv::OtherClerk other;
+    const bool locked = other.Start(app().Database().connectionString(), [&](db::TIntfDbOp &c) {
+        return c.ExecSQLRows(QStringLiteral("UPDATE tbRentalSingle SET RECNAME=?,LASTDATE=? WHERE ID=?"),
+                             {QStringLiteral("他人"),
+                              db::TIntfDbOp::DateTimeParam(QDateTime::currentDateTime().addDays(1)), saved.id}) == 1;
     });
-    const bool locked = heldFuture.get();
     mine.recName = QStringLiteral("我的");
     const R result = locked ? Man().Save(mine, lines, true) : R::Failed;
-    other.join();
+    other.Join();
     ASSERT_TRUE(locked);
-    ASSERT_TRUE(stored);
+    EXPECT_TRUE(other.Waited()) << "the clerk's save never waited for the other client's";
+    ASSERT_TRUE(other.Committed());
     EXPECT_EQ(result, R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Stale);
+    EXPECT_EQ(Man().LastError(), said::Stale);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT RECNAME FROM tbRentalSingle WHERE ID=?"), {saved.id}).toString(),
               QStringLiteral("他人"));
 }
@@ -446,7 +450,9 @@ TEST_P(RentBill, ABillsAmountsAreRoundedLineByLine)
     const TRentalLine line = LineOf(Seed::Supplier, 0.6, 31, 0.011);
     std::vector<TRentalLine> lines{line, line, line};
     ASSERT_EQ(Man().Save(bill, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
-    const double each = LeaseAmount(31, 0.6, 0.011, 0);
+    // 31 days × 0.6 × 0.011 = 0.2046, a line's amount to three places: 0.205 (three of them 0.615, where the amount
+    // of the three lines at once would come to 0.614)
+    const double each = 0.205;
     EXPECT_DOUBLE_EQ(lines.front().Amount(), each);
     EXPECT_DOUBLE_EQ(bill.total, 3 * each);
     EXPECT_DOUBLE_EQ(
@@ -471,7 +477,7 @@ TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
 
     app().SetRights(without(TRentalSingleMan::TRight::Add));
     EXPECT_TRUE(Man().NewRecNo().isEmpty());
-    EXPECT_TRUE(app().MessageTexts().contains(rental_text::NoRight));
+    EXPECT_TRUE(app().MessageTexts().contains(said::NoRight));
 
     struct Case {
         const char *what;
@@ -494,7 +500,7 @@ TEST_P(RentBill, ABillIsNumberedAndSavedOnlyWithItsRights)
         bill.recName = QStringLiteral("无权保存");
         app().SetRights(without(c.missing));
         EXPECT_EQ(Man().Save(bill, lines, true), R::Refused);
-        EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+        EXPECT_EQ(Man().LastError(), said::NoRight);
         EXPECT_EQ(Bills(), 1);
         EXPECT_EQ(app()
                       .Value(QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNAME=?"),
@@ -525,7 +531,7 @@ TEST_P(RentBill, ALessorIsKnownByItsIdentifierAsWellAsItsName)
     renamed.supplierId = id;
     std::vector<TRentalLine> more{LineOf(Seed::Supplier, 2, 10, 1.5)};
     EXPECT_EQ(Man().Save(renamed, more, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(march.recNo));
+    EXPECT_EQ(Man().LastError(), said::Billed.arg(march.recNo));
     EXPECT_EQ(Bills(), 1);
     Man().ReleaseRecNo(renamed.recNo);
 }
@@ -577,7 +583,7 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     current.supplierId = id;
     lines = Man().SettledLines(current.beginDate, current.endDate, id, Seed::Supplier);
     EXPECT_EQ(Man().Save(current, lines, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::Billed.arg(former.recNo));
+    EXPECT_EQ(Man().LastError(), said::Billed.arg(former.recNo));
     Man().ReleaseRecNo(current.recNo);
     // another lessor of the same name: its lease-in is no line of the lessor's bill, and its own March is its bill
     TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-01"), D("2024-04-30"));
@@ -585,7 +591,7 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     std::vector<TRentalLine> foreign{LineOf(Seed::Supplier, 2, 10, 1.5)};
     foreign.front().leaseNo = QStringLiteral("ZR-5");
     EXPECT_EQ(Man().Save(april, foreign, true), R::Refused);
-    EXPECT_EQ(Man().LastError(), rental_text::ForeignLine.arg(QStringLiteral("ZR-5")));
+    EXPECT_EQ(Man().LastError(), said::ForeignLine.arg(QStringLiteral("ZR-5")));
     Man().ReleaseRecNo(april.recNo);
     TRentalBill other = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
     other.supplierId = app().SupplierId(Seed::OtherSupplier);
@@ -594,10 +600,56 @@ TEST_P(RentBill, ABillsLessorIsItsIdentifierUnderEitherName)
     EXPECT_EQ(Bills(), 2);
 }
 
+// A lease-in stored without a lessor identifier is a lease-in of each lessor of its name, and it is billed once for a
+// day: two lessors of one name (each its identifier; the other lessor's lease-ins ZR-2 and ZR-5) both fill March with
+// it; the first bill is saved, the second is refused naming the lease-in and that bill, and saved without that line;
+// April bills it again. March: 2 at 1.5 a day for 31 days is 93 a lease-in.
+TEST_P(RentBill, ALeaseInWithoutALessorIdentifierIsBilledOnce)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier), otherId = app().SupplierId(Seed::OtherSupplier);
+    LeaseIn(QStringLiteral("ZR-4"), 1, Seed::Supplier, Seed::ProNo, QString()); // stored without one
+    LeaseIn(QStringLiteral("ZR-5"), 1, Seed::Supplier, Seed::ProNo, otherId);   // the other lessor, under the name
+    const auto leasesOf = [](const std::vector<TRentalLine> &lines) {
+        QStringList leases;
+        for (const TRentalLine &l : lines)
+            leases << l.leaseNo;
+        leases.sort();
+        return leases;
+    };
+    TRentalBill first = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    first.supplierId = id;
+    std::vector<TRentalLine> lines = Man().SettledLines(first.beginDate, first.endDate, id, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-1", "ZR-4"}));
+    ASSERT_EQ(Man().Save(first, lines, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_DOUBLE_EQ(first.total, 2 * 93.0);
+
+    TRentalBill second = NewBill(Man(), Seed::Supplier, D("2024-03-15"), D("2024-04-15"));
+    second.supplierId = otherId;
+    lines = Man().SettledLines(second.beginDate, second.endDate, otherId, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-2", "ZR-4", "ZR-5"}));
+    EXPECT_EQ(Man().Save(second, lines, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), rental_text::LeaseBilled.arg(QStringLiteral("ZR-4"), first.recNo));
+    EXPECT_EQ(Bills(), 1);
+    std::erase_if(lines, [](const TRentalLine &l) { return l.leaseNo == QStringLiteral("ZR-4"); });
+    ASSERT_EQ(Man().Save(second, lines, true), R::Saved) << Man().LastError().toStdString();
+    // 2 at 1.5 a day, 03-15 to 04-15: 32 days, for ZR-2 and ZR-5
+    EXPECT_DOUBLE_EQ(second.total, 2 * 96.0);
+
+    TRentalBill april = NewBill(Man(), Seed::Supplier, D("2024-04-16"), D("2024-04-30"));
+    april.supplierId = otherId;
+    lines = Man().SettledLines(april.beginDate, april.endDate, otherId, Seed::Supplier);
+    ASSERT_EQ(leasesOf(lines), QStringList({"ZR-2", "ZR-4", "ZR-5"}));
+    EXPECT_EQ(Man().Save(april, lines, true), R::Saved) << Man().LastError().toStdString();
+    // 2 at 1.5 a day for 15 days, three lease-ins
+    EXPECT_DOUBLE_EQ(april.total, 3 * 45.0);
+    EXPECT_EQ(Bills(), 3);
+}
+
 // The clerk's March bill of the lessor is being saved (its transaction open, holding what it holds) while another
 // client saves a March bill of the same identifier under its former name: that save waits for the clerk's and is then
 // refused, so one bill is stored. The clerk's save is let go once the server shows the other client waiting on a
-// lock (or after a minute, when it never waits).
+// lock the clerk's connection holds.
 TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
 {
     if (GetParam() != testenv::Backend::PostgreSQL)
@@ -633,19 +685,9 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
     db.BeginTrans();
     const R saved = Man().Save(mine, lines, true);
     testenv::WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
-    // let go once the other client waits on a lock of this database
-    QSqlDatabase watcher = QSqlDatabase::database(app().Database().openRawConnection());
-    bool waited = false;
-    QElapsedTimer t;
-    t.start();
-    while (!waited && client.state() != QProcess::NotRunning && t.elapsed() < 60000) {
-        QSqlQuery q(watcher);
-        waited = q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                                       "wait_event_type='Lock' AND pid<>pg_backend_pid()")) &&
-                 q.next() && q.value(0).toInt() > 0;
-        if (!waited)
-            client.waitForFinished(20);
-    }
+    // let go once the other client waits on a lock this connection holds
+    const bool waited = testenv::WaitUntilWaitingOnLock(app().Database().connectionString(), testenv::BackendPid(db),
+                                                        [&] { return client.state() != QProcess::NotRunning; });
     const bool committed = db.CommitTrans();
     // (a client done already is not waited for)
     ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(120000));
@@ -655,7 +697,7 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
     EXPECT_EQ(saved, R::Saved) << Man().LastError().toStdString();
     EXPECT_TRUE(committed);
     EXPECT_TRUE(waited) << "the other client's save did not wait for the clerk's";
-    EXPECT_EQ(QString::fromUtf8(result.readAll()), rental_text::Billed.arg(mine.recNo));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), said::Billed.arg(mine.recNo));
     EXPECT_EQ(Bills(), 1);
 }
 
@@ -673,7 +715,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     ASSERT_NE(without, every);
     app().SetRights(without);
     EXPECT_FALSE(Man().Delete(Stored(march.recNo)));
-    EXPECT_EQ(Man().LastError(), rental_text::NoRight);
+    EXPECT_EQ(Man().LastError(), said::NoRight);
     app().SetRights(every);
 
     const TRentalBill readBefore = Stored(march.recNo);
@@ -682,7 +724,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     other.recName = QStringLiteral("他人修改");
     ASSERT_EQ(Man().Save(other, lines, true), TRentalSingleMan::TSaveResult::Saved) << Man().LastError().toStdString();
     EXPECT_FALSE(Man().Delete(readBefore));
-    EXPECT_EQ(Man().LastError(), rental_text::Stale);
+    EXPECT_EQ(Man().LastError(), said::Stale);
     EXPECT_EQ(Bills(), 1);
 
     const TRentalBill current = Stored(march.recNo);
@@ -691,7 +733,7 @@ TEST_P(RentBill, ABillIsDeletedWithItsRightAsItWasRead)
     EXPECT_EQ(StoredLines(march.recNo), 0);
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {march.recNo}).toInt(), 0);
     EXPECT_FALSE(Man().Delete(current));
-    EXPECT_EQ(Man().LastError(), rental_text::Gone);
+    EXPECT_EQ(Man().LastError(), said::Gone);
 }
 
 // A database made before the bills' rights: the upgrade grants them, once, to every role and user holding the rent

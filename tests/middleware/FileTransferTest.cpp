@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <mutex>
+#include <optional>
 
 using namespace senvara::middleware;
 using namespace middlewaretest;
@@ -44,13 +45,17 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    static QByteArray Random(int n)
+    // Random bytes, of a generator seeded once a test (the seed printed, SENVARA_TEST_SEED repeats it).
+    QByteArray Random(int n)
     {
+        if (!m_random)
+            m_random.emplace(testenv::RandomSeed());
         QByteArray b(n, Qt::Uninitialized);
         for (char &c : b)
-            c = char(QRandomGenerator::global()->bounded(256));
+            c = char(m_random->bounded(256));
         return b;
     }
+    std::optional<QRandomGenerator> m_random;
     QList<QPair<int, int>> Progress()
     {
         std::lock_guard lock(progressLock);

@@ -265,21 +265,19 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
 {
     const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));
     db::TIntfDbOp &db = app().Db();
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
     // n more stock-ins of the open project, numbered from `from` on, every third one without a date
     const auto addDocuments = [&db](int n, int from) {
         const auto insert = [&](bool dated) {
-            return db.ExecSQL(
-                QStringLiteral("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,INLIBNAME,OPUSER%3) "
-                               "SELECT 'X' || CAST(N+%1 AS VARCHAR(12)),'R-' || CAST(N+%1 AS VARCHAR(12)),?,1,"
-                               "'  名称 ' || CAST(N AS VARCHAR(12)) || '  ','张三'%4 FROM (SELECT "
-                               "A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, DIGITS C, "
-                               "DIGITS E, DIGITS F) X WHERE N < %2 AND (N-3*(N/3)=0) = %5")
-                    .arg(from)
-                    .arg(n)
-                    .arg(dated ? QStringLiteral(",OPERATDATE") : QString(), dated ? QStringLiteral(",?") : QString(),
-                         dated ? QStringLiteral("(1=0)") : QStringLiteral("(1=1)")),
+            return AddNumberedRows(
+                db, n,
+                {QStringLiteral("tbInLib (ID,INLIBNO,PRONO,KIND,INLIBNAME,OPUSER%1)")
+                     .arg(dated ? QStringLiteral(",OPERATDATE") : QString()),
+                 QStringLiteral("'X' || CAST(N+%1 AS VARCHAR(12)),'R-' || CAST(N+%1 AS VARCHAR(12)),?,1,"
+                                "'  名称 ' || CAST(N AS VARCHAR(12)) || '  ','张三'%2")
+                     .arg(from)
+                     .arg(dated ? QStringLiteral(",?") : QString()),
+                 {},
+                 QStringLiteral("(N-3*(N/3)=0) = %1").arg(dated ? QStringLiteral("(1=0)") : QStringLiteral("(1=1)"))},
                 dated ? QVariantList{Seed::ProNo,
                                      db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 4, 2), QTime(15, 30)))}
                       : QVariantList{Seed::ProNo});

@@ -393,6 +393,9 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     LeaseIn(QStringLiteral("ZR-1"), QDate(2024, 3, 1).startOfDay(), 0, 4, 2.5);                  // 31 days of March
     Document(QStringLiteral("ZR-0"), 1, QDate(2024, 3, 1), QDate(2024, 3, 10), 0, 0, QString()); // no lessor
     Line(QStringLiteral("ZR-0"), 1, 3, 10);
+    // March 31 alone (记头记尾): 1 × 1 × 100.205, half a cent, which a double holds as 100.20499...; to the cent
+    // half away from zero it is 100.21 on the screen, in the voucher form and in the voucher stored
+    LeaseIn(QStringLiteral("ZR-3"), QDate(2024, 3, 31).startOfDay(), 0, 1, 100.205, Seed::OtherSupplier);
     EXPECT_EQ(p.MainCommand(QStringLiteral("租赁结算信息")), CommandState::Enabled);
     auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
     ASSERT_NE(f, nullptr);
@@ -403,13 +406,14 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
     TestProgram::PickDate(f->dtpBeginDate, QDate(2024, 3, 1));
     TestProgram::PickDate(f->dtpEndDate, QDate(2024, 3, 31));
     ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
-    ASSERT_EQ(f->SettlementGrid()->count(), 2);
+    ASSERT_EQ(f->SettlementGrid()->count(), 3);
     struct Case {
         QString lessor;
         const char *charged;
         bool voucher;
     };
-    const Case cases[] = {{Seed::Supplier, "310.00", true}, {QString(), "30.00", false}};
+    const Case cases[] = {
+        {Seed::Supplier, "310.00", true}, {QString(), "30.00", false}, {Seed::OtherSupplier, "100.21", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lessor.toStdString());
         const int row = RowOf(f->SettlementGrid(), QStringLiteral("往来单位"), c.lessor);
@@ -417,6 +421,8 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
         ASSERT_TRUE(ClickRow(p, f->SettlementGrid(), row));
         EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), row, QStringLiteral("项目名称")), Seed::ProName);
         EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), row, QStringLiteral("本次租赁费用")),
+                  QString::fromLatin1(c.charged));
+        EXPECT_EQ(TestProgram::Cell(f->SettlementGrid(), row, QStringLiteral("总费用")),
                   QString::fromLatin1(c.charged));
         const int before = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt();
         QString recNo;
@@ -441,18 +447,52 @@ TEST_P(LeaseAccountsProgram, TheSettlementAsksFinanceForTheLeaseFeeVoucher)
             QString::fromLatin1(c.charged));
     }
     // the lessor's March asked for again: the clerk is told which voucher was made; No makes none, Yes a second one
-    const QString first = p.Value(QStringLiteral("SELECT MIN(RECNO) FROM tbProofRec")).toString().trimmed();
+    const QString first =
+        p.Value(QStringLiteral("SELECT MIN(RECNO) FROM tbProofRec WHERE UNT=?"), {Seed::Supplier}).toString().trimmed();
     ASSERT_TRUE(
         ClickRow(p, f->SettlementGrid(), RowOf(f->SettlementGrid(), QStringLiteral("往来单位"), Seed::Supplier)));
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
     EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(first)));
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 1);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
     p.Messages().QueueButton(platform::mrYes);
     p.AnswerNext<finance::TProofRecForm>([](finance::TProofRecForm &v) { TestProgram::Press(v.btnSave); });
     ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 2);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 3);
+
+    // a lessor of the same name stored without an identifier is a row of its own (1 at 2 a day for March 1 to 10:
+    // 20), and so is the question: its first voucher is made without one, its second names that voucher alone
+    Exec(QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                        "CALCKIND) VALUES ('ZR-5H','ZR-5',1,?,'',?,?,?,0)"),
+         {Seed::ProNo, Seed::Supplier, QDate(2024, 3, 1).startOfDay(), QDate(2024, 3, 10).startOfDay()});
+    Line(QStringLiteral("ZR-5"), 1, 2, 10);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+    int unidentified = -1;
+    for (int i = 0; i < f->SettlementGrid()->count(); ++i)
+        if (TestProgram::Cell(f->SettlementGrid(), i, QStringLiteral("往来单位")) == Seed::Supplier &&
+            TestProgram::Cell(f->SettlementGrid(), i, QStringLiteral("本次租赁费用")) == QStringLiteral("20.00"))
+            unidentified = i;
+    ASSERT_GE(unidentified, 0);
+    ASSERT_TRUE(ClickRow(p, f->SettlementGrid(), unidentified));
+    p.Messages().Clear();
+    QString own;
+    p.AnswerNext<finance::TProofRecForm>([&](finance::TProofRecForm &v) {
+        own = v.edtRecNo->text();
+        TestProgram::Press(v.btnSave);
+    });
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.MessageTexts().filter(QStringLiteral("已生成租赁费用凭证")).isEmpty())
+        << p.MessageTexts().join('|').toStdString();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 4);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {own}).toDouble(), 20);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("生成租赁费用凭证")));
+    EXPECT_TRUE(p.Messages().HasText(lease::lease_text::Vouchered.arg(own)))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec")).toInt(), 4);
 }
 
 // The window's pages agree: the summary row of a project and lessor is the sum of its documents below (the returns'
@@ -546,8 +586,9 @@ TEST_P(LeaseAccountsProgram, TheSettlementWindowsPagesAddUp)
         const char *days;
         const char *amount;
     };
-    const LineCase lineCases[] = {
-        {"租入单", "5", "31", "310.00"}, {"租入归还单", "5", "20", "200.00"}, {"报停", "", "10", "-20.00"}};
+    const LineCase lineCases[] = {{"租入单", "5", "31", "310.00"},
+                                  {"租入归还单", "5", "20", "200.00"},
+                                  {"报停", "-2", "5", "-20.00"}}; // 2 a day, March 5 to 9
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(lineCases[i].kind);
         EXPECT_EQ(cell(lines, i, "类型"), QString::fromUtf8(lineCases[i].kind));

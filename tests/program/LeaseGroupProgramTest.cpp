@@ -555,7 +555,12 @@ TEST_P(LeaseGroupProgram, EachTabsTitlesBrowserAndRights)
         for (const QLabel *l : form->findChildren<QLabel *>())
             labels << l->text();
         EXPECT_TRUE(labels.contains(QString::fromUtf8(c.list))) << c.tab << ": " << labels.join('|').toStdString();
-        if (materials::TResInfoForm *browser = p.Browser(form)) {
+        // a tab that shows the browser has one, of its receipt kind
+        materials::TResInfoForm *browser = p.Browser(form);
+        if (c.browserShown) {
+            ASSERT_NE(browser, nullptr) << c.tab;
+        }
+        if (browser) {
             EXPECT_EQ(browser->ReceiptKind(), c.kind) << c.tab;
         }
         EXPECT_EQ(form->PickerPanel()->isVisible(), c.browserShown) << c.tab;

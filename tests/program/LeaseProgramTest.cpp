@@ -14,6 +14,8 @@
 #include "platform/grid/TreeList.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -332,6 +334,38 @@ TEST_P(LeaseProgram, LeaseOutAndItsReturnFromTabToPrint)
     ASSERT_TRUE(p.Click(back, QStringLiteral("反审核")));
     EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("原始状态不需要反审核！")});
     ApproveAndPrint(back, backNo, "租出归还单", {outNo, QStringLiteral("90.00")});
+}
+
+// The places set for the lease-in kind reach its rents as any document's prices (kept in the column as places + 1),
+// and a tab shown again keeps the places of its figures: the rents, the days and the quantity, each time the same.
+TEST_P(LeaseProgram, TheKindsDecimalPlacesHoldForTheRentsAtEveryReload)
+{
+    TestProgram &p = app();
+    QDir(p.AppDir()).mkpath(QStringLiteral("Conf"));
+    {
+        QFile f(QDir(p.AppDir()).filePath(QStringLiteral("Conf/Decimal.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text = "[INFO]\nCOUNT=1\n[1]\nModName=" + QByteArray("材料租入单") + "\n";
+        for (const char *key : {"Qty", "QtyTotal", "Amount", "AmountTotal"})
+            text += QByteArray(key) + "=3\n" + QByteArray(key) + "1=3\n";
+        text += "Price=1\nPrice1=1\nPriceTotal=1\nPriceTotal1=1\n";
+        f.write(text);
+    }
+    for (int shown = 0; shown < 3; ++shown) {
+        SCOPED_TRACE(shown);
+        auto *in = p.OpenTab<lease::TLeaseInForm>(QStringLiteral("材料租入"));
+        ASSERT_NE(in, nullptr);
+        platform::TdxTreeList *g = in->LineGrid();
+        const auto places = [&](const char *caption) {
+            const int column = TestProgram::Column(g, QString::fromUtf8(caption));
+            return column < 0 ? -1 : g->column(column)->decimalPlaces();
+        };
+        EXPECT_EQ(places("日租金"), 2);
+        EXPECT_EQ(places("月租金"), 2);
+        EXPECT_EQ(places("数量"), 4);
+        EXPECT_EQ(places("天数"), 1); // whole days
+        ASSERT_TRUE(p.OpenTabWidget(QStringLiteral("租赁结算信息")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseProgram, testenv::AllBackends(), testenv::BackendName);

@@ -11,6 +11,7 @@
 //    a clicked row showing its document and a document saved joining the list.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
@@ -77,6 +78,14 @@ protected:
             Post(kinds[i % 4], i % 5 == 0 ? Seed::OtherDepot : Seed::Depot, materials[i % 3], 10 + i * 1.25,
                  i % 2 ? 4000.5 : 452.125, QStringLiteral("DJ%1").arg(i % 7, 3, 10, QLatin1Char('0')),
                  QDateTime(QDate(2026, 3, 1 + i % 9), QTime(8, 0).addSecs(60 * i)));
+    }
+    // A line of the stock list as compared: "material|quantity[|amount]".
+    static QString StockLine(const QString &resNo, double qty, double amount, bool withAmount)
+    {
+        QString line = resNo.trimmed() + QLatin1Char('|') + QString::number(qty, 'f', 3);
+        if (withAmount)
+            line += QLatin1Char('|') + QString::number(amount, 'f', 2);
+        return line;
     }
     // The depot form with its journal page, focused on the depot row of that number.
     stockinfo::TStockMatInfoForm *Journal(const QString &depot)
@@ -255,18 +264,21 @@ TEST_P(LongLists, TheJournalGivesWhatTheJournalOfNodesGave)
         ASSERT_TRUE(platform::WaitForRows(shown));
         ASSERT_GT(shown->count(), 100); // more than the first screen
         EXPECT_FALSE(shown->rowsStopped());
-        // the journal before, in a grid of the same window, columns withheld as the rights withhold them
+        // the rights withhold the price and the amount, and nothing else
+        const auto withheldHere = [&withheld](int c) {
+            return !withheld.isEmpty() && (c == stockinfo::jcPrice || c == stockinfo::jcAmount);
+        };
+        for (int c = 0; c < shown->columnCount(); ++c)
+            EXPECT_EQ(shown->column(c)->isWithheld(), withheldHere(c)) << c;
+        // the journal before, in a grid of the same window, those columns withheld
         TdxTreeList before(form);
         before.setObjectName(QStringLiteral("tlRunAccountBefore"));
         stockinfo::SetupJournalGrid(before);
-        for (int c = 0; c < before.columnCount(); ++c) {
-            before.column(c)->setWithheld(shown->column(c)->isWithheld());
-            before.column(c)->setVisible(shown->column(c)->isVisible());
-        }
+        for (int c = 0; c < before.columnCount(); ++c)
+            before.column(c)->setWithheld(withheldHere(c));
         form->StockMan()->SetJournalGrid(&before); // the window's footer hooks
         OldJournal(before, Seed::Depot);
         form->StockMan()->SetJournalGrid(shown);
-        EXPECT_EQ(shown->column(stockinfo::jcPrice)->isWithheld(), !withheld.isEmpty());
         ExpectSameList(*shown, before);
         // the workbooks the grid's popup writes
         const auto fromStore = ExportedByPopup(shown, dir.filePath(QStringLiteral("a%1.xlsx").arg(withheld.size())));
@@ -293,10 +305,41 @@ TEST_P(LongLists, TheStockListPrintsAndExportsFromItsStoreAsFromNodes)
         TestProgram::Press(form->btnSearchStockCount);
         ASSERT_TRUE(list->hasRowStore());
         ASSERT_GE(list->count(), 1);
+        // the list is the depot's stock as stored, per material (a plain read of its batches): the quantity, and
+        // the amount where the rights show it
+        const bool amountShown = withheld.isEmpty();
+        QStringList stored;
+        for (const QVariantList &r :
+             app().Rows(QStringLiteral("SELECT R.RESNO, SUM(B.QUANTITY), SUM(B.QUANTITY*B.PRICE) FROM TBBATCHSTOCK B "
+                                       "JOIN TBRESOURCE R ON R.ID=B.RESID WHERE B.LIBNO=? GROUP BY R.RESNO"),
+                        {Seed::Depot}))
+            stored << StockLine(r[0].toString(), r[1].toDouble(), r[2].toDouble(), amountShown);
+        stored.sort();
+        QStringList listed;
+        for (int r = 0; r < list->count(); ++r) {
+            double qty = 0, amount = 0;
+            list->rowNumber(r, stockinfo::scQuantity, qty);
+            list->rowNumber(r, stockinfo::scAmount, amount);
+            listed << StockLine(list->rowText(r, stockinfo::scResNo), qty, amount, amountShown);
+        }
+        listed.sort();
+        EXPECT_EQ(listed, stored);
         const testenv::PrintedPages fromStore = app().Print(form, QStringLiteral("打印"));
         const QString storeFile = dir.filePath(QStringLiteral("s%1.xlsx").arg(withheld.size()));
         app().Messages().QueueFile(storeFile);
         ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+        platform::sheet::Workbook exported;
+        QString readError;
+        ASSERT_TRUE(platform::sheet::ReadWorkbook(storeFile, exported, &readError)) << readError.toStdString();
+        for (const QString &line : stored) {
+            const QString resNo = line.section(QLatin1Char('|'), 0, 0);
+            EXPECT_TRUE(fromStore.text.contains(resNo)) << resNo.toStdString();
+            bool found = false;
+            for (int r = 0; r < exported.active()->rowCount() && !found; ++r)
+                for (int c = 0; c < 20 && !found; ++c)
+                    found = exported.active()->text(r, c) == resNo;
+            EXPECT_TRUE(found) << resNo.toStdString();
+        }
         const QStringList footers = {list->footerText(stockinfo::scQuantity), list->footerText(stockinfo::scAmount)};
         // the same rows as nodes of their own (a child row asks for a tree; it goes again)
         list->deleteNode(list->item(0)->addChild());
@@ -357,17 +400,14 @@ TEST_P(LongLists, AJournalLongerThanItsFirstScreenComesWholeInOrderAndStops)
     // (more than the reader takes ahead of the window), so the journal is still coming when the user stops it.
     constexpr int kMore = 60000;
     db::TIntfDbOp &db = app().Db();
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
-    ASSERT_TRUE(db.ExecSQL(
-        QStringLiteral(
-            "INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
-            "SELECT 'MORE' || CAST(N AS VARCHAR(12)),R.RECNO,R.RECKIND,R.RESID,N+%1,R.PRICE,R.LIBNO,R.PRONO,R.REMARK,"
-            "R.OPUSER,R.OPDATE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, "
-            "DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM tbStockRunAccount WHERE RECNO='RK-LONG' AND QUANTITY=1) "
-            "R WHERE N < %2 ORDER BY N")
-            .arg(kLines + 1)
-            .arg(kMore)));
+    ASSERT_TRUE(testenv::AddNumberedRows(
+        db, kMore,
+        {QStringLiteral("tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE)"),
+         QStringLiteral("'MORE' || CAST(N AS VARCHAR(12)),R.RECNO,R.RECKIND,R.RESID,N+%1,R.PRICE,R.LIBNO,R.PRONO,"
+                        "R.REMARK,R.OPUSER,R.OPDATE")
+             .arg(kLines + 1),
+         QStringLiteral("SELECT * FROM tbStockRunAccount WHERE RECNO='RK-LONG' AND QUANTITY=1"),
+         {}}));
     TestProgram::Press(form->btnRunSearch);
     platform::TdxTreeListView *view = app().ViewOf(journal);
     ASSERT_NE(view, nullptr);
@@ -434,6 +474,20 @@ TEST_P(LongLists, ADocumentListGivesFromItsStoreWhatItsNodesGave)
         EXPECT_EQ(form->DocManager()->FocusedDocNo(), number);
     }
     const ListOutput fromStore = Output(*list);
+    // the list is the project's stored stock-ins: each number once, and nothing else
+    QStringList stored;
+    for (const QVariantList &r :
+         app().Rows(QStringLiteral("SELECT INLIBNO FROM tbInLib WHERE PRONO=? AND KIND=1"), {Seed::ProNo}))
+        stored << r[0].toString().trimmed();
+    stored.sort();
+    EXPECT_EQ(stored.size(), 3);
+    QStringList listed;
+    for (const QStringList &row : fromStore.texts)
+        for (const QString &number : stored)
+            if (row.contains(number))
+                listed << number;
+    listed.sort();
+    EXPECT_EQ(listed, stored);
     // the same rows as nodes of their own (a child row asks for a tree; it goes again)
     list->deleteNode(list->item(0)->addChild());
     ASSERT_FALSE(list->hasRowStore());

@@ -143,7 +143,14 @@ TEST_P(MachineryProgramTest, MachinesThroughTheirDialog)
     TJXManForm *form = OpenLedger();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->tlJXList->count(), 0);
-    const QString proposed = QStringLiteral("JXSB") + toolkit::GetServerDateStamp(&app().Db());
+    // the proposal: "JXSB" and the database's date of today, read here
+    const QString proposed =
+        QStringLiteral("JXSB") + app()
+                                     .Value(GetParam() == testenv::Backend::PostgreSQL
+                                                ? QStringLiteral("SELECT to_char(CURRENT_DATE,'YYYYMMDD')")
+                                                : QStringLiteral("SELECT strftime('%Y%m%d','now','localtime')"))
+                                     .toString();
+    ASSERT_EQ(proposed.size(), 12) << proposed.toStdString();
 
     // the checks in their order, each leaving the dialog open with what was typed
     QStringList said;

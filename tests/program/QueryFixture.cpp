@@ -139,4 +139,24 @@ int StopWhileStreaming(TestProgram &app, const std::function<void()> &run, senva
     return kept;
 }
 
+bool AddNumberedRows(senvara::db::TIntfDbOp &db, int n, const NumberedRows &rows, const QVariantList &params)
+{
+    // the numbers: five digits of a table of ten, up to 99999
+    if (!db.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS DIGITS (D INTEGER)")))
+        return false;
+    if (db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM DIGITS")).toInt() == 0 &&
+        !db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")))
+        return false;
+    if (n > 100000)
+        return false;
+    return db.ExecSQL(
+        QStringLiteral("INSERT INTO %1 SELECT %2 FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N "
+                       "FROM DIGITS A, DIGITS B, DIGITS C, DIGITS E, DIGITS F) X%3 WHERE N < %4%5 ORDER BY N")
+            .arg(rows.into, rows.select,
+                 rows.source.isEmpty() ? QString() : QStringLiteral(", (") + rows.source + QStringLiteral(") R"))
+            .arg(n)
+            .arg(rows.where.isEmpty() ? QString() : QStringLiteral(" AND (") + rows.where + QLatin1Char(')')),
+        params);
+}
+
 } // namespace testenv

@@ -6,9 +6,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 class QPushButton;
+
+namespace senvara::db {
+class TIntfDbOp;
+}
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -58,5 +63,17 @@ QString Shown(double value, bool blankZero = false);
 // seqColumn from 1), the list says it stopped. The rows kept (-1 when a step failed).
 int StopWhileStreaming(TestProgram &app, const std::function<void()> &run, senvara::platform::TdxTreeList *grid,
                        QPushButton *search, int seqColumn);
+
+// Rows made on the database itself, as many as a long list needs (tens of thousands in one statement):
+//   INSERT INTO <into> SELECT <select> FROM (the numbers 0 .. n-1, as N) X [, (<source>) R] WHERE N < n [AND <where>]
+//   ORDER BY N   (written in the order of their numbers)
+// select names N and, with a source, the columns of its rows as R.<column>. False when the statement failed.
+struct NumberedRows {
+    QString into;
+    QString select;
+    QString source;
+    QString where;
+};
+bool AddNumberedRows(senvara::db::TIntfDbOp &db, int n, const NumberedRows &rows, const QVariantList &params = {});
 
 } // namespace testenv

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <tuple>
 
 namespace testenv {
 namespace recdetailquerytest {
@@ -148,6 +149,41 @@ bool StoreDocuments(TestProgram &app)
             return false;
     }
     return true;
+}
+
+// The project's stock-in and stock-out lines as stored, read by a plain query: number, material, quantity, price.
+QList<QVariantList> StoredLineValues(TestProgram &app, const QString &proNo)
+{
+    QList<QVariantList> lines;
+    for (const auto &[header, detail, key] :
+         {std::tuple{"tbInLib", "tbInLibDetail", "INLIBNO"}, std::tuple{"tbOutLib", "tbOutLibDetail", "OUTLIBNO"}})
+        lines << app.Rows(QStringLiteral("SELECT H.%3, R.RESNO, D.QUANTITY, D.PRICE FROM %2 D JOIN %1 H ON H.%3=D.%3 "
+                                         "JOIN TBRESOURCE R ON R.ID=D.RESID WHERE H.PRONO=?")
+                              .arg(QLatin1String(header), QLatin1String(detail), QLatin1String(key)),
+                          {proNo});
+    return lines;
+}
+// The same as the grids show them, "number|material|quantity|amount" (the amount worked here), sorted.
+QStringList StoredLines(TestProgram &app, const QString &proNo)
+{
+    QStringList lines;
+    for (const QVariantList &l : StoredLineValues(app, proNo))
+        lines << QStringList{l[0].toString().trimmed(), l[1].toString().trimmed(), Shown(l[2].toDouble()),
+                             Shown(l[2].toDouble() * l[3].toDouble())}
+                     .join(QLatin1Char('|'));
+    lines.sort();
+    return lines;
+}
+// A result grid's rows the same way.
+QStringList ShownLines(TdxTreeList *grid)
+{
+    QStringList lines;
+    for (int r = 0; r < grid->count(); ++r)
+        lines << QStringList{grid->rowText(r, rcRecNo), grid->rowText(r, rcResNo), grid->rowText(r, rcQty),
+                             grid->rowText(r, rcTotal)}
+                     .join(QLatin1Char('|'));
+    lines.sort();
+    return lines;
 }
 
 class RecDetailQueryTest : public SeededProgramFixture {
@@ -434,19 +470,15 @@ TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
 TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
 {
     db::TIntfDbOp &db = app().Db();
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
     // n more lines of RK-001, quantities from `from` on
     const auto addLines = [&db](int n, int from) {
-        return db.ExecSQL(
-            QStringLiteral(
-                "INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,QUANTITY,PRICE,LIBNO,BATCHNO) "
-                "SELECT 'L' || CAST(N+%1 AS VARCHAR(12)),R.INLIBNO,R.RESID,N+%1,R.PRICE,R.LIBNO,R.BATCHNO "
-                "FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM DIGITS A, DIGITS B, DIGITS C, "
-                "DIGITS E, DIGITS F) X, (SELECT * FROM tbInLibDetail WHERE INLIBNO='RK-001' AND QUANTITY=10) R "
-                "WHERE N < %2")
-                .arg(from)
-                .arg(n));
+        return AddNumberedRows(
+            db, n,
+            {QStringLiteral("tbInLibDetail (ID,INLIBNO,RESID,QUANTITY,PRICE,LIBNO,BATCHNO)"),
+             QStringLiteral("'L' || CAST(N+%1 AS VARCHAR(12)),R.INLIBNO,R.RESID,N+%1,R.PRICE,R.LIBNO,R.BATCHNO")
+                 .arg(from),
+             QStringLiteral("SELECT * FROM tbInLibDetail WHERE INLIBNO='RK-001' AND QUANTITY=10"),
+             {}});
     };
     constexpr int kLines = 260; // the first screen is 100 rows
     ASSERT_TRUE(addLines(kLines - 3, 1000));
@@ -460,48 +492,24 @@ TEST_P(RecDetailQueryTest, ALongResultShowsItsFirstScreenAtOnceAndStops)
     ASSERT_EQ(grid->count(), kLines);
     EXPECT_FALSE(grid->rowsStopped());
 
-    // the result as it was read before: each kind's statement whole, its rows into nodes
-    TdxTreeList whole;
-    AddDetailColumns(&whole);
-    int number = 0;
-    const TSearchInfo info = form->Conditions();
-    TSearchOptions options;
-    options.Fuzzy = form->ckbLike->isChecked();
-    ASSERT_TRUE(SearchKinds(&db, info, options, [&](const TDetailKind &kind, platform::TDataSet &rows) {
-        for (rows.First(); !rows.Eof(); rows.Next())
-            FillDetailRow(kind, rows, whole.add(), ++number);
-        return true;
-    }));
-    toolkit::PrepareTreeList(&whole, false);
-    ASSERT_EQ(whole.count(), kLines);
-    // row by row (the statements give no order of their own: as sets of rows), 序号 the rows' positions
-    const auto rowTexts = [](const TdxTreeList &g) {
-        QStringList rows;
-        for (int r = 0; r < g.count(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g.columnCount(); ++c)
-                cells << (c == rcSeq ? QString() : g.rowText(r, c));
-            rows << cells.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        return rows;
-    };
-    EXPECT_EQ(rowTexts(*grid), rowTexts(whole));
+    // the result is the project's lines as stored (序号 the rows' positions)
+    EXPECT_EQ(ShownLines(grid), StoredLines(app(), Seed::ProNo));
     for (int r = 0; r < kLines; ++r)
         ASSERT_EQ(grid->rowText(r, rcSeq), QString::number(r + 1)) << r;
-    // the footers: the sums of the rows read whole
-    for (const int c : {int(rcQty), int(rcTotal)}) {
-        double sum = 0;
-        for (int r = 0; r < kLines; ++r) {
-            double v = 0;
-            if (whole.rowNumber(r, c, v))
-                sum += v;
-        }
-        EXPECT_EQ(grid->footerText(c), QString::number(sum, 'f', 3)) << c;
+    // the footers: the sums of the stored lines
+    double qty = 0, total = 0;
+    for (const QVariantList &line : StoredLineValues(app(), Seed::ProNo)) {
+        qty += line[2].toDouble();
+        total += line[2].toDouble() * line[3].toDouble();
     }
+    EXPECT_EQ(grid->footerText(rcQty), Shown(qty));
+    EXPECT_EQ(grid->footerText(rcTotal), Shown(total));
     EXPECT_EQ(grid->footerText(rcQty), QStringLiteral("%1.000").arg(19 + (1000 + 1256) * 257 / 2));
 
     // a grid without a view (a manager's) holds every row when the search returns
+    const TSearchInfo info = form->Conditions();
+    TSearchOptions options;
+    options.Fuzzy = form->ckbLike->isChecked();
     TdxTreeList headless;
     AddDetailColumns(&headless);
     TStreamedRows rows(&headless, nullptr);
@@ -584,6 +592,17 @@ TEST_P(RecDetailQueryTest, TheResultGivesFromItsStoreWhatItsNodesGave)
             return o;
         };
         const ResultOutput fromStore = output(dir.filePath(QStringLiteral("s%1.xlsx").arg(batchShown)));
+        // what the store gives is the project's lines as stored: in the grid, and each a row of the workbook
+        const QStringList stored = StoredLines(app(), Seed::ProNo);
+        EXPECT_EQ(ShownLines(grid), stored);
+        for (const QString &line : stored) {
+            const QStringList cells = line.split(QLatin1Char('|'));
+            EXPECT_TRUE(std::any_of(fromStore.exported.begin(), fromStore.exported.end(), [&](const QStringList &row) {
+                return row.contains(cells[0]) && row.contains(cells[1]) &&
+                       std::any_of(row.begin(), row.end(),
+                                   [&](const QString &cell) { return cell.toDouble() == cells[2].toDouble(); });
+            })) << line.toStdString();
+        }
         // the same rows as nodes of their own (a child row asks for a tree; it goes again)
         grid->deleteNode(grid->item(0)->addChild());
         ASSERT_FALSE(grid->hasRowStore());

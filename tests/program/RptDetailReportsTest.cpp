@@ -84,14 +84,13 @@ struct StoredLine {
     double qty = 0, amount = 0; // signed: a return negative, at quantity times price
 };
 
-class RptDetailReports : public testenv::ProgramFixture {
+class RptDetailReports : public testenv::Settled<testenv::ProgramFixture> {
 protected:
     void SetUp() override
     {
-        testenv::ProgramFixture::SetUp();
+        testenv::Settled<testenv::ProgramFixture>::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(testenv::SeedSettlement(app()));
         // every document at midnight of its day, so that a period's first day starts exactly on documents
         for (const auto &[table, no, date] :
              {std::tuple{"tbInLib", "INLIBNO", "INLIBDATE"}, std::tuple{"tbOutLib", "OUTLIBNO", "OUTLIBDATE"},

@@ -324,9 +324,10 @@ TEST_P(SettlementForms, ProjectSettlementFromBothPages)
 
 // The project whose stock moved in every way the ledger books (SettlementSeed.h): the project settlement of its
 // tree and the depot settlement of each depot, periods ending today, close at the ledger's project stock.
-TEST_P(SettlementForms, EveryMovementKindClosesAtTheLedgersStock)
+class SettledSettlementForms : public testenv::Settled<SettlementForms> {};
+
+TEST_P(SettledSettlementForms, EveryMovementKindClosesAtTheLedgersStock)
 {
-    ASSERT_TRUE(testenv::SeedSettlement(app()));
     const QStringList tree = {Seed::ProNo, testenv::SettlementSeed::SubProNo};
     const QDate today = QDate::currentDate();
 
@@ -359,6 +360,7 @@ TEST_P(SettlementForms, EveryMovementKindClosesAtTheLedgersStock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SettlementForms, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SettledSettlementForms, testenv::AllBackends(), testenv::BackendName);
 
 // A program started without the report printer (its module not built in): report 124 cannot start, and the user is
 // told so rather than nothing happening.

@@ -607,14 +607,14 @@ QHash<QString, QHash<QString, double>> JournalOf(TestProgram &app, const QString
     return sums;
 }
 
-class EnteredDocumentsQueries : public ProgramFixture {};
+// (on a copy of a database the seed was entered into)
+class EnteredDocumentsQueries : public Settled<ProgramFixture> {};
 
 // The project 一号楼 of the seed entered through the program (SettlementSeed.h): owner-supplied documents, a direct
 // in-out, transfers received, refused and pending, a count and a registration. What the windows show for it alone
 // (not its sub-project) equals what its journal booked.
 TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
 {
-    ASSERT_TRUE(SeedSettlement(app()));
     const QDate begin = SettlementSeed::Day(35), end = SettlementSeed::Day(5);
     const auto period = JournalOf(app(), Seed::ProNo, begin, end);
     const auto before = JournalOf(app(), Seed::ProNo, {}, begin.addDays(-1));
@@ -711,7 +711,6 @@ TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
 // XM-01-2 (open when the seed returns) sends 4 of its cement from depot 0002 to its own depot 0001.
 TEST_P(EnteredDocumentsQueries, ATransferWaitingForTheReceiverCountsItsOutSideOnly)
 {
-    ASSERT_TRUE(SeedSettlement(app()));
     programtest::WalkModule transfer = programtest::Walk(programtest::TDocModule::TransferOut);
     transfer.header = [](TestProgram &p, QWidget *form) {
         auto *f = qobject_cast<transfer::TAllocationMatForm *>(form);

@@ -182,6 +182,14 @@ bool SeedSettlement(TestProgram &app)
     return ok;
 }
 
+ProgramOptions WithSettlementSeed(ProgramOptions options)
+{
+    options.seedName = QStringLiteral("settlement");
+    options.seed = SeedSettlement;
+    options.openProject = false;
+    return options;
+}
+
 namespace {
 
 // " IN (?,?...)" for the projects, with their values.

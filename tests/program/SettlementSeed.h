@@ -37,6 +37,25 @@ struct SettlementSeed {
 // Enters the documents above; false with a gtest failure when a step failed.
 bool SeedSettlement(TestProgram &app);
 
+// The options of a program that starts on a copy of a database the documents above were entered into (through the
+// windows, once a day and build: see ProgramOptions::seed), with no project open at the start (一号楼 has its
+// sub-project then).
+ProgramOptions WithSettlementSeed(ProgramOptions options = {});
+
+// A program fixture started on such a copy, the sub-project open as the seed leaves it.
+template <class Base>
+class Settled : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->HasFatalFailure() || this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->app().OpenProject(SettlementSeed::SubProName));
+    }
+    ProgramOptions Options() const override { return WithSettlementSeed(Base::Options()); }
+};
+
 // What the ledger itself holds, summed from its own tables (never through the stock terms), per material (the
 // identifier trimmed and upper-cased) or per material and depot ("RESID|LIBNO").
 using LedgerQuantities = QHash<QString, double>;

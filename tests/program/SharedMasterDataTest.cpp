@@ -11,6 +11,7 @@
 #include "shell/BasicDataMan.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
+#include "support/LockWait.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -202,31 +203,17 @@ TEST_P(SharedMasterData, ASaveDoesNotWriteLinesOnWhatAnotherClerkIsDeleting)
         const QString number = form->DocNo();
         ASSERT_FALSE(number.isEmpty());
 
-        // the other clerk's deletion, committed half a second after it began
-        std::promise<bool> deleting;
-        std::future<bool> begun = deleting.get_future();
-        std::thread other([&deleting, &c, connection = p.Database().connectionString()] {
-            db::TInstAdoOp op;
-            bool ok = op.ConnectTo(connection);
-            if (ok) {
-                op.BeginTrans();
-                ok = op.ExecSQL(QStringLiteral("DELETE FROM ") + c.table + QStringLiteral(" WHERE ") + c.column +
-                                    QStringLiteral("=?"),
-                                {c.value});
-            }
-            deleting.set_value(ok);
-            if (!ok)
-                return;
-            QThread::msleep(500);
-            op.CommitTrans();
-        });
-        if (!begun.get()) {
-            other.join();
-            FAIL() << "the other clerk's deletion did not start";
-        }
+        // the other clerk's deletion, committed once the save waits for it
+        testenv::OtherClerk other;
+        ASSERT_TRUE(other.Start(p.Database().connectionString(), [&c](db::TIntfDbOp &op) {
+            return op.ExecSQL(QStringLiteral("DELETE FROM ") + c.table + QStringLiteral(" WHERE ") + c.column +
+                                  QStringLiteral("=?"),
+                              {c.value});
+        })) << "the other clerk's deletion did not start";
         p.Messages().Clear();
         p.Click(form, QStringLiteral("保存单据"));
-        other.join();
+        other.Join();
+        EXPECT_TRUE(other.Waited()) << "the save never waited for the deletion";
         EXPECT_TRUE(p.Messages().HasText(c.message)) << p.MessageTexts().join('|').toStdString();
         EXPECT_NE(form->EditStatus(), shell::esNone);
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt(), 0);

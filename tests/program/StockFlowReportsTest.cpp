@@ -149,10 +149,12 @@ protected:
     QString Print(reports::TReportPreviewForm *preview) { return app().PrintShown(preview).text; }
 };
 
-TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtTheLedgersStock)
+// (on a copy of a database the seed was entered into)
+class SettledStockFlowReports : public Settled<StockFlowReportsTest> {};
+
+TEST_P(SettledStockFlowReports, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtTheLedgersStock)
 {
     TestProgram &p = app();
-    ASSERT_TRUE(SeedSettlement(p));
     ASSERT_TRUE(p.LedgerConsistent());
     TReportSummaryForm *form = Open();
     ASSERT_TRUE(form);
@@ -481,10 +483,9 @@ TEST_P(StockFlowReportsTest, ToolsAndDepreciationsCloseBothReportsAtTheStock)
 
 // 项目材料金额 over every project (none picked), each figure against the project's own documents; a project with
 // payments only is kept; 收发存表 and the money summary print their figures.
-TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheReportsPrint)
+TEST_P(SettledStockFlowReports, TheMoneySummaryFollowsEachProjectsDocumentsAndTheReportsPrint)
 {
     TestProgram &p = app();
-    ASSERT_TRUE(SeedSettlement(p));
     // payments of 二号楼, which took stock in by transfers only
     {
         auto payments = db::TIoTable::Create<finance::TPayRecTable>(&p.Db(), QStringLiteral("1=0"));
@@ -905,6 +906,7 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockFlowReportsTest, AllBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SettledStockFlowReports, AllBackends(), BackendName);
 
 } // namespace
 } // namespace testenv

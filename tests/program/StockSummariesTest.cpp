@@ -359,17 +359,17 @@ TEST_P(StockSummariesTest, SortedListsActOnTheRowClicked)
 TEST_P(StockSummariesTest, ALongDocumentListComesWholeFromItsStreamAndStops)
 {
     db::TIntfDbOp &db = app().Db();
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE DIGITS (D INTEGER)")));
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO DIGITS VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
     // n more lines of a document, copies of its seeded rebar line, their ids "+", `prefix` and a number
     const auto addLines = [&db](const char *lines, const char *key, const char *number, const char *prefix, int n) {
-        return db.ExecSQL(
-            QStringLiteral("INSERT INTO %1 (ID,%2,RESID,QUANTITY,PRICE) SELECT '+%4' || CAST(N AS VARCHAR(12)),R.%2,"
-                           "R.RESID,R.QUANTITY,R.PRICE FROM (SELECT A.D+10*B.D+100*C.D+1000*E.D+10000*F.D AS N FROM "
-                           "DIGITS A, DIGITS B, DIGITS C, DIGITS E, DIGITS F) X, (SELECT * FROM %1 WHERE %2='%3' AND "
-                           "ID NOT LIKE '+%') R WHERE N < %5")
-                .arg(QLatin1String(lines), QLatin1String(key), QLatin1String(number), QLatin1String(prefix))
-                .arg(n));
+        return AddNumberedRows(
+            db, n,
+            {QStringLiteral("%1 (ID,%2,RESID,QUANTITY,PRICE)").arg(QLatin1String(lines), QLatin1String(key)),
+             QStringLiteral("'+%1' || CAST(N AS VARCHAR(12)),R.%2,R.RESID,R.QUANTITY,R.PRICE")
+                 .arg(QLatin1String(prefix), QLatin1String(key)),
+             QStringLiteral("SELECT * FROM %1 WHERE %2=? AND ID NOT LIKE '+%'")
+                 .arg(QLatin1String(lines), QLatin1String(key)),
+             {}},
+            {QString::fromLatin1(number)});
     };
     constexpr int kMore = 3000;
     // "停止" while the rest comes needs many more lines than the reader takes ahead of the window

@@ -14,6 +14,8 @@
 #include "document/DocModuleForm.h"
 #include "document/DocModules.h"
 #include "exchange/QuickDataEntryForm.h"
+#include "finance/PayRecForm.h"
+#include "finance/PayRecTables.h"
 #include "lease/machinery/JXManForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -29,6 +31,7 @@
 #include "reports/queries/ResDetailSumForm.h"
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
+#include "reports/summary/ReportSummaryForm.h"
 #include "settlement/PriceAnalysisForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -41,12 +44,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 
 namespace testenv::withheldfigures {
@@ -67,7 +73,25 @@ struct Stored {
     const QString &resNo;
     double qty, price;
     double basePrice = 0;
+    double days = 0; // a lease's: its price is the daily rent, its amount rent × days × quantity
 };
+
+// What a line of the document comes to.
+double AmountOf(const Stored &d)
+{
+    return d.qty * d.price * (d.days > 0 ? d.days : 1);
+}
+
+// The lease documents: no right withholds a lease's rent or amount (its form and its windows have rights of their own
+// for their commands only), so whoever opens them sees them, whatever rights hide the material documents' figures.
+const QList<Stored> &LeaseDocuments()
+{
+    static const QList<Stored> documents = {
+        {TDocModule::LeaseIn, "ZR-W1", Seed::Rebar, 3, 37.19, 0, 7},
+        {TDocModule::LeaseOut, "ZC-W1", Seed::Cement, 2, 23.71, 0, 9},
+    };
+    return documents;
+}
 
 // The materials are chosen so that the windows that sum a material's lines of several kinds show each figure as it
 // was stored: what came in of the rebar is the stock-in alone (the return goes back with cement, the owner-supplied
@@ -99,9 +123,10 @@ const QList<Stored> &Documents()
 
 const Stored &Doc(TDocModule kind)
 {
-    for (const Stored &d : Documents())
-        if (d.kind == kind)
-            return d;
+    for (const QList<Stored> *list : {&Documents(), &LeaseDocuments()})
+        for (const Stored &d : *list)
+            if (d.kind == kind)
+                return d;
     ADD_FAILURE() << "no document of the kind";
     return Documents().front();
 }
@@ -135,10 +160,10 @@ bool StoreDocuments(TestProgram &app)
     db::TIntfDbOp &db = app.Db();
     const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
     const QString supplier = app.SupplierId(Seed::Supplier), other = app.SupplierId(Seed::OtherSupplier);
-    for (const Stored &d : Documents()) {
+    for (const Stored &d : Documents() + LeaseDocuments()) {
         const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
         const QString number = QString::fromLatin1(d.number);
-        const double amount = d.qty * d.price;
+        const double amount = AmountOf(d);
         // a return goes back to the cement works; every other bought document is the building supplier's
         const bool cement = d.kind == TDocModule::ReturnToSupplier;
         Values header{{"ID", db::NewObjectID()},
@@ -175,7 +200,11 @@ bool StoreDocuments(TestProgram &app)
                           {"ORGPRICE", d.basePrice},
                           {"DISCOUNT", 1},
                           {"SEQ", 1}};
-        if (!InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), line)))
+        // a lease's line: of its document's kind, rented by the day for its days
+        const Values lease{{"RECKIND", row.kind},  {"LEASEKIND", QStringLiteral("1")},
+                           {"DAILYRENT", d.price}, {"DAYS", d.days},
+                           {"BEGINDATE", today},   {"ENDDATE", today}};
+        if (!InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), d.days > 0 ? line + lease : line)))
             return false;
     }
     return true;
@@ -212,7 +241,7 @@ Figure Price(TDocModule kind, const char *name)
 
 Figure Amount(TDocModule kind, const char *name)
 {
-    return {std::string(name) + " amount", Doc(kind).price * Doc(kind).qty};
+    return {std::string(name) + " amount", AmountOf(Doc(kind))};
 }
 
 QList<Figure> Both(TDocModule kind, const char *name)
@@ -223,7 +252,7 @@ QList<Figure> Both(TDocModule kind, const char *name)
 // What a window showed: its grids and footers, the files it wrote, its prints.
 struct Seen {
     QString grids, files, paper;
-    bool exported = false, printed = false;
+    bool read = false, exported = false, printed = false;
 };
 
 // Whether the grid's popup offers "列显示隐藏", with which the user shows a hidden column again.
@@ -276,6 +305,16 @@ public:
     {
         for (TdxTreeList *grid : grids)
             seen.grids += GridText(grid) + QLatin1Char('\n');
+        seen.read = true;
+    }
+    // The fields of the window the user can see (a document's header among them).
+    void ReadFields(QWidget *window)
+    {
+        for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
+            if (edit->isVisibleTo(window))
+                seen.grids += edit->text() + QLatin1Char('|');
+        seen.grids += QLatin1Char('\n');
+        seen.read = true;
     }
     // The form's export command (a button or menu item of that caption or name), the file read back.
     void ExportBy(QWidget *form, const QString &command)
@@ -321,8 +360,9 @@ private:
     int m_files = 0;
 };
 
-// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids, and in the files and on paper
-// where the window writes them (paper false where the print leaves the figure out whoever prints).
+// Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids read (a report is only printed),
+// and in the files and on paper where the window writes them (paper false where the print leaves the figure out
+// whoever prints).
 void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld, bool inFiles = true,
                    bool onPaper = true)
 {
@@ -334,7 +374,9 @@ void ExpectFigures(const Seen &seen, const QList<Figure> &figures, bool withheld
             EXPECT_FALSE(Shows(seen.paper, f)) << "paper: " << seen.paper.toStdString();
             continue;
         }
-        EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        if (seen.read) {
+            EXPECT_TRUE(Shows(seen.grids, f)) << "grid: " << seen.grids.toStdString();
+        }
         if (inFiles && seen.exported) {
             EXPECT_TRUE(Shows(seen.files, f)) << "file: " << seen.files.toStdString();
         }
@@ -669,12 +711,13 @@ TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
     Expect(look.seen, figures);
 }
 
-// The document forms, each tab built under the role: the lines of its document, their footers, the export of the
-// lines and the A4 print.
+// The document forms, each tab built under the role: the document list and the lines of its document with their
+// footers, the export of the lines and every print of the document the form offers (A4 and 三联). A lease's rent and
+// amount are no right's to withhold: the clerk sees them as the administrator does.
 TEST_P(WithheldFigures, EveryDocumentFormWithholdsItsFigures)
 {
     TestProgram &p = app();
-    for (const Stored &d : Documents()) {
+    for (const Stored &d : Documents() + LeaseDocuments()) {
         const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
         SCOPED_TRACE(row.tabTitle);
         auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(row.tabTitle));
@@ -683,10 +726,13 @@ TEST_P(WithheldFigures, EveryDocumentFormWithholdsItsFigures)
         ASSERT_EQ(form->LineGrid()->count(), 1);
         Look look(p);
         look.Read({form->LineGrid()});
+        look.ReadFields(form);
         look.ExportBy(form, QStringLiteral("导出Excel"));
-        if (p.FormCommand(form, QStringLiteral("打印A4")) == CommandState::Enabled)
-            look.PrintBy(form, QStringLiteral("打印A4"));
-        Expect(look.seen, Both(d.kind, d.number));
+        for (const QString &print : {QStringLiteral("打印A4"), QStringLiteral("打印三联")})
+            if (p.FormCommand(form, print) == CommandState::Enabled)
+                look.PrintBy(form, print);
+        look.Read({form->DocumentGrid()});
+        ExpectFigures(look.seen, Both(d.kind, d.number), Clerk() && d.days == 0);
     }
 }
 
@@ -704,6 +750,11 @@ INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
 const Figure kQuickPrice{"bulk entry price", 4826.37};
 const Figure kQuickAmount{"bulk entry amount", 4826.37 * 3};
 const Figure kMachineTotal{"machine cost", 86419.37};
+// A payment of part of the stock-in RK-W1 to its supplier.
+const Figure kPayment{"payment", 5183.47};
+// A sheet of lines a clerk imports into a stock-in.
+const Figure kSheetPrice{"imported price", 4391.83};
+const Figure kSheetAmount{"imported amount", 4391.83 * 3};
 
 bool StoreMore(TestProgram &app)
 {
@@ -711,10 +762,40 @@ bool StoreMore(TestProgram &app)
     // the supply records' table is made when the library first keeps one
     if (!db::TIoTable::Create<materials::TMatSupplyDetailTable>(&db)->Open(QStringLiteral("1=0")))
         return false;
+    // and the payments' when the first is made
+    if (!db::TIoTable::Create<finance::TPayRecTable>(&db)->Open(QStringLiteral("1=0")) ||
+        !db::TIoTable::Create<finance::TPayRecDetailTable>(&db)->Open(QStringLiteral("1=0")))
+        return false;
     const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
     const QString sheet = db::NewObjectID();
     const Stored &in = Doc(TDocModule::StockIn);
-    return InsertRow(db, QStringLiteral("tbQuickData"),
+    return InsertRow(db, QStringLiteral("tbPayRec"),
+                     {{"ID", db::NewObjectID()},
+                      {"PAYRECNO", QStringLiteral("FK-W1")},
+                      {"PRONO", Seed::ProNo},
+                      {"KIND", int(finance::prkPayment)},
+                      {"PAYDATE", today},
+                      {"OPERATDATE", today},
+                      {"LASTDATE", today},
+                      {"SUPPLIERID", app.SupplierId(Seed::Supplier)},
+                      {"SUPPLIERNAME", Seed::Supplier},
+                      {"OPUSER", QStringLiteral("张三")},
+                      {"AUDIT", int(finance::praApproved)},
+                      {"TOTALAMOUNT", kPayment.value},
+                      {"PAYAMOUNT", kPayment.value},
+                      {"RECTYPE", QStringLiteral("材料付款")}}) &&
+           InsertRow(db, QStringLiteral("tbPayRecDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"PAYRECNO", QStringLiteral("FK-W1")},
+                      {"RELATIONNO", QString::fromLatin1(in.number)},
+                      {"RELATIONRECKIND", QStringLiteral("材料入库")},
+                      {"OPERATDATE", today},
+                      {"LASTDATE", today},
+                      {"PAYTOTAL", AmountOf(in)},
+                      {"PAIDRECV", kPayment.value},
+                      {"PAYUNPAID", AmountOf(in) - kPayment.value},
+                      {"DISCOUNT", 0}}) &&
+           InsertRow(db, QStringLiteral("tbQuickData"),
                      {{"ID", sheet},
                       {"PRONO", Seed::ProNo},
                       {"RECDATE", today},
@@ -887,6 +968,79 @@ const QList<TabRow> &TabRows()
         {"SupplyPricesBesideACount", "259;",
          [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::StockCount); },
          [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // a sales return's header: what is owed is the return's amount less what was paid, withheld with the amount
+        {"SalesReturnOwed", "193-13;",
+         [](TestProgram &p, Look &look) {
+             const Stored &d = Doc(TDocModule::SalesReturn);
+             auto *form =
+                 p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(d.kind).tabTitle));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(d.number)));
+             look.ReadFields(form);
+         },
+         [] { return QList<Figure>{Amount(TDocModule::SalesReturn, "owed")}; }},
+        // the catalogue's reports over the stock-in and the issue lines (汇总报表), each run into its tab and printed
+        {"CatalogueReports", "259;2591;278;279;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+             ASSERT_NE(form, nullptr);
+             for (const char *entry : {"材料入库明细表", "材料入库汇总表", "材料出库明细表"}) {
+                 SCOPED_TRACE(entry);
+                 QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(entry));
+                 ASSERT_NE(item, nullptr);
+                 {
+                     const QSignalBlocker quiet(form->tlRptList);
+                     TestProgram::Choose(form->tlRptList, item);
+                 }
+                 ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+                 const PrintedPages printed = p.PrintDocked(form->tsReport);
+                 ASSERT_TRUE(printed.printed);
+                 look.seen.paper += printed.text + QLatin1Char('\n');
+                 look.seen.printed = true;
+             }
+         },
+         [] { return Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::Issue, "issue"); }},
+        // a sheet of lines imported into a new stock-in (导入Excel): a price the role withholds is not taken from the
+        // sheet, neither into its hidden cell nor into the amount worked from it
+        {"ImportedSheetPrice", "259;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             QTemporaryDir dir;
+             const QString file = WriteLineSheet(
+                 dir.filePath(QStringLiteral("明细.xlsx")),
+                 {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+                   QStringLiteral("钢材"), QString(), Seed::Depot, 3.0, kSheetPrice.value, QString()}});
+             AnswerExcelImport(p, file);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("导入Excel")));
+             TdxTreeList *lines = in->LineGrid();
+             ASSERT_EQ(lines->count(), 1);
+             look.Read({lines});
+             // what the price cell holds, shown or withheld
+             const int price = TestProgram::Column(lines, QStringLiteral("单价"));
+             ASSERT_GE(price, 0);
+             look.seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
+             ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
+         },
+         [] {
+             return QList<Figure>{kSheetPrice, kSheetAmount};
+         }},
+        // the payments: what was paid and the paid stock-in's total, in the finance window's own rights, whatever
+        // rights hide the stock-in's figures in the material windows
+        {"PaymentsKeepTheirFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<finance::TPayRecForm>(QStringLiteral("收付款单列表"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+             ASSERT_TRUE(TestProgram::ClickRow(form->PayRecView(), QStringLiteral("FK-W1")));
+             ASSERT_GE(form->tlDetailList->count(), 1);
+             look.Read({form->tlPayRec, form->tlDetailList});
+         },
+         [] {
+             return QList<Figure>{kPayment, Amount(TDocModule::StockIn, "paid stock-in")};
+         },
+         false},
         // the machinery register: no right hides what a machine cost, whatever rights hide prices elsewhere
         {"MachineryKeepsItsFigures", "*",
          [](TestProgram &p, Look &look) {

@@ -13,6 +13,7 @@
 #include "projectcost/OtherFeeMan.h"
 #include "projectcost/PayLines.h"
 #include "support/FailingWrites.h"
+#include "support/LockWait.h"
 #include "support/TestEnv.h"
 
 #include <QThread>
@@ -458,28 +459,14 @@ TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
         SCOPED_TRACE(deleting ? "delete" : "lower");
         ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail")));
         ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=0")));
-        std::promise<bool> holding;
-        std::future<bool> held = holding.get_future();
-        std::thread finance([&holding, &fee, connection = database.connectionString()] {
-            db::TInstAdoOp other;
-            bool ok = other.ConnectTo(connection);
-            if (ok) {
-                other.BeginTrans();
-                ok = other.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, RELATIONNO, PAIDRECV, DISCOUNT, "
-                                                  "RELATIONRECKIND) VALUES ('1', ?, 60, 0, '其他费')"),
-                                   {fee.RecNo}) &&
-                     other.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=60 WHERE ID=?"), {fee.ID});
-            }
-            holding.set_value(ok);
-            if (!ok)
-                return;
-            QThread::msleep(400); // the clerk's save is under way meanwhile
-            other.CommitTrans();
-        });
-        if (!held.get()) {
-            finance.join();
-            FAIL() << "the payment did not start";
-        }
+        testenv::OtherClerk finance;
+        finance.WatchWaitsOf(op);
+        ASSERT_TRUE(finance.Start(database.connectionString(), [&fee](db::TIntfDbOp &other) {
+            return other.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, RELATIONNO, PAIDRECV, DISCOUNT, "
+                                                "RELATIONRECKIND) VALUES ('1', ?, 60, 0, '其他费')"),
+                                 {fee.RecNo}) &&
+                   other.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=60 WHERE ID=?"), {fee.ID});
+        })) << "the payment did not start";
         TFeeWrite written;
         if (deleting) {
             written = RemoveOtherFees(op, {fee.ID});
@@ -489,7 +476,8 @@ TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
             lowered.Total = 50;
             written = StoreOtherFee(op, lowered, &fee);
         }
-        finance.join();
+        finance.Join();
+        EXPECT_TRUE(finance.Waited()) << "the clerk's save never waited for the payment";
         EXPECT_FALSE(written.Ok);
         EXPECT_EQ(written.Refusal, deleting ? QStringLiteral("费用QTF-A20260101001已有付款记录，不能删除！")
                                             : QStringLiteral("金额不能小于已付金额（60.00）！"));

@@ -12,7 +12,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellNumbers.h"
-#include "support/OtherClerk.h"
+#include "support/LockWait.h"
 
 #include <QThread>
 #include <future>
@@ -28,32 +28,20 @@ namespace {
 class BuyerRace : public SaleFixture {
 protected:
     // Another clerk's work, held open on a connection of its own: its statements run in a transaction that
-    // commits once a client of this test's database waits for a lock (or after 30 s, when nothing here ever
-    // waits). Then act runs here; the other clerk is done when it returns.
+    // commits once act, running here meanwhile, waits on what it holds; the other clerk is done when act returns.
     void WhileAnotherClerkHolds(const QList<QPair<QString, QVariantList>> &statements, const std::function<void()> &act)
     {
-        std::promise<bool> holding;
-        std::future<bool> held = holding.get_future();
-        std::thread other([&holding, &statements, connection = app().Database().connectionString()] {
-            db::TInstAdoOp op;
-            bool ok = op.ConnectTo(connection);
-            if (ok) {
-                op.BeginTrans();
-                for (const auto &[sql, params] : statements)
-                    ok = ok && op.ExecSQL(sql, params);
-            }
-            holding.set_value(ok);
-            if (!ok)
-                return;
-            testenv::WaitUntilALockIsAwaited(op);
-            op.CommitTrans();
-        });
-        if (!held.get()) {
-            other.join();
-            FAIL() << "the other clerk's work did not start";
-        }
+        testenv::OtherClerk other;
+        other.WatchWaitsOf(app().Db());
+        ASSERT_TRUE(other.Start(app().Database().connectionString(), [&statements](db::TIntfDbOp &op) {
+            bool ok = true;
+            for (const auto &[sql, params] : statements)
+                ok = ok && op.ExecSQL(sql, params);
+            return ok;
+        })) << "the other clerk's work did not start";
         act();
-        other.join();
+        other.Join();
+        EXPECT_TRUE(other.Waited()) << "what ran here never waited for the other clerk";
     }
     int Stored(const QString &sql, const QVariantList &params) { return app().Value(sql, params).toInt(); }
 };

@@ -1,6 +1,7 @@
 // The control datagrams and switches as texts: what each one asks for, and why a datagram is dropped.
 #include "servicemanager/ControlProtocol.h"
 
+#include "support/TestEnv.h"
 #include "util/TextScramble.h"
 
 #include <QRandomGenerator>
@@ -150,11 +151,14 @@ TEST(ControlProtocol, MalformedOrUnauthorisedRequestsAreDroppedForTheirOwnReason
         EXPECT_EQ(why, c.fault) << c.what;
     }
     // Random bytes of every length up to past the limit: dropped, never a crash.
+    const quint32 seed = testenv::RandomSeed();
+    QRandomGenerator random(seed);
     for (int size = 0; size < 1100; size += 7) {
         QByteArray noise(size, '\0');
         for (char &b : noise)
-            b = char(QRandomGenerator::global()->bounded(256));
-        EXPECT_FALSE(ParseControlRequest(noise, kPassword, kKey).has_value());
+            b = char(random.bounded(256));
+        EXPECT_FALSE(ParseControlRequest(noise, kPassword, kKey).has_value())
+            << "seed " << seed << ", " << size << " bytes";
     }
 }
 

@@ -159,6 +159,8 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
 TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
 {
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     const QString program = site.InstallProgram();
     QProcess first;
@@ -214,8 +216,24 @@ TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
     RunUntilTheSessionEnds(program, site);
 }
 
+// Whether a signal waits for the process (sent, not yet handled: the process is stopped).
+bool SignalPending(qint64 pid, int signal)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 bit = quint64(1) << (signal - 1);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0)
+            return true;
+    return false;
+}
+
 // The end of the session while the manager still makes its cluster: initdb is interrupted (and removes what it
-// made), no server is started, and the manager ends in order; the next start makes the cluster anew.
+// made), no server is started, and the manager ends in order; the next start makes the cluster anew. initdb is held
+// (stopped) from the moment it is seen until the manager's interrupt waits for it, so it is always interrupted in the
+// middle, however fast the machine makes a cluster.
 TEST(VantrelProgram, TheEndOfTheSessionDuringTheStartEndsTheStartInOrder)
 {
     TVantrelSite site;
@@ -225,9 +243,18 @@ TEST(VantrelProgram, TheEndOfTheSessionDuringTheStartEndsTheStartInOrder)
     manager.setProcessChannelMode(QProcess::MergedChannels);
     manager.start(program, {});
     ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([&] { return !site.ProgramPids("initdb").isEmpty(); }, 60000))
+    qint64 initdb = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            initdb = site.ProgramPids("initdb").value(0);
+            return initdb != 0 && ::kill(pid_t(initdb), SIGSTOP) == 0;
+        },
+        60000))
         << QString::fromLocal8Bit(manager.readAll()).toStdString();
     manager.terminate();
+    const bool interrupted = WaitUntil([&] { return SignalPending(initdb, SIGINT); }, 60000);
+    ::kill(pid_t(initdb), SIGCONT);
+    EXPECT_TRUE(interrupted) << "the manager did not interrupt initdb";
     ASSERT_TRUE(manager.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(manager.readAll());
     EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
@@ -235,11 +262,7 @@ TEST(VantrelProgram, TheEndOfTheSessionDuringTheStartEndsTheStartInOrder)
     EXPECT_TRUE(output.contains(QStringLiteral("启动已中止"))) << output.toStdString();
     EXPECT_TRUE(site.ProgramPids("initdb").isEmpty());
     EXPECT_TRUE(site.ServerPids().isEmpty());
-    // initdb removes what it made when it is interrupted. On a slow machine it can finish just before the end of
-    // the session reaches the manager: then its cluster is whole, and the start below has to run on it.
-    if (QFileInfo::exists(site.dataFolder() + QStringLiteral("/PG_VERSION"))) {
-        EXPECT_TRUE(QFileInfo::exists(site.dataFolder() + QStringLiteral("/postgresql.conf"))) << output.toStdString();
-    }
+    EXPECT_FALSE(QFileInfo::exists(site.dataFolder() + QStringLiteral("/PG_VERSION"))) << output.toStdString();
 
     RunUntilTheSessionEnds(program, site);
 }

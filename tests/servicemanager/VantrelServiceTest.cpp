@@ -367,6 +367,8 @@ TEST(VantrelService, TheControlPortIsOnLoopbackOnlyAndDatagramsFromOtherAddresse
     if (!other)
         GTEST_SKIP() << "this machine has no IPv4 address besides loopback to send from or to";
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     TManagerRun run(site);
     ASSERT_TRUE(run.StartedAndAnswered());
@@ -463,6 +465,8 @@ TEST(VantrelService, EveryCheckThatHasNotReachedTheServerSetsOneAndTheFirstAnswe
 TEST(VantrelService, StopBeforeTheFirstAnswerLeavesTheServerAloneAndStartupStartsNoSecondOne)
 {
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     TManagerRun run(site, 3600000); // no check within the test: the state stays where the commands put it
     ASSERT_TRUE(run.form->FormCreate()) << run.Errors();
@@ -489,6 +493,8 @@ TEST(VantrelService, StopBeforeTheFirstAnswerLeavesTheServerAloneAndStartupStart
 TEST(VantrelService, AKilledServerIsNoticedWithinTwoChecksAndStartedAgain)
 {
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     TManagerRun run(site, 400);
     ASSERT_TRUE(run.StartedAndAnswered());
@@ -518,6 +524,8 @@ TEST(VantrelService, AKilledServerIsNoticedWithinTwoChecksAndStartedAgain)
 TEST(VantrelService, AServerThatKeepsFailingAfterACrashIsReportedOnceAndTriedUntilItComesBack)
 {
     TVantrelSite site;
+    QString error;
+    ASSERT_TRUE(site.InitCluster(&error)) << error.toStdString();
     site.WriteIni();
     TManagerRun run(site, 200);
     ASSERT_TRUE(run.StartedAndAnswered());

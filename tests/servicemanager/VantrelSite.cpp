@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,27 +129,72 @@ void TVantrelSite::ChangeKey(const QByteArray &key)
     WriteIni();
 }
 
-bool TVantrelSite::InitCluster(QString *error)
+namespace {
+
+// The cluster every site that needs one before its manager starts is given a copy of: made once a run with initdb,
+// never started, removed with the test program.
+struct TTemplateCluster {
+    bool tried = false;
+    bool made = false;
+    QString password;
+    QString error;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString data() const { return dir->filePath(QStringLiteral("pgdata")); }
+};
+
+TTemplateCluster &TemplateCluster()
 {
-    QDir().mkpath(dataFolder());
-    testenv::GiveToServerAccount(dataFolder());
-    ::chmod(QFile::encodeName(dataFolder()).constData(), 0700);
-    const QString pwfile = file(QStringLiteral("run/pw"));
+    static TTemplateCluster cluster;
+    if (cluster.tried)
+        return cluster;
+    cluster.tried = true;
+    cluster.password = QStringLiteral("pw-") + RandomText(12);
+    cluster.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/senvara-vantrel-cluster-XXXXXX"));
+    ::chmod(QFile::encodeName(cluster.dir->path()).constData(), 0755);
+    QDir().mkpath(cluster.data());
+    testenv::GiveToServerAccount(cluster.data());
+    ::chmod(QFile::encodeName(cluster.data()).constData(), 0700);
+    const QString pwfile = cluster.dir->filePath(QStringLiteral("pw"));
     {
         QFile f(pwfile);
         f.open(QIODevice::WriteOnly);
-        f.write(m_password.toUtf8() + '\n');
+        f.write(cluster.password.toUtf8() + '\n');
     }
     testenv::GiveToServerAccount(pwfile);
-    const QString initdb = QDir(FindServerFolder(QString(), dataFolder())).filePath(QStringLiteral("initdb"));
-    const bool done = testenv::RunAsServerAccount(
+    const QString initdb = QDir(FindServerFolder(QString(), cluster.data())).filePath(QStringLiteral("initdb"));
+    cluster.made = testenv::RunAsServerAccount(
         initdb,
-        {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), QStringLiteral("sa"),
+        {QStringLiteral("-D"), cluster.data(), QStringLiteral("-U"), QStringLiteral("sa"),
          QStringLiteral("--pwfile=") + pwfile, QStringLiteral("-A"), QStringLiteral("scram-sha-256"),
          QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")},
-        error);
+        &cluster.error);
     QFile::remove(pwfile);
-    return done;
+    return cluster;
+}
+
+} // namespace
+
+bool TVantrelSite::InitCluster(QString *error)
+{
+    const TTemplateCluster &cluster = TemplateCluster();
+    if (!cluster.made) {
+        if (error)
+            *error = cluster.error;
+        return false;
+    }
+    // a copy keeps the owner, the folder's mode and the files' as initdb left them
+    QDir().mkpath(QFileInfo(dataFolder()).absolutePath());
+    QProcess cp;
+    cp.setProcessChannelMode(QProcess::MergedChannels);
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), cluster.data(), dataFolder()});
+    const bool copied = cp.waitForFinished(60000) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+    if (!copied) {
+        if (error)
+            *error = QString::fromLocal8Bit(cp.readAll());
+        return false;
+    }
+    m_password = cluster.password;
+    return true;
 }
 
 QString TVantrelSite::InstallProgram()

@@ -1,7 +1,7 @@
 #pragma once
 // A site of the service manager for tests: a program folder in a temporary folder with its "vantrel.ini", a free
 // loopback port, a password and a key of its own, a folder for the server's socket, and the server's data
-// folder (made by the manager, or by initdb here as the project's test script makes its server). As root the
+// folder (made by the manager, or copied here from a cluster initdb made once a run). As root the
 // server runs as the system account "postgres", as the test script runs it.
 #include <QByteArray>
 #include <QHostAddress>
@@ -36,8 +36,9 @@ public:
     // A new password, or a new key, in the ini (the running manager reads them at the next datagram).
     void ChangePassword(const QString &password);
     void ChangeKey(const QByteArray &key);
-    // Makes the data folder a cluster with initdb (of the installed server programs, found as the manager finds
-    // them), the login "sa" and the site's password.
+    // Makes the data folder a cluster with the login "sa": a copy of the one initdb (of the installed server
+    // programs, found as the manager finds them) made once for the test program, whose password becomes the site's.
+    // Call it before the ini is written.
     bool InitCluster(QString *error);
     // Copies the program `vantrel` into the folder (it reads the ini beside itself); its path.
     QString InstallProgram();

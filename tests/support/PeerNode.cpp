@@ -451,6 +451,12 @@ void PeerNode::Install()
         m_peer.onTask(task, [this, task](const PeerParcel &r) { return Transaction(r, task); });
 }
 
+int PeerNode::exchangeMark(const QString &table) const
+{
+    std::lock_guard lock(m_lock);
+    return m_exchangeMarks.value(table.toUpper());
+}
+
 int PeerNode::openTransactions() const
 {
     std::lock_guard lock(m_lock);
@@ -1210,6 +1216,7 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
         rows.CopyFrom(*r.data);
         std::lock_guard lock(m_lock);
         batch = ++m_batchMark;
+        m_exchangeMarks[table.toUpper()] = batch;
         return true;
     };
     const auto upload = [&](const QString &table, const QByteArray &image) {
@@ -1225,6 +1232,7 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
         {
             std::lock_guard lock(m_lock);
             batch = ++m_batchMark;
+            m_exchangeMarks[table.toUpper()] = batch;
         }
         if (!w.Verb("BEGIN"))
             return false;

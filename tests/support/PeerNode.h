@@ -47,6 +47,8 @@ public:
     int heartbeats() const { return m_heartbeats; }
     int openTransactions() const;
     int rolledBackIdle() const { return m_rolledBackIdle; }
+    // The batch mark the data exchange last handed out with the table's rows (0: none yet).
+    int exchangeMark(const QString &table) const;
 
     // ---- the files ----
     void putFile(const QString &path, const QByteArray &bytes);
@@ -113,8 +115,8 @@ private:
     std::atomic<int> m_heartbeats{0};
     std::atomic<int> m_rolledBackIdle{0};
 
-    QMap<QString, QByteArray> m_files;    // lower-case path -> bytes
-    QMap<QString, QString> m_fileNames;   // lower-case path -> path as written
+    QMap<QString, QByteArray> m_files;  // lower-case path -> bytes
+    QMap<QString, QString> m_fileNames; // lower-case path -> path as written
     // The folders in name order (disks and listings come in a fixed order); under m_lock.
     QStringList SortedFolders() const;
     // path (ending a backslash) and the folders above it; under m_lock.
@@ -134,6 +136,7 @@ private:
     QList<QPair<QString, QString>> m_listedUsers;
     QMap<QString, Plugin> m_plugins;
     int m_batchMark = 100;
+    QMap<QString, int> m_exchangeMarks; // upper-case table -> the last mark handed out; under m_lock
 };
 
 } // namespace testpeer

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -626,10 +627,64 @@ const TestProgram::SeededDatabase &TestProgram::Seeded(Backend backend)
     return s;
 }
 
+const TestProgram::SeededDatabase &TestProgram::Seeded(Backend backend, const ProgramOptions &options)
+{
+    const SeededDatabase &base = Seeded(backend);
+    static std::map<QString, SeededDatabase> seeded;
+    // the seed's days count back from today: a database kept yesterday is not today's
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    SeededDatabase &s = seeded[QString::number(int(backend)) + options.seedName];
+    if (s.tried)
+        return s;
+    s.tried = true;
+    if (base.kept.isEmpty()) {
+        s.error = base.error;
+        return s;
+    }
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QDir folder(program.absoluteFilePath() + QStringLiteral(".seeded"));
+    const QString name = ShortHash(base.kept + options.seedName + day);
+    const QString kept = backend == Backend::SQLite ? folder.filePath(name + QStringLiteral("-sqlite.db"))
+                                                    : base.kept + QLatin1Char('_') + name;
+    const QString idsFile = folder.filePath(
+        name + (backend == Backend::SQLite ? QStringLiteral("-sqlite.json") : QStringLiteral("-pg.json")));
+    QLockFile lock(folder.filePath(name + QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(600000)) {
+        s.error = QStringLiteral("the seeded database is locked: ") + lock.fileName();
+        return s;
+    }
+    if (ReadSeedRecord(idsFile, s.ids, s.everyRight) && TestDatabase::KeptExists(backend, kept)) {
+        s.kept = kept;
+        return s;
+    }
+    ProgramOptions plain = options;
+    plain.seed = nullptr;
+    plain.seedName.clear();
+    TestProgram maker(backend, plain);
+    if (!maker.ready()) {
+        s.error = QStringLiteral("the seeded database was not made: ") + maker.error();
+        return s;
+    }
+    if (!options.seed(maker)) {
+        s.error = QStringLiteral("the seed ") + options.seedName + QStringLiteral(" was not entered");
+        return s;
+    }
+    maker.Stop();
+    if (!maker.m_db->Keep(kept) || !WriteSeedRecord(idsFile, maker.m_ids, base.everyRight)) {
+        s.error = QStringLiteral("the seeded database was not kept: ") + maker.m_db->error();
+        return s;
+    }
+    s.ids = maker.m_ids;
+    s.everyRight = base.everyRight;
+    s.kept = kept;
+    return s;
+}
+
 TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options))
 {
     if (!m_options.firstStart) {
-        const SeededDatabase &seeded = Seeded(backend);
+        const SeededDatabase &seeded = m_options.seed ? Seeded(backend, m_options) : Seeded(backend);
         if (!seeded.kept.isEmpty()) {
             m_db = TestDatabase::CopyOfKept(backend, seeded.kept);
             m_ids = seeded.ids;

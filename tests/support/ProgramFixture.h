@@ -132,6 +132,11 @@ struct ProgramOptions {
     // Runs once the program's message boxes and dialogs are scripted and before the builder starts (answers to
     // the start's own dialogs are queued here).
     std::function<void(TestProgram &)> beforeStart;
+    // A seed of the tests' own over the program's seed (documents entered through the windows, say): entered once
+    // a day and build, by a program started for it as the options above start this one, and kept under seedName;
+    // this program then starts on a copy of what it left. Unset: the program's seed alone.
+    QString seedName;
+    std::function<bool(TestProgram &)> seed;
 };
 
 // What a print put on paper.
@@ -405,6 +410,8 @@ private:
     struct SeededDatabase;
     // The seeded database of the backend for this build of the test program (made by the first that needs it).
     static const SeededDatabase &Seeded(Backend backend);
+    // The database of the options' own seed over it (made by the first that needs it).
+    static const SeededDatabase &Seeded(Backend backend, const ProgramOptions &options);
     bool Start();
     // Ends the program as main() ends it (the database stays).
     void Stop();

@@ -19,6 +19,7 @@
 #include "shell/MainForm.h"
 #include "shell/ShellTestSupport.h"
 #include "stock/in/MatStorageFrm.h"
+#include "support/LockWait.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
@@ -221,26 +222,16 @@ void AnswerExcelImport(TestProgram &app, const QString &file)
 void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
                              const std::function<void()> &mine)
 {
-    std::promise<bool> holding;
-    std::future<bool> held = holding.get_future();
-    std::thread other([&holding, &work, connection = app.Database().connectionString()] {
-        senvara::db::TInstAdoOp op;
-        bool ok = op.ConnectTo(connection);
-        if (ok) {
-            op.BeginTrans();
-            ok = work(op);
-        }
-        holding.set_value(ok);
-        if (!ok)
-            return;
-        QThread::msleep(400); // the program's work is under way meanwhile
-        op.CommitTrans();
-    });
-    if (held.get())
-        mine();
-    else
+    OtherClerk other;
+    other.WatchWaitsOf(app.Db());
+    if (!other.Start(app.Database().connectionString(), work)) {
         ADD_FAILURE() << "the other client's transaction did not start";
-    other.join();
+        return;
+    }
+    mine();
+    other.Join();
+    EXPECT_TRUE(other.Waited()) << "what ran here never waited for the other client";
+    EXPECT_TRUE(other.Committed());
 }
 
 struct RaceClientProgram::TParts {

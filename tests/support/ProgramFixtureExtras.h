@@ -40,8 +40,8 @@ QString WriteRebarLineSheet(const QString &path);
 // them, 导入数据.
 void AnswerExcelImport(TestProgram &app, const QString &file);
 // Another client works on the program's database at the same moment (a connection of its own, in a thread of its
-// own): its transaction does work (true: done) and holds it for a while before it commits, while mine runs here
-// (what the program does meanwhile waits for the commit where it needs what that client holds).
+// own): its transaction does work (true: done) and holds it until what mine does here waits on it (OtherClerk), then
+// commits; a mine that never waits for it is a test failure.
 void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
                              const std::function<void()> &mine);
 

@@ -1,5 +1,8 @@
 #include "support/TestEnv.h"
 
+#include "DB/Engine/InstAdoOp.h"
+#include "support/LockWait.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -7,12 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -318,7 +323,23 @@ bool WaitForSignalFile(const QString &path, int ms)
     return true;
 }
 
-QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env)
+quint32 RandomSeed()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("SENVARA_TEST_SEED").toUInt(&given);
+    if (!given)
+        seed = QRandomGenerator::system()->generate();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::printf("%s%s%s: random input of seed %u (SENVARA_TEST_SEED=%u repeats it)\n",
+                test ? test->test_suite_name() : "", test ? "." : "", test ? test->name() : "", seed, seed);
+    std::fflush(stdout);
+    if (test)
+        ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    return seed;
+}
+
+QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env,
+                          ClientRaceMeeting *meeting)
 {
     QTemporaryDir dir;
     const auto file = [&](const QString &name, int i) {
@@ -353,11 +374,37 @@ QStringList RunClientRace(const QString &clientTest, int clients, const QProcess
             return {};
         }
     }
+    std::unique_ptr<senvara::db::TInstAdoOp> holder;
+    qint64 holderPid = 0;
+    if (meeting) {
+        meeting->met = false;
+        holder = std::make_unique<senvara::db::TInstAdoOp>();
+        if (IsFileDatabase(meeting->connection) || !holder->ConnectTo(meeting->connection)) {
+            ADD_FAILURE() << "the clients' meeting point is held on a server database only";
+            return {};
+        }
+        holder->BeginTrans();
+        holderPid = BackendPid(*holder);
+        if (!meeting->hold(*holder)) {
+            ADD_FAILURE() << "the clients' meeting point could not be held";
+            return {};
+        }
+    }
     WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
+    if (meeting) {
+        const auto allRunning = [&] {
+            for (const std::unique_ptr<QProcess> &p : processes)
+                if (p->waitForFinished(0) || p->state() == QProcess::NotRunning)
+                    return false;
+            return true;
+        };
+        meeting->met = WaitUntilWaitingOnLock(meeting->connection, holderPid, allRunning, clients);
+        holder->CommitTrans();
+    }
     QStringList outcomes;
     for (int i = 0; i < clients; ++i) {
         QProcess &p = *processes[size_t(i)];
-        EXPECT_TRUE(p.waitForFinished(180000)) << "client " << i;
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(180000)) << "client " << i;
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
         QFile f(file(QStringLiteral("result"), i));
         if (!f.open(QIODevice::ReadOnly)) {

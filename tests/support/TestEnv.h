@@ -5,10 +5,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
 
 namespace testenv {
 
@@ -116,7 +121,22 @@ bool WaitForSignalFile(const QString &path, int ms);
 // (WriteSignalFile), "go" is written; the texts the clients leave in "result-<client>", in client order. A
 // client that does not start, stops before it is ready or leaves no result is a test failure (the list is
 // shorter then).
-QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env);
+//
+// A race whose clients are to meet for certain names what every client's save takes (meeting): before "go" the
+// driver holds it, in a transaction of its own on the server database of meeting->connection, and lets go only once
+// every client waits on it (pg_stat_activity), so that all of them stand at that point at once; meeting->met tells
+// whether they did (within the bound).
+struct ClientRaceMeeting {
+    QString connection;
+    std::function<bool(senvara::db::TIntfDbOp &)> hold;
+    bool met = false;
+};
+QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env,
+                          ClientRaceMeeting *meeting = nullptr);
+
+// The seed of a test's random input: SENVARA_TEST_SEED when it is set (to run a failed case again), a new one
+// otherwise; printed either way, with the test's name.
+quint32 RandomSeed();
 
 // A temporary folder used as $APPDIR, with Conf/ and Data/ made.
 class TempAppDir {

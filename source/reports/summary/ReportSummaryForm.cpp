@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -549,6 +550,10 @@ bool TReportSummaryForm::RunFocused()
     if (!report->CheckConditions(m_info))
         return false;
     report->Cancel = cancel.get();
+    // what the user's rights withhold of the kinds the report lists is blank in it
+    const auto *user = Workspace()->LoggedInUser();
+    report->WithheldCaptions =
+        document::WithheldFigureCaptions(user ? user->Permission : QString(), report->FigureKinds());
     report->ClearDataSets();
     // the previews of other entries' earlier runs stay with their reports, but only the newest one shows
     const QList<reports::TReportPreviewForm *> earlier = tsReport->findChildren<reports::TReportPreviewForm *>();

@@ -1,6 +1,7 @@
 #include "reports/summary/RptDetailReports.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -109,6 +110,19 @@ TRptLineDetailReceipt::TRptLineDetailReceipt(const TDataSetArray &dataSets, cons
 {}
 
 TRptLineDetailReceipt::~TRptLineDetailReceipt() = default;
+
+QList<document::TDocModule> TRptLineDetailReceipt::FigureKinds() const
+{
+    using document::TDocModule;
+    // the stock-in side lists the stock-ins and their returns, the issue side the issues and the returns to store,
+    // bought and owner-supplied
+    if (m_side.inLib)
+        return ReturnsOnly ? QList<TDocModule>{TDocModule::ReturnToSupplier, TDocModule::PartyAReturn}
+                           : document::ReceivedKinds();
+    if (ReturnsOnly)
+        return {TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore};
+    return {TDocModule::Issue, TDocModule::ReturnToStore, TDocModule::PartyAIssue, TDocModule::PartyAReturnToStore};
+}
 
 QString TRptLineDetailReceipt::TemplateName() const
 {

@@ -88,6 +88,7 @@ public:
 
     void DefineFields() override;
     void LoadRows() override;
+    QList<document::TDocModule> FigureKinds() const override;
 
     std::unique_ptr<platform::TDataSet> CategoryTable;
     std::unique_ptr<platform::TDataSet> SummaryTable;

@@ -11,6 +11,7 @@
 // alone ("!BEGINDATE") becomes a bound value of its own. Catalogue reports only read: a statement must be one
 // SELECT (or WITH ... SELECT) and runs in a transaction that cannot write.
 #include "DB/Engine/ReadOnlyQuery.h"
+#include "document/DocModules.h"
 #include "reports/RptData.h"
 
 #include <QDate>
@@ -102,6 +103,10 @@ public:
     // Called before every run with the window's conditions just read; a report refuses conditions it cannot work
     // with by a hint and false.
     virtual bool CheckConditions(const TRptSearchInfo &info);
+    // The document kinds whose lines the report lists: while the user's rights withhold any of those kinds' price or
+    // amount, the report's price or amount fields are blank in its every print (none: the report's figures are no
+    // one kind's, and follow the catalogue's rights of the entry alone).
+    virtual QList<document::TDocModule> FigureKinds() const { return {}; }
     // The one-row condition table "条件" from the conditions.
     void FillConditionData();
     // The numbers of the chosen project's subtree (every project without one).

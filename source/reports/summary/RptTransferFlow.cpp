@@ -47,6 +47,11 @@ TRptAllocationDetailReceipt::TRptAllocationDetailReceipt(const TDataSetArray &da
     : TRptProjectListReport(dataSets)
 {}
 
+QList<document::TDocModule> TRptAllocationDetailReceipt::FigureKinds() const
+{
+    return {document::TDocModule::TransferOut, document::TDocModule::TransferIn};
+}
+
 QString TRptAllocationDetailReceipt::TemplateName() const
 {
     return TemplateFileOf("材料调拨流水统计");
@@ -184,6 +189,12 @@ void TRptStockSumReceipt::LoadRows()
 // ---- TRptOutLibDepartReceipt ----
 
 TRptOutLibDepartReceipt::TRptOutLibDepartReceipt(const TDataSetArray &dataSets) : TRptProjectListReport(dataSets) {}
+
+QList<document::TDocModule> TRptOutLibDepartReceipt::FigureKinds() const
+{
+    using document::TDocModule;
+    return {TDocModule::Issue, TDocModule::ReturnToStore, TDocModule::PartyAIssue, TDocModule::PartyAReturnToStore};
+}
 
 QString TRptOutLibDepartReceipt::TemplateName() const
 {

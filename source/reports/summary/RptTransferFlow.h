@@ -26,6 +26,7 @@ public:
     explicit TRptAllocationDetailReceipt(const reports::TDataSetArray &dataSets);
     void DefineFields() override;
     void LoadRows() override;
+    QList<document::TDocModule> FigureKinds() const override;
 
 protected:
     QString TemplateName() const override;
@@ -52,6 +53,7 @@ public:
     explicit TRptOutLibDepartReceipt(const reports::TDataSetArray &dataSets);
     void DefineFields() override;
     void LoadRows() override;
+    QList<document::TDocModule> FigureKinds() const override;
 
 protected:
     QString TemplateName() const override;

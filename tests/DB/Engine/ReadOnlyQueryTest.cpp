@@ -4,6 +4,7 @@
 #include "DB/Engine/EngineTestSupport.h"
 #include "DB/Engine/RowLock.h"
 #include "platform/data/DataSet.h"
+#include "support/LockWait.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -99,8 +100,11 @@ TEST_P(ReadOnlyQueryTest, TheTransactionLockMakesTheSecondClientReadWhatTheFirst
     LockForTransaction(other, TTransactionLock::UpstreamQuantities, QStringLiteral("P2"));
     EXPECT_LT(t.elapsed(), 5000);
     other.CommitTrans();
-    QThread::msleep(300);
-    EXPECT_FALSE(locked); // still waiting for the first client
+    // the second client waits on the first one's lock (the server shows it), and has not gone past it
+    EXPECT_TRUE(testenv::WaitUntilWaitingOnLock(db->connectionString(), testenv::BackendPid(*op), [&] {
+        return !locked;
+    })) << "the second client never waited for the first";
+    EXPECT_FALSE(locked);
     ASSERT_TRUE(op->ExecSQL(QStringLiteral("INSERT INTO NOTES VALUES (2, 'b')"), QVariantList{}));
     ASSERT_TRUE(op->CommitTrans());
     ASSERT_TRUE(second->wait(20000));

@@ -3,6 +3,7 @@
 #include "basedata/organisation/OrganisationFixture.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/grid/TreeList.h"
+#include "support/LockWait.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -346,33 +347,19 @@ TEST_P(Depots, ADeletionWaitsForASaveThatNamesTheDepot)
     LogIn(QStringLiteral("张三"));
     man->LoadDepots();
 
-    std::promise<bool> holding;
-    std::future<bool> held = holding.get_future();
-    std::thread save([&holding, connection = env->db.connectionString()] {
-        TInstAdoOp other;
-        bool ok = other.ConnectTo(connection);
-        if (ok) {
-            other.BeginTrans();
-            ok = other.QueryValue(QStringLiteral("SELECT LIBNO FROM tbLibInfo WHERE LIBNO=? FOR KEY SHARE"),
-                                  {QStringLiteral("0002")})
-                         .toString() == QStringLiteral("0002") &&
-                 other.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID, LIBNO, QUANTITY) VALUES (?,?,?)"),
-                               {NewObjectID(), QStringLiteral("0002"), 5.0});
-        }
-        holding.set_value(ok);
-        if (!ok)
-            return;
-        QThread::msleep(500); // the deletion below is under way meanwhile
-        other.CommitTrans();
-    });
-    if (!held.get()) {
-        save.join();
-        FAIL() << "the other clerk's save did not start";
-    }
+    testenv::OtherClerk save;
+    ASSERT_TRUE(save.Start(env->db.connectionString(), [](TIntfDbOp &other) {
+        return other.QueryValue(QStringLiteral("SELECT LIBNO FROM tbLibInfo WHERE LIBNO=? FOR KEY SHARE"),
+                                {QStringLiteral("0002")})
+                       .toString() == QStringLiteral("0002") &&
+               other.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID, LIBNO, QUANTITY) VALUES (?,?,?)"),
+                             {NewObjectID(), QStringLiteral("0002"), 5.0});
+    })) << "the other clerk's save did not start";
     env->messages->Clear();
     Focus(QStringLiteral("0002"));
     man->DeleteDepot();
-    save.join();
+    save.Join();
+    EXPECT_TRUE(save.Waited()) << "the deletion never waited for the other clerk's save";
     EXPECT_EQ(StoredCount(QStringLiteral("0002")), 1);
     EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("仓库“0002”已被使用（库存记录 1 条），不能删除！"));
     EXPECT_TRUE(GridColumn(lcLibNo).contains(QStringLiteral("0002")));

@@ -12,7 +12,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "support/FailingWrites.h"
-#include "support/OtherClerk.h"
+#include "support/LockWait.h"
 #include "support/TestEnv.h"
 
 #include <QDate>
@@ -745,6 +745,7 @@ TEST_F(JXRace, ARecordNeverOutlivesItsMachine)
             EXPECT_TRUE(written.Ok);
         }
         other.Join();
+        EXPECT_TRUE(other.Waited()) << "the second clerk never waited for the first";
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 0);
         EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
     }
@@ -774,6 +775,7 @@ TEST_F(JXRace, TwoClerksChangingOneMachine)
     })) << "the other clerk did not start";
     const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *mine, shown);
     other.Join();
+    EXPECT_TRUE(other.Waited()) << "the second clerk never waited for the first";
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(written.Refusal, QStringLiteral("该记录已被他人修改，不能保存！"));
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM tbJXInfo")).toString(), QStringLiteral("装载机"));
@@ -797,10 +799,12 @@ TEST_F(JXRace, TwoClerksAddingOneNumber)
         return StoreJXRecord(clerk, TJXKind::Machine, *newMachine("JX-9"), nullptr).Ok;
     })) << "the other clerk did not start";
     EXPECT_TRUE(StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-8"), nullptr).Ok);
+    EXPECT_TRUE(other.Holding()) << "the machine of another number waited for the other clerk";
     const TJXWrite written = StoreJXRecord(op, TJXKind::Machine, *newMachine("JX-9"), nullptr);
     EXPECT_EQ(written.Refusal, QStringLiteral("设备编号已存在，请修改！"));
     EXPECT_TRUE(written.Failure.isEmpty()) << written.Failure.toStdString();
     other.Join();
+    EXPECT_TRUE(other.Waited()) << "the second clerk never waited for the first";
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo WHERE NUM='JX-9'")).toInt(), 1);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbJXInfo")).toInt(), 2);
 }

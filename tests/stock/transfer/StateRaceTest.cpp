@@ -6,7 +6,7 @@
 #include "TransferFixture.h"
 #include "stock/transfer/TransferPair.h"
 #include "support/LedgerCheck.h"
-#include "support/OtherClerk.h"
+#include "support/LockWait.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +143,7 @@ TEST_P(TransferStateRace, ApprovingTheInDocumentWhileTheOutDocumentIsTakenBack)
     env->Messages().Clear();
     EXPECT_FALSE(env->In().AuditDocument());
     clerkB.Join();
+    EXPECT_TRUE(clerkB.Waited()) << "A's approval never waited for B";
     EXPECT_TRUE(env->Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
         << env->Messages().Texts().join('|').toStdString();
     const QString state = QStringLiteral("SELECT AUDITSTATUS FROM tbAllocation WHERE ALLOCATIONNO=?");
@@ -152,4 +153,4 @@ TEST_P(TransferStateRace, ApprovingTheInDocumentWhileTheOutDocumentIsTakenBack)
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransferStateRace, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace stateracetest
