@@ -310,23 +310,24 @@ TEST_P(MaterialWindows, AMaterialSavedFromAnOlderReadKeepsWhatTheOtherClerkWrote
     bool shown = false;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
         shown = true;
-        // the library's list laid out on screen before its rows are clicked (the first window of a run may still
-        // be sizing its columns)
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
+        // 修改 of the rebar in the library as it stands, the name typed; what the program said to it
+        const auto rename = [&](const QString &name) {
+            // the library's list laid out on screen before its row is clicked (the library reads itself again
+            // when it learns of another clerk's write, and the first window of a run may still be sizing its
+            // columns)
+            const auto onScreen = [&] {
                 const platform::TdxTreeListView *view = p.ViewOf(w.tlResource);
-                platform::TdxTreeListNode *first = w.tlResource->count() > 0 ? w.tlResource->item(0) : nullptr;
-                if (!view || !first)
+                const int at = RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar);
+                platform::TdxTreeListNode *node = at >= 0 ? w.tlResource->item(at) : nullptr;
+                if (!view || !node)
                     return false;
                 for (int column = 0; column < w.tlResource->columnCount(); ++column)
                     if (w.tlResource->column(column)->isVisible() &&
-                        !view->cellRect(first, column).intersected(view->treeView()->viewport()->rect()).isEmpty())
+                        !view->cellRect(node, column).intersected(view->treeView()->viewport()->rect()).isEmpty())
                         return true;
                 return false;
-            },
-            5000));
-        // 修改 of the rebar in the library as it stands, the name typed; what the program said to it
-        const auto rename = [&](const QString &name) {
+            };
+            EXPECT_TRUE(QTest::qWaitFor(onScreen, 5000));
             const int row = RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar);
             if (!ClickRow(p, w.tlResource, row))
                 return QStringLiteral("no row of the rebar");

@@ -328,40 +328,18 @@ TEST_P(OtherFeeStoreTest, TwoClerksTypingOneNumberAtOnceSaveOneFee)
         GTEST_SKIP() << "two saves at once: the server's locks";
     const QString number = QStringLiteral("QTF-A20260101007");
     TOtherFeeTable(&op).EnsureSchema();
-    std::promise<bool> held;
-    std::future<bool> heldFuture = held.get_future();
-    bool committed = false, waited = false;
-    std::thread other([&] {
-        db::TInstAdoOp theirs;
-        bool ok = theirs.ConnectTo(database.connectionString());
-        // the other clerk's save, its transaction held open around it
-        ok = ok && theirs.BeginTrans() > 0;
+    testenv::OtherClerk other;
+    ASSERT_TRUE(other.Start(database.connectionString(), [&number](db::TIntfDbOp &theirs) {
         TOtherFee fee;
         Fill(fee, number, QStringLiteral("P2"), 70, QStringLiteral("他人运费"));
-        ok = ok && StoreOtherFee(theirs, fee, nullptr).Ok;
-        held.set_value(ok);
-        if (!ok)
-            return;
-        // let go once this clerk's save waits on a lock (or after a minute, when it never waits)
-        for (int i = 0; i < 3000 && !waited; ++i) {
-            waited = theirs
-                         .QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE "
-                                                    "datname=current_database() AND wait_event_type='Lock' AND "
-                                                    "pid<>pg_backend_pid()"))
-                         .toInt() > 0;
-            if (!waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        committed = theirs.CommitTrans();
-    });
-    const bool theirsHeld = heldFuture.get();
+        return StoreOtherFee(theirs, fee, nullptr).Ok;
+    })) << "the other clerk's save did not start";
     TOtherFee mine;
     Fill(mine, number, QStringLiteral("P1"), 90);
-    const TFeeWrite written = theirsHeld ? StoreOtherFee(op, mine, nullptr) : TFeeWrite{};
-    other.join();
-    ASSERT_TRUE(theirsHeld);
-    EXPECT_TRUE(committed);
-    EXPECT_TRUE(waited) << "this clerk's save did not wait for the other clerk's";
+    const TFeeWrite written = StoreOtherFee(op, mine, nullptr);
+    other.Join();
+    EXPECT_TRUE(other.Waited()) << "this clerk's save did not wait for the other clerk's";
+    EXPECT_TRUE(other.Committed());
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(written.Refusal, QStringLiteral("费用编号重复！"));
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=?"), {number}).toInt(), 1);
