@@ -278,7 +278,8 @@ bool TOtherFeeMan::NewFeeNumber(QString &number)
     // a failing reservation is tried again from the next serial, a few times, then given up with its reason
     for (int attempt = 1; attempt <= kNumberAttempts; ++attempt) {
         QString candidate = stem + shell::PadWithZeros(attempt, 3);
-        if (shell::ReserveDocumentNumber(*DbOp(), candidate, &error)) {
+        // pending until the save confirms it: given again when this program ends without saving the fee
+        if (shell::ReserveDocumentNumber(*DbOp(), candidate, &error, true)) {
             number = candidate;
             return true;
         }

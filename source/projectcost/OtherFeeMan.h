@@ -88,7 +88,8 @@ public:
     bool DeleteFeesByID(const QStringList &ids, const QList<const TOtherFee *> &shown = {});
 
     // A new fee number ("QTF-" + the open project's prefix, none while no project is open, + server date +
-    // serial), reserved; false (and the user told) when every attempt failed.
+    // serial), reserved pending (the fee's save confirms it; db/RecNo.h); false (and the user told) when every
+    // attempt failed.
     bool NewFeeNumber(QString &number);
     bool FreeFeeNumber(const QString &number);
     QStringList GetFeeKinds();

@@ -1,6 +1,7 @@
 #include "projectcost/OtherFeeStore.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RecNo.h"
 #include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
 #include "platform/core/MessageBoxes.h"
@@ -200,6 +201,7 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened, 
         fee.LastDate = QDate::currentDate().startOfDay();
     TOtherFeeTable(&db).EnsureSchema();
     double payable = 0;
+    QString storedRecNo;
     const bool ran = RunInTransaction(db, [&] {
         result.Refusal = MissingValue(fee);
         if (!result.Refusal.isEmpty())
@@ -237,6 +239,16 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, const TOtherFee *opened, 
                 return true;
             }
             payable = stored.Payable;
+            storedRecNo = stored.RecNo;
+        }
+        // the number is the fee's in the number registry from now on, whether generated or typed over the
+        // generated one: a typed one is reserved here, so the generator never hands it out again; one another
+        // clerk's open dialog holds is theirs. Reserved before the fees are looked at: a save of another clerk
+        // that took the same number and has not ended holds the registry's row (its unique index), this one waits
+        // for it and then finds that clerk's fee
+        if ((isNew || storedRecNo != fee.RecNo) && !ConfirmRecNo(db, fee.RecNo)) {
+            result.Refusal = QStringLiteral("费用编号重复！");
+            return true;
         }
         std::unique_ptr<TDataSet> twin =
             Query(db, QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=? AND ID<>?"), {fee.RecNo, fee.ID});

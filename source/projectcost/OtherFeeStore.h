@@ -57,10 +57,13 @@ struct TFeeWrite {
 // Refused: a value the fee dialog asks for missing (its words: "请输入费用编号！", "请选择所属工程！",
 // "请选择或输入费用类型！", "请填写收款方！", "请填写经办人！", an amount that is no number "请输入金额！"), a
 // project that is not stored or was deleted, for a new fee or one moved to it
-// ("所选工程不存在或已删除，请重新选择工程！"), a number another fee holds ("费用编号重复！"), an amount below what
+// ("所选工程不存在或已删除，请重新选择工程！"), a number another fee holds, or that another clerk's open dialog holds
+// pending ("费用编号重复！"), an amount below what
 // payment lines paid, a new number for a fee that payment lines name, a fee deleted ("该费用已被删除！") or saved by
 // another clerk since opened was read
-// ("该费用已被他人修改，请刷新后查看！").
+// ("该费用已被他人修改，请刷新后查看！"). The number of a new fee, or a fee's new number, is confirmed in the number
+// registry in the same transaction (db/RecNo.h: a pending one the dialog generated, and a typed one reserved), so
+// the generator never hands it out again.
 // allowed, when given, says whether the user may see a project (asked inside the transaction): a new fee, or one
 // moved to another project, on a project it refuses is refused ("您没有所选工程的浏览权限，请重新选择工程！"), as
 // the lists would never show it.

@@ -1,67 +1,16 @@
 #include "servicemanager/EngineProbe.h"
 
-#include <QAtomicInt>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
+#include <vector>
 
 namespace senvara::servicemanager {
-
-namespace {
-
-QAtomicInt g_connections;
-
-// One connection for the length of a call, removed with it.
-class TProbeConnection {
-public:
-    explicit TProbeConnection(const TEngineLogin &login)
-        : m_name(QStringLiteral("vantrel_probe_%1").arg(g_connections.fetchAndAddRelaxed(1)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(login.port);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setUserName(login.login);
-        db.setPassword(login.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=3;application_name=vantrel"));
-    }
-    ~TProbeConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase Database() const { return QSqlDatabase::database(m_name, false); }
-    bool Open(QString *error)
-    {
-        QSqlDatabase db = Database();
-        if (db.open())
-            return true;
-        if (error)
-            *error = db.lastError().text().trimmed();
-        return false;
-    }
-
-private:
-    QString m_name;
-};
-
-bool Fail(const QSqlQuery &query, QString *error)
-{
-    if (error)
-        *error = query.lastError().text().trimmed();
-    return false;
-}
-
-} // namespace
 
 namespace {
 
@@ -97,87 +46,130 @@ bool Failed(QString *error, const QString &text)
     return false;
 }
 
+// One connection to the server's "postgres" database for the length of a call, every wait of it (the connection,
+// each statement and its answer) bounded by one deadline. Qt's driver blocks until the server answers (its open runs
+// statements of its own), so a server that stalls after accepting the connection would hold the manager for good.
+class TBoundedSession {
+public:
+    TBoundedSession(const TEngineLogin &login, int timeoutMs)
+        : m_deadline(TClock::now() + std::chrono::milliseconds(std::max(1, timeoutMs))),
+          m_noAnswer(QStringLiteral("数据库服务器在%1秒内没有回应。").arg(std::max(1, timeoutMs) / 1000.0)),
+          m_port(QByteArray::number(login.port)), m_user(login.login.toUtf8()), m_password(login.password.toUtf8())
+    {}
+
+    bool Connect(QString *error)
+    {
+        const char *const keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
+        const char *const values[] = {
+            "127.0.0.1", m_port.constData(), "postgres", m_user.constData(), m_password.constData(), "vantrel",
+            nullptr};
+        m_connection.reset(PQconnectStartParams(keys, values, 0));
+        PGconn *c = m_connection.get();
+        if (!c)
+            return Failed(error, QStringLiteral("无法建立数据库连接（内存不足）。"));
+        if (PQstatus(c) == CONNECTION_BAD)
+            return Failed(error, LibpqMessage(c));
+        for (PostgresPollingStatusType state = PGRES_POLLING_WRITING; state != PGRES_POLLING_OK;) {
+            if (state == PGRES_POLLING_FAILED)
+                return Failed(error, LibpqMessage(c));
+            if (!WaitFor(PQsocket(c), state == PGRES_POLLING_READING ? POLLIN : POLLOUT, m_deadline))
+                return Failed(error, m_noAnswer);
+            state = PQconnectPoll(c);
+        }
+        if (PQsetnonblocking(c, 1) != 0)
+            return Failed(error, LibpqMessage(c));
+        return true;
+    }
+
+    // Runs one statement with its values bound ($1, $2 ...; never put into its text). True when the server ran it;
+    // rows (when given) then holds the first column of the rows it gave.
+    bool Run(const char *sql, const QList<QByteArray> &values, QString *error, QStringList *rows = nullptr)
+    {
+        PGconn *c = m_connection.get();
+        if (!c)
+            return Failed(error, m_noAnswer);
+        std::vector<const char *> bound;
+        for (const QByteArray &value : values)
+            bound.push_back(value.constData());
+        if (!PQsendQueryParams(c, sql, int(bound.size()), nullptr, bound.data(), nullptr, nullptr, 0))
+            return Failed(error, LibpqMessage(c));
+        for (int flushed = PQflush(c); flushed != 0; flushed = PQflush(c)) {
+            if (flushed < 0)
+                return Failed(error, LibpqMessage(c));
+            if (!WaitFor(PQsocket(c), POLLIN | POLLOUT, m_deadline))
+                return Failed(error, m_noAnswer);
+            if (!PQconsumeInput(c))
+                return Failed(error, LibpqMessage(c));
+        }
+        bool ran = false;
+        QString refused;
+        for (;;) {
+            while (PQisBusy(c)) {
+                if (!WaitFor(PQsocket(c), POLLIN, m_deadline))
+                    return Failed(error, m_noAnswer);
+                if (!PQconsumeInput(c))
+                    return Failed(error, LibpqMessage(c));
+            }
+            PGresult *result = PQgetResult(c);
+            if (!result)
+                break;
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+                ran = true;
+                if (rows)
+                    for (int r = 0; r < PQntuples(result); ++r)
+                        *rows << QString::fromUtf8(PQgetvalue(result, r, 0));
+            } else {
+                refused = QString::fromLocal8Bit(PQresultErrorMessage(result)).trimmed();
+            }
+            PQclear(result);
+        }
+        if (!refused.isEmpty())
+            return Failed(error, refused);
+        if (!ran)
+            return Failed(error, QStringLiteral("数据库服务器没有返回结果。"));
+        return true;
+    }
+
+private:
+    TClock::time_point m_deadline;
+    QString m_noAnswer;
+    QByteArray m_port, m_user, m_password;
+    std::unique_ptr<PGconn, decltype(&PQfinish)> m_connection{nullptr, PQfinish};
+};
+
 } // namespace
 
 bool ProbeEngine(const TEngineLogin &login, QString *error, int timeoutMs)
 {
-    // The connection and the statement run through libpq's non-blocking calls, each wait bounded by one deadline:
-    // Qt's driver blocks until the server answers (its open runs statements of its own), so a server that stalls
-    // after accepting the connection would hold the manager for good.
-    const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(1, timeoutMs));
-    const QString noAnswer = QStringLiteral("数据库服务器在%1秒内没有回应。").arg(std::max(1, timeoutMs) / 1000.0);
-    const QByteArray port = QByteArray::number(login.port), user = login.login.toUtf8(),
-                     password = login.password.toUtf8();
-    const char *const keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
-    const char *const values[] = {"127.0.0.1",          port.constData(), "postgres", user.constData(),
-                                  password.constData(), "vantrel",        nullptr};
-    std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectStartParams(keys, values, 0), PQfinish);
-    PGconn *c = connection.get();
-    if (!c)
-        return Failed(error, QStringLiteral("无法建立数据库连接（内存不足）。"));
-    if (PQstatus(c) == CONNECTION_BAD)
-        return Failed(error, LibpqMessage(c));
-    for (PostgresPollingStatusType state = PGRES_POLLING_WRITING; state != PGRES_POLLING_OK;) {
-        if (state == PGRES_POLLING_FAILED)
-            return Failed(error, LibpqMessage(c));
-        if (!WaitFor(PQsocket(c), state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline))
-            return Failed(error, noAnswer);
-        state = PQconnectPoll(c);
-    }
-    if (PQsetnonblocking(c, 1) != 0 || !PQsendQuery(c, "SELECT 1"))
-        return Failed(error, LibpqMessage(c));
-    for (int flushed = PQflush(c); flushed != 0; flushed = PQflush(c)) {
-        if (flushed < 0)
-            return Failed(error, LibpqMessage(c));
-        if (!WaitFor(PQsocket(c), POLLIN | POLLOUT, deadline))
-            return Failed(error, noAnswer);
-        if (!PQconsumeInput(c))
-            return Failed(error, LibpqMessage(c));
-    }
-    bool answered = false;
-    QString refused;
-    for (;;) {
-        while (PQisBusy(c)) {
-            if (!WaitFor(PQsocket(c), POLLIN, deadline))
-                return Failed(error, noAnswer);
-            if (!PQconsumeInput(c))
-                return Failed(error, LibpqMessage(c));
-        }
-        PGresult *result = PQgetResult(c);
-        if (!result)
-            break;
-        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
-            answered = true;
-        else if (PQresultStatus(result) != PGRES_TUPLES_OK)
-            refused = QString::fromLocal8Bit(PQresultErrorMessage(result)).trimmed();
-        PQclear(result);
-    }
-    if (!answered)
-        return Failed(error, refused.isEmpty() ? QStringLiteral("数据库服务器没有返回结果。") : refused);
+    TBoundedSession session(login, timeoutMs);
+    QStringList rows;
+    if (!session.Connect(error) || !session.Run("SELECT 1", {}, error, &rows))
+        return false;
+    if (rows.isEmpty())
+        return Failed(error, QStringLiteral("数据库服务器没有返回结果。"));
     return true;
 }
 
-bool EnsureDatabase(const TEngineLogin &login, const QString &database, QString *error)
+bool EnsureDatabase(const TEngineLogin &login, const QString &database, QString *error, int timeoutMs)
 {
     if (database.trimmed().isEmpty())
         return true;
-    TProbeConnection connection(login);
-    if (!connection.Open(error))
+    TBoundedSession session(login, timeoutMs);
+    QStringList found;
+    if (!session.Connect(error) ||
+        !session.Run("SELECT 1 FROM pg_database WHERE datname = $1", {database.toUtf8()}, error, &found))
         return false;
-    QSqlDatabase db = connection.Database();
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-    query.addBindValue(database);
-    if (!query.exec())
-        return Fail(query, error);
-    if (query.next())
+    if (!found.isEmpty())
         return true;
     // A name cannot be bound: it is quoted as one identifier, inner quotes doubled.
     const QString name =
         QLatin1Char('"') + QString(database).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    if (!query.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
-        return Fail(query, error);
-    return true;
+    return session.Run(
+        (QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"))
+            .toUtf8()
+            .constData(),
+        {}, error);
 }
 
 } // namespace senvara::servicemanager

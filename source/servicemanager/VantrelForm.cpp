@@ -302,6 +302,12 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
             m_startAfterStop = false;
             m_creationStart = false;
             m_engine->Stop(m_options.stopGraceMs, false);
+        } else {
+            // Only a server that answered is stopped: one still coming up (or not running) is left as it is, and
+            // the log says so, since the sender was told "OK".
+            Note(m_engine && m_engine->IsRunning() && !m_engine->IsStopping()
+                     ? QStringLiteral("收到STOP命令：数据库服务器尚未应答（正在启动或连接），未停止。")
+                     : QStringLiteral("收到STOP命令：数据库服务器未在运行，无需停止。"));
         }
         m_state = 1;
         break;

@@ -32,11 +32,12 @@ struct TTermRow {
     const char *project;   // the project the scope compares
     const char *qty;
     const char *amount;
-    const char *number;   // the document's number
-    const char *name;     // the document's name ("''" for a kind without one)
-    const char *supplier; // the supplier ("''" for a kind without one)
-    const char *price;    // the line's price
-    const char *owner;    // the condition of an owner-supplied document; "" for a kind that has none
+    const char *number;     // the document's number
+    const char *name;       // the document's name ("''" for a kind without one)
+    const char *supplier;   // the supplier ("''" for a kind without one)
+    const char *price;      // the line's price
+    const char *owner;      // the condition of an owner-supplied document; "" for a kind that has none
+    const char *needs = ""; // a further table the amounts read ("" none); without it the kind is not read
 };
 
 // The quantity and amount of a plain document line.
@@ -51,6 +52,16 @@ struct TTermRow {
 // A sale line: valued at its purchase price, as it left its batch.
 #define SALE_PRICE "COALESCE(B.ORGPRICE,0.0)"
 #define SALE_AMOUNT "COALESCE(B.QUANTITY,0.0)*" SALE_PRICE
+// The price of the batch a line moves (of the document's project, the line's depot and material, and that batch), as
+// the ledger's stock is valued: for the lines that carry no value of their own (tools).
+#define BATCH_PRICE(batch)                                                                                             \
+    "COALESCE((SELECT MAX(S.PRICE) FROM tbBatchStock S WHERE S.PRONO=A.PRONO AND S.LIBNO=B.LIBNO AND "                 \
+    "S.RESID=B.RESID AND S.BATCHNO=" batch "),0.0)"
+#define BATCH_AMOUNT(batch) LINE_QTY "*" BATCH_PRICE(batch)
+// A depreciation line moves out of its source batch at its own price and into its new batch at the depreciated price,
+// rounded as the ledger posts it (the same text on both backends: SQLite reads the casts as plain numbers).
+#define DEPRECIATED_PRICE                                                                                              \
+    "CAST(ROUND(CAST((1-COALESCE(B.COEFF,0.0))*COALESCE(B.PRICE,0.0) AS NUMERIC),3) AS DOUBLE PRECISION)"
 // What a count line counted less (shortage) or more (overage) than the book.
 #define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
 #define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
@@ -122,6 +133,21 @@ const TTermRow kTerms[] = {
     {TStockTerm::SalesReturn, "tbSale", "tbSaleDetail", "RECNO", "", "A.KIND=2",
      "A.SALEDATE", "B.LIBNO", "A.PRONO", LINE_QTY, SALE_AMOUNT,
      "A.RECNO", "A.RECNAME", "''", SALE_PRICE, ""},
+    // the tools, lent out of their batches and brought back into them on the day the document was entered, at their
+    // batches' price (their lines carry none)
+    {TStockTerm::ToolBorrow, "tbMatBorrow", "tbMatBorrowDetail", "RECNO", "", "A.KIND=1",
+     "A.OPERATDATE", "B.LIBNO", "A.PRONO", LINE_QTY, BATCH_AMOUNT("B.BATCHNO"),
+     "A.RECNO", "A.RECNAME", "''", BATCH_PRICE("B.BATCHNO"), "", "tbBatchStock"},
+    {TStockTerm::ToolReturn, "tbMatBorrow", "tbMatBorrowDetail", "RECNO", "", "A.KIND=2",
+     "A.OPERATDATE", "B.LIBNO", "A.PRONO", LINE_QTY, BATCH_AMOUNT("B.BATCHNO"),
+     "A.RECNO", "A.RECNAME", "''", BATCH_PRICE("B.BATCHNO"), "", "tbBatchStock"},
+    // a depreciation: out of the source batch at the line's price, into the new batch at the depreciated one
+    {TStockTerm::DepreciationOut, "tbDepreciation", "tbDepreciationDetail", "RECNO", "", "",
+     "A.OPERATDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.RECNO", "A.RECNAME", "''", LINE_PRICE, ""},
+    {TStockTerm::DepreciationIn, "tbDepreciation", "tbDepreciationDetail", "RECNO", "", "",
+     "A.OPERATDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_QTY "*" DEPRECIATED_PRICE,
+     "A.RECNO", "A.RECNAME", "''", DEPRECIATED_PRICE, ""},
 };
 // clang-format on
 
@@ -136,6 +162,9 @@ const TTermRow kTerms[] = {
 #undef LEASE_BACK_QTY
 #undef SALE_PRICE
 #undef SALE_AMOUNT
+#undef BATCH_PRICE
+#undef BATCH_AMOUNT
+#undef DEPRECIATED_PRICE
 
 // The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
@@ -170,14 +199,18 @@ int TermSign(TStockTerm term)
     case TStockTerm::TransferIn:
     case TStockTerm::Overage:
     case TStockTerm::OtherIn:
-    case TStockTerm::SalesReturn: return 1;
+    case TStockTerm::SalesReturn:
+    case TStockTerm::ToolReturn:
+    case TStockTerm::DepreciationIn: return 1;
     case TStockTerm::ReturnToSupplier:
     case TStockTerm::Issue:
     case TStockTerm::TransferOut:
     case TStockTerm::Loss:
     case TStockTerm::Shortage:
     case TStockTerm::OtherOut:
-    case TStockTerm::Sale: break;
+    case TStockTerm::Sale:
+    case TStockTerm::ToolBorrow:
+    case TStockTerm::DepreciationOut: break;
     }
     return -1;
 }
@@ -369,7 +402,11 @@ public:
             it = m_exists.insert(table, m_db->TableExists(table));
         return *it;
     }
-    bool Present(const TTermRow &t) { return Present(QLatin1String(t.header)) && Present(QLatin1String(t.lines)); }
+    bool Present(const TTermRow &t)
+    {
+        return Present(QLatin1String(t.header)) && Present(QLatin1String(t.lines)) &&
+               (!*t.needs || Present(QLatin1String(t.needs)));
+    }
 
     // " AND ..." narrowing a term's lines (its condition included); the values go to Params.
     QString Where(const TTermRow &t)

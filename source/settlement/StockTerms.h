@@ -29,6 +29,14 @@
 //   Sale              sales of project stock (tbSale KIND 1, by SALEDATE), valued at what left the stock: the line's
 //                     purchase price ORGPRICE, as the sale posted it
 //   SalesReturn       sales returns (tbSale KIND 2), back into stock at the same value
+//   ToolBorrow        tools lent out (tbMatBorrow KIND 1) and ToolReturn tools brought back (KIND 2), on the day the
+//                     document was entered (OPERATDATE, as the ledger dates their moves): the lines carry no value
+//                     (tools move at price 0), so each is valued at the price of the batch it leaves or comes back
+//                     into (tbBatchStock of the document's project, the line's depot, material and batch), which is
+//                     what the ledger's stock value loses or gains
+//   DepreciationOut   depreciations (tbDepreciation, by OPERATDATE): each line's quantity out of its source batch
+//                     (ORGBATCHNO) and DepreciationIn the same quantity into the document's new batch (BATCHNO),
+//                     each at its batch's price, so the quantity stays and the value drops by what was depreciated
 // Shortage and Overage read every count line of the material, so their Any marks a material counted in the window
 // whatever its difference.
 //
@@ -82,10 +90,14 @@ enum class TStockTerm {
     OtherOut,
     Sale,
     SalesReturn,
+    ToolBorrow,
+    ToolReturn,
+    DepreciationOut,
+    DepreciationIn,
 };
-inline constexpr int kStockTermCount = int(TStockTerm::SalesReturn) + 1;
+inline constexpr int kStockTermCount = int(TStockTerm::DepreciationIn) + 1;
 // The terms of the stock documents before the sales: what the settlement and the cost analysis read (they have no
-// place for a sale yet).
+// place for a sale, a tool or a depreciation yet).
 inline constexpr int kStoreTermCount = int(TStockTerm::OtherOut) + 1;
 
 enum class TTermWindow { Before, In, After };
@@ -147,8 +159,8 @@ public:
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
-    // Overage + OtherIn + SalesReturn - ReturnToSupplier - Issue - TransferOut - Loss - Shortage - OtherOut - Sale,
-    // quantity and amount.
+    // Overage + OtherIn + SalesReturn + ToolReturn + DepreciationIn - ReturnToSupplier - Issue - TransferOut - Loss -
+    // Shortage - OtherOut - Sale - ToolBorrow - DepreciationOut, quantity and amount.
     // Before gives the opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
     // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
@@ -231,7 +243,7 @@ private:
 };
 
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage, OtherIn,
-// SalesReturn), -1 for what goes out.
+// SalesReturn, ToolReturn, DepreciationIn), -1 for what goes out.
 int TermSign(TStockTerm term);
 
 // The key under which a material's sums stand.

@@ -20,6 +20,7 @@
 #include "basedata/organisation/SuppliersDlg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
 #include "shell/AppBuilder.h"
@@ -279,6 +280,96 @@ TEST_P(MaterialWindows, ThePictureViewerOutlivesARereadOfTheLibrary)
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     ASSERT_TRUE(shown);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {steelId}).toInt(), 0);
+}
+
+// Two clerks change one material, each from a library read before the other's change. The picture names the other
+// clerk's viewer writes after this library was read stay when this clerk then renames the material in 修改 (a save
+// writes only what it changed), and so does the new name when the other clerk's older library saves the
+// specification; this clerk's next 修改, from a copy the other clerk changed since, is refused in the save's words
+// and writes nothing, and once the library has read the material again the change goes through.
+TEST_P(MaterialWindows, AMaterialSavedFromAnOlderReadKeepsWhatTheOtherClerkWrote)
+{
+    TestProgram &p = app();
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const auto stored = [&] {
+        return p.Rows(QStringLiteral("SELECT NAME, SPEC, PICTURE FROM tbResource WHERE ID=?"), {rebar}).value(0);
+    };
+    const QVariantList before = stored();
+    ASSERT_EQ(before.size(), 3);
+    const QString spec = before[1].toString();
+    // the other clerk's program: its library read now, before anything changes
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    auto otherLibrary = db::TIoTable::Create<materials::TResourceTable>(&other);
+    ASSERT_TRUE(otherLibrary->Open());
+    auto *otherCopy = qobject_cast<materials::TResource *>(otherLibrary->FindByID(rebar));
+    ASSERT_NE(otherCopy, nullptr);
+
+    p.Messages().AnswerWhenText(QStringLiteral("此材料在单据中已使用"), platform::mrYes);
+    QStringList said;
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        // 修改 of the rebar in the library as it stands, the name typed; what the program said to it
+        const auto rename = [&](const QString &name) {
+            // the library's list laid out on screen before its row is clicked (the library reads itself again
+            // when it learns of another clerk's write, and the first window of a run may still be sizing its
+            // columns)
+            const auto onScreen = [&] {
+                const platform::TdxTreeListView *view = p.ViewOf(w.tlResource);
+                const int at = RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar);
+                platform::TdxTreeListNode *node = at >= 0 ? w.tlResource->item(at) : nullptr;
+                if (!view || !node)
+                    return false;
+                for (int column = 0; column < w.tlResource->columnCount(); ++column)
+                    if (w.tlResource->column(column)->isVisible() &&
+                        !view->cellRect(node, column).intersected(view->treeView()->viewport()->rect()).isEmpty())
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(QTest::qWaitFor(onScreen, 5000));
+            const int row = RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar);
+            if (!ClickRow(p, w.tlResource, row))
+                return QStringLiteral("no row of the rebar");
+            bool opened = false;
+            p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &d) {
+                opened = true;
+                TestProgram::TypeInto(d.edtName, name);
+                TestProgram::Press(d.btnOK);
+            });
+            const int at = int(p.MessageTexts().size());
+            TestProgram::Choose(w.btnAlterRes);
+            return opened ? p.MessageTexts().mid(at).join(QLatin1Char('|')) : QStringLiteral("no dialog");
+        };
+        // the other clerk's viewer writes the picture names by themselves
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("UPDATE tbResource SET PICTURE=? WHERE ID=?"),
+                                  {QStringLiteral("螺纹钢.png\n螺纹钢截面.png"), rebar}));
+        said << rename(QStringLiteral("螺纹钢筋"));
+        EXPECT_EQ(stored(),
+                  (QVariantList{QStringLiteral("螺纹钢筋"), spec, QStringLiteral("螺纹钢.png\n螺纹钢截面.png")}));
+        // the other clerk's older library saves the specification
+        otherCopy->TakeSnapshot();
+        otherCopy->Spec = QStringLiteral("HRB500E Φ16");
+        otherCopy->CheckModified();
+        ASSERT_TRUE(otherCopy->Save());
+        EXPECT_EQ(stored(), (QVariantList{QStringLiteral("螺纹钢筋"), QStringLiteral("HRB500E Φ16"),
+                                          QStringLiteral("螺纹钢.png\n螺纹钢截面.png")}));
+        // this library's copy is older than that: refused, nothing written; read again, it goes through
+        said << rename(QStringLiteral("抗震螺纹钢"));
+        EXPECT_EQ(stored()[0].toString(), QStringLiteral("螺纹钢筋"));
+        said << rename(QStringLiteral("抗震螺纹钢"));
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_FALSE(said[0].contains(QStringLiteral("失败")) || said[0].contains(QStringLiteral("修改")))
+        << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("该材料已被他人修改，请刷新后查看！"));
+    EXPECT_FALSE(said[2].contains(QStringLiteral("失败")) || said[2].contains(QStringLiteral("修改")))
+        << said[2].toStdString();
+    EXPECT_EQ(stored(), (QVariantList{QStringLiteral("抗震螺纹钢"), QStringLiteral("HRB500E Φ16"),
+                                      QStringLiteral("螺纹钢.png\n螺纹钢截面.png")}));
 }
 
 // A new site: no category and no material. 材料库's 新增 opens 材料信息 with an empty category list; "新建类别" makes

@@ -3,6 +3,7 @@
 // number reserved for the open project and given back when the dialog is cancelled, the amount "abc" refused and
 // -9 taken; a paid fee neither deleted nor lowered below what was paid, and finance's paid amount kept when it
 // is changed; finance's list of unpaid fees, read-only, handing each double-clicked fee to the payment.
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
 #include "QueryFixture.h"
@@ -133,6 +134,84 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
     app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) { second = dlg.edtRecNo->text(); });
     ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
     EXPECT_EQ(second, expected.left(expected.size() - 3) + QStringLiteral("002"));
+}
+
+// A number the clerk types over the generated one is the fee's in the number registry once saved: the generator
+// hands it to no later fee (it gives back the generated one the clerk did not take, then goes on past the typed
+// one); a number another clerk's open dialog holds is refused, and the clerk's own generated number still saves.
+TEST_P(OtherFeeProgramTest, ANumberTypedOverTheGeneratedOneIsReservedWithTheFee)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    const QString stem = QStringLiteral("QTF-") + Seed::ProPrefix + toolkit::GetServerDateStamp(&app().Db());
+    const auto number = [&stem](int serial) -> QString {
+        return stem + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
+    };
+    // the dialog filled as a clerk fills it, the number typed over when one is given, then "保存"
+    const auto fill = [this](TOtherFeeDlgForm &dlg, const QString &typed) {
+        app().AnswerProjectPicker(Seed::ProName);
+        Press(dlg.btnProNo);
+        TestProgram::TypeInto(dlg.edtFeeName, QStringLiteral("钢筋运费"));
+        TestProgram::TypeInto(dlg.cbbKind->lineEdit(), QStringLiteral("运费"));
+        TestProgram::TypeInto(dlg.edtPayee, QStringLiteral("顺达物流"));
+        app().AnswerPicker(Seed::Employee);
+        Press(dlg.btnHandled);
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("120"));
+        if (!typed.isEmpty())
+            TestProgram::TypeInto(dlg.edtRecNo, typed);
+        Press(dlg.btnOK);
+    };
+    struct TStep {
+        int offered; // the serial the dialog offers
+        int typed;   // the serial typed over it (0: none)
+    };
+    // 001 offered, 002 typed; 001 offered again and taken; then 003, past the typed 002
+    for (const TStep step : {TStep{1, 2}, TStep{1, 0}}) {
+        QString offered;
+        app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+            offered = dlg.edtRecNo->text();
+            fill(dlg, step.typed ? number(step.typed) : QString());
+        });
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+        EXPECT_EQ(offered, number(step.offered));
+        EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("保存成功！"));
+    }
+
+    // another clerk's fee dialog is open meanwhile with the next free number, pending for its program
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(app().Database().connectionString()));
+    QString held = number(1);
+    QString offered, refusal;
+    bool stayedOpen = false;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        offered = dlg.edtRecNo->text();
+        ASSERT_TRUE(shell::ReserveDocumentNumber(other, held, nullptr, true));
+        fill(dlg, held);
+        refusal = app().Messages().Last().text();
+        stayedOpen = dlg.isVisible();
+        TestProgram::TypeInto(dlg.edtRecNo, offered);
+        Press(dlg.btnOK);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(offered, number(3));
+    EXPECT_EQ(held, number(4));
+    EXPECT_EQ(refusal, QStringLiteral("费用编号重复！"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("保存成功！"));
+
+    QStringList stored;
+    for (const QVariantList &r : app().Rows(QStringLiteral("SELECT RECNO FROM tbOtherFee ORDER BY RECNO")))
+        stored << r[0].toString();
+    EXPECT_EQ(stored, (QStringList{number(1), number(2), number(3)}));
+    // every stored number is reserved for good; the other clerk's stays pending for its program
+    for (int serial = 1; serial <= 4; ++serial)
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COALESCE(OWNER,'') FROM TBRECNO WHERE RECNO=?"),
+                             QVariantList{number(serial)})
+                      .toString()
+                      .isEmpty(),
+                  serial < 4)
+            << serial;
 }
 
 // No project open: the tab still adds a fee, its project chosen in the dialog, its number without a project's

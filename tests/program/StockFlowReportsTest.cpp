@@ -7,6 +7,8 @@
 //    period and not before it; no material line twice; the subtotals and the total add up the lines;
 //  - 保管账: every card's running balance follows its lines and ends at the stock; with the period its opening
 //    line is the journal before the first day;
+//  - both close at the stock and its value after sales and their returns, and after tools lent and brought back and
+//    a depreciation;
 //  - 项目材料金额: each project's figures against its own documents summed here, the payments of a project
 //    without any stock-in kept, a project that has nothing left out;
 //  - each prints, read back from the PDF.
@@ -15,6 +17,7 @@
 #include "DB/Engine/IoTable.h"
 #include "SettlementSeed.h"
 #include "StockWalk.h"
+#include "document/GroupModules.h"
 #include "finance/PayRecTables.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/report/ReportExpression.h"
@@ -397,6 +400,81 @@ TEST_P(StockFlowReportsTest, SalesAndSalesReturnsCloseBothReportsAtTheStock)
     }
     kinds.sort();
     QStringList expected{QStringLiteral("入库"), QStringLiteral("销售退货"), QStringLiteral("销售")};
+    expected.sort();
+    EXPECT_EQ(kinds, expected);
+    EXPECT_NEAR(balance, stock, 1e-9);
+    EXPECT_NEAR(balanceValue, value, 1e-6);
+}
+
+// Tools lent out and brought back move the ledger's stock, and a depreciation moves a batch's quantity into a new
+// batch at the depreciated price: 收发存表 counts the borrow and the depreciation's move out of its batch with
+// "其他发出", the return and the move into the new batch with "其他收入", and 保管账 lists each on the card, so both
+// reports close the material at the stock and at its value. Entered as a clerk enters them: a stock-in of 10 t, 3 t
+// lent out, 2 t of them brought back, then 4 t depreciated by 0.2.
+TEST_P(StockFlowReportsTest, ToolsAndDepreciationsCloseBothReportsAtTheStock)
+{
+    TestProgram &p = app();
+    p.SetRights(programtest::ClerkRights(p));
+    const programtest::WalkModule &toolReturn = programtest::Walk(document::kToolReturn);
+    toolReturn.before(p); // the stock-in of 10 t and the borrow of 3 t
+    ASSERT_FALSE(programtest::EnterDocument(p, toolReturn, Seed::Rebar, QStringLiteral("2")).isEmpty());
+    ASSERT_FALSE(
+        programtest::EnterDocument(p, programtest::Walk(document::kDepreciation), Seed::Rebar, QStringLiteral("4"))
+            .isEmpty());
+    ASSERT_TRUE(p.LedgerConsistent());
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const QString key = LedgerKey(rebar, {}, false);
+    // by hand: 10 - 3 + 2 stays 9 through the depreciation; 5 t at the stock-in's price, 4 t at 0.8 of it
+    const double price =
+        p.Value(QStringLiteral("SELECT MAX(B.PRICE) FROM tbInLibDetail B WHERE B.RESID=?"), {rebar}).toDouble();
+    ASSERT_GT(price, 0);
+    const double stock = 10 - 3 + 2, value = 5 * price + 4 * std::round(0.8 * price * 1000) / 1000;
+    ASSERT_DOUBLE_EQ(ProjectStockQuantities(p, Tree(), false).value(key), stock);
+    ASSERT_NEAR(StockAmounts().value(rebar), value, 1e-6);
+    TReportSummaryForm *form = Open();
+    ASSERT_TRUE(form);
+
+    const TReportTable *flow = Table(Run(form, QStringLiteral("收发存表"), 1, 0), QStringLiteral("收发存表"));
+    ASSERT_TRUE(flow);
+    int row = -1;
+    for (int r = 0; r < flow->RowCount(); ++r)
+        if (Text(*flow, r, QStringLiteral("编号")) == Seed::Rebar)
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ入库数量")), 10);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ其他发出数量")), 3 + 4);
+    EXPECT_DOUBLE_EQ(Num(*flow, row, QStringLiteral("BQ其他收入数量")), 2 + 4);
+    EXPECT_NEAR(Num(*flow, row, QStringLiteral("BQ其他发出金额")), (3 + 4) * price, 1e-6);
+    const auto closing = [&](const char *what) {
+        const QString other = QString::fromUtf8(what);
+        return Kinds(*flow, row, "ZSQ", kIn, what) - Kinds(*flow, row, "ZSQ", kOut, what) +
+               Kinds(*flow, row, "BQ", kIn, what) - Kinds(*flow, row, "BQ", kOut, what) +
+               Num(*flow, row, QStringLiteral("ZSQ其他收入") + other) -
+               Num(*flow, row, QStringLiteral("ZSQ其他发出") + other) +
+               Num(*flow, row, QStringLiteral("BQ其他收入") + other) -
+               Num(*flow, row, QStringLiteral("BQ其他发出") + other);
+    };
+    EXPECT_NEAR(closing("数量"), stock, 1e-9);
+    EXPECT_NEAR(closing("金额"), value, 1e-6);
+
+    const TReportTable *cards = Table(Run(form, QStringLiteral("保管账"), 1, 0), QStringLiteral("明细"));
+    ASSERT_TRUE(cards);
+    QStringList kinds;
+    double balance = 0, balanceValue = 0;
+    for (int r = 0; r < cards->RowCount(); ++r) {
+        if (Text(*cards, r, QStringLiteral("RESID")) != rebar)
+            continue;
+        const QString date = Text(*cards, r, QStringLiteral("日期"));
+        if (date == QStringLiteral("累计")) {
+            balance = Num(*cards, r, QStringLiteral("结存数量"));
+            balanceValue = Num(*cards, r, QStringLiteral("结存金额"));
+        } else if (date != QStringLiteral("月计") && date != QStringLiteral("上期汇总")) {
+            kinds << Text(*cards, r, QStringLiteral("类型"));
+        }
+    }
+    kinds.sort();
+    QStringList expected{QStringLiteral("入库"), QStringLiteral("工具借用"), QStringLiteral("工具归还"),
+                         QStringLiteral("折旧"), QStringLiteral("折旧")};
     expected.sort();
     EXPECT_EQ(kinds, expected);
     EXPECT_NEAR(balance, stock, 1e-9);

@@ -2,8 +2,8 @@
 // -9 is an amount, "abc" none, two decimals); a new fee stored unpaid, a changed one leaving finance's paid
 // column as finance wrote it; a fee paid by payment lines neither renumbered, lowered below what was paid nor
 // deleted (a deletion of several is all or none); a failed write rolling the save or the deletion back and
-// saying so; a number another fee holds refused; and the list: fees of vanished projects left out, only
-// unpaid ones when asked, texts matched literally, whole days, newest first.
+// saying so; a number another fee holds refused, also when two clerks type it at once; and the list: fees of vanished
+// projects left out, only unpaid ones when asked, texts matched literally, whole days, newest first.
 #include "projectcost/OtherFeeStore.h"
 
 #include "DB/Engine/InstAdoOp.h"
@@ -317,6 +317,39 @@ TEST_P(OtherFeeStoreTest, AFeeTheDialogWouldRefuseIsRefusedInTheSameWords)
     const TFeeWrite written = StoreOtherFee(op, changed, &shown);
     EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), kept).toDouble(), 90);
+}
+
+// Two clerks type the same new number at once: the other clerk's save has written its fee and not ended when this
+// clerk saves; this save waits for it and is then refused ("费用编号重复！"), one fee holds the number, and the
+// number stands in the registry for good, so the generator never gives it.
+TEST_P(OtherFeeStoreTest, TwoClerksTypingOneNumberAtOnceSaveOneFee)
+{
+    if (GetParam() != Backend::PostgreSQL)
+        GTEST_SKIP() << "two saves at once: the server's locks";
+    const QString number = QStringLiteral("QTF-A20260101007");
+    TOtherFeeTable(&op).EnsureSchema();
+    testenv::OtherClerk other;
+    ASSERT_TRUE(other.Start(database.connectionString(), [&number](db::TIntfDbOp &theirs) {
+        TOtherFee fee;
+        Fill(fee, number, QStringLiteral("P2"), 70, QStringLiteral("他人运费"));
+        return StoreOtherFee(theirs, fee, nullptr).Ok;
+    })) << "the other clerk's save did not start";
+    TOtherFee mine;
+    Fill(mine, number, QStringLiteral("P1"), 90);
+    const TFeeWrite written = StoreOtherFee(op, mine, nullptr);
+    other.Join();
+    EXPECT_TRUE(other.Waited()) << "this clerk's save did not wait for the other clerk's";
+    EXPECT_TRUE(other.Committed());
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("费用编号重复！"));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=?"), {number}).toInt(), 1);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FEENAME FROM tbOtherFee WHERE RECNO=?"), {number}).toString(),
+              QStringLiteral("他人运费"));
+    EXPECT_EQ(
+        op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=? AND COALESCE(OWNER,'')=''"), {number})
+            .toInt(),
+        1);
+    EXPECT_FALSE(op.InTransaction());
 }
 
 TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)

@@ -104,87 +104,100 @@ void ExpectHelloConnects(const std::optional<QString> &reply, const TVantrelSite
 }
 
 // A server on the port that stalls: one that takes the connection and never says a word, and one that lets the SA
-// log in and then never answers the check's statement. The check gives up by its deadline and says so, so the
-// manager's only thread goes on (the bound of the wait here only keeps a regression from hanging the test run).
+// log in and then never answers a statement. The check, and the making of the application database on the first
+// answer, give up by their deadline and say so, so the manager's only thread goes on (the bound of the wait here
+// only keeps a regression from hanging the test run).
 TEST(EngineProbe, AServerThatStallsIsGivenUpAndSaidToGiveNoAnswer)
 {
+    using TCall = std::function<bool(const TEngineLogin &, QString *)>;
+    const struct {
+        const char *what;
+        TCall call;
+    } calls[] = {
+        {"the check", [](const TEngineLogin &login, QString *error) { return ProbeEngine(login, error, 1000); }},
+        {"the application database",
+         [](const TEngineLogin &login, QString *error) {
+             return EnsureDatabase(login, QStringLiteral("工地库"), error, 1000);
+         }},
+    };
     const struct {
         const char *what;
         bool logsIn;
-    } cases[] = {{"accepts and never answers", false}, {"accepts the login and stalls", true}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 4), 0);
-        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        std::atomic<bool> done{false};
-        // the stalled server: it reads what comes and, when it lets the login in, answers the start-up only
-        std::thread server([&] {
-            int peer = -1;
-            while (peer < 0 && !done) {
-                pollfd ready{listener, POLLIN, 0};
-                if (::poll(&ready, 1, 50) > 0)
-                    peer = ::accept(listener, nullptr, nullptr);
-            }
-            if (peer < 0)
-                return;
-            const auto readAll = [peer](char *into, size_t n) {
-                for (size_t got = 0; got < n;) {
-                    const ssize_t r = ::recv(peer, into + got, n - got, 0);
-                    if (r <= 0)
-                        return false;
-                    got += size_t(r);
+    } servers[] = {{"accepts and never answers", false}, {"accepts the login and stalls", true}};
+    for (const auto &call : calls)
+        for (const auto &c : servers) {
+            SCOPED_TRACE(std::string(call.what) + ", " + c.what);
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(listener, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(listener, 4), 0);
+            ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+            std::atomic<bool> done{false};
+            // the stalled server: it reads what comes and, when it lets the login in, answers the start-up only
+            std::thread server([&] {
+                int peer = -1;
+                while (peer < 0 && !done) {
+                    pollfd ready{listener, POLLIN, 0};
+                    if (::poll(&ready, 1, 50) > 0)
+                        peer = ::accept(listener, nullptr, nullptr);
                 }
-                return true;
-            };
-            // an encryption request (8 bytes) is refused with "N"; then the start-up packet
-            bool ok = c.logsIn;
-            while (ok) {
-                unsigned char head[4];
-                ok = readAll(reinterpret_cast<char *>(head), 4);
-                const uint32_t size =
-                    uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
-                std::string body(size > 4 ? size - 4 : 0, '\0');
-                ok = ok && size >= 8 && size < 10000 && readAll(body.data(), body.size());
-                if (!ok)
+                if (peer < 0)
+                    return;
+                const auto readAll = [peer](char *into, size_t n) {
+                    for (size_t got = 0; got < n;) {
+                        const ssize_t r = ::recv(peer, into + got, n - got, 0);
+                        if (r <= 0)
+                            return false;
+                        got += size_t(r);
+                    }
+                    return true;
+                };
+                // an encryption request (8 bytes) is refused with "N"; then the start-up packet
+                bool ok = c.logsIn;
+                while (ok) {
+                    unsigned char head[4];
+                    ok = readAll(reinterpret_cast<char *>(head), 4);
+                    const uint32_t size =
+                        uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+                    std::string body(size > 4 ? size - 4 : 0, '\0');
+                    ok = ok && size >= 8 && size < 10000 && readAll(body.data(), body.size());
+                    if (!ok)
+                        break;
+                    if (size == 8) {
+                        ok = ::send(peer, "N", 1, MSG_NOSIGNAL) == 1;
+                        continue;
+                    }
+                    // AuthenticationOk, then ReadyForQuery (idle): the login is in
+                    const char in[] = {'R', 0, 0, 0, 8, 0, 0, 0, 0, 'Z', 0, 0, 0, 5, 'I'};
+                    ::send(peer, in, sizeof in, MSG_NOSIGNAL);
                     break;
-                if (size == 8) {
-                    ok = ::send(peer, "N", 1, MSG_NOSIGNAL) == 1;
-                    continue;
                 }
-                // AuthenticationOk, then ReadyForQuery (idle): the login is in
-                const char in[] = {'R', 0, 0, 0, 8, 0, 0, 0, 0, 'Z', 0, 0, 0, 5, 'I'};
-                ::send(peer, in, sizeof in, MSG_NOSIGNAL);
-                break;
-            }
-            while (!done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ::close(peer);
-        });
-        // the check on a thread of its own, so that a check that never returns fails instead of hanging the run
-        auto outcome = std::make_shared<std::promise<std::pair<bool, QString>>>();
-        std::future<std::pair<bool, QString>> result = outcome->get_future();
-        const TEngineLogin login{ntohs(address.sin_port), QStringLiteral("sa"), QStringLiteral("secret")};
-        std::thread([outcome, login] {
-            QString error;
-            const bool ok = ProbeEngine(login, &error, 1000);
-            outcome->set_value({ok, error});
-        }).detach();
-        const bool returned = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-        done = true;
-        server.join();
-        ::close(listener);
-        ASSERT_TRUE(returned) << "the check waited for the stalled server";
-        const auto [ok, error] = result.get();
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(error.contains(QStringLiteral("没有回应"))) << error.toStdString();
-    }
+                while (!done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ::close(peer);
+            });
+            // the check on a thread of its own, so that a check that never returns fails instead of hanging the run
+            auto outcome = std::make_shared<std::promise<std::pair<bool, QString>>>();
+            std::future<std::pair<bool, QString>> result = outcome->get_future();
+            const TEngineLogin login{ntohs(address.sin_port), QStringLiteral("sa"), QStringLiteral("secret")};
+            std::thread([outcome, login, check = call.call] {
+                QString error;
+                const bool ok = check(login, &error);
+                outcome->set_value({ok, error});
+            }).detach();
+            const bool returned = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            done = true;
+            server.join();
+            ::close(listener);
+            ASSERT_TRUE(returned) << "the check waited for the stalled server";
+            const auto [ok, error] = result.get();
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains(QStringLiteral("没有回应"))) << error.toStdString();
+        }
 }
 
 TEST(VantrelService, EveryCommandActsWithTheRightPasswordOnlyAndTheManagerMakesItsClusterAndDatabase)
@@ -436,6 +449,11 @@ TEST(VantrelService, EveryCheckThatHasNotReachedTheServerSetsOneAndTheFirstAnswe
     client.Send(client.Request(QStringLiteral("STOP")));
     EXPECT_EQ(client.NextReply(), QStringLiteral("OK"));
     ASSERT_TRUE(WaitUntil([&] { return site.ServerPids().isEmpty(); }, 30000));
+    // a second STOP finds nothing to stop, and says so
+    client.Send(client.Request(QStringLiteral("STOP")));
+    EXPECT_EQ(client.NextReply(), QStringLiteral("OK"));
+    EXPECT_TRUE(run.notes.contains(QStringLiteral("收到STOP命令：数据库服务器未在运行，无需停止。")))
+        << run.notes.join(QStringLiteral(" | ")).toStdString();
     client.Send(client.Request(QStringLiteral("STARTUP")));
     EXPECT_EQ(client.NextReply(), QStringLiteral("OK"));
     ASSERT_TRUE(
@@ -460,6 +478,9 @@ TEST(VantrelService, StopBeforeTheFirstAnswerLeavesTheServerAloneAndStartupStart
     EXPECT_EQ(client.NextReply(), QStringLiteral("OK"));
     EXPECT_EQ(run.form->EngineState(), 1);
     EXPECT_EQ(run.ServerPid(), pid);
+    // the sender was told "OK": the log says the command came and why nothing was stopped
+    EXPECT_TRUE(run.notes.contains(QStringLiteral("收到STOP命令：数据库服务器尚未应答（正在启动或连接），未停止。")))
+        << run.notes.join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(WaitUntil([&] { return site.ServerAnswers(); }, kServerUp)) << "the server was left to come up";
 
     client.Send(client.Request(QStringLiteral("STARTUP")));

@@ -96,6 +96,28 @@ QVariant BoundValue(const QVariant &v, int kind)
     return v;
 }
 
+// Whether two bound values of a column say the same. No value (NULL) and the blank a record holds for it (an empty
+// text or byte array, 0) say the same: a record cannot tell them apart, so a save that did not touch the column
+// gives the blank back for the NULL it read.
+bool SameBoundValue(const QVariant &a, const QVariant &b)
+{
+    const auto blank = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return true;
+        switch (v.typeId()) {
+        case QMetaType::QString: return v.toString().isEmpty();
+        case QMetaType::QByteArray: return v.toByteArray().isEmpty();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: return v.toDouble() == 0;
+        default: return false;
+        }
+    };
+    if (blank(a) || blank(b))
+        return blank(a) && blank(b);
+    return a == b;
+}
+
 } // namespace
 
 struct TIoTable::Binding {
@@ -1362,12 +1384,36 @@ bool TAdoDataTable::SaveRecord(TIoObject *record)
                 throw EDatabaseError(QStringLiteral("数据库未连接。"));
             m_dataSet->Post();
         } else {
+            // the row as read or last saved: a table whose columns have writers of their own writes only what the
+            // save changed, and leaves the rest as the database holds it
+            const bool changedOnly = UpdatesChangedColumnsOnly();
+            const QVariantList read = changedOnly ? RowValues(plan, false) : QVariantList();
             m_dataSet->Edit();
             WriteRecord(*m_dataSet, record, true);
-            if (!plan.updateSql.isEmpty()) {
-                QVariantList values = RowValues(plan, false);
+            QVariantList values = RowValues(plan, false);
+            QString updateSql = plan.updateSql;
+            if (changedOnly) {
+                QStringList changed;
+                QVariantList changedValues;
+                int at = 0;
+                for (int i = 0; i < plan.columns.size(); ++i) {
+                    if (i == plan.idAt)
+                        continue;
+                    if (!SameBoundValue(read.at(at), values.at(at))) {
+                        changed << plan.columns.at(i).name;
+                        changedValues << values.at(at);
+                    }
+                    ++at;
+                }
+                values = changedValues;
+                updateSql = changed.isEmpty()
+                                ? QString()
+                                : QStringLiteral("UPDATE ") + plan.table + QStringLiteral(" SET ") +
+                                      changed.join(QStringLiteral("=?,")) + QStringLiteral("=? WHERE ID=?");
+            }
+            if (!updateSql.isEmpty()) {
                 values << record->ID;
-                const int rows = m_dbOp->ExecSQLRows(plan.updateSql, values);
+                const int rows = m_dbOp->ExecSQLRows(updateSql, values);
                 if (rows < 0)
                     throw EDatabaseError(QStringLiteral("数据库未连接。"));
                 // the row another client deleted since it was read: nothing was saved

@@ -385,6 +385,12 @@ public:
     // DELETE by ID; on success the record is freed. False (record kept) when its row is not in the dataset or
     // the statement fails.
     bool DeleteRecord(TIoObject *record) override;
+
+protected:
+    // Whether an UPDATE writes only the columns the save changed against the row as this table read (or last
+    // saved) it, leaving the others as the database holds them: a table some of whose columns have writers of
+    // their own (another client's table, a window that writes one column by ID). False: the whole row.
+    virtual bool UpdatesChangedColumnsOnly() const { return false; }
 };
 
 } // namespace senvara::db

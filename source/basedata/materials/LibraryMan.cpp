@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResUsage.h"
@@ -843,13 +844,22 @@ QString TLibraryMan::StoredDuplicate(const TResource &m, bool isNew)
     return {};
 }
 
-bool TLibraryMan::SaveMaterialChecked(TResource &m, bool isNew)
+bool TLibraryMan::SaveMaterialChecked(TResource &m, bool isNew, const TResource *asRead)
 {
     QString refusal;
     const bool saved =
         m_dbOp && RunInTransaction(*m_dbOp, [&] {
             HoldMaterialKeys();
-            refusal = StoredDuplicate(m, isNew);
+            // the stored material, locked until the save ends, is still the one the clerk changed
+            if (!isNew && asRead && m.Owner()) {
+                switch (CompareWithStored(*m.Owner(), *asRead, {QStringLiteral("PICTURE")})) {
+                case TStoredCopy::Same: break;
+                case TStoredCopy::Changed: refusal = QStringLiteral("该材料已被他人修改，请刷新后查看！"); break;
+                case TStoredCopy::Gone: refusal = QStringLiteral("该材料已被删除，请刷新后查看！"); break;
+                }
+            }
+            if (refusal.isEmpty())
+                refusal = StoredDuplicate(m, isNew);
             return !refusal.isEmpty() || m.Save(); // a refusal has written nothing: the transaction just ends
         });
     if (saved)

@@ -232,8 +232,11 @@ public:
     QString StoredDuplicate(const TResource &material, bool isNew);
     // Saves a material from the dialog in one transaction after those checks; a refusal is told and writes nothing.
     // The dialog looked at the table read when the window opened: another workstation may have stored the number
-    // or the material since.
-    bool SaveMaterialChecked(TResource &material, bool isNew);
+    // or the material since. A changed material is held against asRead, the material as the dialog was shown it:
+    // another clerk's save since, or a deletion, is refused ("该材料已被他人修改，请刷新后查看！",
+    // "该材料已被删除，请刷新后查看！"); its picture names are not compared (the picture viewer writes them by
+    // themselves, and the save writes only the columns it changed: ResourceTable.h).
+    bool SaveMaterialChecked(TResource &material, bool isNew, const TResource *asRead = nullptr);
 
     // ---- materials ----
     // Whether this library's materials are checked for use in documents.

@@ -188,6 +188,8 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
         ErrorBox(QStringLiteral("无法检查材料是否已使用！\n") + e.message());
         return false;
     }
+    // the material as the dialog was shown it: the save is held against it
+    const std::unique_ptr<TResource> asRead = m->CloneAs<TResource>();
     m->TakeSnapshot();
     const QString id = m->ID;
     m->CopyFrom(entry);
@@ -195,7 +197,7 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
     m->CheckModified();
     if (m->ObjState() == osUnchanged)
         return true;
-    if (!SaveMaterialChecked(*m, false)) {
+    if (!SaveMaterialChecked(*m, false, asRead.get())) {
         ReloadResourceTable();
         return false;
     }

@@ -112,6 +112,11 @@ public:
     // (saving a record writes its row; an empty cell is the record's default) and only the chosen ones are looked
     // up as records, which must agree.
     QList<TResource *> CategoryMaterials(const QSet<QString> &indexIds, const QString &pid);
+
+protected:
+    // A save writes what it changed only: the picture viewer writes PICTURE by itself, and another clerk's
+    // library read earlier holds columns this one never touched.
+    bool UpdatesChangedColumnsOnly() const override { return true; }
 };
 
 // The fields of material rows in a dataset, in this order: ID, PID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE,

@@ -54,14 +54,24 @@ const QString &KindText(const TTermLine &line)
 {
     static const auto texts = [] {
         std::array<std::array<QString, 2>, settlement::kStockTermCount> t;
-        const std::pair<TStockTerm, const char *> plain[] = {
-            {TStockTerm::StockIn, "入库"},     {TStockTerm::ReturnToSupplier, "退货"},
-            {TStockTerm::Issue, "出库"},       {TStockTerm::ReturnToStore, "返料"},
-            {TStockTerm::TransferIn, "调入"},  {TStockTerm::TransferOut, "调出"},
-            {TStockTerm::Loss, "损耗"},        {TStockTerm::Registration, "期初登记"},
-            {TStockTerm::Shortage, "盘亏"},    {TStockTerm::Overage, "盘盈"},
-            {TStockTerm::OtherIn, "其他收入"}, {TStockTerm::OtherOut, "其他发出"},
-            {TStockTerm::Sale, "销售"},        {TStockTerm::SalesReturn, "销售退货"}};
+        const std::pair<TStockTerm, const char *> plain[] = {{TStockTerm::StockIn, "入库"},
+                                                             {TStockTerm::ReturnToSupplier, "退货"},
+                                                             {TStockTerm::Issue, "出库"},
+                                                             {TStockTerm::ReturnToStore, "返料"},
+                                                             {TStockTerm::TransferIn, "调入"},
+                                                             {TStockTerm::TransferOut, "调出"},
+                                                             {TStockTerm::Loss, "损耗"},
+                                                             {TStockTerm::Registration, "期初登记"},
+                                                             {TStockTerm::Shortage, "盘亏"},
+                                                             {TStockTerm::Overage, "盘盈"},
+                                                             {TStockTerm::OtherIn, "其他收入"},
+                                                             {TStockTerm::OtherOut, "其他发出"},
+                                                             {TStockTerm::Sale, "销售"},
+                                                             {TStockTerm::SalesReturn, "销售退货"},
+                                                             {TStockTerm::ToolBorrow, "工具借用"},
+                                                             {TStockTerm::ToolReturn, "工具归还"},
+                                                             {TStockTerm::DepreciationOut, "折旧"},
+                                                             {TStockTerm::DepreciationIn, "折旧"}};
         for (const auto &[term, text] : plain) {
             t[size_t(term)][0] = QString::fromUtf8(text);
             t[size_t(term)][1] = t[size_t(term)][0];

@@ -9,9 +9,11 @@
 // The opening sums and the lines are the stock terms of the settlement (settlement/StockTerms.h): the same
 // lines, read as the stock ledger books them, so the last balance of a card over every date is the material's
 // stock. What comes in: opening registrations and entries, stock-in, returns to the store, transfers in once
-// booked, count surpluses, what the lease documents bring in, sales returns ("销售退货"); what goes out: returns to
-// the supplier, issues, transfers out, losses, count shortages (a count line at its average price), what the lease
-// documents take out, sales ("销售", at the purchase price the sale took out of stock). Every line is valued alike in
+// booked, count surpluses, what the lease documents bring in, sales returns ("销售退货"), tools brought back
+// ("工具归还"); what goes out: returns to the supplier, issues, transfers out, losses, count shortages (a count line
+// at its average price), what the lease documents take out, sales ("销售", at the purchase price the sale took out of
+// stock), tools lent out ("工具借用"); a depreciation's line stands twice as "折旧", out of its source batch and into
+// its new one (tools and depreciations at their batches' prices). Every line is valued alike in
 // the opening and on the card (a return to the supplier at quantity times price). A document dated at midnight of the
 // first day belongs to the period, not to the opening. A day's receipts come before its issues, then the document
 // numbers, so a balance never dips below what the stock held. The lines come as the database reads them (the report's

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace senvara::rptsum {
 
@@ -23,22 +24,22 @@ using settlement::TTermWindow;
 namespace {
 
 // Which part of a term a kind of the report is: the whole term, its bought part or its owner-supplied part; and the
-// term whose whole a kind takes besides (a kind the report's columns have no place for of its own).
+// terms whose whole a kind takes besides (kinds of movement the report's columns have no place for of their own).
 enum class TPart { Whole, Bought, Owner };
 struct TFlowKind {
     const char *name;
     TStockTerm term;
     TPart part;
-    std::optional<TStockTerm> also = std::nullopt;
+    std::vector<TStockTerm> also = {};
 };
 const TFlowKind kKinds[] = {
     {"期初", TStockTerm::Registration, TPart::Whole},
     {"入库", TStockTerm::StockIn, TPart::Bought},
     // a sale leaves the store as an issue does, a sales return comes back as a return to the store does: without
     // them the closing figure would not be the ledger's and no column would say why
-    {"出库", TStockTerm::Issue, TPart::Bought, TStockTerm::Sale},
+    {"出库", TStockTerm::Issue, TPart::Bought, {TStockTerm::Sale}},
     {"退货", TStockTerm::ReturnToSupplier, TPart::Bought},
-    {"返料", TStockTerm::ReturnToStore, TPart::Bought, TStockTerm::SalesReturn},
+    {"返料", TStockTerm::ReturnToStore, TPart::Bought, {TStockTerm::SalesReturn}},
     {"调入", TStockTerm::TransferIn, TPart::Whole},
     {"调出", TStockTerm::TransferOut, TPart::Whole},
     {"损耗", TStockTerm::Loss, TPart::Whole},
@@ -48,9 +49,11 @@ const TFlowKind kKinds[] = {
     {"甲供出库", TStockTerm::Issue, TPart::Owner},
     {"甲供退货", TStockTerm::ReturnToSupplier, TPart::Owner},
     {"甲供返料", TStockTerm::ReturnToStore, TPart::Owner},
-    // what the lease documents bring in and take out
-    {"其他收入", TStockTerm::OtherIn, TPart::Whole},
-    {"其他发出", TStockTerm::OtherOut, TPart::Whole},
+    // what the lease documents bring in and take out, with the tools brought back and lent out, and a depreciation's
+    // two moves (the quantity into its new batch at the depreciated value, out of its source batch at the value it
+    // had)
+    {"其他收入", TStockTerm::OtherIn, TPart::Whole, {TStockTerm::ToolReturn, TStockTerm::DepreciationIn}},
+    {"其他发出", TStockTerm::OtherOut, TPart::Whole, {TStockTerm::ToolBorrow, TStockTerm::DepreciationOut}},
 };
 constexpr int kKindCount = int(std::size(kKinds));
 
@@ -144,8 +147,8 @@ TTermSum StockFlowSum(const TTermSums &sums, const QString &resId, int kind, TTe
         sum.Qty -= owner.Qty;
         sum.Amount -= owner.Amount;
     }
-    if (k.also) {
-        const TTermSum also = sums.Get(resId, *k.also, window);
+    for (const TStockTerm term : k.also) {
+        const TTermSum also = sums.Get(resId, term, window);
         sum.Qty += also.Qty;
         sum.Amount += also.Amount;
         sum.Any = sum.Any || also.Any;

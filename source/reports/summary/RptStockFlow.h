@@ -2,7 +2,8 @@
 // The receive-issue-balance report ("收发存表", and its compact twins "收发存表(简表)" and "月结报表"): for every
 // material with a line of its documents in the chosen project and the projects below it up to the end of the period
 // (a count line that found what the book held is none: a material only counted so is not listed), the quantity and
-// amount of sixteen kinds of movement (the last two what the lease documents bring in and take out), each up to the
+// amount of sixteen kinds of movement (the last two what the lease documents, the tools and the depreciations bring in
+// and take out), each up to the
 // start of the period ("ZSQ") and within it ("BQ"), in lines grouped by material category with a subtotal line per
 // group and a total line.
 //
@@ -13,8 +14,10 @@
 // stock is the registrations and the opening entries, a transfer in counts once it is booked (confirmed, or
 // refused: the sender's lines come back), every approval state counts, a return to the supplier is valued at what
 // left the stock (quantity times price, as every stock figure values it), a sale counts with the issues ("出库")
-// and a sales return with the returns to the store ("返料"), both at the purchase price the sale moved, so opening +
-// what came in - what went out is the stock at the end of the period.
+// and a sales return with the returns to the store ("返料"), both at the purchase price the sale moved; a tool lent
+// out counts in "其他发出" and one brought back in "其他收入", and a depreciation's line in both (out of its source
+// batch, into its new one), each at its batch's price; so opening + what came in - what went out is the stock at the
+// end of the period, in quantity and in value.
 //
 // Grouping: the category tree (tbResIndex, in its SEQ order) walked from its top; "分类级次" (TypeLevel) n makes the
 // categories of depth n the groups (deeper ones report under them, the materials of shallower ones are left out),
