@@ -19,6 +19,7 @@
 #include "toolkit/GridSetup.h"
 
 #include <QDate>
+#include <limits>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -106,6 +107,18 @@ QList<int> TDocModuleMan::SplitCopiedColumns() const
     return columns;
 }
 
+QList<int> TDocModuleMan::LineOwnColumns() const
+{
+    const TDocLineColumns &c = LineColumns();
+    QList<int> columns;
+    for (int column : {c.Brand, c.Discount, c.Remark, c.Location, c.UseDate})
+        if (column >= 0)
+            columns << column;
+    if (c.BatchPrice >= 0 && c.Price >= 0)
+        columns << c.Price;
+    return columns;
+}
+
 void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
 {
     TdxTreeList *grid = m_lineGrid;
@@ -126,8 +139,19 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
     const double need = qty - kept;
     if (resId.isEmpty() || RoundValue(5, need) <= 0)
         return;
+    // A batch stands on one line of the document: a batch another line of the material already takes is not offered,
+    // also where this line names it (the batch a pick put on it) (what it holds beyond that line's quantity is the
+    // save's to give, to that line when the two are one)
+    materials::TBatchInfoRecArray taken;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *other = grid->item(i);
+        const QString otherBatch = LineCellText(other, c.BatchNo).trimmed();
+        if (other != node && !otherBatch.isEmpty() && LineCellText(other, c.ResID).trimmed() == resId)
+            taken.append({resId, otherBatch, LineCellText(other, c.LibNo).trimmed(),
+                          std::numeric_limits<double>::infinity(), 0});
+    }
     materials::TBatchInfoRecArray shares;
-    if (!m_picker->AllocateBatches(resId, ProjectNo(), batchNo, need, shares) || shares.isEmpty()) {
+    if (!m_picker->AllocateBatches(resId, ProjectNo(), batchNo, need, taken, shares) || shares.isEmpty()) {
         HintBox(BatchShortageText());
         return;
     }
@@ -148,12 +172,16 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
             BatchPriceTaken(row, true);
     };
     // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
-    // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
+    // the first share itself. Every other share becomes a line after it (the line's own fields copied: the lines
+    // are one but for their batches), so the lines add up to the quantity.
     bool rowTaken = kept > 0;
     if (kept > 0)
         SetLineCell(node, c.Qty, kept);
     TdxTreeListNode *last = node;
-    const QList<int> copied = SplitCopiedColumns();
+    QList<int> copied = SplitCopiedColumns();
+    for (int column : LineOwnColumns())
+        if (!copied.contains(column))
+            copied << column;
     for (const materials::TBatchInfoRec &share : shares) {
         if (kept > 0 && share.BatchNo == batchNo && share.LibNo == libNo) {
             write(node, share, kept + share.Quantity);

@@ -294,6 +294,12 @@ public:
     virtual QString BatchShortageText() const;
     // The columns a line split off another copies from it: the material, its brand, the discount.
     virtual QList<int> SplitCopiedColumns() const;
+    // The columns of a line's own that its batch never sets: its brand, discount, remark, place and date of use, and
+    // its price where the batch's price has a column of its own (TDocLineColumns::BatchPrice). A batch stands on one
+    // line of a document: the save's split and the spread of a typed quantity give a share to another line of its
+    // batch only when the two agree on these (a line priced at its batch on the price too), else they pass that
+    // batch over; a line they add copies them.
+    virtual QList<int> LineOwnColumns() const;
     // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
     // that is not in the library): by default a line marked "1" (its batch or stock cannot cover it) is red.
     virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style);
@@ -382,6 +388,9 @@ public:
     // "2594" and a payment line naming one of the document's numbers (PaidNumbers): "此单已参与付款，不允许修改或
     // 删除！".
     TDocResult PaidGuard(const db::TIoObject *header);
+    // What keeps a paid document from being deleted, asked before "确定删除？" and again by the deletion: PaidGuard,
+    // and a payment in approval or approved that names it (for every user).
+    TDocResult PaidDeleteGuard(const db::TIoObject *header);
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).
     bool IsPaid(const QString &docNo);
@@ -558,6 +567,8 @@ protected:
 
     // The message of a state change that found the stored document changed by another client.
     static QString StaleStateMessage() { return QStringLiteral("单据已被他人修改，请刷新后查看！"); }
+    // The message of a command on a document another client deleted since it was shown.
+    static QString GoneDocumentMessage() { return QStringLiteral("单据已被删除，请刷新后再试！"); }
     // Inside the caller's transaction: locks the stored header row and reads it again into a table of its own
     // (nullptr, and nothing locked, when the row is gone).
     std::unique_ptr<db::TIoDataTable> LockStoredHeader(const QString &id);

@@ -155,7 +155,8 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
     ledger::TSplitRequest request;
     request.ProNo = ProjectNo();
     request.Grid = grid;
-    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID, c.BatchPrice};
+    request.Columns = {c.ResID,  c.LibNo, c.Qty,    c.BatchNo,    c.Price,
+                       c.Amount, c.State, c.LineID, c.BatchPrice, LineOwnColumns()};
     request.Skip = BatchSplitSkip();
     request.Places = QuantityPlaces();
     // what a stored line holds posted counts only while it keeps its stored depot and batch
@@ -175,8 +176,8 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
     settle();
     if (check == ledger::TBatchCheck::Covered)
         return TDocResult::Ok();
-    // lines that name no batch (typed without one, imported) are not short of their batch: while the project's
-    // batches cover them they take theirs from the split without a question
+    // lines that name no batch (typed without one, imported) are not short of their batch: while the batches the
+    // split may give them cover them, they take theirs without a question
     if (check != ledger::TBatchCheck::Unbatched) {
         if (!answers.Answered(question::kSplitBatches))
             return TDocResult::Ask(
@@ -185,12 +186,26 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
         if (!answers.Yes(question::kSplitBatches))
             return TDocResult::Refuse();
     }
-    const ledger::TBatchCheck split = ledger::CheckBatches(*DbOp(), request, true);
+    QList<ledger::TSplitConflict> conflicts;
+    const ledger::TBatchCheck split = ledger::CheckBatches(*DbOp(), request, true, &conflicts);
     settle();
     NumberRows(c.Seq, grid);
-    if (split == ledger::TBatchCheck::SplitShort)
+    if (split != ledger::TBatchCheck::SplitShort)
+        return TDocResult::Ok();
+    if (conflicts.isEmpty())
         return TDocResult::Refuse(QStringLiteral("标记为红色的材料库存不够"));
-    return TDocResult::Ok();
+    // the stock is there, but on a batch that another line takes, and the two lines differ: a batch is one line
+    const ledger::TSplitConflict &first = conflicts.first();
+    grid->clearSelection();
+    first.Row->setSelected(true);
+    first.Taker->setSelected(true);
+    grid->makeNodeVisible(first.Row);
+    return TDocResult::Refuse(
+        QStringLiteral("第%1行的材料%2只能再从批次%3取用，该批次已在第%4行，两行的单价、使用部位、备注等不同，"
+                       "同一批次只能有一行，请手动调整")
+            .arg(first.Row->index() + 1)
+            .arg(Cell(first.Row, c.ResNo), first.BatchNo)
+            .arg(first.Taker->index() + 1));
 }
 
 // ---- the save ------------------------------------------------------------------------------------------------------
@@ -309,9 +324,10 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
                     return TDocResult::Refuse(field.message);
         if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
             return r;
-        if (BatchesFromOwnRules())
-            if (const TDocResult r = CheckLines(true); !r.IsDone())
-                return r;
+        // the lines as the module's rules left them (a return split over the issued batches) name their batches
+        // and are one per batch still
+        if (const TDocResult r = BatchesFromOwnRules() ? CheckLines(true) : CheckDuplicates(); !r.IsDone())
+            return r;
         // 5. the transaction
         m_staleCopy = false;
         const TDocResult r = RunSave(header, mode, answers, openedStamp);
@@ -522,17 +538,23 @@ QString TDocModuleMan::TakenStockText(const QList<TBatchShortage> &taken, const 
 {
     const QString command = saving ? QStringLiteral("保存") : QStringLiteral("删除");
     QStringList rows;
+    bool anyTaker = false;
     for (const TBatchShortage &b : taken) {
         const materials::TResource *m = Workspace().FindMaterial(b.ResID);
         QStringList takers;
         for (const TBatchTaker &t : DocumentsTakingBatch(*DbOp(), proNos, b))
             takers << t.Caption + QLatin1Char(' ') + t.DocNo;
-        rows << QStringLiteral("%1 %2 仓库%3 批次%4：%5，取用单据：%6")
-                    .arg(m ? m->ResNo : b.ResID, m ? m->Name : QString(), b.LibNo, b.BatchNo,
-                         QString::number(b.Quantity, 'f', QuantityPlaces()),
-                         takers.isEmpty() ? QStringLiteral("无") : takers.join(QStringLiteral("、")));
+        // a batch no document takes from (its stock lowered otherwise) names none
+        QString row = QStringLiteral("%1 %2 仓库%3 批次%4：%5")
+                          .arg(m ? m->ResNo : b.ResID, m ? m->Name : QString(), b.LibNo, b.BatchNo,
+                               QString::number(b.Quantity, 'f', QuantityPlaces()));
+        if (!takers.isEmpty())
+            row += QStringLiteral("，取用单据：") + takers.join(QStringLiteral("、"));
+        anyTaker = anyTaker || !takers.isEmpty();
+        rows << row;
     }
-    return command + QStringLiteral("后以下批次的库存将小于0，其材料已被其他单据取用，不允许") + command +
+    return command + QStringLiteral("后以下批次的库存将小于0，") +
+           (anyTaker ? QStringLiteral("其材料已被其他单据取用，") : QString()) + QStringLiteral("不允许") + command +
            QStringLiteral("：\r\n") + rows.join(QStringLiteral("\r\n"));
 }
 

@@ -83,7 +83,7 @@ TDocResult TDocModuleMan::StaleCopyRefusal(const TIoObject *header)
                                QStringLiteral(" FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
                            {header->ID});
     if (!stored.isValid() || stored.isNull())
-        return TDocResult::Refuse(QStringLiteral("单据已被删除，请刷新后再试！"));
+        return TDocResult::Refuse(GoneDocumentMessage());
     if (const TDocResult frozen = FrozenGuard(stored.toInt(), false); !frozen.IsDone())
         return frozen;
     return TDocResult::Refuse(StaleStateMessage());
@@ -270,7 +270,7 @@ bool TDocModuleMan::DeleteDocument()
     if (!DbOp() || !FocusedHeader() || !HeaderTable() || !LineTable())
         return false;
     // a paid document is refused before the question; a payment entered while it is open is seen by the deletion
-    if (const TDocResult r = PaidGuard(FocusedHeader()); !r.IsDone()) {
+    if (const TDocResult r = PaidDeleteGuard(FocusedHeader()); !r.IsDone()) {
         HintBox(r.text);
         return false;
     }
@@ -290,13 +290,10 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
     try {
         if (const TDocResult r = FrozenGuard(AuditStatusOf(header), true); !r.IsDone())
             return r;
-        if (const TDocResult r = PaidGuard(header); !r.IsDone())
+        if (const TDocResult r = PaidDeleteGuard(header); !r.IsDone())
             return r;
         if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
             return r;
-        // a payment in approval or approved keeps the document: refused before anything is asked
-        if (!shell::ApprovedPaymentNaming(*DbOp(), PaidNumbers(header), PaidKinds(header)).isEmpty())
-            return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
         if (const TDocResult r = PaidAmountQuestion(header, answers); !r.IsDone())
             return r;
     } catch (const EAbort &) {
@@ -308,6 +305,9 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
         ResyncTablesAfterFailure();
         if (r.text == StaleStateMessage())
             ReloadHeader(header);
+        // a document another clerk deleted is not listed any more
+        if (r.text == GoneDocumentMessage())
+            RemoveDeletedRow(node);
         return r;
     }
     RemoveDeletedRow(node);
@@ -342,7 +342,9 @@ std::unique_ptr<TIoDataTable> TDocModuleMan::LockDeletableHeader(const TIoObject
     // the stored document decides, not the list's copy: it is locked and read again
     std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
     TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
-    if (!stored || AuditStatusOf(stored) != AuditStatusOf(header) ||
+    if (!stored)
+        StopCommand(TDocResult::Refuse(GoneDocumentMessage()));
+    if (AuditStatusOf(stored) != AuditStatusOf(header) ||
         ChangeStampText(stored->Value(kLastDate)) != ChangeStampText(header->Value(kLastDate)))
         StopCommand(TDocResult::Refuse(StaleStateMessage()));
     if (const TDocResult frozen = FrozenGuard(AuditStatusOf(stored), true); !frozen.IsDone())
@@ -766,6 +768,16 @@ TDocResult TDocModuleMan::PaidGuard(const TIoObject *header)
     for (const QString &number : PaidNumbers(header))
         if (IsPaid(number))
             return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return TDocResult::Ok();
+}
+
+TDocResult TDocModuleMan::PaidDeleteGuard(const TIoObject *header)
+{
+    if (const TDocResult r = PaidGuard(header); !r.IsDone())
+        return r;
+    // a payment in approval or approved keeps the document, whoever asks
+    if (header && !shell::ApprovedPaymentNaming(*DbOp(), PaidNumbers(header), PaidKinds(header)).isEmpty())
+        return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
     return TDocResult::Ok();
 }
 

@@ -117,6 +117,17 @@ TBatchInfoRecArray AllocateOldestFirst(TIntfDbOp &db, const QString &proNo, cons
 
 namespace {
 
+// Two cells that hold the same: the same number, else the same text.
+bool SameCell(const QVariant &a, const QVariant &b)
+{
+    const QString ta = a.toString().trimmed(), tb = b.toString().trimmed();
+    if (ta == tb)
+        return true;
+    bool okA = false, okB = false;
+    const double na = ta.toDouble(&okA), nb = tb.toDouble(&okB);
+    return okA && okB && std::abs(na - nb) <= 1e-9 * std::max({1.0, std::abs(na), std::abs(nb)});
+}
+
 class TSplitter {
 public:
     TSplitter(const TSplitRequest &r, QList<TBatchRow> batches) : m_r(r), m_c(r.Columns), m_batches(std::move(batches))
@@ -161,6 +172,13 @@ public:
                 continue;
             row->setText(m_c.State, QStringLiteral("0"));
             TBatchRow *b = Find(row);
+            if (*need <= 0) {
+                // a lowered stored row gives stock back to its batch: never short, whatever the batch holds now, and
+                // what it gives back is there for the rows after it
+                if (b)
+                    b->Quantity = Round(b->Quantity - *need);
+                continue;
+            }
             if (b && m_c.BatchPrice >= 0)
                 row->setValue(m_c.BatchPrice, b->Price); // what the row holds of its own batch costs its price
             if (b && b->Quantity >= *need) {
@@ -173,23 +191,42 @@ public:
         return m_short.isEmpty();
     }
 
-    // Whether the short rows are short only because they name no batch and what the project's batches of their
-    // materials hold (less what the covered rows take) covers them: the split then gives them their batches.
+    // Whether the short rows are short only because they name no batch, and the split will cover each of them from
+    // batches it may give them (a batch a differing row stands on is not one): the split then gives them their
+    // batches, spread where one batch does not hold a row's need, with no question.
     bool OnlyUnbatched() const
     {
-        QHash<QString, double> need;
+        QHash<QString, TdxTreeListNode *> on; // the row on a batch, as the split finds it
+        for (int i = 0; i < m_r.Grid->count(); ++i)
+            if (TdxTreeListNode *n = m_r.Grid->item(i); !n->text(m_c.BatchNo).isEmpty() && !on.contains(KeyOf(n)))
+                on.insert(KeyOf(n), n);
+        QList<double> left;
+        for (const TBatchRow &b : m_batches)
+            left << b.Quantity;
         for (TdxTreeListNode *row : m_short) {
             if (!row->text(m_c.BatchNo).isEmpty())
                 return false;
-            need[row->text(m_c.ResID)] += Need(row).value_or(0);
-        }
-        QHash<QString, double> left;
-        for (const TBatchRow &b : m_batches)
-            if (b.Quantity > 0)
-                left[b.ResID] += b.Quantity;
-        for (auto it = need.cbegin(); it != need.cend(); ++it)
-            if (Round(it.value() - left.value(it.key())) > 0)
+            double need = Need(row).value_or(0);
+            for (const bool anyDepot : {false, true})
+                for (const qsizetype at : m_batchesOf.value(row->text(m_c.ResID))) {
+                    const TBatchRow &b = m_batches[at];
+                    if (need <= 0)
+                        break;
+                    if (left[at] <= 0 || (!anyDepot && b.LibNo != row->text(m_c.LibNo)))
+                        continue;
+                    const QString key = Key(b.ResID, b.LibNo, b.BatchNo);
+                    TdxTreeListNode *taker = on.value(key);
+                    if (taker && !SameLine(taker, row, b.Price))
+                        continue; // passed over by the split as well
+                    const double share = std::min(need, left[at]);
+                    left[at] = Round(left[at] - share);
+                    need = Round(need - share);
+                    if (!taker)
+                        on.insert(key, row);
+                }
+            if (need > 0)
                 return false;
+        }
         return true;
     }
 
@@ -209,7 +246,13 @@ public:
         for (int i = 0; i < m_r.Grid->count(); ++i)
             if (TdxTreeListNode *n = m_r.Grid->item(i); !pending.contains(n))
                 Register(n);
+        // the batches the rows waiting for their split name: they keep what is left of them
+        for (TdxTreeListNode *row : std::as_const(m_short))
+            if (!row->text(m_c.BatchNo).isEmpty() && !m_pendingOn.contains(KeyOf(row)))
+                m_pendingOn.insert(KeyOf(row), row);
         for (TdxTreeListNode *row : std::as_const(m_short)) {
+            if (m_pendingOn.value(KeyOf(row)) == row)
+                m_pendingOn.remove(KeyOf(row));
             Register(row);
             std::optional<double> needOpt = Need(row);
             row->setText(m_c.State, QStringLiteral("0"));
@@ -241,6 +284,7 @@ public:
             const QString resId = row->text(m_c.ResID);
             const QString libNo = row->text(m_c.LibNo);
             const QList<qsizetype> &ofMaterial = m_batchesOf[resId];
+            QString passedOver; // a batch with stock that a row which differs takes
             const auto take = [&](bool anyDepot) {
                 for (const qsizetype at : ofMaterial) {
                     TBatchRow &b = m_batches[at];
@@ -248,11 +292,21 @@ public:
                         break;
                     if (b.ResID != resId || b.Quantity <= 0 || (!anyDepot && b.LibNo != libNo))
                         continue;
+                    TdxTreeListNode *same = RowOfBatch(b, row);
+                    TdxTreeListNode *waiting = m_pendingOn.value(Key(b.ResID, b.LibNo, b.BatchNo));
+                    if (waiting == row)
+                        waiting = nullptr;
+                    if ((same && !SameLine(same, row, b.Price)) || (waiting && !SameLine(waiting, row, b.Price))) {
+                        // the batch stands on a line that differs: it cannot take a second line
+                        if (passedOver.isEmpty())
+                            passedOver = Key(b.ResID, b.LibNo, b.BatchNo);
+                        continue;
+                    }
                     const double share = std::min(need, b.Quantity);
                     b.Quantity = Round(b.Quantity - share);
                     need = Round(need - share);
-                    if (TdxTreeListNode *same = RowOfBatch(b, row)) {
-                        // a row that already takes the batch gets the share: no second line of one batch
+                    if (same) {
+                        // the line that already takes the batch gets the share: no second line of one batch
                         SetQuantity(same, same->number(m_c.Quantity) + share);
                     } else if (row->text(m_c.BatchNo).isEmpty()) {
                         // the row itself while it has no batch
@@ -267,6 +321,7 @@ public:
             };
             take(false);
             take(true);
+            TdxTreeListNode *red = nullptr;
             if (row->text(m_c.BatchNo).isEmpty()) {
                 // the row took no batch itself: what is left of its need stays on it, red; nothing left: its
                 // quantity went to rows of those batches and the row goes
@@ -274,20 +329,37 @@ public:
                     covered = false;
                     SetQuantity(row, stored + need);
                     row->setText(m_c.State, QStringLiteral("1"));
+                    red = row;
                 } else {
                     Unregister(row);
                     m_r.Grid->deleteNode(row);
                 }
             } else if (need > 0) {
                 covered = false;
-                TdxTreeListNode *rest = CopyBefore(row);
-                rest->setText(m_c.BatchNo, QString());
-                SetQuantity(rest, need);
-                rest->setText(m_c.State, QStringLiteral("1"));
+                red = CopyBefore(row);
+                red->setText(m_c.BatchNo, QString());
+                SetQuantity(red, need);
+                red->setText(m_c.State, QStringLiteral("1"));
             }
+            if (red && !passedOver.isEmpty())
+                m_passedOver << qMakePair(red, passedOver);
         }
         MergeSameBatches();
         return covered;
+    }
+
+    // The red rows a batch with stock was passed over for, with the row on that batch.
+    QList<TSplitConflict> Conflicts() const
+    {
+        QList<TSplitConflict> out;
+        for (const auto &[row, key] : m_passedOver)
+            for (int i = 0; i < m_r.Grid->count(); ++i)
+                if (TdxTreeListNode *n = m_r.Grid->item(i);
+                    n != row && !n->text(m_c.BatchNo).isEmpty() && KeyOf(n) == key) {
+                    out << TSplitConflict{row, n, n->text(m_c.BatchNo)};
+                    break;
+                }
+        return out;
     }
 
 private:
@@ -298,6 +370,16 @@ private:
     QString KeyOf(TdxTreeListNode *row) const
     {
         return Key(row->text(m_c.ResID), row->text(m_c.LibNo), row->text(m_c.BatchNo));
+    }
+
+    // Whether a row of the batch and a row that would take it at price are one line: they agree on every field of
+    // their own, and a line priced at its batch on the price.
+    bool SameLine(TdxTreeListNode *onBatch, TdxTreeListNode *row, double price) const
+    {
+        for (int column : m_c.LineFields)
+            if (column >= 0 && !SameCell(onBatch->value(column), row->value(column)))
+                return false;
+        return m_c.BatchPrice >= 0 || m_c.Price < 0 || SameCell(onBatch->value(m_c.Price), price);
     }
 
     // A row on its batch is found by it (the first one registered keeps the batch).
@@ -318,7 +400,8 @@ private:
     }
 
     // Rows the split left on one batch (a row that waited for its own split while an earlier one took a share of
-    // its batch) become one: the stored row keeps it, else the first; their quantities add up.
+    // its batch) become one: the stored row keeps it, else the first; their quantities add up. Only rows that are
+    // one line (SameLine) come together.
     void MergeSameBatches()
     {
         QHash<QString, TdxTreeListNode *> first;
@@ -333,6 +416,8 @@ private:
                 first.insert(key, row);
                 continue;
             }
+            if (!SameLine(kept, row, m_c.Price >= 0 ? row->number(m_c.Price) : 0))
+                continue;
             TdxTreeListNode *other = row;
             if (IsStored(row) && !IsStored(kept)) {
                 std::swap(kept, other);
@@ -396,16 +481,20 @@ private:
     const TSplitRequest &m_r;
     const TSplitColumns &m_c;
     QList<TBatchRow> m_batches;
-    QHash<QString, qsizetype> m_batchAt;          // a batch by material, depot and number
-    QHash<QString, QList<qsizetype>> m_batchesOf; // the batches of a material, in batch order
-    QHash<QString, TdxTreeListNode *> m_rowOn;    // the row that takes a batch
+    QHash<QString, qsizetype> m_batchAt;           // a batch by material, depot and number
+    QHash<QString, QList<qsizetype>> m_batchesOf;  // the batches of a material, in batch order
+    QHash<QString, TdxTreeListNode *> m_rowOn;     // the row that takes a batch
+    QHash<QString, TdxTreeListNode *> m_pendingOn; // the row waiting for its split that names a batch
     QList<TdxTreeListNode *> m_short;
+    QList<QPair<TdxTreeListNode *, QString>> m_passedOver; // a red row and the batch passed over for it
 };
 
 } // namespace
 
-TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split)
+TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split, QList<TSplitConflict> *conflicts)
 {
+    if (conflicts)
+        conflicts->clear();
     TdxTreeList *grid = request.Grid;
     if (!grid || grid->count() == 0)
         return TBatchCheck::Covered;
@@ -426,6 +515,8 @@ TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split
         return TBatchCheck::Unbatched;
     }
     const bool all = splitter.Split();
+    if (conflicts)
+        *conflicts = splitter.Conflicts();
     grid->refresh();
     return all ? TBatchCheck::Split : TBatchCheck::SplitShort;
 }

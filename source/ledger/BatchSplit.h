@@ -65,11 +65,16 @@ struct TSplitColumns {
     // batches), else this column and the row's price stays (a sale keeps its selling price on every share); with
     // a column, a checked row that names a batch gets its price there too.
     int BatchPrice = -1;
+    // The columns of a line's own that its batch never sets (brand, discount, remark, place of use; the price where
+    // the batch's price has a column of its own): a batch stands on one line of the document, so a share goes into
+    // another line of its batch only when the two agree on these (and, where a line is priced at its batch, on the
+    // price), and a batch that a line which differs already takes is passed over.
+    QList<int> LineFields;
 };
 
 // Which stored lines the check passes over: the issue, transfer-out and sale forms skip a stored line whose
 // quantity did not grow; the return, owner-supplied return and issue, and loss forms only one whose quantity
-// did not change.
+// did not change (a lowered one gives stock back to its batch and is never short).
 enum class TSplitSkip { NotGrown, Unchanged };
 
 struct TSplitRequest {
@@ -86,21 +91,34 @@ struct TSplitRequest {
 
 // What the batch check of a document's lines found.
 enum class TBatchCheck {
-    Covered,   // every row's need is covered by its own batch
-    Short,     // rows are short: marked "1" (red), nothing else changed
-    Unbatched, // rows name no batch, and the project's batches cover them: nothing marked, nothing changed
+    Covered, // every row's need is covered by its own batch
+    Short,   // rows are short: marked "1" (red), nothing else changed
+    // the short rows name no batch, and the batches the split may give them cover them (a batch a differing row
+    // stands on is not one): nothing marked, nothing changed
+    Unbatched,
     Split,     // short rows were split over other batches and every need is covered now
     SplitShort // split, but a need no batch covers stays in a red row ("标记为红色的材料库存不够")
+};
+
+// A short row the split left short although a batch had its stock: that batch stands on another row that differs
+// from it (TSplitColumns::LineFields), and a batch is never on two rows.
+struct TSplitConflict {
+    platform::TdxTreeListNode *Row = nullptr;   // the row left short (red)
+    platform::TdxTreeListNode *Taker = nullptr; // the row on the batch
+    QString BatchNo;
 };
 
 // The check before a save: every row's need (its quantity, less the stored quantity of a stored row) must be
 // covered by its own batch, later rows of a batch seeing what earlier rows left; short rows are marked "1".
 // With split, each short row is then spread over the project's batches of its material (its own batch, then
 // others of its depot, then any depot, each in batch order): a share goes to the row itself while it has no
-// batch, to a row of the document that already takes that batch (the two are never duplicated), else to a
-// new row placed before it; a need left over stays in a red row. Every batch ends on one row: rows the split left
-// on one batch are merged (the stored row keeps it), so what it gives passes the save's duplicate check. The check
-// and the split grow with the rows and batches, not with their product. A batch query that cannot run raises.
-TBatchCheck CheckBatches(db::TIntfDbOp &db, const TSplitRequest &request, bool split);
+// batch, to a row of the document that already takes that batch when the two agree on every field of their own
+// (LineFields: the one line of that batch), else to a new row placed before it; a batch that a row which differs
+// takes is passed over (conflicts names the rows left short only for that). A need left over stays in a red row.
+// Every batch ends on one row: rows the split left on one batch are merged (the stored row keeps it), so what it
+// gives passes the save's duplicate check and no line's price, place or remark changes. The check and the split grow
+// with the rows and batches, not with their product. A batch query that cannot run raises.
+TBatchCheck CheckBatches(db::TIntfDbOp &db, const TSplitRequest &request, bool split,
+                         QList<TSplitConflict> *conflicts = nullptr);
 
 } // namespace senvara::ledger

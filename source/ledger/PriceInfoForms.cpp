@@ -330,13 +330,19 @@ bool TBatchStockPriceInfoForm::ShowMaterial(const QString &resId, const QString 
 }
 
 bool TBatchStockPriceInfoForm::AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo,
-                                               double quantity, materials::TBatchInfoRecArray &batches)
+                                               double quantity, const materials::TBatchInfoRecArray &taken,
+                                               materials::TBatchInfoRecArray &batches)
 {
     batches.clear();
     if (!m_man.DbOp() || resId.trimmed().isEmpty() || proNo.trimmed().isEmpty())
         return false;
-    const auto shares = SplitByBatchOrder(LoadProjectBatches(*m_man.DbOp(), proNo.trimmed(), {resId.trimmed()}),
-                                          resId.trimmed(), batchNo, quantity);
+    QList<TBatchRow> stock = LoadProjectBatches(*m_man.DbOp(), proNo.trimmed(), {resId.trimmed()});
+    // what the document's other lines take is not there for this quantity
+    for (const materials::TBatchInfoRec &t : taken)
+        for (TBatchRow &b : stock)
+            if (b.ResID == t.ResID.trimmed() && b.LibNo == t.LibNo.trimmed() && b.BatchNo == t.BatchNo.trimmed())
+                b.Quantity = std::isinf(t.Quantity) ? 0 : b.Quantity - t.Quantity;
+    const auto shares = SplitByBatchOrder(stock, resId.trimmed(), batchNo, quantity);
     if (!shares)
         return false;
     batches = *shares;

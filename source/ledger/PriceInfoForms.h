@@ -96,9 +96,10 @@ public:
     TReference Reference() override { return m_reference; }
     void SetOnInLibPicked(materials::TInLibPricePicked callback) override { m_onPicked = std::move(callback); }
     // The shares of the quantity over the material's batches in the project, the named batch first, then the
-    // others oldest first (the stored batches decide, not the pane's sorting).
+    // others oldest first (the stored batches decide, not the pane's sorting), each batch holding what taken leaves
+    // of it.
     bool AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo, double quantity,
-                         materials::TBatchInfoRecArray &batches) override;
+                         const materials::TBatchInfoRecArray &taken, materials::TBatchInfoRecArray &batches) override;
 
     // "同步批次时间": shown only with the maintenance marker to a user holding "CS-01"; asks first.
     void SyncBatchDatesClick();

@@ -387,6 +387,39 @@ TEST_P(FrozenAndChanged, ASaveOverAnotherClerksDeletionApprovalOrChangeSaysWhich
     }
 }
 
+// 删除单据 of a document another clerk deleted since this clerk's list showed it: the clerk is told so in the
+// system's words ("单据已被删除，请刷新后再试！"), and its row leaves the list; the other documents stay.
+TEST_P(FrozenAndChanged, DeletingADocumentAnotherClerkDeletedTakesItsRowOffTheList)
+{
+    testenv::TestProgram &p = app();
+    const QString kept = TwoLines(TDocModule::StockIn);
+    const QString deleted = TwoLines(TDocModule::StockIn);
+    ASSERT_FALSE(kept.isEmpty() || deleted.isEmpty());
+    TDocModuleForm *form = Form(TDocModule::StockIn);
+    ASSERT_TRUE(Show(TDocModule::StockIn, deleted));
+    const auto listed = [&](const QString &no) {
+        platform::TdxTreeList *list = form->DocumentGrid();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text(1) == no)
+                return true;
+        return false;
+    };
+    OtherClerk a(*form, TDocModule::StockIn);
+    ASSERT_TRUE(a.Show(deleted));
+    ASSERT_TRUE(a.Man().Delete(TDocAnswers()).IsDone());
+    const QStringList stock = BatchStock();
+
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
+    p.Click(form, QStringLiteral("删除单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被删除，请刷新后再试！"))) << Said().toStdString();
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << Said().toStdString();
+    EXPECT_FALSE(listed(deleted));
+    EXPECT_TRUE(listed(kept));
+    EXPECT_EQ(BatchStock(), stock);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
 // Another clerk deletes a document and approves another while this clerk's list shows both: once the program's
 // window is activated again (the clerk comes back to it) the list shows the deletion and the approval, no 刷新
 // pressed, and the document the clerk had focused stays focused.
@@ -455,33 +488,46 @@ TEST_P(FrozenAndChanged, AnotherClerksSaveCommittedWhileTheSaveIsUnderWayIsNotWr
     EXPECT_DOUBLE_EQ(StoredQty(TDocModule::StockIn, docNo, Seed::Cement), 8);
 }
 
-// 调价 of a stock-in line on a copy shown before another clerk saved the document: the adjustment would write the
-// old copy's total back; it is refused ("单据已被他人修改，请刷新后查看！") and the other clerk's save stands.
+// 调价 of a line of a stock-in, and of an opening registration, on a copy shown before another clerk raised that
+// line's quantity: the adjustment would write the old copy back over theirs (the line's quantity 8 again with its
+// stock posted at 9, the stock-in's old total); it is refused in the system's words ("单据已被他人修改，请刷新后查
+// 看！"), and the other clerk's line, the document's total and the batch's price stand.
 TEST_P(FrozenAndChanged, APriceAdjustmentOfAnOldCopyIsRefused)
 {
     testenv::TestProgram &p = app();
-    const QString docNo = TwoLines(TDocModule::StockIn);
-    ASSERT_FALSE(docNo.isEmpty());
-    TDocModuleForm *form = Form(TDocModule::StockIn);
-    const TDocLineColumns &c = form->DocManager()->LineColumns();
-    ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
-    OtherClerk a(*form, TDocModule::StockIn);
-    ASSERT_TRUE(a.Alter(docNo, [&](platform::TdxTreeList &lines, const TDocLineColumns &ac) {
-                     RowOf(lines, ac, MaterialId(Seed::Rebar))->setValue(ac.Qty, 9);
-                 }).IsDone());
+    for (const TDocModule module : {TDocModule::StockIn, TDocModule::OpeningRegistration}) {
+        const TDocModuleRow &row = DocModuleRow(module);
+        SCOPED_TRACE(row.LineTable().toStdString());
+        const QString docNo = TwoLines(module);
+        ASSERT_FALSE(docNo.isEmpty());
+        TDocModuleForm *form = Form(module);
+        const TDocLineColumns &c = form->DocManager()->LineColumns();
+        ASSERT_TRUE(Show(module, docNo));
+        OtherClerk a(*form, module);
+        ASSERT_TRUE(a.Alter(docNo, [&](platform::TdxTreeList &lines, const TDocLineColumns &ac) {
+                         RowOf(lines, ac, MaterialId(Seed::Cement))->setValue(ac.Qty, 9);
+                     }).IsDone());
 
-    form->LineGrid()->setFocusedNode(RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement)));
-    p.Messages().Clear();
-    p.Messages().AnswerWhenText(QStringLiteral("本操作将替换"), platform::mrYes);
-    p.Messages().QueueInput(QStringLiteral("5"));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("调价")));
-    EXPECT_TRUE(p.Messages().HasText(kStale)) << Said().toStdString();
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {docNo}).toDouble(),
-                     9 * 4 + 8 * 4);
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=? AND RESID=?"),
-                             {docNo, MaterialId(Seed::Cement)})
-                         .toDouble(),
-                     4);
+        form->LineGrid()->setFocusedNode(RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement)));
+        p.Messages().Clear();
+        p.Messages().AnswerWhenText(QStringLiteral("本操作将替换"), platform::mrYes);
+        p.Messages().QueueInput(QStringLiteral("5"));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("调价")));
+        EXPECT_TRUE(p.Messages().HasText(kStale)) << Said().toStdString();
+        EXPECT_FALSE(p.Messages().HasText(QStringLiteral("修改成功"))) << Said().toStdString();
+        EXPECT_DOUBLE_EQ(StoredQty(module, docNo, Seed::Cement), 9);
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PRICE FROM ") + row.LineTable() + QStringLiteral(" WHERE ") +
+                                     row.DocNoColumn() + QStringLiteral("=? AND RESID=?"),
+                                 {docNo, MaterialId(Seed::Cement)})
+                             .toDouble(),
+                         4);
+        if (module == TDocModule::StockIn) {
+            EXPECT_DOUBLE_EQ(
+                p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {docNo}).toDouble(),
+                10 * 4 + 9 * 4);
+        }
+        EXPECT_TRUE(p.LedgerConsistent());
+    }
 }
 
 // A holder of "2594" saves a change of a stock-in while finance pays it on another connection: the payment holds
@@ -566,8 +612,9 @@ TEST_P(FrozenAndChanged, ADeletedStockInTakesTheLinesOfOpenPaymentsAlong)
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2 WHERE PAYRECNO=?"), {approvedPayment}));
     remove(next);
     EXPECT_TRUE(p.Messages().HasText(kPaid)) << Said().toStdString();
-    // refused at once, with its reason: no question that a 是 could not carry out
+    // refused at once, with its reason: no question that a 是 could not carry out, not even "确定删除？"
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("此单有做付款,是否继续？"))) << Said().toStdString();
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("确定删除？"))) << Said().toStdString();
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {next}).toInt(), 1);
     EXPECT_EQ(paidLines(next), 1);

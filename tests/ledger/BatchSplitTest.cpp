@@ -31,21 +31,23 @@ protected:
     int serial = 0;
 };
 
-// The grid of an outgoing document: material, depot, quantity, batch, price, amount, state, stored line.
+// The grid of an outgoing document: material, depot, quantity, batch, price, amount, state, stored line, remark,
+// batch price.
 struct DocGrid {
     platform::TdxTreeList grid;
     QMap<platform::TdxTreeListNode *, double> stored;
     DocGrid()
     {
-        for (const char *c : {"RESID", "仓库", "数量", "批次", "单价", "金额", "状态", "明细ID"})
+        for (const char *c : {"RESID", "仓库", "数量", "批次", "单价", "金额", "状态", "明细ID", "备注", "批次单价"})
             grid.addColumn(QString::fromUtf8(c));
     }
     platform::TdxTreeListNode *Row(const QString &res, const QString &lib, double qty, const QString &batch,
                                    std::optional<double> storedQty = std::nullopt)
     {
         platform::TdxTreeListNode *n = grid.add();
-        n->setValues(
-            {res, lib, qty, batch, 1.0, qty, QStringLiteral("0"), storedQty ? QStringLiteral("D1") : QString()});
+        // priced as the tests' batches mostly are (5): a row on a batch carries its batch's price
+        n->setValues({res, lib, qty, batch, 5.0, qty * 5, QStringLiteral("0"),
+                      storedQty ? QStringLiteral("D1") : QString(), QString(), 0.0});
         if (storedQty)
             stored.insert(n, *storedQty);
         return n;
@@ -255,6 +257,93 @@ TEST_P(BatchSplitTest, ASplitLeavesEveryBatchOnOneRow)
         EXPECT_EQ(g.Rows(), c.split) << c.name;
         EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered) << c.name;
     }
+}
+
+// A loss lowers a stored line from 10 to 4 on B1, whose stock is all gone (no batch row holds any): the line gives 6
+// back and is never short, so nothing is asked; what it gives back covers a new line of 5 on B1 after it.
+TEST_P(BatchSplitTest, ALoweredStoredLineIsNeverShort)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    for (const bool stockLeft : {false, true}) {
+        SCOPED_TRACE(stockLeft ? "B1 holds 1" : "B1 empty");
+        env->op.ExecSQL(QStringLiteral("DELETE FROM tbBatchStock"));
+        if (stockLeft)
+            Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 1, 5, 1);
+        DocGrid g;
+        g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"), 10);
+        EXPECT_EQ(CheckBatches(env->op, g.Request(TSplitSkip::Unchanged), false), TBatchCheck::Covered);
+        EXPECT_EQ(g.Rows(), QStringList{QStringLiteral("B1:4:L1:0")});
+        if (stockLeft) {
+            g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 5, QStringLiteral("B1"));
+            EXPECT_EQ(CheckBatches(env->op, g.Request(TSplitSkip::Unchanged), false), TBatchCheck::Covered);
+        }
+    }
+}
+
+// A batch stands on one line: the split gives a share of a batch to the line that takes it only when the two are one
+// line but for their quantity (a sale's selling price, a remark). Batches B1 (older) and B2 of 10 each; a first line
+// takes 4 of B1, a second line of 2 names no batch and differs from it: it takes B2 on its own line, its price and
+// remark as typed. With B1 alone the second line stays red, and the conflict names the line on B1.
+TEST_P(BatchSplitTest, ASplitJoinsOnlyLinesThatAgree)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    struct Case {
+        const char *name;
+        bool sale;            // priced apart from its batch (the batch's price in a column of its own)
+        double price;         // the second line's price (the first's is 860 on a sale, the batch's else)
+        QString remark;       // the second line's remark (the first's is empty)
+        QStringList split;    // B2 there
+        QList<double> prices; // the lines' prices after the split
+        bool joined;          // the second line went into the first
+    };
+    const QList<Case> cases = {
+        {"sale at another price", true, 800, QString(), {"B1:4:L1:0", "B2:2:L1:0"}, {860, 800}, false},
+        {"sale at the same price", true, 860, QString(), {"B1:6:L1:0"}, {860}, true},
+        {"issue with another remark", false, 5, QStringLiteral("二层"), {"B1:4:L1:0", "B2:2:L1:0"}, {5, 5}, false},
+        {"issue alike", false, 5, QString(), {"B1:6:L1:0"}, {5}, true},
+    };
+    for (const bool b2 : {true, false})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (b2 ? " (B2 there)" : " (B1 alone)"));
+            env->op.ExecSQL(QStringLiteral("DELETE FROM tbBatchStock"));
+            Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5, 1);
+            if (b2)
+                Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B2"), 10, 5, 2);
+            DocGrid g;
+            platform::TdxTreeListNode *first =
+                g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"));
+            platform::TdxTreeListNode *second = g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 2, QString());
+            first->setValue(4, c.sale ? 860.0 : 5.0);
+            second->setValue(4, c.price);
+            second->setValue(8, c.remark);
+            TSplitRequest r = g.Request();
+            r.Columns.LineFields = {8};
+            if (c.sale) {
+                r.Columns.BatchPrice = 9;
+                r.Columns.LineFields << 4;
+            }
+            QList<TSplitConflict> conflicts;
+            const TBatchCheck check = CheckBatches(env->op, r, true, &conflicts);
+            if (b2 || c.joined) {
+                EXPECT_EQ(check, TBatchCheck::Split);
+                EXPECT_EQ(g.Rows(), c.split);
+                QList<double> prices;
+                for (int i = 0; i < g.grid.count(); ++i)
+                    prices << g.grid.item(i)->number(4);
+                EXPECT_EQ(prices, c.prices);
+                EXPECT_TRUE(conflicts.isEmpty());
+                EXPECT_EQ(CheckBatches(env->op, r, false), TBatchCheck::Covered);
+            } else {
+                EXPECT_EQ(check, TBatchCheck::SplitShort);
+                EXPECT_EQ(g.Rows(), (QStringList{"B1:4:L1:0", ":2:L1:1"}));
+                ASSERT_EQ(conflicts.size(), 1);
+                EXPECT_EQ(conflicts[0].Row, g.grid.item(1));
+                EXPECT_EQ(conflicts[0].Taker, g.grid.item(0));
+                EXPECT_EQ(conflicts[0].BatchNo, QStringLiteral("B1"));
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BatchSplitTest, testenv::AllBackends(), testenv::BackendName);

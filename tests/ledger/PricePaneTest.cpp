@@ -1,9 +1,9 @@
 // The history panes of the material browser over small stand-ins of the document tables: what each lists, the
 // batch sources, the marked reference rows, the split of a requested quantity and "同步批次时间".
 #include "LedgerFixture.h"
-#include "platform/grid/TreeList.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/PriceInfoForms.h"
+#include "platform/grid/TreeList.h"
 
 #include <QFile>
 #include <QLabel>
@@ -129,13 +129,13 @@ TEST_P(PricePaneTest, SplitFollowsTheBatchesNotThePaneOrder)
     ASSERT_TRUE(pane.ShowMaterial(QStringLiteral("R1"), QStringLiteral("P1")));
     pane.Grid()->column(2)->setSortState(platform::TdxSortState::csUp); // the user sorts by quantity
     materials::TBatchInfoRecArray shares;
-    ASSERT_TRUE(pane.AllocateBatches(QStringLiteral("R1"), QStringLiteral("P1"), QStringLiteral("OLD"), 7, shares));
+    ASSERT_TRUE(pane.AllocateBatches(QStringLiteral("R1"), QStringLiteral("P1"), QStringLiteral("OLD"), 7, {}, shares));
     ASSERT_EQ(shares.size(), 2);
     EXPECT_EQ(shares[0].BatchNo, QStringLiteral("OLD"));
     EXPECT_DOUBLE_EQ(shares[0].Quantity, 5);
     EXPECT_EQ(shares[1].BatchNo, QStringLiteral("MID"));
     EXPECT_DOUBLE_EQ(shares[1].Quantity, 2);
-    EXPECT_FALSE(pane.AllocateBatches(QStringLiteral("R1"), QStringLiteral("P1"), QString(), 10.5, shares));
+    EXPECT_FALSE(pane.AllocateBatches(QStringLiteral("R1"), QStringLiteral("P1"), QString(), 10.5, {}, shares));
     EXPECT_TRUE(shares.isEmpty());
 }
 

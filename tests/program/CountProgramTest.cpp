@@ -410,6 +410,44 @@ TEST_P(CountProgram, ANewRegistrationStartsWithoutProjectOrDepot)
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
+// A registration altered: cement added to a registration of rebar and the lines sorted by 材料编号 downward, so
+// the new line comes first. The save keeps the registration's batch (the one its rebar was booked on) and gives it
+// to the cement: no stock moves to a batch drawn for the new line.
+TEST_P(CountProgram, AnAlteredRegistrationKeepsItsBatchWhicheverLineComesFirst)
+{
+    TestProgram &p = app();
+    Register({{Seed::Rebar, QStringLiteral("100")}});
+    auto *reg = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+    ASSERT_NE(reg, nullptr);
+    const QString docNo = reg->DocNo();
+    const QString batchOf = QStringLiteral("SELECT BATCHNO FROM tbMatRegDetail WHERE RECNO=? AND RESID=?");
+    const QString batch = p.Value(batchOf, {docNo, p.MaterialId(Seed::Rebar)}).toString();
+    ASSERT_FALSE(batch.isEmpty());
+
+    ASSERT_TRUE(p.Click(reg, QStringLiteral("修改单据")));
+    ASSERT_TRUE(p.Pick(reg, Seed::Cement));
+    platform::TdxTreeList *grid = reg->LineGrid();
+    const int cement = Row(grid, Seed::Cement);
+    ASSERT_GE(cement, 0);
+    ASSERT_TRUE(p.TypeCell(grid, cement, QStringLiteral("数量"), QStringLiteral("50"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(grid, Row(grid, Seed::Cement), QStringLiteral("单价"), QStringLiteral("10"), Qt::Key_Tab));
+    // a click on the header sorts upward, the next one downward
+    const int number = TestProgram::Column(grid, QStringLiteral("材料编号"));
+    grid->headerClicked(number);
+    grid->headerClicked(number);
+    ASSERT_EQ(Row(grid, Seed::Cement), 0);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(reg, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << Texts();
+    EXPECT_EQ(p.Value(batchOf, {docNo, p.MaterialId(Seed::Rebar)}).toString(), batch);
+    EXPECT_EQ(p.Value(batchOf, {docNo, p.MaterialId(Seed::Cement)}).toString(), batch);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND BATCHNO=?"),
+                             {Seed::ProNo, batch})
+                         .toDouble(),
+                     150);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -89,6 +89,29 @@ protected:
         if (!HasFatalFailure())
             app().SetRights(KeeperRights(app().EveryRight()));
     }
+    // Stock-ins of rebar in the 材料入库 tab, one per quantity, each a batch of its own; their batch numbers in order.
+    QStringList ReceiveRebar(const QStringList &quantities)
+    {
+        TestProgram &p = app();
+        QStringList batches;
+        auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+        EXPECT_NE(stockIn, nullptr);
+        for (const QString &qty : quantities) {
+            if (!stockIn || !p.Click(stockIn, QStringLiteral("新增单据")) || !p.Pick(stockIn, Seed::Rebar) ||
+                !p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab)) {
+                ADD_FAILURE() << "stock-in of " << qty.toStdString() << " not entered";
+                return batches;
+            }
+            p.AnswerPicker(Seed::Supplier);
+            TestProgram::Press(stockIn->btnSupplier);
+            p.Click(stockIn, QStringLiteral("保存单据"));
+            EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+            p.Messages().Clear();
+            batches << p.Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE INLIBNO=?"), {stockIn->DocNo()})
+                           .toString();
+        }
+        return batches;
+    }
 };
 
 // 领料出库: a quantity typed with Enter for a material without stock brings "此批次材料库存数量不足！"; the
@@ -200,18 +223,8 @@ TEST_P(LineEntry, EveryDocumentFormsFooterFitsItsTotal)
 TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
 {
     TestProgram &p = app();
-    auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
-    ASSERT_NE(stockIn, nullptr);
-    for (const QString &qty : {QStringLiteral("4"), QStringLiteral("3")}) {
-        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
-        ASSERT_TRUE(p.Pick(stockIn, Seed::Rebar));
-        ASSERT_TRUE(p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab));
-        p.AnswerPicker(Seed::Supplier);
-        TestProgram::Press(stockIn->btnSupplier);
-        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("保存单据")));
-        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
-        p.Messages().Clear();
-    }
+    ReceiveRebar({QStringLiteral("4"), QStringLiteral("3")});
+    ASSERT_FALSE(HasFailure());
 
     auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
     ASSERT_NE(issue, nullptr);
@@ -271,6 +284,44 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
         ASSERT_TRUE(testenv::ClickRow(p, lines, row));
         EXPECT_EQ(testenv::IsRed(testenv::CellFill(*view, lines->item(row), 0)), row == shortLine) << row;
     }
+}
+
+// 领料出库 over two batches of 4 and 3: rebar picked onto two lines, 2 typed on each. The first line takes 2 of a
+// batch; the second line is spread over the batches the document's other lines do not take yet (the other one), not
+// onto the first line's batch a second time: the save asks nothing and stores one line per batch.
+TEST_P(LineEntry, ATypedQuantityIsSpreadOverBatchesNoOtherLineTakes)
+{
+    TestProgram &p = app();
+    const QStringList received = ReceiveRebar({QStringLiteral("4"), QStringLiteral("3")});
+    ASSERT_EQ(received.size(), 2);
+
+    auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    platform::TdxTreeList *lines = issue->LineGrid();
+    ASSERT_TRUE(p.Click(issue, QStringLiteral("新增单据")));
+    for (int row : {0, 1}) {
+        ASSERT_TRUE(p.Pick(issue, Seed::Rebar));
+        ASSERT_EQ(lines->count(), row + 1);
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("领出数量"), QStringLiteral("2"), Qt::Key_Tab));
+    }
+    QStringList batches;
+    for (int i = 0; i < lines->count(); ++i)
+        batches << TestProgram::Cell(lines, i, QStringLiteral("批次编号")) + QLatin1Char('=') +
+                       TestProgram::Cell(lines, i, QStringLiteral("领出数量"));
+    batches.sort();
+    EXPECT_EQ(batches, (QStringList{received[0] + QStringLiteral("=2"), received[1] + QStringLiteral("=2")}));
+    p.AnswerPicker(Seed::Employee);
+    TestProgram::Press(issue->btnMatStaff);
+    TestProgram::TypeInto(issue->edtSite, QStringLiteral("三层楼板"));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT BATCHNO, QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY BATCHNO"),
+                     {issue->DocNo()})
+                  .size(),
+              2);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntry, testenv::AllBackends(), testenv::BackendName);

@@ -274,6 +274,50 @@ TEST_P(SalesProgram, ASaleLineKeepsItsTypedPriceInAnyOrder)
     }
 }
 
+// One batch of 10 t; a sale of rebar on two lines: 4 t at 4400, then 2 t at 4600 (the batch already stands on the first
+// line, so the second gets none as it is typed). The save's split may not put the second line's 2 t into the first
+// line (the 4600 would be sold at 4400): it keeps the lines as typed, the second red, and says why; nothing is sold.
+TEST_P(SalesProgram, TheSplitNeverSellsALineAtAnotherLinesPrice)
+{
+    TestProgram &p = app();
+    ReceiveRebar();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("新增单据")));
+    p.AnswerPicker(Seed::Buyer);
+    TestProgram::Press(sale->btnBuy);
+    TestProgram::TypeInto(sale->edtName, QStringLiteral("两种售价"));
+    platform::TdxTreeList *lines = sale->LineGrid();
+    p.Messages().AnswerWhenText(QStringLiteral("单据中已有此材料，是否继续增加"), platform::mrYes);
+    for (const auto &[qty, price] : {std::pair{QStringLiteral("4"), QStringLiteral("4400")},
+                                     std::pair{QStringLiteral("2"), QStringLiteral("4600")}}) {
+        ASSERT_TRUE(p.Pick(sale, Seed::Rebar));
+        const int row = lines->count() - 1;
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), qty, Qt::Key_Tab));
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), price, Qt::Key_Tab));
+    }
+    ASSERT_EQ(lines->count(), 2);
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
+    p.Click(sale, QStringLiteral("保存单据"));
+    if (!p.Messages().HasText(QStringLiteral("保存成功！")))
+        p.Click(sale, QStringLiteral("保存单据"));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.MessageTexts().join('|').contains(QStringLiteral("请手动调整")))
+        << p.MessageTexts().join('|').toStdString();
+    QStringList typed;
+    for (int i = 0; i < lines->count(); ++i)
+        typed << TestProgram::Cell(lines, i, QStringLiteral("数量")) + QLatin1Char('@') +
+                     TestProgram::Cell(lines, i, QStringLiteral("单价"));
+    EXPECT_EQ(typed.size(), 2) << typed.join(' ').toStdString();
+    for (const QString &price : {QStringLiteral("4400"), QStringLiteral("4600")})
+        EXPECT_EQ(typed.filter(price).size(), 1) << typed.join(' ').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSaleDetail")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 10);
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
+}
+
 // The sale form's header: a save without a buyer or handler is refused with the form's own words and stays in its
 // edit; the return is refused without its buyer under the words of its paper ("请选择供应商！").
 TEST_P(SalesProgram, HeaderChecksKeepTheEditOpen)

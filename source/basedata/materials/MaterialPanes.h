@@ -62,10 +62,11 @@ public:
     virtual void SetOnSupplierPicked(TSupplierPricePicked callback) {}
     virtual void DeleteSupplyRecords(const TMatSupplyRecArray &lines) {}
 
-    // Batch pane: splits quantity over the batches it lists for the material, the named batch first; false
-    // when nothing is listed or the listed batches hold less than the quantity.
+    // Batch pane: splits quantity over the batches it lists for the material, the named batch first, less what
+    // taken says other lines take of them; false when nothing is listed or the listed batches hold less than the
+    // quantity.
     virtual bool AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo, double quantity,
-                                 TBatchInfoRecArray &batches)
+                                 const TBatchInfoRecArray &taken, TBatchInfoRecArray &batches)
     {
         return false;
     }

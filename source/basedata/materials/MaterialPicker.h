@@ -97,8 +97,10 @@ public:
     virtual bool ShowInLibPrices(const QString &resId, const QString &proNo) = 0;
     virtual bool ShowOutLibPrices(const QString &resId, const QString &proNo) = 0;
     virtual bool ShowSalePrices(const QString &resId, const QString &proNo) = 0;
+    // The shares of quantity over the material's batches (the named batch first); taken: what the document's other
+    // lines take of a batch (depot and batch), not there for these shares (a batch taken whole is not offered).
     virtual bool AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo, double quantity,
-                                 TBatchInfoRecArray &batches) = 0;
+                                 const TBatchInfoRecArray &taken, TBatchInfoRecArray &batches) = 0;
     virtual void ShowSupplyRecords(const TMatSupplyRec &rec) = 0;
     virtual void DeleteSupplyRecords(const TMatSupplyRecArray &lines) = 0;
 };

@@ -519,11 +519,11 @@ bool TResInfoForm::ShowSalePrices(const QString &resId, const QString &proNo)
 }
 
 bool TResInfoForm::AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo, double quantity,
-                                   TBatchInfoRecArray &batches)
+                                   const TBatchInfoRecArray &taken, TBatchInfoRecArray &batches)
 {
     batches.clear();
     TResHistoryPane *p = Pane(TResPaneKind::BatchStock);
-    return p && p->AllocateBatches(resId, proNo, batchNo, quantity, batches);
+    return p && p->AllocateBatches(resId, proNo, batchNo, quantity, taken, batches);
 }
 
 void TResInfoForm::ShowSupplyRecords(const TMatSupplyRec &rec)

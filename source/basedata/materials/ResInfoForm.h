@@ -104,7 +104,7 @@ public:
     bool ShowOutLibPrices(const QString &resId, const QString &proNo) override;
     bool ShowSalePrices(const QString &resId, const QString &proNo) override;
     bool AllocateBatches(const QString &resId, const QString &proNo, const QString &batchNo, double quantity,
-                         TBatchInfoRecArray &batches) override;
+                         const TBatchInfoRecArray &taken, TBatchInfoRecArray &batches) override;
     void ShowSupplyRecords(const TMatSupplyRec &rec) override;
     void DeleteSupplyRecords(const TMatSupplyRecArray &lines) override;
 

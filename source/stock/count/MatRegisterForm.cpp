@@ -287,11 +287,11 @@ void TMatRegisterForm::AdjustBatchPrice()
         if (round == 99)
             return;
     }
-    if (m_reg->AdjustBatchPrice(price)) {
+    if (const document::TDocResult r = m_reg->AdjustBatchPrice(price); r.IsDone()) {
         m_reg->WriteLog(QStringLiteral("调整单价！"));
         HintBox(QStringLiteral("修改成功"));
     } else {
-        HintBox(QStringLiteral("修改失败"));
+        HintBox(r.text.isEmpty() ? QStringLiteral("修改失败") : r.text);
     }
 }
 

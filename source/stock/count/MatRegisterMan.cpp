@@ -128,21 +128,28 @@ void TMatRegisterMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
 void TMatRegisterMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lines)
 {
     // The opening stock entry books on the default batch. A registration has one batch: a new one for a new
-    // registration, else the batch of its first line (a new one when that line has none or the default batch).
+    // registration, else the batch its stored lines carry, whichever line comes first in the grid (a new one when
+    // none carries a batch of its own). A stored line keeps the batch its stock was booked on; lines without one
+    // take the registration's.
     if (Module().batchRule != TDocBatchRule::PerDocument) {
         for (TIoObject *line : lines)
             line->SetValue(QStringLiteral("BATCHNO"), kDefaultBatchNo);
         return;
     }
+    const auto ownBatch = [](const TIoObject *line) {
+        const QString batch = line->Value(QStringLiteral("BATCHNO")).toString().trimmed();
+        return batch == kDefaultBatchNo ? QString() : batch;
+    };
     QString batch;
-    if (header->ObjState() != osNew && !lines.isEmpty())
-        batch = lines.first()->Value(QStringLiteral("BATCHNO")).toString().trimmed();
-    if (batch.isEmpty() || batch == kDefaultBatchNo) {
-        if (!NewBatchNumber(batch))
-            RaiseError(QStringLiteral("批次编号已用完，请明天再试！"));
-    }
+    if (header->ObjState() != osNew)
+        for (const TIoObject *line : lines)
+            if (line->ObjState() != osNew && !(batch = ownBatch(line)).isEmpty())
+                break;
+    if (batch.isEmpty() && !NewBatchNumber(batch))
+        RaiseError(QStringLiteral("批次编号已用完，请明天再试！"));
     for (TIoObject *line : lines)
-        line->SetValue(QStringLiteral("BATCHNO"), batch);
+        if (header->ObjState() == osNew || line->ObjState() == osNew || ownBatch(line).isEmpty())
+            line->SetValue(QStringLiteral("BATCHNO"), batch);
 }
 
 QString TMatRegisterMan::ChangeRemark(const TDocChange &change) const
@@ -195,18 +202,31 @@ TDocResult TMatRegisterMan::CheckOwnLines(const TDocAnswers &answers)
     return TDocResult::Ok();
 }
 
-bool TMatRegisterMan::AdjustBatchPrice(double price)
+TDocResult TMatRegisterMan::AdjustBatchPrice(double price)
 {
     TIntfDbOp *db = DbOp();
+    TIoObject *header = FocusedHeader();
     TdxTreeListNode *node = DetailGrid() ? DetailGrid()->focusedNode() : nullptr;
     auto *line = node ? qobject_cast<TMatRegDetail *>(node->record()) : nullptr;
-    if (!db || !line)
-        return false;
+    if (!db || !header || !line)
+        return TDocResult::Fail(QStringLiteral("修改失败"));
     const double before = line->Price;
+    const QVariant stamp = header->Value(QStringLiteral("LASTDATE"));
+    QString refusal;
     try {
         db->BeginTrans();
+        // the registration as shown, held until the end: a line another clerk saved since it was read is not
+        // written back over theirs
+        if (!LockStoredState(header) || !StampUnchanged(header)) {
+            refusal = StaleStateMessage();
+            RaiseError(refusal);
+        }
+        StampChange(header);
         line->Price = price;
-        if (!line->Save() || db->TransactionFailed())
+        line->SetTableBatchFlag(true);
+        const bool saved = line->Save();
+        line->SetTableBatchFlag(false);
+        if (!saved || !header->Save() || db->TransactionFailed())
             RaiseError(QStringLiteral("修改失败"));
         count::AdjustBatchPrice(*db, line->ResID, line->BatchNo, price);
         if (!db->CommitTrans())
@@ -215,11 +235,12 @@ bool TMatRegisterMan::AdjustBatchPrice(double price)
         if (db->InTransaction())
             db->RollbackTrans();
         line->Price = before;
-        return false;
+        header->SetValue(QStringLiteral("LASTDATE"), stamp);
+        return refusal.isEmpty() ? TDocResult::Fail(QStringLiteral("修改失败")) : TDocResult::Refuse(refusal);
     }
     node->setValue(rcPrice, price);
     node->setValue(rcTotal, node->number(rcQty) * price);
-    return true;
+    return TDocResult::Ok();
 }
 
 QString TMatRegisterMan::ProjectName(const QString &proNo) const

@@ -53,8 +53,9 @@ public:
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     static inline const QString kZeroPriceQuestion = QStringLiteral("register-zero-price");
     // Sets the unit price of the focused stored line and of its batch everywhere (transfers followed), in one
-    // transaction; false (nothing changed) when it cannot be done.
-    bool AdjustBatchPrice(double price);
+    // transaction. Refused (StaleStateMessage, nothing changed) when another clerk saved the registration since it
+    // was read; failed (nothing changed) when it cannot be written.
+    document::TDocResult AdjustBatchPrice(double price);
     // The name of a project ("" when there is none or no project table).
     QString ProjectName(const QString &proNo) const;
 

@@ -195,10 +195,10 @@ bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
     return true;
 }
 
-QList<int> TCollarMatMan::SplitCopiedColumns() const
+QList<int> TCollarMatMan::LineOwnColumns() const
 {
-    // the place of use goes with the material
-    return document::TDocModuleMan::SplitCopiedColumns() << OutColumns().Location;
+    // a line's place of use is its own
+    return document::TDocModuleMan::LineOwnColumns() << OutColumns().Location;
 }
 
 void TCollarMatMan::FillReturnable(TdxTreeListNode *node)
@@ -261,7 +261,7 @@ TDocResult TCollarMatMan::CheckAgainstIssues(const TDocAnswers *answers)
     TdxTreeList *grid = DetailGrid();
     const TOutLineColumns &c = OutColumns();
     QList<TdxTreeListNode *> rows;
-    QVector<TSplitLine> lines = ReadGridLines(grid, c, {}, rows);
+    QVector<TSplitLine> lines = ReadGridLines(grid, c, {}, rows, LineOwnColumns());
     QStringList materials;
     for (const TSplitLine &l : lines)
         materials << l.ResID;

@@ -72,8 +72,9 @@ public:
     // Whether the direct in-out document that made the header still exists (a query that cannot run raises).
     bool DirectInOutSourceExists(const db::TIoObject *header) const;
 
-    // A line split over batches copies the place of use as well.
-    QList<int> SplitCopiedColumns() const override;
+    // The place of use is a line's own as well (a line split over batches copies it, a batch is shared only by
+    // lines of one place).
+    QList<int> LineOwnColumns() const override;
     // The places of use of the project's issues and returns (headers and lines) and of its purchase requisitions,
     // for the place pickers; null when the query cannot run.
     std::unique_ptr<platform::TDataSet> OpenSiteChoices() const;

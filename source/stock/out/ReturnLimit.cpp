@@ -35,6 +35,53 @@ QString RowKey(const QString &resId, const QString &batchNo)
     return resId + QChar(0x1f) + batchNo;
 }
 
+// The line of a document a batch stands on: material, depot and batch.
+QString LineKey(const TSplitLine &line)
+{
+    return line.ResID + QChar(0x1f) + line.LibNo + QChar(0x1f) + line.BatchNo;
+}
+
+// Two lines of one batch that are one line but for their quantity: the same price and the same fields of their own.
+bool SameLine(const TSplitLine &a, const TSplitLine &b)
+{
+    return a.Fields == b.Fields && SamePrice(a.Price, b.Price);
+}
+
+// The split's lines with every line it made on a batch that another line already takes joined to that line (the
+// line as entered keeps it, else the first one made); lines as entered are never joined to each other.
+QVector<TSplitLine> JoinSplitLines(const QVector<TSplitLine> &lines)
+{
+    QVector<TSplitLine> out;
+    QVector<bool> dropped;
+    QHash<QString, int> first;
+    for (const TSplitLine &line : lines) {
+        const int at = line.BatchNo.isEmpty() ? -1 : first.value(LineKey(line), -1);
+        if (at < 0 || (!line.Copy && !out[at].Copy) || !SameLine(out[at], line)) {
+            if (!line.BatchNo.isEmpty() && at < 0)
+                first.insert(LineKey(line), out.size());
+            out << line;
+            dropped << false;
+            continue;
+        }
+        if (line.Copy) {
+            out[at].Quantity += line.Quantity;
+            continue;
+        }
+        // a line as entered takes in the line made before it
+        out << line;
+        dropped << false;
+        out.last().Quantity += out[at].Quantity;
+        dropped[at] = true;
+        first.insert(LineKey(line), out.size() - 1);
+    }
+    QVector<TSplitLine> kept;
+    kept.reserve(out.size());
+    for (int i = 0; i < out.size(); ++i)
+        if (!dropped[i])
+            kept << out[i];
+    return kept;
+}
+
 // The issued rows looked up by material and batch, and by material, each in the order of the rows: a line finds
 // its row without a walk over every row, so the check and the split grow with the lines and rows, not with their
 // product.
@@ -200,6 +247,20 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
             remainder[r] -= line.Quantity;
     }
 
+    // The lines each batch stands on (material, depot, batch): a batch takes a share of a marked line only where
+    // every line on it is one line with the share but for the quantity (the share then joins that line); a batch a
+    // line that differs stands on is passed over, so a batch never stands on two lines of the document.
+    QHash<QString, QVector<TSplitLine>> standing;
+    for (const TSplitLine &line : std::as_const(lines))
+        if (!line.BatchNo.isEmpty())
+            standing[LineKey(line)] << line;
+    const auto takes = [&standing](const TSplitLine &share) {
+        for (const TSplitLine &on : standing.value(LineKey(share)))
+            if (!SameLine(on, share))
+                return false;
+        return true;
+    };
+
     bool placed = true;
     // The lines in their order, each marked line preceded by what it was split into: a line made by the split
     // stands directly above the line it came from, the latest on top. The pieces of a line are gathered top last
@@ -247,6 +308,11 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
                 break;
             if (!IsPositive(remainder[k]))
                 continue;
+            TSplitLine share = pieces.last();
+            share.BatchNo = issued[k].BatchNo;
+            share.Price = issued[k].Price;
+            if (!takes(share))
+                continue;
             if (!pieces.last().BatchNo.isEmpty()) {
                 TSplitLine copy = pieces.last();
                 copy.Copy = true;
@@ -260,6 +326,7 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
             t.Price = issued[k].Price;
             remainder[k] -= take;
             need -= take;
+            standing[LineKey(t)] << t;
         }
         if (IsPositive(need)) {
             placed = false;
@@ -280,7 +347,7 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
         }
         join();
     }
-    lines = std::move(out);
+    lines = JoinSplitLines(out);
     return placed;
 }
 

@@ -24,7 +24,7 @@ void SetLineOrigins(QVector<TSplitLine> &lines)
 }
 
 QVector<TSplitLine> ReadGridLines(TdxTreeList *grid, const TDocLineColumns &c, const QList<TDocLineState> &stored,
-                                  QList<TdxTreeListNode *> &rows)
+                                  QList<TdxTreeListNode *> &rows, const QList<int> &fieldColumns)
 {
     QHash<QString, TDocLineState> byId;
     for (const TDocLineState &s : stored)
@@ -44,6 +44,10 @@ QVector<TSplitLine> ReadGridLines(TdxTreeList *grid, const TDocLineColumns &c, c
         line.Quantity = node->number(c.Qty);
         line.Price = node->number(c.Price);
         line.Flag = c.State >= 0 ? node->text(c.State) : QString();
+        QStringList fields;
+        for (int column : fieldColumns)
+            fields << (column >= 0 ? node->text(column).trimmed() : QString());
+        line.Fields = fields.join(QChar(0x1f));
         const QString id = c.LineID >= 0 ? node->text(c.LineID).trimmed() : QString();
         const auto it = byId.constFind(id);
         if (!id.isEmpty() && it != byId.constEnd() && it->ResID == line.ResID && it->LibNo == line.LibNo &&
@@ -76,6 +80,7 @@ void ApplyGridLines(TdxTreeList *grid, const TDocLineColumns &c, const QVector<T
         }
     };
     QList<const TSplitLine *> pending;
+    QList<TdxTreeListNode *> gone;
     grid->beginUpdate();
     for (const TSplitLine &line : lines) {
         if (line.Copy) {
@@ -96,9 +101,15 @@ void ApplyGridLines(TdxTreeList *grid, const TDocLineColumns &c, const QVector<T
             write(made, *copy);
         }
         pending.clear();
-        write(node, line);
+        if (line.Gone)
+            gone << node;
+        else
+            write(node, line);
     }
     grid->endUpdate();
+    // a stored line joined to another goes as a removed line does: the save deletes what the grid no longer has
+    if (!gone.isEmpty())
+        grid->deleteNodes(gone);
 }
 
 } // namespace senvara::out

@@ -25,10 +25,15 @@ struct TSplitLine {
     // rest needs stock.
     double Kept = 0;
     QString Flag; // the state cell (each check gives its values)
+    // The line's own fields besides material, depot, batch and price (brand, place of use, remark ...), as one text:
+    // two lines of a batch are one line only when these agree.
+    QString Fields;
     // The grid row the line stands for (index into the lines as read). A line made by a split copies every
     // cell of its Origin row except the line identifier and the batch.
     int Origin = -1;
     bool Copy = false;
+    // A line the split joined to another line of its batch: its row leaves the grid.
+    bool Gone = false;
     double Need() const { return Quantity - Kept; }
 };
 
@@ -36,13 +41,14 @@ struct TSplitLine {
 void SetLineOrigins(QVector<TSplitLine> &lines);
 
 // Grid rows with a material as lines (Kept from the stored lines by line identifier: the stored quantity when
-// the row still names the stored depot and batch). rows receives the node of each line.
+// the row still names the stored depot and batch; Fields from the fieldColumns). rows receives the node of each
+// line.
 QVector<TSplitLine> ReadGridLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns,
                                   const QList<document::TDocLineState> &stored,
-                                  QList<platform::TdxTreeListNode *> &rows);
+                                  QList<platform::TdxTreeListNode *> &rows, const QList<int> &fieldColumns = {});
 // Writes the lines back: a line's quantity, price, depot, batch and state into its row (amount recomputed with
 // the amount column's places), lines made by the split as new rows copied from their origin row (line
-// identifier and record cleared) in front of the row that follows them.
+// identifier and record cleared) in front of the row that follows them; the row of a line Gone leaves the grid.
 void ApplyGridLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns,
                     const QVector<TSplitLine> &lines, const QList<platform::TdxTreeListNode *> &rows);
 

@@ -209,7 +209,7 @@ TEST_P(OpeningStock, PriceAdjustmentChangesTheLineAndItsBatchInOneTransaction)
     reg.list.setFocusedNode(Row(reg.list, no, 1));
     reg.man->DocumentNodeChanged(nullptr, Row(reg.list, no, 1));
     reg.lines.setFocusedNode(reg.LineOf(M, QStringLiteral("L1")));
-    ASSERT_TRUE(reg.man->AdjustBatchPrice(4.5));
+    ASSERT_TRUE(reg.man->AdjustBatchPrice(4.5).IsDone());
     EXPECT_DOUBLE_EQ(
         env.op().QueryValue(QStringLiteral("SELECT PRICE FROM tbMatRegDetail WHERE RECNO=?"), {no}).toDouble(), 4.5);
     EXPECT_DOUBLE_EQ(

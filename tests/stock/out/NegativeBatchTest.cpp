@@ -139,6 +139,25 @@ TEST_P(NegativeBatches, TakingBackWhatWasIssuedIsRefusedNamingWhoTookIt)
     }
 }
 
+// A batch whose stock no document took (lowered by old data): lowering the stock-in below it is refused all the
+// same, and the refusal names no taker it does not have (neither "取用单据：无" nor "已被其他单据取用").
+TEST_P(NegativeBatches, ABatchNoDocumentTookNamesNoTaker)
+{
+    const QString number = env.InDocument(TDocModule::StockIn, QStringLiteral("S1"), {{kM, "01", "", 10, 5}});
+    ASSERT_FALSE(number.isEmpty()) << env.messages->presenter().Texts().join('|').toStdString();
+    const QString batch = env.BatchOf(number);
+    ASSERT_TRUE(env.Db().ExecSQL(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=2 WHERE BATCHNO=?"), {batch}));
+    AlterStockIn(number);
+    StockInForm()->LineGrid()->item(0)->setValue(StockInForm()->DocManager()->LineColumns().Qty, 5);
+    const TDocResult r = StockInForm()->DocManager()->Save(shell::esAlter, TDocAnswers());
+    ASSERT_EQ(r.kind, TDocResult::Kind::Refused) << r.text.toStdString();
+    EXPECT_TRUE(r.text.startsWith(QStringLiteral("保存后以下批次的库存将小于0，不允许保存："))) << r.text.toStdString();
+    EXPECT_TRUE(r.text.contains(batch)) << r.text.toStdString();
+    EXPECT_FALSE(r.text.contains(QStringLiteral("取用单据"))) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), 2);
+    StockInForm()->SetEditStatus(shell::esNone);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NegativeBatches, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -32,6 +32,13 @@ TSplitLine Line(const QString &res, const QString &batch, double price, double q
     return l;
 }
 
+// The line with fields of its own (a place of use, a remark).
+TSplitLine Placed(TSplitLine line, const QString &fields)
+{
+    line.Fields = fields;
+    return line;
+}
+
 QStringList Describe(const QVector<TSplitLine> &lines)
 {
     QStringList out;
@@ -139,6 +146,32 @@ TEST(ReturnLimit, SplitSpreadsMarkedLinesOverIssuedBatches)
          true,
          false,
          {"M/@5=2 !1"}},
+        // a batch stands on one line: a share joins the line on its batch when the two agree, else the batch is
+        // passed over
+        {"a share joins the line that takes its batch",
+         {Issued("M", "B1", 5, 5), Issued("M", "B2", 5, 6)},
+         {Line("M", "B2", 5, 2), Line("M", "B1", 5, 7)},
+         true,
+         true,
+         {"M/B2@5=4", "M/B1@5=5"}},
+        {"a share joins a line below it",
+         {Issued("M", "B1", 5, 5), Issued("M", "B2", 5, 6)},
+         {Line("M", "B1", 5, 7), Line("M", "B2", 5, 2)},
+         true,
+         true,
+         {"M/B1@5=5", "M/B2@5=4"}},
+        {"a batch whose line differs is passed over",
+         {Issued("M", "B1", 5, 5), Issued("M", "B2", 5, 6), Issued("M", "B3", 5, 9)},
+         {Placed(Line("M", "B2", 5, 2), QStringLiteral("二层")), Line("M", "B1", 5, 7)},
+         true,
+         true,
+         {"M/B2@5=2", "M/B3@5=2 (new from 1)", "M/B1@5=5"}},
+        {"a batch's issue price its line is not at is passed over",
+         {Issued("M", "B1", 5, 5), Issued("M", "B2", 5, 6), Issued("M", "B2", 6, 6)},
+         {Line("M", "B2", 6, 2), Line("M", "B1", 5, 7)},
+         true,
+         true,
+         {"M/B2@6=4", "M/B1@5=5"}},
         {"owner-supplied batches without prices",
          {Issued("M", "B1", 5, 2), Issued("M", "B2", 6, 4)},
          {Line("M", "B1", 9, 3)},
