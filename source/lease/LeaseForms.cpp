@@ -543,7 +543,7 @@ void TLeaseForm::ImportLeaseLines()
         });
     };
     if (IsModule(TDocModule::LeaseInReturn))
-        PickLeaseInLines(*man->DbOp(), man->ProjectNo(), edtSupplier->text().trimmed(), picked);
+        PickLeaseInLines(*man->DbOp(), man->ProjectNo(), SupplierID.trimmed(), edtSupplier->text().trimmed(), picked);
     else
         PickLeaseOutLines(*man->DbOp(), man->ProjectNo(), picked);
 }

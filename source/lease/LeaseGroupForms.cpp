@@ -355,7 +355,7 @@ void TLeaseGroupForm::ImportLines(bool feePage)
         });
     };
     if (IsModule(kLeaseStop))
-        PickLeaseInLines(*man->DbOp(), man->ProjectNo(), QString(), picked);
+        PickLeaseInLines(*man->DbOp(), man->ProjectNo(), QString(), QString(), picked);
     else if (IsModule(kToolReturn))
         PickBorrowLines(*man->DbOp(), man->ProjectNo(), picked);
     else

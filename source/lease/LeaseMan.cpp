@@ -804,27 +804,48 @@ TDocResult TLeaseMan::CheckReturnsAgainstSources(const QString &proNo, const QSt
                                   : QStringLiteral("归还数量超出租出数量！"));
 }
 
-TDocResult TLeaseMan::CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate)
+TDocResult TLeaseMan::CheckReturnSources(const QString &proNo, const TLease &lease)
 {
     TdxTreeList *g = DetailGrid();
     const TLeaseLineColumns &c = LeaseLineColumns();
-    QHash<QString, QDate> dates; // the lease date of each lease document the lines name (locked by the caller)
+    struct TSource {
+        QDate leaseDate;
+        bool sameLessor = true;
+    };
+    // each lease document the lines name (locked by the caller): its lease date, and whether it is the return's
+    // lessor's (its identifier where it carries one, else its name)
+    const QString lessorId = lease.SuppliersID.trimmed(), lessorName = lease.SuppliersName.trimmed();
+    QHash<QString, TSource> sources;
     for (int i = 0; i < g->count(); ++i) {
         const QString sourceNo = Cell(g->item(i), c.SourceNo);
-        if (sourceNo.isEmpty() || dates.contains(sourceNo))
+        if (sourceNo.isEmpty() || sources.contains(sourceNo))
             continue;
-        dates.insert(sourceNo,
-                     DbOp()
-                         ->QueryValue(QStringLiteral("SELECT LEASEDATE FROM tbLease WHERE RECNO=? AND PRONO=? "
-                                                     "AND RECKIND=?"),
-                                      {sourceNo, proNo, SourceKind()})
-                         .toDateTime()
-                         .date());
+        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT LEASEDATE, SUPPLIERSID, SUPPLIERSNAME FROM tbLease WHERE "
+                                                   "RECNO=? AND PRONO=? AND RECKIND=?"),
+                                    {sourceNo, proNo, SourceKind()});
+        TSource source;
+        if (ds && (ds->First(), !ds->Eof())) {
+            source.leaseDate = ds->FieldByName(QStringLiteral("LEASEDATE")).AsDateTime().date();
+            const QString id = ds->Value(QStringLiteral("SUPPLIERSID")).toString().trimmed();
+            source.sameLessor = id.isEmpty()
+                                    ? ds->Value(QStringLiteral("SUPPLIERSNAME")).toString().trimmed() == lessorName
+                                    : id == lessorId;
+        }
+        sources.insert(sourceNo, source);
     }
+    if (const TDocResult r = MarkRows(
+            [&](TdxTreeListNode *n) {
+                const auto it = sources.constFind(Cell(n, c.SourceNo));
+                return it != sources.constEnd() && !it->sameLessor;
+            },
+            QStringLiteral("此材料的租入单租赁单位与本单不同，不允许加入！"));
+        !r.IsDone())
+        return r;
+    const QDate leaseDate = lease.LeaseDate.date();
     return MarkRows(
         [&](TdxTreeListNode *n) {
-            const auto it = dates.constFind(Cell(n, c.SourceNo));
-            return it != dates.constEnd() && *it != leaseDate;
+            const auto it = sources.constFind(Cell(n, c.SourceNo));
+            return it != sources.constEnd() && it->leaseDate != leaseDate;
         },
         QStringLiteral("此材料的租入时间与其他材料不同，不允许加入！"));
 }
@@ -883,8 +904,8 @@ TDocResult TLeaseMan::CheckInSave(TIoObject *record, const TDocAnswers &)
     if (IsReturn()) {
         if (const TDocResult r = CheckReturnsAgainstSources(proNo, docNo, true); !r.IsDone())
             return r;
-        return Kind() == lkLeaseInReturn ? CheckOneLeaseDate(proNo, qobject_cast<TLease *>(record)->LeaseDate.date())
-                                         : TDocResult::Ok();
+        const auto *lease = qobject_cast<TLease *>(record);
+        return Kind() == lkLeaseInReturn && lease ? CheckReturnSources(proNo, *lease) : TDocResult::Ok();
     }
     // a lease-in's returns were dated from its lease date (each holds lines of one lease date, that of the lease-ins
     // it returns): the date stays while returns of it exist (its header is locked by the save, so none is saved

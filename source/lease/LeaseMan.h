@@ -40,6 +40,8 @@ class TDataSet;
 
 namespace senvara::lease {
 
+class TLease;
+
 // One row of the lease table.
 struct TLeaseGroupRow {
     int group;
@@ -218,9 +220,11 @@ private:
     // A return's lines against what their lease documents still have out (inside the save's transaction with lock:
     // the lease documents locked first); a lease document's lines against what its returns gave back.
     document::TDocResult CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock);
-    // A lease-in return's lines come from lease-ins of the return's lease date only (inside the save, the lease-ins
-    // locked): "此材料的租入时间与其他材料不同，不允许加入！" with the others marked.
-    document::TDocResult CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate);
+    // A lease-in return's lines come from lease-ins of the return's lessor (inside the save, the lease-ins locked):
+    // its identifier where the lease-in carries one, else its name; "此材料的租入单租赁单位与本单不同，不允许加入！"
+    // with the others marked. Then from lease-ins of the return's lease date only:
+    // "此材料的租入时间与其他材料不同，不允许加 入！" with the others marked.
+    document::TDocResult CheckReturnSources(const QString &proNo, const TLease &lease);
     document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
     // A lease-in's lease date stays while returns of it exist (they were dated from it, and a return holds lines of
     // one lease date): a changed date is refused, "此单已有归还单，不允许修改租入日期！" (inside the save).

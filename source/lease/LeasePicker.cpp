@@ -175,7 +175,7 @@ void TLeaseListForm::ShowPage(TPage page, bool tabs)
     m_pages->tabBar()->setVisible(tabs);
 }
 
-void TLeaseListForm::LoadDocuments(TPage page, const QString &supplierName)
+void TLeaseListForm::LoadDocuments(TPage page, const QString &supplierId, const QString &supplierName)
 {
     TdxTreeList *list = m_docs[page];
     std::unique_ptr<TDataSet> ds;
@@ -186,10 +186,11 @@ void TLeaseListForm::LoadDocuments(TPage page, const QString &supplierName)
     } else {
         QString sql = QStringLiteral("SELECT * FROM tbLease WHERE RECKIND=? AND PRONO=?");
         QVariantList params{page == pgLeaseIn ? int(lkLeaseIn) : int(lkLeaseOut), m_proNo};
-        if (page == pgLeaseIn && !supplierName.trimmed().isEmpty()) {
-            sql += QStringLiteral(" AND SUPPLIERSNAME=?");
-            params << supplierName.trimmed();
-        }
+        // the lessor's documents: its identifier where it has one, else its name (as a return's save holds them)
+        if (page == pgLeaseIn && !supplierName.trimmed().isEmpty())
+            sql += QStringLiteral(" AND ") + LessorCondition(QStringLiteral("SUPPLIERSID"),
+                                                             QStringLiteral("SUPPLIERSNAME"), supplierId, supplierName,
+                                                             params, TUnidentifiedLessor::WithoutIdentifier);
         ds = m_db.OpenQuery(sql + QStringLiteral(" ORDER BY LASTDATE DESC, RECNO"), params);
     }
     list->beginUpdate();
@@ -348,11 +349,11 @@ bool Pick(db::TIntfDbOp &db, const QString &proNo, const TLeaseLinesPicked &pick
 
 } // namespace
 
-bool PickLeaseInLines(db::TIntfDbOp &db, const QString &proNo, const QString &supplierName,
+bool PickLeaseInLines(db::TIntfDbOp &db, const QString &proNo, const QString &supplierId, const QString &supplierName,
                       const TLeaseLinesPicked &picked)
 {
     return Pick(db, proNo, picked, QStringLiteral("导入租入单"), [&](TLeaseListForm &f) {
-        f.LoadDocuments(TLeaseListForm::pgLeaseIn, supplierName);
+        f.LoadDocuments(TLeaseListForm::pgLeaseIn, supplierId, supplierName);
         f.ShowPage(TLeaseListForm::pgLeaseIn, false);
     });
 }

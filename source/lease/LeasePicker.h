@@ -10,7 +10,8 @@
 // and the document's number (SourceNo) and lease date (InDate). A tool-borrow line hands the material, the depot,
 // the quantity and the batch.
 //
-//   PickLeaseInLines   "导入租入单"   the lease-in page alone; with a lessor's name only that lessor's documents
+//   PickLeaseInLines   "导入租入单"   the lease-in page alone; with a lessor only that lessor's documents (its
+//                                   identifier where it has one, else its name: LessorCondition)
 //   PickLeaseOutLines  "导入租出单"   the lease-out page alone
 //   PickLeaseLines     "租赁单据"     both lease pages with their tabs
 //   PickBorrowLines    "工具借用单"   the tool-borrow page alone
@@ -43,7 +44,7 @@ public:
 
     // The documents of a page (the lessor's alone when a name is given on the lease-in page); the first one focused
     // and its lines shown.
-    void LoadDocuments(TPage page, const QString &supplierName = QString());
+    void LoadDocuments(TPage page, const QString &supplierId = QString(), const QString &supplierName = QString());
     // The page shown: alone (its tab hidden) or with the tabs of every page.
     void ShowPage(TPage page, bool tabs);
     // Hands over every line of the page's line grid, or its focused line.
@@ -66,7 +67,7 @@ private:
 
 // The four ways in (above); each shows the window modally with the project's documents. False when nothing can be
 // read (no database or project) or no callback is given.
-bool PickLeaseInLines(db::TIntfDbOp &db, const QString &proNo, const QString &supplierName,
+bool PickLeaseInLines(db::TIntfDbOp &db, const QString &proNo, const QString &supplierId, const QString &supplierName,
                       const TLeaseLinesPicked &picked);
 bool PickLeaseOutLines(db::TIntfDbOp &db, const QString &proNo, const TLeaseLinesPicked &picked);
 bool PickLeaseLines(db::TIntfDbOp &db, const QString &proNo, const TLeaseLinesPicked &picked);

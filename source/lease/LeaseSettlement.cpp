@@ -217,12 +217,13 @@ private:
         params << m_proNo;
         switch (m_scope) {
         case TLessorScope::Row:
-            sql += QStringLiteral(" AND ") + name + QStringLiteral("=? AND ");
+            // the row's key is trimmed (Row): so are the stored columns it is held against
+            sql += QStringLiteral(" AND TRIM(") + name + QStringLiteral(")=? AND ");
             params << m_lessorName;
             if (m_lessorId.isEmpty())
                 return sql + noId;
             params << m_lessorId;
-            return sql + id + QStringLiteral("=?");
+            return sql + QStringLiteral("TRIM(") + id + QStringLiteral(")=?");
         case TLessorScope::Lessor:
             return sql + QStringLiteral(" AND ") + LessorCondition(id, name, m_lessorId, m_lessorName, params);
         default: return sql;
@@ -656,7 +657,8 @@ private:
     // a fee of the other lease fees by that document's date), a row made for a pair with no rent.
     void LoadFees()
     {
-        // every lease document of a project and lessor that leased in, as the summary counts them
+        // every lease document of a project and lessor that leased in, as the summary counts them (a lessor is its
+        // identifier: a document under another spelling of it counts)
         QVariantList params{int(lkLeaseIn)};
         const QString sql =
             QStringLiteral("SELECT H.PRONO AS PRONO, H.SUPPLIERSID AS SUPPLIERSID, H.SUPPLIERSNAME AS SUPPLIERSNAME, "
@@ -664,8 +666,10 @@ private:
                            "F.FEEDATE AS FEEDATE FROM tbLease H JOIN ") +
             LeaseDocumentFees() +
             QStringLiteral(" F ON F.LEASENO=H.RECNO WHERE EXISTS (SELECT 1 FROM tbLease P WHERE P.RECKIND=? AND "
-                           "P.PRONO=H.PRONO AND P.SUPPLIERSNAME=H.SUPPLIERSNAME)") +
-            PairFilter(QStringLiteral("H"), params);
+                           "P.PRONO=H.PRONO AND ") +
+            SameLessorCondition(QStringLiteral("P.SUPPLIERSID"), QStringLiteral("P.SUPPLIERSNAME"),
+                                QStringLiteral("H.SUPPLIERSID"), QStringLiteral("H.SUPPLIERSNAME")) +
+            QStringLiteral(")") + PairFilter(QStringLiteral("H"), params);
         auto ds = Query(sql, params);
         const auto proNo = ds->FieldByName(QStringLiteral("PRONO")),
                    lessorId = ds->FieldByName(QStringLiteral("SUPPLIERSID")),

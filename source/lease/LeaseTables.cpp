@@ -84,15 +84,31 @@ void EnsureLeaseTables(TIntfDbOp &db)
 }
 
 QString LessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorId,
-                        const QString &lessorName, QVariantList &params)
+                        const QString &lessorName, QVariantList &params, TUnidentifiedLessor unidentified)
 {
     if (lessorId.trimmed().isEmpty()) {
         params << lessorName.trimmed();
-        return nameColumn + QStringLiteral("=?");
+        if (unidentified == TUnidentifiedLessor::ByName)
+            return nameColumn + QStringLiteral("=?");
+        return QStringLiteral("(COALESCE(TRIM(") + idColumn + QStringLiteral("),'')='' AND ") + nameColumn +
+               QStringLiteral("=?)");
     }
     params << lessorId.trimmed() << lessorName.trimmed();
     return QStringLiteral("(") + idColumn + QStringLiteral("=? OR (COALESCE(TRIM(") + idColumn +
            QStringLiteral("),'')='' AND ") + nameColumn + QStringLiteral("=?))");
+}
+
+QString SameLessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorIdColumn,
+                            const QString &lessorNameColumn)
+{
+    const auto blank = [](const QString &column) -> QString {
+        return QStringLiteral("COALESCE(TRIM(") + column + QStringLiteral("),'')=''");
+    };
+    const QString sameName = nameColumn + QStringLiteral("=") + lessorNameColumn;
+    return QStringLiteral("((") + blank(lessorIdColumn) + QStringLiteral(" AND ") + sameName +
+           QStringLiteral(") OR (NOT ") + blank(lessorIdColumn) + QStringLiteral(" AND (TRIM(") + idColumn +
+           QStringLiteral(")=TRIM(") + lessorIdColumn + QStringLiteral(") OR (") + blank(idColumn) +
+           QStringLiteral(" AND ") + sameName + QStringLiteral("))))");
 }
 
 QString LeaseDocumentFees()

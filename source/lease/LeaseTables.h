@@ -248,11 +248,21 @@ SENVARA_LEASE_TABLE(TMatBorrowDetailTable, TMatBorrowDetail, "tbMatBorrowDetail"
 // Makes the eleven tables (or adds their missing columns) on this database.
 void EnsureLeaseTables(db::TIntfDbOp &db);
 
+// How a lessor known without an identifier is matched: by its name alone (every document of the name, as a rent
+// bill without one is filled), or as the unidentified lessor of its name (the documents of the name carrying no
+// identifier: none of an identified lessor of that name).
+enum class TUnidentifiedLessor { ByName, WithoutIdentifier };
+
 // The lease documents (or rent bills) of a lessor, as a condition on their identifier and name columns, its values
 // appended to params: a lessor is its identifier, so those carrying it under whatever name, and those of its name
-// carrying none; a lessor known without an identifier: those of its name.
+// carrying none; a lessor known without an identifier: as `unidentified` says.
 QString LessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorId,
-                        const QString &lessorName, QVariantList &params);
+                        const QString &lessorName, QVariantList &params,
+                        TUnidentifiedLessor unidentified = TUnidentifiedLessor::ByName);
+// LessorCondition for the lessor another row of the query carries (its identifier and name columns, e.g. of a
+// correlated outer row) in place of bound values (TUnidentifiedLessor::ByName).
+QString SameLessorCondition(const QString &idColumn, const QString &nameColumn, const QString &lessorIdColumn,
+                            const QString &lessorNameColumn);
 
 // The fee lines of the lease documents, as a table for a FROM clause: LEASENO the lease document's number, TOTAL the
 // amount, FEEDATE the day the fee is dated on (null: its lease document's own date). A lease document's fees are its

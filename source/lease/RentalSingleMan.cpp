@@ -18,6 +18,8 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QDate>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace senvara::lease {
@@ -93,6 +95,17 @@ double TRentalLine::Amount() const
 }
 
 namespace {
+
+// Whether two fillings of a bill charge the same: line by line, the same lease document, material, lease date, kind,
+// quantity, days and rent.
+bool SameLines(const std::vector<TRentalLine> &a, const std::vector<TRentalLine> &b)
+{
+    const auto same = [](double x, double y) { return std::abs(x - y) < 1e-9; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const TRentalLine &l, const TRentalLine &r) {
+        return l.leaseNo == r.leaseNo && l.resId == r.resId && l.inDate == r.inDate && l.rentKind == r.rentKind &&
+               same(l.qty, r.qty) && same(l.days, r.days) && same(l.price, r.price);
+    });
+}
 
 // The rights text with every right of the bills added (each once).
 QString WithBillRights(const QString &rights)
@@ -242,6 +255,14 @@ std::vector<TRentalLine> TRentalSingleMan::Lines(const QString &recNo)
 
 std::vector<TRentalLine> TRentalSingleMan::SettledLines(const QDate &from, const QDate &to, const QString &supplierId,
                                                         const QString &supplierName)
+{
+    std::vector<TRentalLine> lines = ComputeSettledLines(from, to, supplierId, supplierName);
+    m_queried = {from, to, supplierId.trimmed(), supplierName.trimmed(), lines, true};
+    return lines;
+}
+
+std::vector<TRentalLine> TRentalSingleMan::ComputeSettledLines(const QDate &from, const QDate &to,
+                                                               const QString &supplierId, const QString &supplierName)
 {
     std::vector<TRentalLine> lines;
     TIntfDbOp *db = Workspace().DbOp();
@@ -446,6 +467,10 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     std::vector<QString> lineIds;
     QDateTime stamp;
     const QSet<QString> pending = m_pendingBill == bill.recNo ? m_pending : QSet<QString>();
+    // new lines of the period and lessor the last query was for came from it
+    const bool fromQuery = m_queried.valid && m_queried.from == bill.beginDate && m_queried.to == bill.endDate &&
+                           m_queried.supplierId == supplierId && m_queried.supplierName == supplier &&
+                           std::any_of(lines.begin(), lines.end(), [](const TRentalLine &l) { return l.id.isEmpty(); });
     // a refusal is decided before anything is written: the transaction then ends with nothing to undo, and the clerk
     // hears the reason alone
     QString refusal;
@@ -500,11 +525,13 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                         .toInt() != kept.size())
                 return refuse(rental_text::Stale);
         }
-        // the same lessor: the same identifier where both bills carry one, else the same name
+        // the same lessor: the same identifier where both bills carry one, else the same name; a bill without an
+        // identifier is not the bill of an identified lessor of its name (the lease documents both would charge are
+        // held once by the check below)
         QVariantList billedParams{Project()->ProNo};
         const QString billedSql = QStringLiteral("SELECT MIN(RECNO) FROM tbRentalSingle WHERE PRONO=? AND ") +
                                   LessorCondition(QStringLiteral("SUPPLIERID"), QStringLiteral("SUPPLIER"), supplierId,
-                                                  supplier, billedParams);
+                                                  supplier, billedParams, TUnidentifiedLessor::WithoutIdentifier);
         billedParams << bill.endDate.startOfDay() << bill.beginDate.startOfDay() << billId;
         const QString billedBy =
             Value(*db, billedSql + QStringLiteral(" AND BEGINDATE<=? AND ENDDATE>=? AND ID<>?"), billedParams)
@@ -512,15 +539,18 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
                 .trimmed();
         if (!billedBy.isEmpty())
             return refuse(rental_text::Billed.arg(billedBy));
-        // every line from a lease-in of the project and the lessor, or from a return of one: the lessor's
-        // identifier where the document carries one, else its name (as "查询" fills the bill)
+        // every line from a lease-in of the project and the lessor, or from a return of one (the lease-in it
+        // returns is the lessor's, as the settlement charges it): the lessor's identifier where the lease-in carries
+        // one, else its name (as "查询" fills the bill)
         QSet<QString> leases;
         for (const TRentalLine &l : lines)
             leases.insert(l.leaseNo.trimmed());
         for (const QString &leaseNo : leases) {
-            QVariantList params{leaseNo, Project()->ProNo, int(lkLeaseIn), int(lkLeaseInReturn)};
+            QVariantList params{Project()->ProNo, int(lkLeaseIn), leaseNo, leaseNo, int(lkLeaseInReturn)};
             const QString sql =
-                QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=? AND PRONO=? AND RECKIND IN (?,?) AND ") +
+                QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE PRONO=? AND RECKIND=? AND (RECNO=? OR RECNO IN "
+                               "(SELECT D.SOURCENO FROM tbLeaseDetail D JOIN tbLease R ON R.RECNO=D.RECNO WHERE "
+                               "R.RECNO=? AND R.RECKIND=?)) AND ") +
                 LessorCondition(QStringLiteral("SUPPLIERSID"), QStringLiteral("SUPPLIERSNAME"), supplierId, supplier,
                                 params);
             if (leaseNo.isEmpty() || Value(*db, sql, params).toInt() == 0)
@@ -541,6 +571,11 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
             if (!billedIn.isEmpty())
                 return refuse(rental_text::LeaseBilled.arg(leaseNo, billedIn));
         }
+        // lines the query filled are charged as the lease data stands now: a return, stop or lease-in another clerk
+        // saved since the query changes what the period settles to, and the clerk queries again
+        if (fromQuery &&
+            !SameLines(ComputeSettledLines(bill.beginDate, bill.endDate, supplierId, supplier), m_queried.lines))
+            return refuse(rental_text::LeaseDataChanged);
         if (isNew &&
             Value(*db, QStringLiteral("SELECT COUNT(*) FROM tbRentalSingle WHERE RECNO=?"), {bill.recNo}).toInt() > 0)
             return refuse(rental_text::NumberTaken.arg(bill.recNo));
@@ -615,6 +650,7 @@ TRentalSingleMan::TSaveResult TRentalSingleMan::Save(TRentalBill &bill, std::vec
     for (size_t i = 0; i < lines.size(); ++i)
         lines[i].id = lineIds[i];
     DropPendingRemovals();
+    m_queried = {};
     return TSaveResult::Saved;
 }
 

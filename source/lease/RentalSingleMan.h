@@ -18,6 +18,10 @@
 //     knows its lessor by the name alone (LessorLines); "查询",
 //     the lines' check, the one-bill-per-period check and the save's lock all know it so;
 //   - a refusal is decided before anything is written, so the clerk is told its reason alone;
+//   - lines filled by "查询" / "导入租赁数据" are saved only while the lease data still settles so: the save re-runs
+//   the
+//     settlement of the bill's period and lessor inside its transaction and refuses ("租赁数据已被修改，请重新查询！")
+//     when it no longer gives the lines the query gave (a return, stop or lease-in saved by another clerk since);
 //   - a stored bill is saved only as it was read: another client's save or deletion since (its last-change stamp),
 //     or a line of it another client deleted, refuses the save; a stored bill with lines keeps its period and
 //     lessor (its lines were charged for them);
@@ -184,7 +188,16 @@ public:
 
 private:
     bool Refuse(const QString &text);
+    std::vector<TRentalLine> ComputeSettledLines(const QDate &from, const QDate &to, const QString &supplierId,
+                                                 const QString &supplierName);
 
+    // what the last "查询" gave, for its period and lessor: the save holds the lease data against it
+    struct TQueried {
+        QDate from, to;
+        QString supplierId, supplierName;
+        std::vector<TRentalLine> lines;
+        bool valid = false;
+    } m_queried;
     QString m_lastError;
     QList<int> m_flagged;
     QString m_pendingBill; // the bill whose stored lines the removals are
@@ -207,6 +220,7 @@ inline const QString Editing = QStringLiteral("数据正在编辑中，是否保
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString SaveFailed = QStringLiteral("保存失败，是否导出成Excel?");
 inline const QString Stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
+inline const QString LeaseDataChanged = QStringLiteral("租赁数据已被修改，请重新查询！");
 inline const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
 inline const QString NumberTaken = QStringLiteral("单据编号已被占用：%1");
 inline const QString RentByDay = QStringLiteral("日租");

@@ -194,6 +194,57 @@ TEST_P(LeaseDocuments, ALeaseInReturnHoldsLinesOfOneLeaseDate)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
+// A lease-in return is its lease-in's lessor's: by the identifier where the lease-in carries one (another spelling of
+// it is the lessor all the same; another identifier, or none, is another lessor), by the name where it carries none.
+// A return of another lessor is refused with its lines marked, and nothing is stored.
+TEST_P(LeaseDocuments, ALeaseInReturnIsItsLeaseInsLessors)
+{
+    const QString id = m_supplierId, otherId = app().SupplierId(Seed::OtherSupplier);
+    const QString named = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    const QString unnamed = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    ASSERT_FALSE(named.isEmpty() || unnamed.isEmpty());
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET SUPPLIERSID='' WHERE RECNO=?"), {unnamed}));
+    TLeaseMan *man = Lease(TDocModule::LeaseInReturn);
+    const auto exchange = man->OnExchange;
+    struct Case {
+        const char *what;
+        QString source, resNo, lessorId, lessorName;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"another identifier under the name", named, Seed::Rebar, otherId, Seed::Supplier, false},
+        {"no identifier under the name", named, Seed::Rebar, QString(), Seed::Supplier, false},
+        {"the identifier under another spelling", named, Seed::Rebar, id, QStringLiteral("华东建材（旧名）"), true},
+        {"another name, the lease-in without identifier", unnamed, Seed::Cement, otherId, Seed::OtherSupplier, false},
+        {"the name, the lease-in without identifier", unnamed, Seed::Cement, id, Seed::Supplier, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        man->OnExchange = [&](int direction, db::TIoObject *record) {
+            const bool ok = exchange(direction, record);
+            if (direction != 1) {
+                record->setProperty("SuppliersID", k.lessorId);
+                record->setProperty("SuppliersName", k.lessorName);
+            }
+            return ok;
+        };
+        const int before = app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECKIND=3")).toInt();
+        TDocResult r;
+        const double daily = k.resNo == Seed::Rebar ? 2 : 1, value = k.resNo == Seed::Rebar ? 4000 : 450;
+        const QString no = New(TDocModule::LeaseInReturn,
+                               {{k.resNo, Seed::Depot, BatchOf(k.source), 1, daily, value, 0, k.source}}, {}, &r);
+        man->OnExchange = exchange;
+        EXPECT_EQ(!no.isEmpty(), k.saved) << r.text.toStdString();
+        EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECKIND=3")).toInt(),
+                  before + (k.saved ? 1 : 0));
+        if (!k.saved) {
+            EXPECT_EQ(r.text, QStringLiteral("此材料的租入单租赁单位与本单不同，不允许加入！"));
+            EXPECT_EQ(State(TDocModule::LeaseInReturn, 0), QStringLiteral("1"));
+        }
+    }
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
 // A lease-out takes its lines out of the batches they name: a line without a batch, or with more than its batch
 // holds, refuses the save with the lines marked; an alteration needs only what it adds to what the line took before.
 TEST_P(LeaseDocuments, LeaseOutTakesFromTheBatchesItsLinesName)

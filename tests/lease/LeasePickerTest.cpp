@@ -62,6 +62,7 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET SUPPLIERSNAME=? WHERE RECNO=?"),
                                    {Seed::OtherSupplier, b}));
     m_leaseDate = QDate(2026, 12, 1);
+    m_supplierId = app().SupplierId(Seed::Supplier);
     const QString c = New(TDocModule::LeaseIn, {{Seed::RoundBar, Seed::Depot, "", 2, 1.5, 3900}});
     ASSERT_FALSE(a.isEmpty() || b.isEmpty() || c.isEmpty());
     // 3 of A's rebar given back already
@@ -75,10 +76,23 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
         ++calls;
         handed = QList<materials::TResRec>(records.begin(), records.end());
     });
-    form.LoadDocuments(TLeaseListForm::pgLeaseIn, QStringLiteral("   "));
+    form.LoadDocuments(TLeaseListForm::pgLeaseIn, QString(), QStringLiteral("   "));
     EXPECT_EQ(form.DocumentList(TLeaseListForm::pgLeaseIn)->count(), 3);
-    form.LoadDocuments(TLeaseListForm::pgLeaseIn, Seed::Supplier);
+    // a lessor is its identifier: B under the lessor's name is the other lessor's all the same, and a lessor without
+    // an identifier takes none of the identified lessors' documents of its name
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET SUPPLIERSNAME=? WHERE RECNO=?"), {Seed::Supplier, b}));
+    form.LoadDocuments(TLeaseListForm::pgLeaseIn, m_supplierId, Seed::Supplier);
     platform::TdxTreeList *docs = form.DocumentList(TLeaseListForm::pgLeaseIn);
+    QStringList offered = Column(docs, QStringLiteral("单据编号")), expected{a, c};
+    offered.sort();
+    expected.sort();
+    EXPECT_EQ(offered, expected);
+    form.LoadDocuments(TLeaseListForm::pgLeaseIn, QString(), Seed::Supplier);
+    EXPECT_EQ(docs->count(), 0);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbLease SET SUPPLIERSNAME=? WHERE RECNO=?"),
+                                   {Seed::OtherSupplier, b}));
+    form.LoadDocuments(TLeaseListForm::pgLeaseIn, m_supplierId, Seed::Supplier);
     EXPECT_EQ(docs->count(), 2);
     EXPECT_FALSE(Column(docs, QStringLiteral("单据编号")).contains(b));
     EXPECT_EQ(Column(docs, QStringLiteral("计算方式")),

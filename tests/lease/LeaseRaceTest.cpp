@@ -77,11 +77,17 @@ TEST(LeaseRaceClient, DISABLED_SaveAReturnAtTheSignal)
     man->BindDetailGrid(&lines);
     QString number;
     ASSERT_TRUE(man->NewDocumentNumber(number));
+    // the lessor as the form's picker fills it: the lease-in's
+    const QString lessorId = man->DbOp()
+                                 ->QueryValue(QStringLiteral("SELECT SUPPLIERSID FROM tbLease WHERE RECNO=?"),
+                                              {qEnvironmentVariable(kSource)})
+                                 .toString();
     man->OnExchange = [&](int direction, db::TIoObject *record) {
         auto *h = qobject_cast<TLease *>(record);
         if (direction == 0 && h) {
             h->RecNo = number;
             h->Handled = Seed::Employee;
+            h->SuppliersID = lessorId;
             h->SuppliersName = Seed::Supplier;
             h->LeaseDate = QDate(2026, 12, 1).startOfDay();
             h->BackDate = QDate(2026, 12, 9).startOfDay();

@@ -144,6 +144,35 @@ protected:
     {
         return TLeaseSettlement::Compute(Db(), {D(from), D(to)});
     }
+    struct ExpectedRow {
+        QString lessor, lessorId;
+        double rent, fee;
+    };
+    // The period's rows are these (by lessor name and identifier): each with its rent and fees, its 租赁明细 adding up
+    // to its rent, and the row computed alone the same.
+    void ExpectRows(const TSettlementPeriod &period, const std::vector<ExpectedRow> &expected)
+    {
+        const auto rows = TLeaseSettlement::Compute(Db(), period);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (const ExpectedRow &e : expected) {
+            SCOPED_TRACE(QString(e.lessor + QLatin1Char('/') + e.lessorId).toStdString());
+            const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const TSettlementRow &r) {
+                return r.lessorName == e.lessor && r.lessorId == e.lessorId;
+            });
+            ASSERT_NE(row, rows.cend());
+            EXPECT_DOUBLE_EQ(row->rent, e.rent);
+            EXPECT_DOUBLE_EQ(row->otherFee, e.fee);
+            double listed = 0;
+            for (const TSettlementLine &l :
+                 TLeaseSettlement::Lines(Db(), period, row->proNo, row->lessorId, row->lessorName))
+                listed += l.amount;
+            EXPECT_DOUBLE_EQ(listed, e.rent);
+            const TSettlementRow one =
+                TLeaseSettlement::ComputeOne(Db(), period, row->proNo, row->lessorId, row->lessorName);
+            EXPECT_DOUBLE_EQ(one.rent, e.rent);
+            EXPECT_DOUBLE_EQ(one.otherFee, e.fee);
+        }
+    }
 
 private:
     int m_id = 0;
@@ -666,28 +695,7 @@ TEST_P(LeaseSettlement, RowsAndBillsKnowTheirLessor)
             total += l.amount;
         return total;
     };
-    struct Row {
-        QString lessor, lessorId;
-        double rent, fee;
-    };
-    const Row expected[] = {
-        {name, QString(), 310, 50}, {name, id, 620, 0}, {name, otherId, 124, 0}, {renamed, id, 310, 0}};
-    const auto rows = TLeaseSettlement::Compute(Db(), march);
-    ASSERT_EQ(rows.size(), std::size(expected));
-    for (const Row &e : expected) {
-        SCOPED_TRACE(QString(e.lessor + QLatin1Char('/') + e.lessorId).toStdString());
-        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const TSettlementRow &r) {
-            return r.lessorName == e.lessor && r.lessorId == e.lessorId;
-        });
-        ASSERT_NE(row, rows.cend());
-        EXPECT_DOUBLE_EQ(row->rent, e.rent);
-        EXPECT_DOUBLE_EQ(row->otherFee, e.fee);
-        EXPECT_DOUBLE_EQ(sum(TLeaseSettlement::Lines(Db(), march, row->proNo, row->lessorId, row->lessorName)), e.rent);
-        const TSettlementRow one =
-            TLeaseSettlement::ComputeOne(Db(), march, row->proNo, row->lessorId, row->lessorName);
-        EXPECT_DOUBLE_EQ(one.rent, e.rent);
-        EXPECT_DOUBLE_EQ(one.otherFee, e.fee);
-    }
+    ExpectRows(march, {{name, QString(), 310, 50}, {name, id, 620, 0}, {name, otherId, 124, 0}, {renamed, id, 310, 0}});
     struct Bill {
         QString lessor, lessorId;
         double rent;
@@ -701,6 +709,35 @@ TEST_P(LeaseSettlement, RowsAndBillsKnowTheirLessor)
         EXPECT_DOUBLE_EQ(sum(TLeaseSettlement::LessorLines(Db(), march, QStringLiteral("XM-01"), b.lessorId, b.lessor)),
                          b.rent);
     }
+}
+
+// A lessor is its identifier in every part of a row: a return stored under another spelling of the lease-in's lessor
+// brings its fee (40, dated 03-20) to that spelling's row (it was lost), and a lease-in whose stored name carries
+// blanks lists its lines in 租赁明细 of the row it is charged on. March: 10 at 2 a day for 31 days is
+// 620; the return of 4 on 03-20 pays 4 × 20 × 2 = 160 and the 6 kept 6 × 31 × 2 = 372.
+TEST_P(LeaseSettlement, FeesAndDetailsFollowTheLessorsIdentifier)
+{
+    const QString name = QStringLiteral("华东建材有限公司"), renamed = QStringLiteral("华东建材（新名）");
+    const QString id = app().SupplierId(name), otherId = app().SupplierId(QStringLiteral("江南水泥厂"));
+    Doc lease{QStringLiteral("ZR1"), lkLeaseIn, D("2024-03-01"), D("2024-03-31"), 0};
+    lease.lessorId = id;
+    AddDoc(lease);
+    AddLine(QStringLiteral("ZR1"), Rebar, 10, 2);
+    Doc back{QStringLiteral("ZRGH1"), lkLeaseInReturn, D("2024-03-01"), D("2024-03-20"), 0};
+    back.lessor = renamed;
+    back.lessorId = id;
+    AddDoc(back);
+    AddLine(QStringLiteral("ZRGH1"), Rebar, 4, 2, 0, QStringLiteral("ZR1"));
+    AddFee(QStringLiteral("ZRGH1"), 40);
+    // the other lessor's lease-in, its name stored with blanks about it
+    Doc padded{QStringLiteral("ZR2"), lkLeaseIn, D("2024-03-01"), D("2024-03-31"), 0};
+    padded.lessor = QStringLiteral(" 江南水泥厂  ");
+    padded.lessorId = otherId;
+    AddDoc(padded);
+    AddLine(QStringLiteral("ZR2"), Rebar, 10, 2);
+    const TSettlementPeriod march{D("2024-03-01"), D("2024-03-31")};
+    // the return's rent is the lease-in's row's (372 + 160); its fee the row of its own spelling
+    ExpectRows(march, {{name, id, 532, 0}, {renamed, id, 0, 40}, {QStringLiteral("江南水泥厂"), otherId, 620, 0}});
 }
 
 // The fee lines of the other lease fees count as fees of the lease document they name in "租赁单号" (of their own

@@ -265,11 +265,16 @@ TEST_P(RentBill, ClientsBillingTheSamePeriodAtOnceStoreOneBill)
 
 // A bill's lines come from lease-ins (or their returns) of its project and lessor, and a stored bill with lines keeps
 // the period and lessor they were charged for: each change below is refused in the system's words inside the save
-// and the stored bill keeps its period, lessor and line. A line of a return of the lessor's lease-in is billed.
+// and the stored bill keeps its period, lessor and line. A line of a return of the lessor's lease-in is billed; a
+// return stored under the lessor of another lessor's lease-in is that lessor's, and no line of the bill.
 TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
 {
     using R = TRentalSingleMan::TSaveResult;
     LeaseIn(QStringLiteral("ZG-1"), 3, Seed::Supplier);
+    LeaseIn(QStringLiteral("ZG-2"), 3, Seed::Supplier);
+    for (const auto &[ret, source] : {std::pair{"ZG-1", "ZR-1"}, std::pair{"ZG-2", "ZR-2"}})
+        ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbLeaseDetail SET SOURCENO=? WHERE RECNO=?"),
+                                       {QString::fromLatin1(source), QString::fromLatin1(ret)}));
     LeaseIn(QStringLiteral("ZR-9"), 1, Seed::Supplier, Seed::OtherProNo);
     TRentalBill march;
     ASSERT_EQ(SaveBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"), &march), R::Saved)
@@ -305,6 +310,7 @@ TEST_P(RentBill, ABillsLinesAreItsLessorsAndKeepItsPeriod)
          },
          said::PeriodFixed},
         {"another lessor's lease-in", adding("ZR-2"), said::ForeignLine.arg(QStringLiteral("ZR-2"))},
+        {"a return of another lessor's lease-in", adding("ZG-2"), said::ForeignLine.arg(QStringLiteral("ZG-2"))},
         {"another project's lease-in", adding("ZR-9"), said::ForeignLine.arg(QStringLiteral("ZR-9"))},
         {"a lease-in nobody stored", adding("ZR-404"), said::ForeignLine.arg(QStringLiteral("ZR-404"))},
         {"no lease-in", adding(""), said::ForeignLine.arg(QString())},
@@ -536,6 +542,31 @@ TEST_P(RentBill, ALessorIsKnownByItsIdentifierAsWellAsItsName)
     Man().ReleaseRecNo(renamed.recNo);
 }
 
+// A lessor without an identifier is not an identified lessor of its name: its March bill of its own lease-in (stored
+// without one) is saved beside the identified lessor's March bill, and a second bill of its own for those days is
+// refused.
+TEST_P(RentBill, ALessorWithoutAnIdentifierIsNotBilledByANamesake)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    LeaseIn(QStringLiteral("ZR-6"), 1, Seed::Supplier, Seed::ProNo, QString());
+    TRentalBill identified = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    identified.supplierId = app().SupplierId(Seed::Supplier);
+    std::vector<TRentalLine> lines{LineOf(Seed::Supplier, 2, 31, 1.5)};
+    ASSERT_EQ(Man().Save(identified, lines, true), R::Saved) << Man().LastError().toStdString();
+    TRentalBill unidentified = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    std::vector<TRentalLine> own{LineOf(Seed::Supplier, 2, 31, 1.5)};
+    own.front().leaseNo = QStringLiteral("ZR-6");
+    EXPECT_EQ(Man().Save(unidentified, own, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_EQ(Bills(), 2);
+    // the unidentified lessor's own days are billed once all the same
+    TRentalBill again = NewBill(Man(), Seed::Supplier, D("2024-03-15"), D("2024-04-15"));
+    std::vector<TRentalLine> taken{LineOf(Seed::Supplier, 2, 31, 1.5)};
+    EXPECT_EQ(Man().Save(again, taken, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), said::Billed.arg(unidentified.recNo));
+    Man().ReleaseRecNo(again.recNo);
+    EXPECT_EQ(Bills(), 2);
+}
+
 // A lessor is its identifier: "查询" fills its bill from the lease-ins that carry the identifier under either of its
 // names and from those of its name that carry none, never from another lessor's of the same name; its lines are its
 // own under either name, and a second bill of the period under the other name is refused. March: 2 at 1.5 a day for
@@ -698,6 +729,45 @@ TEST_P(RentBill, OneLessorUnderTwoSpellingsIsBilledOnceByClientsAtOnce)
     EXPECT_TRUE(committed);
     EXPECT_TRUE(waited) << "the other client's save did not wait for the clerk's";
     EXPECT_EQ(QString::fromUtf8(result.readAll()), said::Billed.arg(mine.recNo));
+    EXPECT_EQ(Bills(), 1);
+}
+
+// "查询" fills March from the lease-in (2 at 1.5 a day for 31 days: 93); another clerk then saves a return of 1 of it
+// dated 03-10 (记头记尾: 10 days). The clerk's save of the figures read before is refused in the system's words and
+// stores nothing; queried again, the bill charges the return 1 × 10 × 1.5 = 15 and the rest 1 × 31 × 1.5 = 46.5, and
+// is saved. Lines the clerk removed from a fresh query are no change of the lease data.
+TEST_P(RentBill, LinesQueriedBeforeAnotherClerksReturnAreNotSaved)
+{
+    using R = TRentalSingleMan::TSaveResult;
+    const QString id = app().SupplierId(Seed::Supplier);
+    TRentalBill march = NewBill(Man(), Seed::Supplier, D("2024-03-01"), D("2024-03-31"));
+    march.supplierId = id;
+    std::vector<TRentalLine> lines = Man().SettledLines(march.beginDate, march.endDate, id, Seed::Supplier);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines.front().Amount(), 93.0);
+    // the other clerk's return
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbLease (ID,RECNO,RECKIND,PRONO,SUPPLIERSID,SUPPLIERSNAME,LEASEDATE,BACKDATE,"
+                       "CALCKIND) VALUES ('ZH-1H','ZH-1',3,?,?,?,?,?,0)"),
+        {Seed::ProNo, id, Seed::Supplier, QDate(2024, 3, 1).startOfDay(), QDate(2024, 3, 10).startOfDay()}));
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbLeaseDetail (ID,SEQ,RECNO,RESID,QUANTITY,DAILYRENT,MONTHLYRENT,SOURCENO,"
+                       "COMPENSATIONQTY) VALUES ('ZH-1L',1,'ZH-1',?,1,1.5,0,?,0)"),
+        {app().MaterialId(Seed::Rebar), LeaseOf(Seed::Supplier)}));
+    EXPECT_EQ(Man().Save(march, lines, true), R::Refused);
+    EXPECT_EQ(Man().LastError(), QStringLiteral("租赁数据已被修改，请重新查询！"));
+    EXPECT_EQ(Bills(), 0);
+
+    lines = Man().SettledLines(march.beginDate, march.endDate, id, Seed::Supplier);
+    double total = 0;
+    for (const TRentalLine &l : lines)
+        total += l.Amount();
+    EXPECT_DOUBLE_EQ(total, 15.0 + 46.5);
+    // the clerk bills the lease-in's line alone
+    std::erase_if(lines, [](const TRentalLine &l) { return l.leaseNo == QStringLiteral("ZH-1"); });
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(Man().Save(march, lines, true), R::Saved) << Man().LastError().toStdString();
+    EXPECT_DOUBLE_EQ(march.total, 46.5);
     EXPECT_EQ(Bills(), 1);
 }
 
