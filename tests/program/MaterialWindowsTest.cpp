@@ -310,6 +310,14 @@ TEST_P(MaterialWindows, AMaterialSavedFromAnOlderReadKeepsWhatTheOtherClerkWrote
     bool shown = false;
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
         shown = true;
+        // the library active and done with what its activation does (it reads itself again when another clerk
+        // saved since it last looked): the other clerk's writes below come after that, as they would between two
+        // of this clerk's clicks
+        const auto settled = [&] {
+            (void)QTest::qWaitForWindowActive(&w, 2000);
+            TestProgram::ProcessEvents();
+        };
+        settled();
         // 修改 of the rebar in the library as it stands, the name typed; what the program said to it
         const auto rename = [&](const QString &name) {
             // the library's list laid out on screen before its row is clicked (the library reads itself again
@@ -339,6 +347,7 @@ TEST_P(MaterialWindows, AMaterialSavedFromAnOlderReadKeepsWhatTheOtherClerkWrote
             });
             const int at = int(p.MessageTexts().size());
             TestProgram::Choose(w.btnAlterRes);
+            settled();
             return opened ? p.MessageTexts().mid(at).join(QLatin1Char('|')) : QStringLiteral("no dialog");
         };
         // the other clerk's viewer writes the picture names by themselves
