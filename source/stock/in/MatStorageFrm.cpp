@@ -498,6 +498,10 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
     edtInvoiceNo->setText(h->InvoiceNo);
     cbbInvoiceKind->setCurrentIndex(cbbInvoiceKind->findText(h->InvoiceKind));
     ckbZGCL->setChecked(h->IsZGCL());
+    // a document that is not self-bought shows its prices as the rights have them, whatever the self-bought one
+    // shown before it (DocumentSaved) showed
+    if (!h->IsZGCL() && EditStatus() == shell::esNone && DocManager()->CurrentUser())
+        TDocModuleForm::Rights()->ApplyRights(DocManager()->UserRights(), true);
     ShowAttachmentList(h->FileList);
     ShowPaidAmounts(h);
     DocManager()->LoadLines(h->InLibNo);
@@ -547,12 +551,18 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
 
 void TMatStorageForm::ShowPriceColumns()
 {
-    // a self-bought document's prices are the clerk's own: shown while the clerk enters them, whatever the rights
-    // withhold; the save's return to browsing withholds them again, for this document and every one shown after it
+    // a self-bought document's prices are the clerk's own: shown whatever the rights withhold, while it is entered
+    // and once saved (the rights withhold them again when the next document that is not self-bought is shown)
     for (const int c : {10, 12}) {
         LineGrid()->column(c)->setWithheld(false);
         LineGrid()->column(c)->setVisible(true);
     }
+}
+
+void TMatStorageForm::DocumentSaved()
+{
+    if (ckbZGCL->isChecked())
+        ShowPriceColumns();
 }
 
 void TMatStorageForm::ZGCLClicked()

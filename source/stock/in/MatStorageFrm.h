@@ -92,6 +92,8 @@ private:
     void ZGCLClicked();
     // 单价 and 金额 of the lines
     void ShowPriceColumns();
+    // a saved self-bought document shows its prices again, whatever the price rights hide
+    void DocumentSaved() override;
 };
 
 } // namespace senvara::stockin
