@@ -166,6 +166,10 @@ protected:
     virtual void ClearHeader() = 0;
     virtual void SetDocNo(const QString &number) = 0;
     virtual void EnableHeader(bool enabled);
+    // Whether the lines' price or amount is withheld from the user (by the kind's rights, also before they are
+    // applied to the columns, or a price column the rights hide): what the header works from the lines (amounts
+    // paid and owed) is withheld with either.
+    bool LineFiguresWithheld() const;
     // A new document got its number (the module presets its fields; a copy keeps every field it copied:
     // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}

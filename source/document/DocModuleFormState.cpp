@@ -71,6 +71,10 @@ void TDocModuleForm::ReloadModule()
     m_keptStaleEdit = false;
     ClearHeader();
     m_lineGrid->clearNodes();
+    // the rights withhold the line columns before a document is shown: what the form shows beside its lines (the
+    // header's paid and owed amounts) follows them
+    if (m_man->CurrentUser())
+        m_rights->ApplyRights(m_man->UserRights(), true);
     m_man->LoadDocuments();
     if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
         ShowListRow(m_docGrid->item(0));
@@ -181,6 +185,14 @@ void TDocModuleForm::ShowPickerPrices()
         picker->SetPriceColumnsVisible(m_lineGrid->column(price)->isVisible());
         WithholdPanePrices(*picker, m_man->UserRights(), DocModuleRow(m_module).partyA);
     }
+}
+
+bool TDocModuleForm::LineFiguresWithheld() const
+{
+    const QString rights = m_man ? m_man->UserRights() : QString();
+    const int price = m_man ? m_man->LineColumns().Price : -1;
+    return (price >= 0 && price < m_lineGrid->columnCount() && !m_lineGrid->column(price)->isVisible()) ||
+           FigureWithheld(rights, TFigure::Price, {m_module}) || FigureWithheld(rights, TFigure::Amount, {m_module});
 }
 
 void TDocModuleForm::EnableHeader(bool enabled)

@@ -378,7 +378,7 @@ QWidget *TDocModuleMan::CreateResPicker()
     if (LeavesBatch() || m_row->LineEntry(PaneBatchGivesDepot))
         m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
             GuardUi([&] {
-                if (ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo))
+                if (ApplyPickedBatch(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo))
                     PaneBatchTaken(m_lineGrid->focusedNode(), r);
             });
         });
@@ -391,7 +391,8 @@ QWidget *TDocModuleMan::CreateResPicker()
     return qobject_cast<QWidget *>(object);
 }
 
-bool TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo)
+bool TDocModuleMan::ApplyPickedBatch(const QString &resId, std::optional<double> price, const QString &batchNo,
+                                     const QString &libNo)
 {
     TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
     if (!Editing() || !node)
@@ -404,15 +405,15 @@ bool TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const Q
     if (TakesPaneBatch())
         SetLineCell(node, c.BatchNo, batchNo);
     SetLineCell(node, c.LibNo, libNo);
-    if (PaneBatchGivesPrice())
-        SetLinePrice(node, price);
+    if (price && PaneBatchGivesPrice())
+        SetLinePrice(node, *price);
     return true;
 }
 
 void TDocModuleMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
 {
     TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
-    if (Editing() && node)
+    if (Editing() && node && !quote.PriceWithheld)
         SetLinePrice(node, quote.Price);
 }
 

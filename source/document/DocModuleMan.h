@@ -549,7 +549,9 @@ public:
     // is refused with "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker),
     // and so do the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch. False when
     // the line was left as it was.
-    bool ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+    // (no price: the pane withholds it, the line keeps its own)
+    bool ApplyPickedBatch(const QString &resId, std::optional<double> price, const QString &batchNo,
+                          const QString &libNo);
 
 protected:
     // Lines whose price (rounded to the price column's places) is 0 are selected: refused for a holder of right

@@ -90,6 +90,15 @@ QList<TDocModule> ReceivedKinds()
     return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};
 }
 
+QList<TDocModule> StockMovingKinds()
+{
+    QList<TDocModule> kinds;
+    for (const TDocModuleRow &row : DocumentModules())
+        if (row.posting != TDocPosting::None || row.module == TDocModule::DirectInOut)
+            kinds << row.module;
+    return kinds;
+}
+
 std::optional<TDocModule> ModuleOfOpenKind(int openKind)
 {
     if (openKind == int(kNoOpenKind))
@@ -170,20 +179,20 @@ void TWithheldFigures::Apply(const QString &rights)
             continue;
         // shown before, as the window had it: the visibility a binding that withheld it already noted
         const TWithheldColumn *before = FindWithheld(item.grid, item.column);
-        withheld.append({item.grid.data(), item.column, before ? before->wasShown : column->isVisible()});
+        withheld.append({item.grid, item.column, before ? before->wasShown : column->isVisible()});
         column->setWithheld(true);
     }
     for (const TWithheldColumn &w : m_withheld) {
         if (listed(w.grid, w.column))
             continue;
-        // withheld by an earlier user's rights: back as the window had it
-        for (const TItem &item : m_items)
-            if (item.grid == w.grid && item.column == w.column)
-                if (platform::TdxTreeListColumn *column = item.grid->column(item.column)) {
-                    column->setWithheld(false);
-                    column->setVisible(w.wasShown);
-                    break;
-                }
+        // withheld by an earlier user's rights, or by a binding dropped since (Forget, not bound again): back as the
+        // window had it (a column built anew since is the window's own)
+        if (platform::TdxTreeListColumn *column =
+                w.grid && w.column < w.grid->columnCount() ? w.grid->column(w.column) : nullptr;
+            column && column->isWithheld()) {
+            column->setWithheld(false);
+            column->setVisible(w.wasShown);
+        }
     }
     m_withheld = withheld;
 }

@@ -51,6 +51,9 @@ QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule
 // owner-supplied.
 QList<TDocModule> ReceivedKinds();
 
+// The kinds whose lines move project stock: the movements of the material ledger.
+QList<TDocModule> StockMovingKinds();
+
 // The module whose documents the workspace opens under that kind (shell::TDocumentKind); none for a kind no module
 // opens.
 std::optional<TDocModule> ModuleOfOpenKind(int openKind);
@@ -92,7 +95,7 @@ private:
     // the columns the last Apply withheld, with whether each was shown before (bound again after Forget, a column
     // comes back as it was when no longer withheld)
     struct TWithheldColumn {
-        const platform::TdxTreeList *grid;
+        QPointer<platform::TdxTreeList> grid;
         int column;
         bool wasShown;
     };

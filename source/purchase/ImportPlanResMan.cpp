@@ -378,6 +378,8 @@ void TImportPlanResMan::SetOnInsert(QObject *receiver, shell::TImportedLines onI
 materials::TResRecArray TImportPlanResMan::CopyLines(TImportPage page, const QList<TdxTreeListNode *> &lines) const
 {
     const bool requisition = page == TImportPage::Requisition;
+    const TdxTreeList *source = LinesGrid(page);
+    const bool priceWithheld = source && ilcPrice < source->columnCount() && source->column(ilcPrice)->isWithheld();
     materials::TResRecArray copies;
     copies.reserve(lines.size());
     for (TdxTreeListNode *node : lines) {
@@ -386,8 +388,13 @@ materials::TResRecArray TImportPlanResMan::CopyLines(TImportPage page, const QLi
         if (m) {
             materials::ResourceToResRec(*m, rec);
             rec.Quantity = node->number(requisition ? int(ircQty) : int(ilcQty));
-            // a requisition names no price: the line's price is 0 whatever the material's reference price
-            rec.Price = requisition ? 0.0 : node->number(ilcPrice);
+            // a requisition names no price: the line's price is 0 whatever the material's reference price; a price
+            // withheld from the user is not taken either: the line has its material's own, as a material picked in
+            // the browser has
+            if (requisition)
+                rec.Price = 0.0;
+            else if (!priceWithheld)
+                rec.Price = node->number(ilcPrice);
             rec.Remark = node->text(requisition ? int(ircRemark) : int(ilcRemark));
             rec.Brand = node->text(requisition ? int(ircBrand) : int(ilcBrand));
             const QVariantList stock = node->data().toList();

@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
@@ -69,8 +70,13 @@ void RegisterModule()
                                   HintBox(QStringLiteral("请先打开一个工程！"));
                                   return;
                               }
-                              builder.PrintDocument(TDataReport::MaterialLedger,
-                                                    {QStringLiteral("PRONO=?"), {ws->CurrentProject()->ProNo}});
+                              // the movements' prices and amounts are withheld while the user's rights withhold
+                              // them of any kind that moves stock
+                              const QString rights = builder.User() ? builder.User()->Permission : QString();
+                              builder.PrintDocument(
+                                  TDataReport::MaterialLedger,
+                                  {QStringLiteral("PRONO=?"), {ws->CurrentProject()->ProNo}},
+                                  document::WithheldFigureCaptions(rights, document::StockMovingKinds()));
                           },
                           {}});
 }

@@ -93,8 +93,10 @@ bool IsWithheldPrintField(const QString &field, const QStringList &withheldCapti
     for (const QString &caption : withheldCaptions) {
         if (name.endsWith(caption))
             return true;
-        // an average price ("总平均价") is a price
-        if (caption.contains(kPrice) && (name.contains(kPrice) || name.contains(kAverage)))
+        // an average price ("总平均价") is a price, and so is a price column read as it is stored ("PRICE",
+        // "ORGPRICE": a catalogue report of the user's own SQL)
+        if (caption.contains(kPrice) && (name.contains(kPrice) || name.contains(kAverage) ||
+                                         name.endsWith(QLatin1String("PRICE"), Qt::CaseInsensitive)))
             return true;
         if (caption.contains(kAmount)) {
             // the freight and sundry fees are an amount of the document, and so is what is left unpaid of it

@@ -399,13 +399,8 @@ void TMatSaleForm::ShowAmounts(double total, double paid)
         return;
     edtAmountPaid->setText(QString::number(paid, 'f', 3));
     edtAmountOwed->setText(QString::number(total - paid, 'f', 3));
-    // what the rights withhold from the lines is withheld here too: what is owed is the lines' amount less what was
-    // paid, so either withheld figure withholds both (read from the rights: a document may be shown before the
-    // rights withhold the columns)
-    const QString rights = DocManager() ? DocManager()->UserRights() : QString();
-    if (!LineGrid()->column(Columns().Price)->isVisible() ||
-        document::FigureWithheld(rights, document::TFigure::Price, {m_module}) ||
-        document::FigureWithheld(rights, document::TFigure::Amount, {m_module})) {
+    // what is owed is the lines' amount less what was paid: withheld with the lines' figures
+    if (LineFiguresWithheld()) {
         edtAmountPaid->clear();
         edtAmountOwed->clear();
     }

@@ -153,7 +153,7 @@ QList<TSaleImportLine> TSaleImportMan::ReadLines(const QString &number) const
     // the lines only while their document is one of the source's
     const QString sql =
         QStringLiteral("SELECT B.ID, B.RESID, R.RESNO, R.NAME, R.SPEC, R.UNT, R.RESTYPE, B.QUANTITY, B.PRICE, "
-                       "B.REMARK, R.ID FROM %1 B LEFT JOIN tbResource R ON R.ID=B.RESID "
+                       "B.REMARK, R.ID, R.PRICE FROM %1 B LEFT JOIN tbResource R ON R.ID=B.RESID "
                        "WHERE B.%2=? AND EXISTS (SELECT 1 FROM %3 A WHERE A.%2=B.%2 AND %4) ORDER BY B.SEQ, B.ID")
             .arg(QLatin1String(s.lines), QLatin1String(s.key), QLatin1String(s.header), QLatin1String(s.condition));
     std::unique_ptr<TDataSet> rows = m_db.OpenQuery(sql, QVariantList{number} + ConditionParams());
@@ -170,6 +170,7 @@ QList<TSaleImportLine> TSaleImportMan::ReadLines(const QString &number) const
         l.Price = rows->Value(8).toDouble();
         l.Remark = rows->Value(9).toString();
         l.Known = !rows->Value(10).isNull() && !Trimmed(*rows, 10).isEmpty();
+        l.ReferencePrice = rows->Value(11).toDouble();
         lines << l;
     }
     return lines;
@@ -195,7 +196,7 @@ QList<TSaleImportLine> TSaleImportMan::Lines(const QString &number) const
     }
 }
 
-TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &lineIds) const
+TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &lineIds, bool withPrices) const
 {
     TSaleImportCopy copy;
     copy.Refusal = OpenRefusal(m_mode, m_proNo, m_partyId);
@@ -242,7 +243,7 @@ TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &l
             rec.Unt = l.Unit;
             rec.ResType = l.ResType;
             rec.Quantity = l.Quantity;
-            rec.Price = l.Price;
+            rec.Price = withPrices ? l.Price : l.ReferencePrice;
             rec.Remark = l.Remark;
             copy.Lines << rec;
         }

@@ -51,7 +51,8 @@ struct TSaleImportLine {
     double Quantity = 0;
     double Price = 0;
     QString Remark;
-    bool Known = false; // the material is in the library
+    bool Known = false;        // the material is in the library
+    double ReferencePrice = 0; // the material's own (参考价)
 };
 
 // What a copy gave: the lines as picks (in the document's order), or the refusal that stopped it (nothing copied).
@@ -84,7 +85,9 @@ public:
     QList<TSaleImportLine> Lines(const QString &number) const;
 
     // The copies of the document's lines (lineIds empty: every line), read in one transaction; all or nothing.
-    TSaleImportCopy Copy(const QString &number, const QStringList &lineIds = {}) const;
+    // withPrices false: the lines' prices are withheld from the user, each copy takes its material's own price as a
+    // material picked in the browser does
+    TSaleImportCopy Copy(const QString &number, const QStringList &lineIds = {}, bool withPrices = true) const;
 
     // The tables and the condition of a source (SaleImport.cpp).
     struct TSource;

@@ -203,7 +203,7 @@ bool TImportSaleDataForm::Hand(const QStringList &lineIds)
     TdxTreeListNode *doc = List()->focusedNode();
     if (!doc)
         return false;
-    const TSaleImportCopy copy = m_man.Copy(doc->text(sdcNo), lineIds);
+    const TSaleImportCopy copy = m_man.Copy(doc->text(sdcNo), lineIds, !LinesGrid()->column(slcPrice)->isWithheld());
     if (!copy.Refusal.isEmpty()) {
         HintBox(copy.Refusal);
         if (copy.Stale) // what is listed is read again

@@ -269,14 +269,14 @@ QWidget *TSaleMatMan::CreateResPicker()
     if (IsSale()) {
         // a stock-in price row or a batch: the sale line's base price, batch and depot
         const auto apply = [this](QObject *, const materials::TInLibPriceRec &r) {
-            GuardUi([&] { ApplyPickedStockInPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+            GuardUi([&] { ApplyPickedStockInPrice(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo); });
         };
         picker->SetOnInLibPriceSelected(apply);
         picker->SetOnBatchSelected(apply);
     } else {
         // a sale price row: the price, the batch and depot the goods were sold from
         const auto apply = [this](QObject *, const materials::TInLibPriceRec &r) {
-            GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+            GuardUi([&] { ApplyPickedBatch(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo); });
         };
         picker->SetOnSalePriceSelected(apply);
         picker->SetOnBatchSelected(apply);
@@ -284,7 +284,7 @@ QWidget *TSaleMatMan::CreateResPicker()
     return widget;
 }
 
-void TSaleMatMan::ApplyPickedStockInPrice(const QString &resId, double price, const QString &batchNo,
+void TSaleMatMan::ApplyPickedStockInPrice(const QString &resId, std::optional<double> price, const QString &batchNo,
                                           const QString &libNo)
 {
     TdxTreeListNode *node = DetailGrid() ? DetailGrid()->focusedNode() : nullptr;
@@ -292,9 +292,9 @@ void TSaleMatMan::ApplyPickedStockInPrice(const QString &resId, double price, co
     const bool sameMaterial =
         node && LineCellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) == 0;
     ApplyPickedBatch(resId, price, batchNo, libNo);
-    if (!Editing() || !sameMaterial || !IsSale())
+    if (!Editing() || !sameMaterial || !IsSale() || !price)
         return;
-    SetLineCell(node, c.OrgPrice, price);
+    SetLineCell(node, c.OrgPrice, *price);
     if (LineCellText(node, c.Ratio).trimmed().isEmpty())
         SetLineCell(node, c.Ratio, 100);
     SetPriceFromRatio(node);

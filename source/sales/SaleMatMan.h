@@ -77,7 +77,8 @@ public:
     // A stock-in price (or batch) chosen in the browser for the focused sale line: its base price, the ratio 100
     // when the line has none, the price base × ratio / 100, the batch and depot (the core's "材料对应错误！" for a
     // row of another material).
-    void ApplyPickedStockInPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+    void ApplyPickedStockInPrice(const QString &resId, std::optional<double> price, const QString &batchNo,
+                                 const QString &libNo);
     // A material number typed into a line (the core's lookup), then the default depot and the sale's ratio 100.
     bool LookupMaterialByCode(platform::TdxTreeListNode *node) override;
 

@@ -76,6 +76,14 @@ TEST(FigureRights, AColumnComesBackOnlyWhereTheBindingWithheldIt)
     figures.AddColumn(&g.grid, 0, TFigure::Price, {TDocModule::Issue});
     figures.Apply(QStringLiteral("259;"));
     EXPECT_TRUE(g.Shown(0));
+    // withheld, then the binding dropped and none made in its place (a window switched to a kind whose figures no
+    // right hides): the column is back
+    figures.Apply(QStringLiteral("278;"));
+    EXPECT_FALSE(g.Shown(0));
+    figures.Forget(&g.grid);
+    figures.Apply(QStringLiteral("278;"));
+    EXPECT_TRUE(g.Shown(0));
+    EXPECT_FALSE(g.grid.column(3)->isVisible());
 }
 
 TEST(FigureRights, AColumnTheGridGetsAfterTheBindingIsWithheldOnceItIsThere)

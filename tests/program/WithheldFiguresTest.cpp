@@ -33,6 +33,7 @@
 #include "reports/queries/ResOutLibTotalForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "settlement/PriceAnalysisForm.h"
+#include "shell/MainForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "support/MasterData.h"
@@ -868,6 +869,42 @@ void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
+// A stock-in the user enters: two round bars at 5371.29.
+void EnterRoundBarsAtTheirPrice(TestProgram &p)
+{
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
+    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    p.AnswerPicker(Seed::Supplier);
+    ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
+    ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+}
+
+// The catalogue's entries (汇总报表), each run into its tab and printed.
+void PrintCatalogueReports(TestProgram &p, Look &look, const QList<const char *> &entries)
+{
+    auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+    ASSERT_NE(form, nullptr);
+    for (const char *entry : entries) {
+        SCOPED_TRACE(entry);
+        QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(entry));
+        ASSERT_NE(item, nullptr);
+        {
+            const QSignalBlocker quiet(form->tlRptList);
+            TestProgram::Choose(form->tlRptList, item);
+        }
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+        const PrintedPages printed = p.PrintDocked(form->tsReport);
+        ASSERT_TRUE(printed.printed);
+        look.seen.paper += printed.text + QLatin1Char('\n');
+        look.seen.printed = true;
+    }
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -892,17 +929,9 @@ const QList<TabRow> &TabRows()
         // its journal
         {"StockListsAndJournal", "3703;3704;3707;3708;",
          [](TestProgram &p, Look &look) {
-             auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
-             ASSERT_NE(in, nullptr);
-             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
-             ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
-             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
-             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
-             p.AnswerPicker(Seed::Supplier);
-             ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
-             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
-             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
-                 << p.MessageTexts().join('|').toStdString();
+             EnterRoundBarsAtTheirPrice(p);
+             if (::testing::Test::HasFatalFailure())
+                 return;
              auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
              ASSERT_NE(info, nullptr);
              ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName));
@@ -957,6 +986,28 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
          },
          [] { return Both(TDocModule::PurchaseContract, "contract"); }},
+        // a contract copied into a new stock-in from the import picker: the contract's price the role withholds is
+        // not taken into the stock-in's line, whose price the role sees
+        {"ContractPriceNotImported", "248;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("导入采购合同材料")));
+             purchase::TImportPlanResForm *picker = nullptr;
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
+                     picker = shown;
+             ASSERT_NE(picker, nullptr);
+             ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(purchase::TImportPage::Contract),
+                                                     QStringLiteral("HT-W1")));
+             picker->close();
+             ASSERT_GE(in->LineGrid()->count(), 1);
+             look.Read({in->LineGrid()});
+             p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
+         },
+         [] { return QList<Figure>{Price(TDocModule::PurchaseContract, "imported contract")}; }},
         // the supply prices the stock-ins wrote, in the browser docked in documents whose own prices the role sees:
         // a budget, a lease-in, a count
         {"SupplyPricesBesideABudget", "259;",
@@ -968,6 +1019,25 @@ const QList<TabRow> &TabRows()
         {"SupplyPricesBesideACount", "259;",
          [](TestProgram &p, Look &look) { LookAtTheBrowser(p, look, TDocModule::StockCount); },
          [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // a row of the supply pane picked into a budget's line (a double click): the stock-in's price the pane
+        // withholds is not given to the line, whose price the role sees
+        {"SupplyPricePickedIntoABudget", "259;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<document::TDocModuleForm>(
+                 QString::fromUtf8(document::DocModuleRow(TDocModule::BudgetPlan).tabTitle));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+             materials::TResInfoForm *browser = p.Browser(form);
+             ASSERT_NE(browser, nullptr);
+             auto *supply = browser->findChild<materials::TSupplyRelationForm *>();
+             ASSERT_NE(supply, nullptr);
+             ASSERT_GE(supply->tlSupplier->count(), 1);
+             ASSERT_TRUE(TestProgram::DoubleClickNode(p.ViewOf(supply->tlSupplier), supply->tlSupplier->item(0)));
+             look.Read({form->LineGrid()});
+             ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+         },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "picked supply")}; }},
         // a sales return's header: what is owed is the return's amount less what was paid, withheld with the amount
         {"SalesReturnOwed", "193-13;",
          [](TestProgram &p, Look &look) {
@@ -979,27 +1049,58 @@ const QList<TabRow> &TabRows()
              look.ReadFields(form);
          },
          [] { return QList<Figure>{Amount(TDocModule::SalesReturn, "owed")}; }},
-        // the catalogue's reports over the stock-in and the issue lines (汇总报表), each run into its tab and printed
+        // a stock-in's header as the tab first opens on it: what is owed is its amount, withheld with it from the
+        // first document shown
+        {"StockInOwedOnOpening", "2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_GE(form->DocumentView()->grid()->count(), 1);
+             look.ReadFields(form);
+         },
+         [] { return QList<Figure>{Amount(TDocModule::StockIn, "owed")}; }},
+        // a self-bought stock-in saved (its prices the clerk's own while entered): the stock-in shown after it has
+        // its prices withheld again
+        {"StockInAfterASelfBoughtOne", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("自购材料")));
+             ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
+             ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+             p.AnswerPicker(Seed::Supplier);
+             ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
+             look.Read({in->LineGrid()});
+         },
+         [] { return Both(TDocModule::StockIn, "stock-in"); }},
+        // 材料明细账打印: the ledger's movements at their prices, a stock-in the user entered among them; one column of
+        // every kind's prices, withheld while any kind's right is held (here the issue's)
+        {"MaterialLedgerPrint", "278;279;",
+         [](TestProgram &p, Look &look) {
+             EnterRoundBarsAtTheirPrice(p);
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             look.PrintBy(&p.Window(), QStringLiteral("材料明细账打印"));
+         },
+         [] {
+             return QList<Figure>{{"ledger price", 5371.29}, {"ledger amount", 5371.29 * 2}};
+         }},
+        // the catalogue's reports over the stock-in and the issue lines (汇总报表)
         {"CatalogueReports", "259;2591;278;279;",
          [](TestProgram &p, Look &look) {
-             auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
-             ASSERT_NE(form, nullptr);
-             for (const char *entry : {"材料入库明细表", "材料入库汇总表", "材料出库明细表"}) {
-                 SCOPED_TRACE(entry);
-                 QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(entry));
-                 ASSERT_NE(item, nullptr);
-                 {
-                     const QSignalBlocker quiet(form->tlRptList);
-                     TestProgram::Choose(form->tlRptList, item);
-                 }
-                 ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
-                 const PrintedPages printed = p.PrintDocked(form->tsReport);
-                 ASSERT_TRUE(printed.printed);
-                 look.seen.paper += printed.text + QLatin1Char('\n');
-                 look.seen.printed = true;
-             }
+             PrintCatalogueReports(p, look, {"材料入库明细表", "材料入库汇总表", "材料出库明细表"});
          },
          [] { return Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::Issue, "issue"); }},
+        // a catalogue report of SQL over the stock-in lines, their prices read as stored (PRICE)
+        {"PurchaseHistoryReport", "259;",
+         [](TestProgram &p, Look &look) { PrintCatalogueReports(p, look, {"历史购买记录报表"}); },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "stock-in")}; }},
         // a sheet of lines imported into a new stock-in (导入Excel): a price the role withholds is not taken from the
         // sheet, neither into its hidden cell nor into the amount worked from it
         {"ImportedSheetPrice", "259;",

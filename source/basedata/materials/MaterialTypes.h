@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace senvara::materials {
 
@@ -14,6 +15,7 @@ struct TSupplierRec {
     double Price = 0;
     QDateTime Date;
     QString Brand;
+    bool PriceWithheld = false; // the pane's price is withheld: Price is none (PickedPrice)
 };
 using TSupplierRecArray = QVector<TSupplierRec>;
 
@@ -94,6 +96,7 @@ struct TInLibPriceRec {
     QString BatchNo;
     QString LibNo;
     QString ResID;
+    bool PriceWithheld = false; // the pane's price is withheld: Price is none (PickedPrice)
 };
 
 // A row chosen in the issue price pane.
@@ -106,7 +109,16 @@ struct TOutLibPriceRec {
     QString BatchNo;
     QString LibNo;
     QString ResID;
+    bool PriceWithheld = false; // the pane's price is withheld: Price is none (PickedPrice)
 };
+
+// The price a row picked in a pane of the material browser gives a line: none when the pane withholds it (the line
+// keeps its own).
+template <class TPicked>
+std::optional<double> PickedPrice(const TPicked &row)
+{
+    return row.PriceWithheld ? std::nullopt : std::optional<double>(row.Price);
+}
 
 // One share of a requested quantity taken from one batch.
 struct TBatchInfoRec {

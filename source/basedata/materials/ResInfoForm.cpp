@@ -170,16 +170,34 @@ void TResInfoForm::SetPane(TResPaneKind kind, std::unique_ptr<TResHistoryPane> p
     p->SetPriceVisible(PanePriceShown(kind));
     p->SetPartyAMode(m_partyA);
     switch (kind) {
-    case TResPaneKind::Supply: p->SetOnSupplierPicked(m_onSupplierPrice); break;
-    case TResPaneKind::InLibPrice: p->SetOnInLibPicked(m_onInLibPrice); break;
-    case TResPaneKind::OutLibPrice: p->SetOnOutLibPicked(m_onOutLibPrice); break;
-    case TResPaneKind::BatchStock: p->SetOnInLibPicked(m_onBatch); break;
-    case TResPaneKind::SalePrice: p->SetOnInLibPicked(m_onSalePrice); break;
+    case TResPaneKind::Supply: p->SetOnSupplierPicked(PickedFrom(kind, m_onSupplierPrice)); break;
+    case TResPaneKind::InLibPrice: p->SetOnInLibPicked(PickedFrom(kind, m_onInLibPrice)); break;
+    case TResPaneKind::OutLibPrice: p->SetOnOutLibPicked(PickedFrom(kind, m_onOutLibPrice)); break;
+    case TResPaneKind::BatchStock: p->SetOnInLibPicked(PickedFrom(kind, m_onBatch)); break;
+    case TResPaneKind::SalePrice: p->SetOnInLibPicked(PickedFrom(kind, m_onSalePrice)); break;
     }
     // Held panes are docked and shown as they arrive; the sale pane is only held until a sales return brings it
     // forward (SetReceiptKind).
     if (kind != TResPaneKind::SalePrice)
         DockPane(kind);
+}
+
+template <class TPicked>
+std::function<void(QObject *, const TPicked &)>
+TResInfoForm::PickedFrom(TResPaneKind kind, std::function<void(QObject *, const TPicked &)> callback) const
+{
+    if (!callback)
+        return {};
+    // a row picked in a pane whose price is withheld gives no price: the line keeps its own (the batch pane lists
+    // the stock's value, the price the line leaves its batch at, shown or not)
+    return [this, kind, callback = std::move(callback)](QObject *sender, const TPicked &row) {
+        TPicked picked = row;
+        if (kind != TResPaneKind::BatchStock && !PanePriceShown(kind)) {
+            picked.Price = 0;
+            picked.PriceWithheld = true;
+        }
+        callback(sender, picked);
+    };
 }
 
 TResHistoryPane *TResInfoForm::Pane(TResPaneKind kind) const
@@ -464,35 +482,35 @@ void TResInfoForm::SetOnSupplierPriceSelected(TSupplierPricePicked callback)
 {
     m_onSupplierPrice = std::move(callback);
     if (TResHistoryPane *p = Pane(TResPaneKind::Supply))
-        p->SetOnSupplierPicked(m_onSupplierPrice);
+        p->SetOnSupplierPicked(PickedFrom(TResPaneKind::Supply, m_onSupplierPrice));
 }
 
 void TResInfoForm::SetOnInLibPriceSelected(TInLibPricePicked callback)
 {
     m_onInLibPrice = std::move(callback);
     if (TResHistoryPane *p = Pane(TResPaneKind::InLibPrice))
-        p->SetOnInLibPicked(m_onInLibPrice);
+        p->SetOnInLibPicked(PickedFrom(TResPaneKind::InLibPrice, m_onInLibPrice));
 }
 
 void TResInfoForm::SetOnOutLibPriceSelected(TOutLibPricePicked callback)
 {
     m_onOutLibPrice = std::move(callback);
     if (TResHistoryPane *p = Pane(TResPaneKind::OutLibPrice))
-        p->SetOnOutLibPicked(m_onOutLibPrice);
+        p->SetOnOutLibPicked(PickedFrom(TResPaneKind::OutLibPrice, m_onOutLibPrice));
 }
 
 void TResInfoForm::SetOnBatchSelected(TInLibPricePicked callback)
 {
     m_onBatch = std::move(callback);
     if (TResHistoryPane *p = Pane(TResPaneKind::BatchStock))
-        p->SetOnInLibPicked(m_onBatch);
+        p->SetOnInLibPicked(PickedFrom(TResPaneKind::BatchStock, m_onBatch));
 }
 
 void TResInfoForm::SetOnSalePriceSelected(TInLibPricePicked callback)
 {
     m_onSalePrice = std::move(callback);
     if (TResHistoryPane *p = Pane(TResPaneKind::SalePrice))
-        p->SetOnInLibPicked(m_onSalePrice);
+        p->SetOnInLibPicked(PickedFrom(TResPaneKind::SalePrice, m_onSalePrice));
 }
 
 // ---- pane requests of the documents -----------------------------------------------------------------------------

@@ -158,6 +158,10 @@ private:
     bool m_priceVisible = true;
     std::set<TResPaneKind> m_panePricesWithheld;
     bool PanePriceShown(TResPaneKind kind) const { return m_priceVisible && !m_panePricesWithheld.count(kind); }
+    // The callback as a pane of the kind calls it: the row's price left out while the pane withholds it.
+    template <class TPicked>
+    std::function<void(QObject *, const TPicked &)>
+    PickedFrom(TResPaneKind kind, std::function<void(QObject *, const TPicked &)> callback) const;
     bool m_shownOnce = false;
     QPointer<QWidget> m_host;
 };

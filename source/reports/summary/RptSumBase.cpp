@@ -338,6 +338,18 @@ bool TRptSumSQL::CheckConditions(const TRptSearchInfo &info)
     return true;
 }
 
+QList<document::TDocModule> TRptSumSQL::FigureKinds() const
+{
+    QList<document::TDocModule> kinds;
+    for (const document::TDocModuleRow &row : document::DocumentModules()) {
+        const QRegularExpression table(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.LineTable())),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (MasterSQL.contains(table) || DetailSQL.contains(table))
+            kinds << row.module;
+    }
+    return kinds;
+}
+
 bool TRptSumSQL::PrepareData()
 {
     TemplatePath = TemplatePathOfFile(TemplateFile);

@@ -446,10 +446,12 @@ void TMatStorageForm::ShowPaidAmounts(const TInLib *h)
         h = StockInManager() ? StockInManager()->FocusedDocument() : nullptr;
     if (!h)
         return;
-    edtAmountPaid->setText(QString::number(h->PaidMoney));
+    // to the cent (the shortest form of six digits would drop it from 22174.11)
+    edtAmountPaid->setText(QString::number(h->PaidMoney, 'f', 2));
     const double owed = h->TotalMoney - h->PaidMoney;
-    edtAmountOwed->setText(std::fabs(owed) < 0.01 ? QStringLiteral("0") : QString::number(owed));
-    if (!LineGrid()->column(10)->isVisible()) {
+    edtAmountOwed->setText(std::fabs(owed) < 0.01 ? QStringLiteral("0") : QString::number(owed, 'f', 2));
+    // what is owed is the lines' amount less what was paid: withheld with the lines' figures
+    if (LineFiguresWithheld()) {
         edtAmountPaid->clear();
         edtAmountOwed->clear();
     }
@@ -496,6 +498,10 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
     edtInvoiceNo->setText(h->InvoiceNo);
     cbbInvoiceKind->setCurrentIndex(cbbInvoiceKind->findText(h->InvoiceKind));
     ckbZGCL->setChecked(h->IsZGCL());
+    // a document that is not self-bought shows its prices as the rights have them, whatever the self-bought one
+    // shown before it (DocumentSaved) showed
+    if (!h->IsZGCL() && EditStatus() == shell::esNone && DocManager()->CurrentUser())
+        TDocModuleForm::Rights()->ApplyRights(DocManager()->UserRights(), true);
     ShowAttachmentList(h->FileList);
     ShowPaidAmounts(h);
     DocManager()->LoadLines(h->InLibNo);
@@ -543,20 +549,20 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
     return v;
 }
 
-void TMatStorageForm::DocumentSaved()
-{
-    if (ckbZGCL->isChecked())
-        ShowPriceColumns();
-}
-
 void TMatStorageForm::ShowPriceColumns()
 {
-    // a self-bought document's prices are the clerk's own: shown whatever the rights withhold (the rights withhold
-    // them again when they are next applied)
+    // a self-bought document's prices are the clerk's own: shown whatever the rights withhold, while it is entered
+    // and once saved (the rights withhold them again when the next document that is not self-bought is shown)
     for (const int c : {10, 12}) {
         LineGrid()->column(c)->setWithheld(false);
         LineGrid()->column(c)->setVisible(true);
     }
+}
+
+void TMatStorageForm::DocumentSaved()
+{
+    if (ckbZGCL->isChecked())
+        ShowPriceColumns();
 }
 
 void TMatStorageForm::ZGCLClicked()

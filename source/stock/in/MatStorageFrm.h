@@ -92,7 +92,7 @@ private:
     void ZGCLClicked();
     // 单价 and 金额 of the lines
     void ShowPriceColumns();
-    // a self-bought document shows its prices again, whatever the price rights hide
+    // a saved self-bought document shows its prices again, whatever the price rights hide
     void DocumentSaved() override;
 };
 

@@ -158,13 +158,13 @@ QWidget *TCollarMatMan::CreateResPicker()
     picker->SetOnSupplierPriceSelected(nullptr);
     // a row of the issue or stock-in price pane, or of the batch pane, goes into the focused line
     picker->SetOnInLibPriceSelected([this](QObject *, const materials::TInLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo); });
     });
     picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo); });
     });
     picker->SetOnOutLibPriceSelected([this](QObject *, const materials::TOutLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, materials::PickedPrice(r), r.BatchNo, r.LibNo); });
     });
     return widget;
 }
