@@ -243,6 +243,7 @@ protected:
         n->setValue(qcLibNo, Seed::Depot);
         n->setValue(qcResID, MaterialId(r.material));
         n->setValue(qcResNo, QString(MaterialId(r.material) + QStringLiteral("-NO")));
+        n->setValue(qcResName, QString(QStringLiteral("材料") + MaterialId(r.material)));
         n->setValue(qcQty, r.qty);
         n->setValue(qcPrice, MaterialPrice(r.material));
         n->setValue(qcResRemark, QStringLiteral("T%1").arg(r.tag));
