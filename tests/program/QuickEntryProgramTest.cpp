@@ -473,6 +473,50 @@ TEST_P(QuickEntryProgramTest, AQuickEntryRunCannotBeEntered)
     EXPECT_EQ(form->tlRecList->focusedNode()->text(0), QStringLiteral("其他单据"));
 }
 
+// A question the run puts (stock-ins without a price) is a box with an event loop of its own: what comes due
+// while it is up (the summary report the user focused just before, its delayed run) does not start beside the run;
+// the run goes on after the answer and ends whole.
+TEST_P(QuickEntryProgramTest, AQuestionDuringARunStartsNothingBesideIt)
+{
+    TestProgram &p = app();
+    auto *summary = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+    ASSERT_NE(summary, nullptr);
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(summary->tlRptList); *it && !entry; ++it)
+        if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->parent())
+            entry = *it;
+    ASSERT_NE(entry, nullptr);
+    {
+        const QSignalBlocker quiet(summary->tlRptList);
+        TestProgram::Choose(summary->tlRptList, entry);
+    }
+    QWidget *summaryPage = summary->pcMain->currentWidget();
+    TQuickDataEntryForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ImportSheet(form, QStringLiteral("无价入库"), StockIns(3), 0.0);
+
+    bool asked = false, guarded = false;
+    p.WhileShowing(QStringLiteral("单价为0"), [&] {
+        asked = true;
+        // the box's loop turns the events over: the report's delayed run comes due
+        guarded = platform::TRunEventsScope::Active();
+        summary->tmRun->start(0);
+        QDeadlineTimer bound(5000);
+        while (summary->tmRun->isActive() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
+    p.Messages().AnswerWhenText(QStringLiteral("单价为0"), platform::mrYes);
+    const int said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
+    ASSERT_TRUE(asked) << Said(said).toStdString();
+    EXPECT_TRUE(guarded);
+    EXPECT_TRUE(Said(said).endsWith(QStringLiteral("生成成功！"))) << Said(said).toStdString();
+    EXPECT_EQ(Said(said).count(QLatin1Char('|')), 1) << Said(said).toStdString();
+    EXPECT_EQ(summary->pcMain->currentWidget(), summaryPage) << "the report ran beside the generation";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 3);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
 // "查询错误" → 删除 runs in one transaction: no event is handled in it, so a save the user tries meanwhile
 // (生成业务单据 of the sheet shown, another tab) is never nested in it and never reported as saved; the documents
 // listed go, counted as listed.
