@@ -19,10 +19,10 @@ namespace senvara::exchange {
 
 namespace {
 
-// The stored values among the rows' values of a column (upper-cased), each with the text of a second field
-// (the supplier's company name), read in chunks.
-QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QString &table,
-                              const QString &field, const QString &textField)
+// The stored values among the rows' values of a column (upper-cased), each with the texts of further fields
+// (the supplier's company name, the material's number and name), read in chunks.
+QHash<QString, QStringList> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QString &table,
+                                  const QString &field, const QStringList &textFields = {})
 {
     QStringList values;
     QSet<QString> seen;
@@ -33,7 +33,8 @@ QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, 
             values << v;
         }
     }
-    QHash<QString, QString> known;
+    const QStringList fields = QStringList{field} + textFields;
+    QHash<QString, QStringList> known;
     constexpr int chunk = 500;
     for (int at = 0; at < values.size(); at += chunk) {
         QStringList marks;
@@ -43,16 +44,34 @@ QHash<QString, QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, 
             params << v;
         }
         std::unique_ptr<TDataSet> ds =
-            db.OpenQuery(QStringLiteral("SELECT ") + field + QStringLiteral(", ") + textField +
-                             QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + field +
-                             QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            db.OpenQuery(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                             table + QStringLiteral(" WHERE ") + field + QStringLiteral(" IN (") +
+                             marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                          params);
         if (!ds)
             platform::RaiseError(QStringLiteral("查询%1失败！").arg(table));
-        for (ds->First(); !ds->Eof(); ds->Next())
-            known.insert(ds->Value(0).toString().trimmed().toUpper(), ds->Value(1).toString().trimmed());
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList texts;
+            for (int f = 1; f < fields.size(); ++f)
+                texts << ds->Value(f).toString().trimmed();
+            known.insert(ds->Value(0).toString().trimmed().toUpper(), texts);
+        }
     }
     return known;
+}
+
+// Whether the texts a row shows were typed over the entry it chose (known by the ID the row keeps): the
+// document would carry the one's ID under the other's number or name.
+bool TypedOver(const QHash<QString, QStringList> &known, TdxTreeListNode *node, int idColumn,
+               const QList<int> &textColumns)
+{
+    const auto it = known.constFind(RowText(node, idColumn).toUpper());
+    if (it == known.constEnd())
+        return false;
+    for (int i = 0; i < textColumns.size(); ++i)
+        if (it->value(i).compare(RowText(node, textColumns.at(i)), Qt::CaseInsensitive) != 0)
+            return true;
+    return false;
 }
 
 // A rule of the field pass: which rows fail it, its message and the column it points at.
@@ -96,8 +115,9 @@ TDocResult TQuickDataMan::ValidateRows()
 
     // the materials: every row names one the library holds
     ClearMarks();
-    const QHash<QString, QString> materials =
-        Known(*db, grid, qcResID, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), QStringLiteral("ID"));
+    const QHash<QString, QStringList> materials =
+        Known(*db, grid, qcResID, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"),
+              {QStringLiteral("RESNO"), QStringLiteral("NAME")});
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
@@ -108,12 +128,23 @@ TDocResult TQuickDataMan::ValidateRows()
         MarkRows(marked);
         return Refuse(QStringLiteral("标记为红色的行，需要重新从材料库选择！"), marked.first(), qcResNo);
     }
+    // a number or name typed over the chosen material: the row would generate a document for the old one
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (!QuickRowBlank(node) && TypedOver(materials, node, qcResID, {qcResNo, qcResName}))
+            marked << node;
+    }
+    if (!marked.isEmpty()) {
+        MarkRows(marked);
+        return Refuse(QStringLiteral("标记为红色的行，材料编号或名称与所选材料不符，请重新从材料库选择！"),
+                      marked.first(), qcResNo);
+    }
 
     // the fields: every rule paints the rows it finds and says what to do, each once
-    const QHash<QString, QString> depots =
-        Known(*db, grid, qcLibNo, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), QStringLiteral("LIBNO"));
-    const QHash<QString, QString> suppliers = Known(*db, grid, qcSupplierID, QStringLiteral("TBSUPPLIERS"),
-                                                    QStringLiteral("ID"), QStringLiteral("COMPANYNAME"));
+    const QHash<QString, QStringList> depots =
+        Known(*db, grid, qcLibNo, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"));
+    const QHash<QString, QStringList> suppliers = Known(*db, grid, qcSupplierID, QStringLiteral("TBSUPPLIERS"),
+                                                        QStringLiteral("ID"), {QStringLiteral("COMPANYNAME")});
     const QDate earliest = EarliestQuickDate(), today = QDate::currentDate();
     const auto number = [](TdxTreeListNode *n, int column, bool &ok) { return RowNumber(n, column, &ok); };
     const auto notNumber = [number](int column) {
@@ -189,11 +220,7 @@ TDocResult TQuickDataMan::ValidateRows()
                   },
                   QStringLiteral("标记为红色的行，供应商不存在，请重新选择供应商！"), qcSupplier}
           // a name typed over a chosen supplier: the document would carry one supplier's ID under another's name
-          << Rule{[&](TdxTreeListNode *n) {
-                      const auto it = suppliers.constFind(RowText(n, qcSupplierID).toUpper());
-                      return it != suppliers.constEnd() &&
-                             it->compare(RowText(n, qcSupplier), Qt::CaseInsensitive) != 0;
-                  },
+          << Rule{[&](TdxTreeListNode *n) { return TypedOver(suppliers, n, qcSupplierID, {qcSupplier}); },
                   QStringLiteral("标记为红色的行，供应商名称与所选供应商不符，请重新选择供应商或对应供应商！"),
                   qcSupplier}
           // the issue and the return to store name who took or brought the material: a department alone does not

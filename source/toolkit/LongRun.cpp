@@ -1,6 +1,7 @@
 #include "toolkit/LongRun.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/ModalInRun.h"
 #include "platform/core/UiGuard.h"
 #include "toolkit/ProcessDialog.h"
 
@@ -8,10 +9,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <exception>
+#include <vector>
 
 namespace senvara::toolkit {
 
 namespace {
+
+// A box shown during a run handles its events as the run's steps do (platform::TModalInRunScope).
+thread_local std::vector<std::unique_ptr<platform::TRunUnderWayScope>> t_underWay;
 
 // The runs under way on the window's thread, innermost last.
 thread_local TLongRun *t_current = nullptr;
@@ -26,6 +31,7 @@ TLongRun::TLongRun(const QString &title, const QString &info, int maximum, int s
     : m_title(title), m_info(info), m_maximum(maximum), m_showAfter(std::max(0, showAfterMs)), m_outer(t_current)
 {
     t_current = this;
+    t_underWay.push_back(std::make_unique<platform::TRunUnderWayScope>());
     m_clock.start();
     if (m_showAfter == 0)
         Show();
@@ -34,6 +40,7 @@ TLongRun::TLongRun(const QString &title, const QString &info, int maximum, int s
 TLongRun::~TLongRun()
 {
     t_current = m_outer;
+    t_underWay.pop_back();
     if (m_window)
         m_window->close();
 }

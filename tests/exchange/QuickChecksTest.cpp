@@ -94,6 +94,13 @@ const QList<CheckCase> &CheckCases()
              n->setValue(qcResName, "钢管");
          },
          "标记为红色的行，需要重新从材料库选择！", "第2行“材料编号”"},
+        // a number or name typed over the chosen material: the ID kept out of sight is another material's
+        {"MaterialNumberTypedOverTheChosenOne",
+         [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcResNo, n->grid()->item(2)->value(qcResNo)); },
+         "标记为红色的行，材料编号或名称与所选材料不符，请重新从材料库选择！", "第2行“材料编号”"},
+        {"MaterialNameTypedOverTheChosenOne",
+         [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcResName, QStringLiteral("另一种材料")); },
+         "标记为红色的行，材料编号或名称与所选材料不符，请重新从材料库选择！", "第2行“材料编号”"},
         {"QuantityNoNumber", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcQty, "十吨"); },
          "标记为红色的行，数量必须是数字！", "第2行“数量”"},
         {"QuantityZero", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcQty, 0.0); },
@@ -115,14 +122,16 @@ const QList<CheckCase> &CheckCases()
         {"SameDateOriginalNumberAndMaterialTwice",
          [](TQuickDataMan &, TdxTreeListNode *n) {
              n->setValue(qcOrgRecNo, "P003");
-             n->setValue(qcResID, n->grid()->item(2)->value(qcResID));
+             for (int c : {qcResID, qcResNo, qcResName})
+                 n->setValue(c, n->grid()->item(2)->value(c));
          },
          "标记为红色的行，日期，原始单号，材料都相同！", "第3行“材料编号”"},
         {"SameRowTwiceWrittenOtherwise",
          [](TQuickDataMan &, TdxTreeListNode *n) {
              n->setValue(qcOrgRecNo, "p003");
              n->setValue(qcDate, "2024/3/5");
-             n->setValue(qcResID, n->grid()->item(2)->value(qcResID));
+             for (int c : {qcResID, qcResNo, qcResName})
+                 n->setValue(c, n->grid()->item(2)->value(c));
          },
          "标记为红色的行，日期，原始单号，材料都相同！", "第3行“材料编号”"},
         {"NoKindTicked",

@@ -47,6 +47,12 @@ TdxTreeListNode *QuickSheet::AddRow(const SheetRow &r)
     node->setValue(qcLibNo, r.libNo);
     node->setValue(qcResNo, r.resNo);
     node->setValue(qcResID, r.resNo.isEmpty() ? QString() : m_program.MaterialId(r.resNo));
+    // the name the material browser fills in with the number
+    node->setValue(
+        qcResName,
+        r.resNo.isEmpty()
+            ? QString()
+            : m_program.Value(QStringLiteral("SELECT NAME FROM TBRESOURCE WHERE RESNO=?"), {r.resNo}).toString());
     node->setValue(qcQty, r.qty);
     node->setValue(qcPrice, r.price);
     RecalcQuickAmount(node);

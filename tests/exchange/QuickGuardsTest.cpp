@@ -155,7 +155,13 @@ TEST_P(QuickGuards, ARowWithDocumentsKeepsWhatItsDocumentsCarry)
     const QList<Change> changes = {
         {"第2行“日期”", [](TdxTreeListNode *n) { n->setValue(qcDate, QDate(2024, 3, 4)); }},
         {"第2行“原始单号”", [](TdxTreeListNode *n) { n->setValue(qcOrgRecNo, QStringLiteral("P009")); }},
-        {"第2行“材料编号”", [this](TdxTreeListNode *n) { n->setValue(qcResID, app().MaterialId(Seed::RoundBar)); }},
+        {"第2行“材料编号”",
+         [this](TdxTreeListNode *n) {
+             n->setValue(qcResID, app().MaterialId(Seed::RoundBar));
+             n->setValue(qcResNo, Seed::RoundBar);
+             n->setValue(qcResName,
+                         app().Value(QStringLiteral("SELECT NAME FROM TBRESOURCE WHERE RESNO=?"), {Seed::RoundBar}));
+         }},
         {"第2行“供应商”",
          [this](TdxTreeListNode *n) {
              n->setValue(qcSupplier, Seed::OtherSupplier);

@@ -148,7 +148,7 @@ int EnvInt(const char *name, int fallback)
 }
 
 // The sheet the test writes, good and bad rows shuffled.
-QList<RandomRow> MakeRows(QRandomGenerator &rng, int count)
+QList<RandomRow> MakeRows(QRandomGenerator &rng, int count, bool dateGroup)
 {
     // room for the good rows: every (day, number, material) once
     const int days = std::max(10, count / 300);
@@ -205,6 +205,8 @@ QList<RandomRow> MakeRows(QRandomGenerator &rng, int count)
         RandomRow r = goodRows.at(int(rng.bounded(int(goodRows.size()))));
         r.tag = ++tag;
         r.fault = Fault(1 + int(rng.bounded(kFaults)));
+        if (dateGroup && r.fault == Fault::NoOrgNo)
+            r.fault = Fault::NoDate; // rows of one day are one document whatever their number: none is asked for
         if (r.fault == Fault::DirectNegative) {
             r.material = 0;
             r.kinds = QStringLiteral("Z");
@@ -243,6 +245,7 @@ protected:
         n->setValue(qcLibNo, Seed::Depot);
         n->setValue(qcResID, MaterialId(r.material));
         n->setValue(qcResNo, QString(MaterialId(r.material) + QStringLiteral("-NO")));
+        n->setValue(qcResName, QString(QStringLiteral("材料") + MaterialId(r.material)));
         n->setValue(qcQty, r.qty);
         n->setValue(qcPrice, MaterialPrice(r.material));
         n->setValue(qcResRemark, QStringLiteral("T%1").arg(r.tag));
@@ -307,7 +310,11 @@ TEST_P(QuickRandomSheet, BadRowsAreRefusedAndGoodRowsBecomeTheDocumentsAndStockT
 {
     const quint32 seed = quint32(EnvInt("SENVARA_QUICK_RANDOM_SEED", 20261218));
     const int count = EnvInt("SENVARA_QUICK_RANDOM_ROWS", 2000);
-    std::cout << "random sheet: seed " << seed << ", " << count << " rows" << std::endl;
+    // the two options of the run turn with the seed (and the backend, so that the suite meets two of the four)
+    const int options = int((seed + (GetParam() == testenv::Backend::PostgreSQL ? 1 : 0)) % 4);
+    const bool dateGroup = options & 1, skipNegative = options & 2;
+    std::cout << "random sheet: seed " << seed << ", " << count << " rows, 按时间分组 " << dateGroup
+              << ", 数量负数不处理 " << skipNegative << std::endl;
     RecordProperty("seed", int(seed));
     QRandomGenerator rng(seed);
 
@@ -315,12 +322,14 @@ TEST_P(QuickRandomSheet, BadRowsAreRefusedAndGoodRowsBecomeTheDocumentsAndStockT
     for (int i = 0; i < kMaterials; ++i)
         ids << MaterialId(i);
     testenv::StoreMaterials(app().Db(), ids);
-    const QList<RandomRow> made = MakeRows(rng, count);
+    const QList<RandomRow> made = MakeRows(rng, count, dateGroup);
     QHash<int, RandomRow> byTag;
     for (const RandomRow &r : made)
         byTag.insert(r.tag, r);
 
     sheet().StartSheet({});
+    man().Options.DateGroup = dateGroup;
+    man().Options.SkipNegative = skipNegative;
     for (const RandomRow &r : made)
         Fill(man().AddRow(), r);
     ASSERT_EQ(rows().count(), made.size());
@@ -407,8 +416,14 @@ TEST_P(QuickRandomSheet, BadRowsAreRefusedAndGoodRowsBecomeTheDocumentsAndStockT
     });
     QList<QList<RandomRow>> groups;
     QHash<QString, int> groupOf;
+    QSet<int> leftOut; // the negative rows the run does not handle
     for (const Stored &s : good) {
-        const QString k = QStringLiteral("%1|%2|%3").arg(s.row.day).arg(s.row.supplier).arg(s.row.OrgNo());
+        if (skipNegative && s.row.qty < 0) {
+            leftOut.insert(s.row.tag);
+            continue;
+        }
+        const QString k =
+            QStringLiteral("%1|%2|%3").arg(s.row.day).arg(s.row.supplier).arg(dateGroup ? QString() : s.row.OrgNo());
         if (!groupOf.contains(k)) {
             groupOf.insert(k, int(groups.size()));
             groups.append(QList<RandomRow>());
@@ -580,9 +595,45 @@ TEST_P(QuickRandomSheet, BadRowsAreRefusedAndGoodRowsBecomeTheDocumentsAndStockT
                     stock[m], 1e-6)
             << MaterialId(m).toStdString();
     EXPECT_LEDGER_CONSISTENT(app().Db());
+    EXPECT_FALSE(marked.intersects(leftOut));
+    EXPECT_EQ(skipNegative, !leftOut.isEmpty());
     std::cout << "random sheet: " << good.size() << " good rows in " << groups.size() << " groups, "
               << inLib.size() + outLib.size() + direct.size() << " documents, " << refused.size()
               << " rows refused by the modules" << std::endl;
+}
+
+// Rows of one day are one group under 按时间分组: one material on two issue rows of the group is two lines of one
+// issue, and the batch stock answers for both together. Worked by hand: 10 in on the 1st; 4 and 3 out on the 2nd
+// (one issue of 7, 3 left); 2 and 2 on the 5th fit one at a time but not together: that group is refused whole.
+TEST_P(QuickRandomSheet, OneMaterialOnTwoIssueRowsOfOneGroupTakesTheBatchStockForBoth)
+{
+    sheet().StartSheet({
+        {"2024-03-01", "P001", Seed::Rebar, 10, 4000, "R"},
+        {"2024-03-02", "P002", Seed::Rebar, 4, 4000, "C"},
+        {"2024-03-02", "P003", Seed::Rebar, 3, 4000, "C"},
+        {"2024-03-05", "P004", Seed::Rebar, 2, 4000, "C"},
+        {"2024-03-05", "P005", Seed::Rebar, 2, 4000, "C"},
+    });
+    man().Options.DateGroup = true;
+    ASSERT_TRUE(sheet().Save().IsDone());
+    const TQuickRunResult r = Generate();
+    EXPECT_EQ(r.Steps, 3);
+    EXPECT_EQ(r.Done, 2);
+    ASSERT_EQ(r.Failures.size(), 1);
+    const QString issue = Seed::ProPrefix + QStringLiteral("CK20240302001");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 1);
+    // the issue takes both rows' quantity from the one batch
+    EXPECT_NEAR(
+        app().Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbOutLibDetail WHERE OUTLIBNO=?"), {issue}).toDouble(), 7,
+        1e-9);
+    EXPECT_NEAR(
+        app()
+            .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock WHERE PRONO=? AND RESID=?"),
+                   {Seed::ProNo, app().MaterialId(Seed::Rebar)})
+            .toDouble(),
+        3, 1e-9);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail WHERE SCDJ=1")), 3);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QuickRandomSheet, testenv::AllBackends(), testenv::BackendName);

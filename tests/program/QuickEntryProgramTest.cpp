@@ -8,8 +8,10 @@
 #include "exchange/QuickDataEntryForm.h"
 #include "exchange/QuickRows.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "reports/summary/ReportSummaryForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "support/LongRunProbe.h"
@@ -19,6 +21,8 @@
 #include "toolkit/SmallDialogs.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +30,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace programtest {
 namespace {
@@ -79,7 +85,8 @@ protected:
     }
     // A new sheet of the seeded project imported from a spreadsheet of these rows (日期, 原始单号, 材料编号, 数量,
     // 生成入库, 生成出库), its suppliers matched, saved.
-    void ImportSheet(TQuickDataEntryForm *form, const QString &name, const QList<QVariantList> &data)
+    void ImportSheet(TQuickDataEntryForm *form, const QString &name, const QList<QVariantList> &data,
+                     double price = 4000.0)
     {
         TestProgram &p = app();
         form->NxPageControl1->setCurrentIndex(0);
@@ -92,7 +99,7 @@ protected:
                                       "单价", "生成入库", "生成出库"}};
         for (const QVariantList &r : data)
             sheet << QVariantList{r.value(0),  r.value(1), r.value(2), Seed::Supplier, Seed::Employee, Seed::Employee,
-                                  Seed::Depot, r.value(3), 4000.0,     r.value(4),     r.value(5)};
+                                  Seed::Depot, r.value(3), price,      r.value(4),     r.value(5)};
         const QString file = QDir(p.AppDir()).filePath(name + QStringLiteral(".xlsx"));
         testenv::WriteSheet(file, sheet);
         testenv::AnswerExcelImport(p, file);
@@ -219,6 +226,60 @@ TEST_P(QuickEntryProgramTest, ASheetTypedBecomesItsModulesDocumentsAndGoesBackAg
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)), 0) << table;
     EXPECT_FALSE(RowCheck(form->tlData->item(0), qcSCDJ));
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A material's number or name typed over the one chosen keeps the chosen material's ID out of sight: the sheet
+// is refused with the row, until the material is chosen again, and no document is made for the old one.
+TEST_P(QuickEntryProgramTest, AMaterialTypedOverTheChosenOneIsRefusedWithItsRow)
+{
+    TestProgram &p = app();
+    TQuickDataEntryForm *form = OpenNewSheet();
+    ASSERT_NE(form, nullptr);
+    TestProgram::TypeInto(form->edtRecName, QStringLiteral("改写材料"));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("原始单号"), QStringLiteral("P001")));
+    PickInto(form, 0, QStringLiteral("供应商"), Seed::Supplier);
+    PickInto(form, 0, QStringLiteral("经办人"), Seed::Employee);
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("仓库编号"), Seed::Depot));
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("数量"), QStringLiteral("5")));
+    Tick(form, 0, qcZJZCD, false);
+    Tick(form, 0, qcRKD, true);
+    const QString refused = QStringLiteral("标记为红色的行，材料编号或名称与所选材料不符，请重新从材料库选择！\r\n"
+                                           "第1行“材料编号”");
+    // the number, then the name, typed over the rebar chosen from the browser
+    const QList<QPair<QString, QString>> typedOver = {{QStringLiteral("材料编号"), Seed::Cement},
+                                                      {QStringLiteral("名称"), QStringLiteral("水泥")}};
+    for (const auto &[caption, text] : typedOver) {
+        SCOPED_TRACE(caption.toStdString());
+        // the number typed lists the rebar in the browser; picked there, it fills the row
+        ASSERT_TRUE(Type(form, 0, QStringLiteral("材料编号"), Seed::Rebar));
+        ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+        EXPECT_EQ(TestProgram::Cell(form->tlData, 0, QStringLiteral("名称")), QStringLiteral("螺纹钢"));
+        ASSERT_TRUE(Type(form, 0, caption, text));
+        const int said = int(p.MessageTexts().size());
+        ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+        EXPECT_EQ(Said(said), refused);
+        EXPECT_TRUE(RowMarked(form->tlData->item(0)));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 0);
+        EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    }
+    // chosen again, the row is the cement's and its stock-in takes cement
+    ASSERT_TRUE(Type(form, 0, QStringLiteral("材料编号"), Seed::Cement));
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    int said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_EQ(Said(said), QStringLiteral("保存成功！"));
+    said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
+    ASSERT_EQ(Said(said), QStringLiteral("生成成功！"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail d JOIN TBRESOURCE r ON r.ID=d.RESID "
+                                   "WHERE r.RESNO='%1'")
+                        .arg(Seed::Rebar)),
+              0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail d JOIN TBRESOURCE r ON r.ID=d.RESID "
+                                   "WHERE r.RESNO='%1'")
+                        .arg(Seed::Cement)),
+              1);
 }
 
 TEST_P(QuickEntryProgramTest, AnImportedSheetIsGeneratedUntilTheUserCancels)
@@ -410,6 +471,50 @@ TEST_P(QuickEntryProgramTest, AQuickEntryRunCannotBeEntered)
     // and the program is the user's again
     ASSERT_TRUE(p.ClickRow(form->tlRecListView, QStringLiteral("其他单据")));
     EXPECT_EQ(form->tlRecList->focusedNode()->text(0), QStringLiteral("其他单据"));
+}
+
+// A question the run puts (stock-ins without a price) is a box with an event loop of its own: what comes due
+// while it is up (the summary report the user focused just before, its delayed run) does not start beside the run;
+// the run goes on after the answer and ends whole.
+TEST_P(QuickEntryProgramTest, AQuestionDuringARunStartsNothingBesideIt)
+{
+    TestProgram &p = app();
+    auto *summary = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+    ASSERT_NE(summary, nullptr);
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(summary->tlRptList); *it && !entry; ++it)
+        if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->parent())
+            entry = *it;
+    ASSERT_NE(entry, nullptr);
+    {
+        const QSignalBlocker quiet(summary->tlRptList);
+        TestProgram::Choose(summary->tlRptList, entry);
+    }
+    QWidget *summaryPage = summary->pcMain->currentWidget();
+    TQuickDataEntryForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ImportSheet(form, QStringLiteral("无价入库"), StockIns(3), 0.0);
+
+    bool asked = false, guarded = false;
+    p.WhileShowing(QStringLiteral("单价为0"), [&] {
+        asked = true;
+        // the box's loop turns the events over: the report's delayed run comes due
+        guarded = platform::TRunEventsScope::Active();
+        summary->tmRun->start(0);
+        QDeadlineTimer bound(5000);
+        while (summary->tmRun->isActive() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
+    p.Messages().AnswerWhenText(QStringLiteral("单价为0"), platform::mrYes);
+    const int said = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
+    ASSERT_TRUE(asked) << Said(said).toStdString();
+    EXPECT_TRUE(guarded);
+    EXPECT_TRUE(Said(said).endsWith(QStringLiteral("生成成功！"))) << Said(said).toStdString();
+    EXPECT_EQ(Said(said).count(QLatin1Char('|')), 1) << Said(said).toStdString();
+    EXPECT_EQ(summary->pcMain->currentWidget(), summaryPage) << "the report ran beside the generation";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 3);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 // "查询错误" → 删除 runs in one transaction: no event is handled in it, so a save the user tries meanwhile

@@ -4,6 +4,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/ResourceStream.h"
 #include "basedata/materials/ResourceTable.h"
+#include "platform/core/UiGuard.h"
 #include "util/PathUtils.h"
 #include "util/StreamCodec.h"
 
@@ -363,27 +364,32 @@ bool TResCache::StartRebuild()
         watcher->deleteLater();
         ticker->stop(); // no tick after the last figure
         ticker->deleteLater();
-        if (generation != m_generation)
-            return;
-        m_loading = false;
-        if (!work->readFrom.isEmpty() && work->status != TWork::Ok) {
-            // The second connection could not read: the rows are read on this one.
-            RebuildCache();
-            Q_EMIT Progress(m_mem.Count(), m_mem.Count());
-            return;
-        }
-        const bool ok = work->status == TWork::Ok;
-        if (ok) {
-            const int count = work->content->HeaderCount;
-            m_mem.Adopt(std::move(work->content));
-            Q_EMIT Progress(count, count);
-        }
-        Q_EMIT Loaded(ok);
+        WhenNoRunHandles([this, generation, work] { LoadFinished(generation, work); });
     });
     m_future = QtConcurrent::run([work] { work->Run(); });
     m_watcher = watcher;
     watcher->setFuture(m_future);
     return true;
+}
+
+void TResCache::LoadFinished(int generation, std::shared_ptr<TWork> work)
+{
+    if (generation != m_generation)
+        return;
+    m_loading = false;
+    if (!work->readFrom.isEmpty() && work->status != TWork::Ok) {
+        // The second connection could not read: the rows are read on this one.
+        RebuildCache();
+        Q_EMIT Progress(m_mem.Count(), m_mem.Count());
+        return;
+    }
+    const bool ok = work->status == TWork::Ok;
+    if (ok) {
+        const int count = work->content->HeaderCount;
+        m_mem.Adopt(std::move(work->content));
+        Q_EMIT Progress(count, count);
+    }
+    Q_EMIT Loaded(ok);
 }
 
 bool TResCache::EnsureCacheLoaded()
@@ -425,7 +431,7 @@ bool TResCache::EnsureCacheLoaded()
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation, work] {
         watcher->deleteLater();
-        ParseFinished(generation, true, work);
+        WhenNoRunHandles([this, generation, work] { ParseFinished(generation, true, work); });
     });
     m_future = QtConcurrent::run([work] { work->Run(); });
     m_watcher = watcher;
@@ -443,11 +449,22 @@ void TResCache::StartParse(QByteArray bytes, int expectedCount, bool firstAttemp
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation, firstAttempt, work] {
         watcher->deleteLater();
-        ParseFinished(generation, firstAttempt, work);
+        WhenNoRunHandles([this, generation, firstAttempt, work] { ParseFinished(generation, firstAttempt, work); });
     });
     m_future = QtConcurrent::run([work] { work->Run(); });
     m_watcher = watcher;
     watcher->setFuture(m_future);
+}
+
+void TResCache::WhenNoRunHandles(const std::function<void()> &fn)
+{
+    // the end of a load reached from a long run's events (or a box shown during one) waits for the run: the
+    // materials the run's step holds are neither swapped nor read again under it
+    if (platform::TRunEventsScope::Active()) {
+        QTimer::singleShot(kRunRepostMs, this, [this, fn] { WhenNoRunHandles(fn); });
+        return;
+    }
+    fn();
 }
 
 void TResCache::ParseFinished(int generation, bool firstAttempt, std::shared_ptr<TWork> work)

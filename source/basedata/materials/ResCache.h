@@ -105,6 +105,10 @@ private:
     bool WriteCacheBytes(QByteArray &bytes, bool refresh, std::unique_ptr<TResCacheContent> *content = nullptr);
     void StartParse(QByteArray bytes, int expectedCount, bool firstAttempt);
     void ParseFinished(int generation, bool firstAttempt, std::shared_ptr<TWork> work);
+    void LoadFinished(int generation, std::shared_ptr<TWork> work);
+    // fn now, or once no long run is handling events (posted again until then)
+    void WhenNoRunHandles(const std::function<void()> &fn);
+    static constexpr int kRunRepostMs = 50;
 
     db::TIntfDbOp *m_dbOp = nullptr;
     TResTableProvider m_provider;

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalInRun.h"
 
 #include <QTextDocument>
 
@@ -17,6 +18,7 @@ int Show(TMessageKind kind, const QString &caption, const QString &text, QList<i
     r.text = text;
     r.buttons = std::move(buttons);
     r.defaultButton = defaultButton;
+    const TModalInRunScope nothingBesideTheRun;
     return MessagePresenter().Message(r);
 }
 
@@ -59,6 +61,7 @@ bool InputBox(const QString &caption, const QString &prompt, QString &value, boo
     r.value = value;
     r.password = password;
     r.buttons = {mrOk, mrCancel};
+    const TModalInRunScope nothingBesideTheRun;
     const std::optional<QString> entered = MessagePresenter().Input(r);
     if (!entered)
         return false;
@@ -75,6 +78,7 @@ bool SelectOpenFile(QString &fileName, const QString &filter, const QString &ini
     r.filter = filter;
     r.initialDir = StartDir(initialDir);
     r.buttons = {mrOk, mrCancel};
+    const TModalInRunScope nothingBesideTheRun;
     const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
     if (!chosen)
         return false;
@@ -97,6 +101,7 @@ bool SelectSaveFile(QString &fileName, const QString &filter, const QString &def
         const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
         r.value = fileName.mid(cut + 1);
     }
+    const TModalInRunScope nothingBesideTheRun;
     const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
     if (!chosen) {
         fileName.clear();
@@ -114,6 +119,7 @@ bool SelectFolder(QString &folder, const QString &title, const QString &initialD
     r.text = title;
     r.initialDir = StartDir(initialDir);
     r.buttons = {mrOk, mrCancel};
+    const TModalInRunScope nothingBesideTheRun;
     const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
     if (!chosen)
         return false;

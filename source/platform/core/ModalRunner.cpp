@@ -1,5 +1,7 @@
 #include "platform/core/ModalRunner.h"
 
+#include "platform/core/ModalInRun.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -60,6 +62,7 @@ int RunModal(QDialog &dlg)
 {
     TModalHandlerScope *scope = g_scope;
     const TAboveStayOnTopWindows above(dlg);
+    const TModalInRunScope nothingBesideTheRun;
     if (!scope || !scope->m_handler)
         return dlg.exec();
 

@@ -1,6 +1,7 @@
 #include "platform/core/UiGuard.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalInRun.h"
 
 namespace senvara::platform {
 
@@ -16,7 +17,8 @@ void RaiseError(const QString &message)
 
 namespace {
 thread_local int t_runEvents = 0;
-}
+thread_local int t_runsUnderWay = 0;
+} // namespace
 
 TRunEventsScope::TRunEventsScope()
 {
@@ -31,6 +33,33 @@ TRunEventsScope::~TRunEventsScope()
 bool TRunEventsScope::Active()
 {
     return t_runEvents > 0;
+}
+
+TRunUnderWayScope::TRunUnderWayScope()
+{
+    ++t_runsUnderWay;
+}
+
+TRunUnderWayScope::~TRunUnderWayScope()
+{
+    --t_runsUnderWay;
+}
+
+bool TRunUnderWayScope::Active()
+{
+    return t_runsUnderWay > 0;
+}
+
+TModalInRunScope::TModalInRunScope() : m_held(TRunUnderWayScope::Active())
+{
+    if (m_held)
+        ++t_runEvents;
+}
+
+TModalInRunScope::~TModalInRunScope()
+{
+    if (m_held)
+        --t_runEvents;
 }
 
 bool GuardUi(const std::function<void()> &fn)

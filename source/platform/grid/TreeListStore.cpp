@@ -1,5 +1,6 @@
 // The grid's row store: a long list kept as rows of a store rather than nodes, streamed in, published to the view,
 // filtered, selected, flagged and sorted by key.
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListItemModel.h"
 #include "platform/grid/TreeListParts.h"
@@ -663,13 +664,15 @@ void TdxTreeList::sortStore(int column, bool descending)
 
 bool WaitForRows(TdxTreeList *grid)
 {
+    // a wait of its own, as a long run's step: the user's input stays queued and no guarded entry point starts
+    const TRunEventsScope nothingElse;
     QPointer<TdxTreeList> g(grid);
     while (g && g->isStreaming()) {
         QEventLoop loop;
         QObject::connect(g, &TdxTreeList::streamChanged, &loop, &QEventLoop::quit);
         QObject::connect(g, &QObject::destroyed, &loop, &QEventLoop::quit);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return !g.isNull();
 }

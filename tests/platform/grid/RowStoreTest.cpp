@@ -3,6 +3,7 @@
 // answers it, without making a node per row; rows stream in while the first ones are shown, and can be stopped.
 #include "platform/grid/RowStore.h"
 
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
@@ -443,6 +444,23 @@ TEST(RowStoreGrid, AListThatEndedBeforeItsLastRowSaysSo)
     EXPECT_FALSE(grid.rowsStopped());
     EXPECT_FALSE(view.streamBar()->isVisible());
     EXPECT_EQ(grid.footerText(1), QStringLiteral("30.00"));
+}
+
+// Waiting for a list's rows (a test's, a bench's) is a wait of its own as a long run's step is: the rows come, but
+// what comes due meanwhile through a guarded entry point (a command's timer) does not start under the wait.
+TEST(RowStoreGrid, WaitingForTheRowsStartsNoGuardedEntryPoint)
+{
+    TdxTreeListView view;
+    TdxTreeList &grid = *view.grid();
+    grid.addColumn(QStringLiteral("名称"));
+    view.show();
+    grid.beginRows();
+    grid.streamRows(std::make_unique<TimedFeed>(grid, 20, 10));
+    bool started = false;
+    QTimer::singleShot(0, &view, senvara::platform::Guarded([&started] { started = true; }));
+    ASSERT_TRUE(WaitForRows(&grid));
+    EXPECT_EQ(grid.count(), 200);
+    EXPECT_FALSE(started);
 }
 
 } // namespace
