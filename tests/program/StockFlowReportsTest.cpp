@@ -27,6 +27,9 @@
 #include "purchase/PurchasePlanTables.h"
 #include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
+#include "support/LongRunProbe.h"
+#include "toolkit/LongRun.h"
+#include "toolkit/ProcessDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -877,18 +880,19 @@ TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
         held = std::make_unique<THeldTable>(op->Database(), QStringLiteral("tbBatchStock"), std::chrono::seconds(30));
         ASSERT_TRUE(held->Held()) << held->Error().toStdString();
     }
+    // the run's window is modal: its "取消" is what the user presses, at the run's first step that shows it
     bool offered = false;
-    QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, form, [&] {
-        if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
-            return;
-        offered = true;
-        TestProgram::Press(form->btnCancel);
-    });
-    press.start();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
-    press.stop();
+    {
+        testenv::LongRunProbe probe({}, [&] {
+            toolkit::TLongRun *run = toolkit::TLongRun::Current();
+            if (offered || !run || !run->Window() || !run->Window()->btnCancel->isVisible() ||
+                !run->Window()->btnCancel->isEnabled())
+                return;
+            offered = true;
+            testenv::LongRunProbe::SystemClick(run->Window()->btnCancel);
+        });
+        ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    }
     EXPECT_TRUE(offered);
     if (held) {
         EXPECT_TRUE(held->Release()) << "the stopped run waited for the held batch stock";
