@@ -148,6 +148,34 @@ protected:
         return amounts;
     }
 
+    // The material's card in today's 保管账: the kinds of its lines (sorted) and its 累计 balance.
+    struct TCard {
+        bool shown = false;
+        QStringList kinds;
+        double balance = 0, balanceValue = 0;
+    };
+    TCard CardOf(TReportSummaryForm &form, const QString &resId)
+    {
+        TCard card;
+        const TReportTable *cards = Table(Run(&form, QStringLiteral("保管账"), 1, 0), QStringLiteral("明细"));
+        if (!cards)
+            return card;
+        card.shown = true;
+        for (int r = 0; r < cards->RowCount(); ++r) {
+            if (Text(*cards, r, QStringLiteral("RESID")) != resId)
+                continue;
+            const QString date = Text(*cards, r, QStringLiteral("日期"));
+            if (date == QStringLiteral("累计")) {
+                card.balance = Num(*cards, r, QStringLiteral("结存数量"));
+                card.balanceValue = Num(*cards, r, QStringLiteral("结存金额"));
+            } else if (date != QStringLiteral("月计") && date != QStringLiteral("上期汇总")) {
+                card.kinds << Text(*cards, r, QStringLiteral("类型"));
+            }
+        }
+        card.kinds.sort();
+        return card;
+    }
+
     // The report of the tab printed into a PDF; its text.
     QString Print(reports::TReportPreviewForm *preview) { return app().PrintShown(preview).text; }
 };
@@ -386,22 +414,10 @@ TEST_P(StockFlowReportsTest, SalesAndSalesReturnsCloseBothReportsAtTheStock)
                                 Kinds(*flow, row, "BQ", kIn, "金额") - Kinds(*flow, row, "BQ", kOut, "金额");
     EXPECT_NEAR(closingValue, value, 1e-6);
 
-    const TReportTable *cards = Table(Run(form, QStringLiteral("保管账"), 1, 0), QStringLiteral("明细"));
-    ASSERT_TRUE(cards);
-    QStringList kinds;
-    double balance = 0, balanceValue = 0;
-    for (int r = 0; r < cards->RowCount(); ++r) {
-        if (Text(*cards, r, QStringLiteral("RESID")) != rebar)
-            continue;
-        const QString date = Text(*cards, r, QStringLiteral("日期"));
-        if (date == QStringLiteral("累计")) {
-            balance = Num(*cards, r, QStringLiteral("结存数量"));
-            balanceValue = Num(*cards, r, QStringLiteral("结存金额"));
-        } else if (date != QStringLiteral("月计") && date != QStringLiteral("上期汇总")) {
-            kinds << Text(*cards, r, QStringLiteral("类型"));
-        }
-    }
-    kinds.sort();
+    const TCard card = CardOf(*form, rebar);
+    ASSERT_TRUE(card.shown);
+    const QStringList &kinds = card.kinds;
+    const double balance = card.balance, balanceValue = card.balanceValue;
     QStringList expected{QStringLiteral("入库"), QStringLiteral("销售退货"), QStringLiteral("销售")};
     expected.sort();
     EXPECT_EQ(kinds, expected);
@@ -460,22 +476,10 @@ TEST_P(StockFlowReportsTest, ToolsAndDepreciationsCloseBothReportsAtTheStock)
     EXPECT_NEAR(closing("数量"), stock, 1e-9);
     EXPECT_NEAR(closing("金额"), value, 1e-6);
 
-    const TReportTable *cards = Table(Run(form, QStringLiteral("保管账"), 1, 0), QStringLiteral("明细"));
-    ASSERT_TRUE(cards);
-    QStringList kinds;
-    double balance = 0, balanceValue = 0;
-    for (int r = 0; r < cards->RowCount(); ++r) {
-        if (Text(*cards, r, QStringLiteral("RESID")) != rebar)
-            continue;
-        const QString date = Text(*cards, r, QStringLiteral("日期"));
-        if (date == QStringLiteral("累计")) {
-            balance = Num(*cards, r, QStringLiteral("结存数量"));
-            balanceValue = Num(*cards, r, QStringLiteral("结存金额"));
-        } else if (date != QStringLiteral("月计") && date != QStringLiteral("上期汇总")) {
-            kinds << Text(*cards, r, QStringLiteral("类型"));
-        }
-    }
-    kinds.sort();
+    const TCard card = CardOf(*form, rebar);
+    ASSERT_TRUE(card.shown);
+    const QStringList &kinds = card.kinds;
+    const double balance = card.balance, balanceValue = card.balanceValue;
     QStringList expected{QStringLiteral("入库"), QStringLiteral("工具借用"), QStringLiteral("工具归还"),
                          QStringLiteral("折旧"), QStringLiteral("折旧")};
     expected.sort();

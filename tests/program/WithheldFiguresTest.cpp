@@ -744,6 +744,22 @@ INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
                                     RoleName(std::get<1>(info.param));
                          });
 
+// A new stock-in with the import picker of the purchase contracts open over it; nullptr (the test failed) when the
+// tab, its commands or the picker are not there.
+purchase::TImportPlanResForm *ContractPickerOfANewStockIn(TestProgram &p, document::TDocModuleForm *&in)
+{
+    in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+    if (!in || !p.Click(in, QStringLiteral("新增单据")) || !p.Click(in, QStringLiteral("导入采购合同材料"))) {
+        ADD_FAILURE() << "no new stock-in with its contract import";
+        return nullptr;
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
+            return shown;
+    ADD_FAILURE() << "the contract import picker is not shown";
+    return nullptr;
+}
+
 // ---- a tab under a role that withholds one thing ------------------------------------------------------------------
 
 // The quick-entry sheet of the project (a row that makes a stock-in), a supply record a stock-in wrote for the rebar at
@@ -967,14 +983,8 @@ const QList<TabRow> &TabRows()
         // the import picker of a stock-in: the contracts' lines listed with the contract's price and amount
         {"ContractLinesInTheImportPicker", "248;249;",
          [](TestProgram &p, Look &look) {
-             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-             ASSERT_NE(in, nullptr);
-             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
-             ASSERT_TRUE(p.Click(in, QStringLiteral("导入采购合同材料")));
-             purchase::TImportPlanResForm *picker = nullptr;
-             for (QWidget *w : QApplication::topLevelWidgets())
-                 if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
-                     picker = shown;
+             document::TDocModuleForm *in = nullptr;
+             purchase::TImportPlanResForm *picker = ContractPickerOfANewStockIn(p, in);
              ASSERT_NE(picker, nullptr);
              ASSERT_TRUE(
                  TestProgram::ClickRow(picker->ListView(purchase::TImportPage::Contract), QStringLiteral("HT-W1")));
@@ -990,14 +1000,8 @@ const QList<TabRow> &TabRows()
         // not taken into the stock-in's line, whose price the role sees
         {"ContractPriceNotImported", "248;",
          [](TestProgram &p, Look &look) {
-             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-             ASSERT_NE(in, nullptr);
-             ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
-             ASSERT_TRUE(p.Click(in, QStringLiteral("导入采购合同材料")));
-             purchase::TImportPlanResForm *picker = nullptr;
-             for (QWidget *w : QApplication::topLevelWidgets())
-                 if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
-                     picker = shown;
+             document::TDocModuleForm *in = nullptr;
+             purchase::TImportPlanResForm *picker = ContractPickerOfANewStockIn(p, in);
              ASSERT_NE(picker, nullptr);
              ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(purchase::TImportPage::Contract),
                                                      QStringLiteral("HT-W1")));
