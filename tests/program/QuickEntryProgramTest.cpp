@@ -92,7 +92,7 @@ protected:
         form->NxPageControl1->setCurrentIndex(0);
         ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
         testenv::AnswerProjectPicker(p, Seed::ProName);
-        form->btnProName->click();
+        ASSERT_TRUE(TestProgram::Press(form->btnProName));
         TestProgram::TypeInto(form->edtRecName, name);
         ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
         QList<QVariantList> sheet = {{"日期", "原始单号", "材料编号", "供应商", "经办人", "领料人", "仓库编号", "数量",
@@ -539,7 +539,7 @@ TEST_P(QuickEntryProgramTest, NoSaveNestsInTheDeletionOfTheErrorsList)
 
     form->NxPageControl1->setCurrentIndex(2);
     testenv::AnswerProjectPicker(p, Seed::ProName);
-    form->SpeedButton1->click();
+    ASSERT_TRUE(TestProgram::Press(form->SpeedButton1));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_EQ(form->DBGrid1->count(), 30);
 
@@ -576,7 +576,7 @@ TEST_P(QuickEntryProgramTest, NoSaveNestsInTheDeletionOfTheErrorsList)
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_EQ(form->DBGrid1->count(), 2);
     testenv::AnswerProjectPicker(p, Seed::OtherProName);
-    form->SpeedButton1->click();
+    ASSERT_TRUE(TestProgram::Press(form->SpeedButton1));
     EXPECT_EQ(form->DBGrid1->count(), 0);
     said = int(p.MessageTexts().size());
     ASSERT_TRUE(p.Click(form, QStringLiteral("Button2")));
