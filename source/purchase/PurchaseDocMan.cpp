@@ -289,29 +289,4 @@ QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)
     return map;
 }
 
-void TPurchaseDocMan::ImportSheetLines(const QList<QPair<const char *, int>> &columns,
-                                       const std::function<TDocImportRow(const TSheetText &)> &row)
-{
-    if (!DetailGrid())
-        return;
-    TDataSet table;
-    QList<int> numbers;
-    for (const auto &[heading, width] : columns) {
-        numbers << int(numbers.size());
-        table.AddField(QString::fromUtf8(heading), TFieldType::String, width);
-    }
-    table.CreateDataSet();
-    int mode = 0;
-    toolkit::ImportExcelData(mode, &table, 1, QString(), numbers);
-    if (table.IsEmpty())
-        return;
-    QList<TDocImportRow> rows;
-    const TSheetText text = [&table](const char *heading) {
-        return table.Value(QString::fromUtf8(heading)).toString();
-    };
-    for (table.First(); !table.Eof(); table.Next())
-        rows << row(text);
-    MergeImportedRows(rows);
-}
-
 } // namespace senvara::purchase
