@@ -13,7 +13,6 @@
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
-#include "toolkit/ImportExcelDlg.h"
 
 using namespace senvara::db;
 using namespace senvara::document;
