@@ -571,4 +571,29 @@ void TDocLineEntry::ImportExcelLines()
         captions);
 }
 
+void TDocLineEntry::ImportSheetLines(
+    const QList<TDocSheetColumn> &columns,
+    const std::function<TDocImportRow(const std::function<QString(const char *)> &)> &row)
+{
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (!grid || !row)
+        return;
+    TDataSet table;
+    QHash<QString, QStringList> captions;
+    for (const TDocSheetColumn &c : columns) {
+        const QString heading = QString::fromUtf8(c.heading);
+        table.AddField(heading, c.number ? TFieldType::Float : TFieldType::String, c.number ? 0 : c.width);
+        if (c.gridColumn >= 0 && c.gridColumn < grid->columnCount())
+            captions[heading] << ExportedCaption(grid->column(c.gridColumn));
+    }
+    toolkit::ImportMappedSheet(&table, captions);
+    if (table.IsEmpty())
+        return;
+    QList<TDocImportRow> rows;
+    const auto text = [&table](const char *heading) { return table.Value(QString::fromUtf8(heading)).toString(); };
+    for (table.First(); !table.Eof(); table.Next())
+        rows << row(text);
+    MergeImportedRows(rows);
+}
+
 } // namespace senvara::document

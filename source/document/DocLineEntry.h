@@ -41,6 +41,7 @@ namespace senvara::document {
 
 class TDocModuleMan;
 struct TDocImportRow;
+struct TDocSheetColumn;
 
 // Cell access of the line grids by column position (-1: the grid has no such column).
 double LineCellNumber(platform::TdxTreeListNode *node, int column);
@@ -76,6 +77,9 @@ public:
     int MergeImportedRows(const QList<TDocImportRow> &rows);
     // The import dialog "数据导入" over the ten columns, then MergeImportedRows.
     void ImportExcelLines();
+    // The import dialog over a module's own columns, then MergeImportedRows (TDocModuleMan::ImportSheetLines).
+    void ImportSheetLines(const QList<TDocSheetColumn> &columns,
+                          const std::function<TDocImportRow(const std::function<QString(const char *)> &)> &row);
     // The browser's panes for the line's material: supply records (stock-in kinds), the history of issues
     // (returns to store) or the batch stock (the others).
     void ShowMaterialPanes(platform::TdxTreeListNode *node);

@@ -519,4 +519,10 @@ void TDocModuleMan::ImportExcelLines()
     m_lineEntry->ImportExcelLines();
 }
 
+void TDocModuleMan::ImportSheetLines(const QList<TDocSheetColumn> &columns,
+                                     const std::function<TDocImportRow(const TSheetText &)> &row)
+{
+    m_lineEntry->ImportSheetLines(columns, row);
+}
+
 } // namespace senvara::document

@@ -123,6 +123,17 @@ struct TDocImportRow {
     QString Location, UseDate;      // where the sheet has them (requisitions)
 };
 
+// A column of a module's own sheet of lines: its heading (the field the import dialog maps, preset to the sheet's
+// columns in this order), the width of its text, the line grid column whose exported caption names it too (so the
+// grid's own 导出Excel maps back; -1: none), and whether its cells are numbers (a cell that holds none refuses its
+// row, named with its row and heading).
+struct TDocSheetColumn {
+    const char *heading;
+    int width;
+    int gridColumn = -1;
+    bool number = false;
+};
+
 class TDocModuleMan : public shell::TWorkspaceManager {
     Q_OBJECT
 public:
@@ -431,8 +442,15 @@ public:
     // The Excel import of lines (TDocLineEntry::MergeImportedRows: a repeated key adds its quantity or is skipped,
     // as the module's row says). Returns the number of rows added or merged.
     int MergeImportedRows(const QList<TDocImportRow> &rows);
-    // The import dialog "数据导入" over the ten columns, then MergeImportedRows.
-    void ImportExcelLines();
+    // 导入Excel: the import dialog "数据导入" over the ten columns, then MergeImportedRows. A module whose sheet
+    // holds other columns gives them (ImportSheetLines).
+    virtual void ImportExcelLines();
+    // The import dialog over a sheet of the given columns, each of its rows made a line by row (given a column's
+    // text by its heading), then merged into the lines (MergeImportedRows). Nothing without a line grid or when
+    // the dialog brings no rows.
+    using TSheetText = std::function<QString(const char *heading)>;
+    void ImportSheetLines(const QList<TDocSheetColumn> &columns,
+                          const std::function<TDocImportRow(const TSheetText &)> &row);
 
     // ---- log, prints, helpers ----
     void WriteLog(const QString &content, const QString &docNo = QString());

@@ -13,7 +13,6 @@
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
-#include "toolkit/ImportExcelDlg.h"
 
 using namespace senvara::db;
 using namespace senvara::document;
@@ -287,31 +286,6 @@ QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)
             map[ds->Value(QStringLiteral("RESID")).toString().trimmed()] += quantity;
     }
     return map;
-}
-
-void TPurchaseDocMan::ImportSheetLines(const QList<QPair<const char *, int>> &columns,
-                                       const std::function<TDocImportRow(const TSheetText &)> &row)
-{
-    if (!DetailGrid())
-        return;
-    TDataSet table;
-    QList<int> numbers;
-    for (const auto &[heading, width] : columns) {
-        numbers << int(numbers.size());
-        table.AddField(QString::fromUtf8(heading), TFieldType::String, width);
-    }
-    table.CreateDataSet();
-    int mode = 0;
-    toolkit::ImportExcelData(mode, &table, 1, QString(), numbers);
-    if (table.IsEmpty())
-        return;
-    QList<TDocImportRow> rows;
-    const TSheetText text = [&table](const char *heading) {
-        return table.Value(QString::fromUtf8(heading)).toString();
-    };
-    for (table.First(); !table.Eof(); table.Next())
-        rows << row(text);
-    MergeImportedRows(rows);
 }
 
 } // namespace senvara::purchase

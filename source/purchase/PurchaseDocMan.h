@@ -113,13 +113,6 @@ protected:
     virtual QString ZeroQuantityRefusal() const { return QString(); }
     virtual QString ZeroPriceRight() const = 0;
 
-    // The import dialog over a sheet of the given columns (heading, width), each of its rows made a line by row
-    // (given a column's text by its heading), then merged into the lines (MergeImportedRows). Nothing without a
-    // line grid or when the dialog brings no rows.
-    using TSheetText = std::function<QString(const char *heading)>;
-    void ImportSheetLines(const QList<QPair<const char *, int>> &columns,
-                          const std::function<document::TDocImportRow(const TSheetText &)> &row);
-
 private:
     const TPurchaseDocKind &m_kind;
 };

@@ -916,14 +916,26 @@ void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImpo
     for (const char *name : {"材料数量", "材料单价"})
         table.AddField(QString::fromUtf8(name), TFieldType::Float);
     table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
-    table.CreateDataSet();
-    TImportExcelForm form(&table, QApplication::activeWindow());
-    form.Prepare(1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {});
-    form.SetFieldCaptions(Captions);
-    form.KeepMappingAs(QStringLiteral("材料明细"));
-    RunModal(form);
+    ImportMappedSheet(&table, Captions, QStringLiteral("材料明细"));
     if (!table.IsEmpty())
         OnImported(&table);
+}
+
+int ImportMappedSheet(TDataSet *DataSet, const QHash<QString, QStringList> &Captions, const QString &KeptKind)
+{
+    if (!DataSet)
+        return 2;
+    if (!DataSet->Active())
+        DataSet->CreateDataSet();
+    QList<int> columns;
+    for (int f = 0; f < DataSet->FieldCount(); ++f)
+        columns << f;
+    TImportExcelForm form(DataSet, QApplication::activeWindow());
+    form.Prepare(1, columns, {});
+    form.SetFieldCaptions(Captions);
+    form.KeepMappingAs(KeptKind);
+    RunModal(form);
+    return form.Result();
 }
 
 } // namespace senvara::toolkit

@@ -52,6 +52,12 @@ int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, con
 void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported,
                               const QHash<QString, QStringList> &Captions = {});
 
+// The dialog over DataSet (created when not active) with its fields preset to the sheet's columns in their order
+// ("按默认列对应"), Captions naming them as ImportMaterialsFromExcel's do, and the mapping kept under KeptKind (none
+// when empty). Returns 1 after an import, 2 otherwise.
+int ImportMappedSheet(platform::TDataSet *DataSet, const QHash<QString, QStringList> &Captions = {},
+                      const QString &KeptKind = QString());
+
 class TImportExcelForm : public QDialog {
     Q_OBJECT
 public:

@@ -15,6 +15,10 @@
 #include "stock/count/StockRecListForm.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QAction>
+#include <QTemporaryDir>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -445,6 +449,85 @@ TEST_P(CountProgram, AnAlteredRegistrationKeepsItsBatchWhicheverLineComesFirst)
                              {Seed::ProNo, batch})
                          .toDouble(),
                      150);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// 导入Excel of a registration reads its own sheet: 材料编号, 材料名称, 材料规格, 材料单位, 仓库编号, 品牌, 数量, 单价.
+// A sheet headed so maps by its headings, one without headings by 按默认列对应; each line takes the depot and brand
+// of its row (not the header's depot). A row without a name and a repeat of a number, name, specification and unit
+// are skipped without a word; a quantity that is no number is named with its row; a material the library lacks is
+// a red line that stops the save until it is removed.
+TEST_P(CountProgram, ARegistrationSheetIsReadInItsOwnColumns)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(testenv::StartRegistration(p, form)); // the header's depot: Seed::Depot
+    platform::TdxTreeList *grid = form->LineGrid();
+    QTemporaryDir dir;
+    const QString headed = testenv::WriteSheet(
+        dir.filePath(QStringLiteral("期初.xlsx")),
+        {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
+          QStringLiteral("材料单位"), QStringLiteral("仓库编号"), QStringLiteral("品牌"), QStringLiteral("数量"),
+          QStringLiteral("单价")},
+         {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"), Seed::OtherDepot,
+          QStringLiteral("沙钢"), 3.0, 4100.0},
+         {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"), Seed::Depot,
+          QStringLiteral("宝钢"), 9.0, 1.0},
+         {QStringLiteral("GJ-009"), QString(), QString(), QStringLiteral("吨"), Seed::Depot, QString(), 1.0, 1.0},
+         {QStringLiteral("XX-999"), QStringLiteral("库里没有的材料"), QString(), QStringLiteral("个"), Seed::Depot,
+          QString(), 1.0, 5.0},
+         {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"), QStringLiteral("吨"), Seed::Depot,
+          QStringLiteral("海螺"), QStringLiteral("三"), 450.0}});
+    p.Messages().Clear();
+    testenv::AnswerExcelImport(p, headed);
+    p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    const QString said = p.MessageTexts().join('|');
+    EXPECT_TRUE(said.contains(QStringLiteral("第6行“数量”的“三”不是数字"))) << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料")))
+        << said.toStdString();
+    ASSERT_EQ(grid->count(), 2);
+    const auto line = [&](int row) {
+        QStringList cells;
+        for (const char *column :
+             {"ResID", "材料编号", "材料名称", "单位", "仓库号", "品牌", "数量", "单价", "金额", "备注"})
+            cells << TestProgram::Cell(grid, row, QString::fromUtf8(column));
+        return cells;
+    };
+    EXPECT_EQ(line(0), (QStringList{p.MaterialId(Seed::Rebar), Seed::Rebar, QStringLiteral("螺纹钢"),
+                                    QStringLiteral("吨"), Seed::OtherDepot, QStringLiteral("沙钢"), QStringLiteral("3"),
+                                    QStringLiteral("4100"), QStringLiteral("12300"), QString()}));
+    EXPECT_EQ(line(1), (QStringList{QStringLiteral("-1"), QStringLiteral("XX-999"), QStringLiteral("库里没有的材料"),
+                                    QStringLiteral("个"), Seed::Depot, QString(), QStringLiteral("1"),
+                                    QStringLiteral("5"), QStringLiteral("5"), QString()}));
+    EXPECT_EQ(p.ClickMessages(form, QStringLiteral("保存单据")),
+              QStringList{QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")});
+    TestProgram::Choose(grid, grid->item(1));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
+
+    // a sheet without headings, its columns in the same order, taken by 按默认列对应
+    const QString bare = testenv::WriteSheet(dir.filePath(QStringLiteral("无表头.xlsx")),
+                                             {{Seed::Cement, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"),
+                                               QStringLiteral("吨"), Seed::Depot, QStringLiteral("海螺"), 2.0, 450.0}});
+    p.AnswerNext<toolkit::TImportExcelForm>([bare](toolkit::TImportExcelForm &f) {
+        ASSERT_TRUE(f.OpenFile(bare));
+        f.findChild<QAction *>(QStringLiteral("acPreset"))->trigger();
+        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_EQ(grid->count(), 2);
+    EXPECT_EQ(line(1), (QStringList{p.MaterialId(Seed::Cement), Seed::Cement, QStringLiteral("水泥"),
+                                    QStringLiteral("吨"), Seed::Depot, QStringLiteral("海螺"), QStringLiteral("2"),
+                                    QStringLiteral("450"), QStringLiteral("900"), QString()}));
+    const QStringList saved = p.ClickMessages(form, QStringLiteral("保存单据"));
+    ASSERT_TRUE(saved.contains(QStringLiteral("保存成功！"))) << saved.join('|').toStdString();
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT RESID, LIBNO, BRAND, QUANTITY, PRICE FROM tbMatRegDetail WHERE RECNO=? "
+                                    "ORDER BY SEQ"),
+                     {form->DocNo()}),
+              (QList<QVariantList>{{p.MaterialId(Seed::Rebar), Seed::OtherDepot, QStringLiteral("沙钢"), 3.0, 4100.0},
+                                   {p.MaterialId(Seed::Cement), Seed::Depot, QStringLiteral("海螺"), 2.0, 450.0}}));
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

@@ -151,6 +151,29 @@ TEST_P(DirectInOutForm, ALineWithoutDepotAndACopiedHandlerAsTheFormHasThem)
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
+// The header is asked for before the lines, in its own order: a new document whose only line names no material
+// hears of its handler, its supplier and its receiver first, and of the line only once the header is whole.
+TEST_P(DirectInOutForm, TheHeaderIsAskedForBeforeTheLines)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<direct::TDirectInOutForm>(QStringLiteral("直进直出"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_EQ(form->LineGrid()->count(), 1);
+    TestProgram::TypeInto(form->edtHandled, QString());
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选经办人! ")});
+    TestProgram::TypeInto(form->edtHandled, Seed::Employee);
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选择供应商！")});
+    p.AnswerPicker(Seed::Supplier);
+    TestProgram::Press(form->btnSupplier);
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("请选择领料人！")});
+    p.AnswerPicker(Seed::OtherEmployee);
+    TestProgram::Press(form->btnMatStaff);
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut")).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DirectInOutForm, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -243,6 +243,26 @@ TDocResult TMatRegisterMan::AdjustBatchPrice(double price)
     return TDocResult::Ok();
 }
 
+void TMatRegisterMan::ImportExcelLines()
+{
+    if (Module().module != TDocModule::OpeningRegistration) {
+        TDocModuleMan::ImportExcelLines();
+        return;
+    }
+    ImportSheetLines({{"材料编号", 50, rcResCode},
+                      {"材料名称", 500, rcName},
+                      {"材料规格", 50, rcSpec},
+                      {"材料单位", 50, rcUnit},
+                      {"仓库编号", 50, rcLibNo},
+                      {"品牌", 50, rcBrand},
+                      {"数量", 50, rcQty, true},
+                      {"单价", 50, rcPrice, true}},
+                     [](const TSheetText &v) {
+                         return TDocImportRow{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), QString(),
+                                              v("品牌"),     v("仓库编号"), v("数量"),     v("单价"),     QString()};
+                     });
+}
+
 QString TMatRegisterMan::ProjectName(const QString &proNo) const
 {
     TIntfDbOp *db = DbOp();

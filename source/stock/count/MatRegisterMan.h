@@ -56,6 +56,9 @@ public:
     // transaction. Refused (StaleStateMessage, nothing changed) when another clerk saved the registration since it
     // was read; failed (nothing changed) when it cannot be written.
     document::TDocResult AdjustBatchPrice(double price);
+    // A registration's sheet: 材料编号, 材料名称, 材料规格, 材料单位, 仓库编号, 品牌, 数量, 单价, in this order; a
+    // row's depot and brand go to its line. The opening stock entry's sheet is the core's.
+    void ImportExcelLines() override;
     // The name of a project ("" when there is none or no project table).
     QString ProjectName(const QString &proNo) const;
 

@@ -348,10 +348,21 @@ void TDirectInOutForm::PickSite(bool intoFocusedLine)
 
 bool TDirectInOutForm::CheckDocument()
 {
-    // the pair's numbers the form shows; the header's other fields and the lines are the manager's save
-    for (const auto &[edit, message] : {std::pair{edtInLibNo, "入库单号有误，请取消此单据重新增加！"},
-                                        std::pair{edtOutLibNo, "领料单号有误，请取消此单据重新增加！"}})
-        if (edit->text().trimmed().isEmpty()) {
+    // the header is asked for before the lines, in the order it is read (the manager's save refuses the same
+    // fields whoever saves); the pair's numbers are the form's alone
+    const auto blank = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
+    const std::pair<bool, const char *> checks[] = {
+        {blank(edtRecNo), "单据编号有误，请取消此单据重新增加！"},
+        {blank(edtHandled), "请选经办人! "},
+        {blank(edtInLibNo), "入库单号有误，请取消此单据重新增加！"},
+        {!dtpInLibDate->date().isValid(), "请选择入库日期! "},
+        {blank(edtSupplier) || m_supplierId.trimmed().isEmpty(), "请选择供应商！"},
+        {blank(edtOutLibNo), "领料单号有误，请取消此单据重新增加！"},
+        {!dtpCollarDate->date().isValid(), "请选择领料日期! "},
+        {blank(edtMatStaff), "请选择领料人！"},
+    };
+    for (const auto &[failed, message] : checks)
+        if (failed) {
             HintBox(QString::fromUtf8(message));
             return false;
         }
