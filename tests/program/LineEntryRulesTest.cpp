@@ -76,12 +76,23 @@ TEST_P(ImportTwice, RepeatsAndUnknownMaterials)
     TDocModuleForm *form = NewDocument(p, m);
     ASSERT_NE(form, nullptr);
     QTemporaryDir dir;
-    const QString file = testenv::WriteLineSheet(
-        dir.filePath(QStringLiteral("明细.xlsx")),
-        {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
-          QStringLiteral("钢材"), QString(), Seed::Depot, 2.0, 4000.0, QString()},
-         {QStringLiteral("XX-404"), QStringLiteral("无此材料"), QStringLiteral("-"), QStringLiteral("件"), QString(),
-          QString(), Seed::Depot, 1.0, 10.0, QString()}});
+    const QString path = dir.filePath(QStringLiteral("明细.xlsx"));
+    // the registration reads a sheet of its own eight columns, the other modules the lines' sheet
+    const QString file =
+        c.module == TDocModule::OpeningRegistration
+            ? testenv::WriteSheet(path,
+                                  {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
+                                    QStringLiteral("材料单位"), QStringLiteral("仓库编号"), QStringLiteral("品牌"),
+                                    QStringLiteral("数量"), QStringLiteral("单价")},
+                                   {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"),
+                                    QStringLiteral("吨"), Seed::Depot, QString(), 2.0, 4000.0},
+                                   {QStringLiteral("XX-404"), QStringLiteral("无此材料"), QStringLiteral("-"),
+                                    QStringLiteral("件"), Seed::Depot, QString(), 1.0, 10.0}})
+            : testenv::WriteLineSheet(
+                  path, {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+                          QStringLiteral("钢材"), QString(), Seed::Depot, 2.0, 4000.0, QString()},
+                         {QStringLiteral("XX-404"), QStringLiteral("无此材料"), QStringLiteral("-"),
+                          QStringLiteral("件"), QString(), QString(), Seed::Depot, 1.0, 10.0, QString()}});
     for (int round = 0; round < 2; ++round) {
         testenv::AnswerExcelImport(p, file);
         ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
@@ -315,4 +326,4 @@ TEST_P(LineEntryRules, OnlyAHolderOfNewMaterialIsOfferedToAddATypedNumber)
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntryRules, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace lineentryrulestest
