@@ -1,9 +1,10 @@
 // Every long run the program shows its window for, watched from the user's side (support/LongRunProbe.h): a run
 // started from the main window over enough rows to go on for a while, and at each of its steps the user tries what
 // a user would: the main window's command pages, another tab, a command of the form shown under the run (a second
-// run, 删除单据, 保存单据) and a key typed into its grid. Nothing of it reaches the program, no event is handled inside
-// the run's transactions, nothing but the run writes meanwhile, and the run ends whole: its figures are those the
-// test works out from what it seeded. A run cancelled on the way leaves whole documents.
+// run, 删除单据 in the list's popup, 保存单据), another row of its grid and a key typed into it, and the window the
+// command opened under the run (the import's). Nothing of it reaches the program, no event is handled inside the run's
+// transactions, nothing but the run writes meanwhile, and the run ends whole: its figures are those the test works out
+// from what it seeded. A run cancelled on the way leaves whole documents.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "QueryFixture.h"
@@ -22,18 +23,22 @@
 #include "stock/info/StockMatInfoMan.h"
 #include "support/LongRunProbe.h"
 #include "support/ProgramFixtureExtras.h"
+#include "toolkit/ImportExcelDlg.h"
 #include "toolkit/LongRun.h"
 #include "toolkit/ProcessDialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -68,7 +73,7 @@ const LongRunCase kCases[] = {
 };
 
 // Copies of stock-in lines and of journal rows, rows of a sheet: as many as a long run needs.
-constexpr int kImported = 20000;
+constexpr int kImported = 60000;
 constexpr int kJournal = 60000;
 
 void PrintTo(const LongRunCase &c, std::ostream *os)
@@ -427,20 +432,38 @@ TEST_P(LongRuns, NothingRunsBesideItAndItEndsWhole)
     // the cancelling user presses the run's 取消 once it has gone a while
     const bool cancelling = Case().run == Run::AuditAllCancelled;
     int seen = 0;
+    QList<QPointer<QWidget>> dialogs;
     const QMap<QString, int> logBefore = Log();
     const int said = int(p.MessageTexts().size());
     {
+        LongRunProbe *self = nullptr;
         LongRunProbe probe(tries, [&] {
             toolkit::TLongRun *run = toolkit::TLongRun::Current();
+            // a dialog the command opened under the run (the import's own window) is behind it too
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<toolkit::TImportExcelForm *>(top);
+                    dialog && dialog->isVisible() && !dialogs.contains(dialog)) {
+                    dialogs << dialog;
+                    auto *bar = dialog->findChild<QToolBar *>();
+                    auto *get = dialog->findChild<QAction *>(QStringLiteral("acGet"));
+                    if (bar && get)
+                        self->Also({bar->widgetForAction(get)});
+                    if (auto *mapping = dialog->findChild<QTableWidget *>())
+                        self->Also({mapping->viewport()});
+                }
             if (cancelling && ++seen == 20 && run && run->Window())
                 LongRunProbe::SystemClick(run->Window()->btnCancel);
         });
+        self = &probe;
         ASSERT_NO_FATAL_FAILURE(m_start());
         TestProgram::ProcessEvents();
         EXPECT_GT(probe.Tries(), 0) << "the run did not let the user try";
         EXPECT_EQ(probe.Taken(), 0) << probe.TakenBy().join(',').toStdString();
         EXPECT_EQ(probe.EventsInTransactions(), 0);
         EXPECT_EQ(probe.RunTitle(), QString::fromUtf8(Case().title));
+        if (Case().run == Run::LineImport) {
+            EXPECT_FALSE(dialogs.isEmpty()) << "the import's window was not tried";
+        }
         if (Case().run == Run::Recalculation) {
             EXPECT_GT(probe.TriesInTransactions(), 0) << "the user never tried inside the recalculation";
         }

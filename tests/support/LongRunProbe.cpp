@@ -64,6 +64,14 @@ LongRunProbe::~LongRunProbe()
             t.widget->removeEventFilter(m_filter.get());
 }
 
+void LongRunProbe::Also(const Try &t)
+{
+    if (!t.widget)
+        return;
+    t.widget->installEventFilter(m_filter.get());
+    m_targets << t;
+}
+
 QList<LongRunProbe::Try> LongRunProbe::MainWindowTries()
 {
     QList<Try> tries;

@@ -41,6 +41,9 @@ public:
     LongRunProbe(const LongRunProbe &) = delete;
     LongRunProbe &operator=(const LongRunProbe &) = delete;
 
+    // One more try from the next chance on (a window the run's command opened under it).
+    void Also(const Try &t);
+
     // How often the user tried (steps of a run with its window up), and how often inside a transaction.
     int Tries() const { return m_tries; }
     int TriesInTransactions() const { return m_triesInTransactions; }
