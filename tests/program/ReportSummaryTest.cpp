@@ -284,7 +284,7 @@ TEST_P(ReportSummaryTest, ALongRunIsCancelledAndTheWindowStaysUsable)
     EXPECT_TRUE(form->lblBusy->text().contains(QStringLiteral("已取消"))) << form->lblBusy->text().toStdString();
     EXPECT_FALSE(form->tsReport->findChild<reports::TReportPreviewForm *>());
     EXPECT_NE(form->pcMain->currentWidget(), form->tsReport);
-    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_FALSE(form->pbRun->isVisible());
     EXPECT_TRUE(form->tlRptList->isEnabled());
 
     ASSERT_TRUE(Focus(form, kMaterials));

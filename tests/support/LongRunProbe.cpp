@@ -22,13 +22,13 @@ namespace {
 int g_timestamp = 1000000;
 }
 
-// Counts the mouse presses that reach a tried widget (or a child of it).
+// Counts the mouse and key presses that reach a tried widget.
 class LongRunProbe::Filter : public QObject {
 public:
     explicit Filter(LongRunProbe &probe) : m_probe(probe) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && m_probe.m_trying) {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) && m_probe.m_trying) {
             ++m_probe.m_taken;
             m_probe.m_takenBy << QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') +
                                      watched->objectName();
@@ -64,6 +64,14 @@ LongRunProbe::~LongRunProbe()
             t.widget->removeEventFilter(m_filter.get());
 }
 
+void LongRunProbe::Also(const Try &t)
+{
+    if (!t.widget)
+        return;
+    t.widget->installEventFilter(m_filter.get());
+    m_targets << t;
+}
+
 QList<LongRunProbe::Try> LongRunProbe::MainWindowTries()
 {
     QList<Try> tries;
@@ -88,6 +96,16 @@ void LongRunProbe::SystemClick(QWidget *w, QPoint at, Qt::MouseButton button)
                         g_timestamp += 500); // no double click
 }
 
+void LongRunProbe::SystemKey(QWidget *w, int key)
+{
+    QWidget *top = w ? w->window() : nullptr;
+    if (!top || !top->windowHandle() || !w->isVisible())
+        return;
+    QWindow *window = top->windowHandle();
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier);
+}
+
 void LongRunProbe::Attempt()
 {
     senvara::toolkit::TLongRun *run = senvara::toolkit::TLongRun::Current();
@@ -99,9 +117,14 @@ void LongRunProbe::Attempt()
         ++m_triesInTransactions;
     if (m_title.isEmpty())
         m_title = run->Window()->lblTitle->text();
-    for (const Try &t : m_targets)
-        if (t.widget)
+    for (const Try &t : m_targets) {
+        if (!t.widget)
+            continue;
+        if (t.key)
+            SystemKey(t.widget, t.key);
+        else
             SystemClick(t.widget, t.at, t.button);
+    }
     if (m_act)
         m_act();
     m_trying = false;

@@ -1,10 +1,10 @@
 #pragma once
 // A long run watched from the user's side (toolkit/LongRun.h): while the probe lives, at every step of a run whose
 // window is up (inside the run's transactions too), the user tries what a user would: a click on each widget given,
-// handed over as the window system hands clicks over (at once, without handling any other event), so that Qt's
-// modality decides who gets it. The probe counts the tries, the clicks a widget behind the run took anyway, and
-// every time events were handled while a transaction of the window's thread was open (never allowed, run or no
-// run).
+// or a key typed into it (the widget holding its window's focus), handed over as the window system hands input over
+// (at once, without handling any other event), so that Qt's modality decides who gets it. The probe counts the
+// tries, the clicks and keys a widget behind the run took anyway, and every time events were handled while a
+// transaction of the window's thread was open (never allowed, run or no run).
 //
 //   testenv::LongRunProbe probe({{form->btnAlter}, {tabBar, tabBar->tabRect(1).center()}});
 //   ASSERT_TRUE(p.Click(form, "生成业务单据"));
@@ -26,11 +26,13 @@ namespace testenv {
 
 class LongRunProbe {
 public:
-    // A click the user tries: on the widget, at a point of it (its centre when none is given), with a button.
+    // A click the user tries: on the widget, at a point of it (its centre when none is given), with a button; with a
+    // key, that key typed into the widget's window instead (the widget is its window's focus).
     struct Try {
         QPointer<QWidget> widget;
         QPoint at = QPoint(-1, -1);
         Qt::MouseButton button = Qt::LeftButton;
+        int key = 0;
     };
     // tries: what the user clicks at every chance; act (when given) runs after the clicks, for what else the user
     // tries.
@@ -39,10 +41,13 @@ public:
     LongRunProbe(const LongRunProbe &) = delete;
     LongRunProbe &operator=(const LongRunProbe &) = delete;
 
+    // One more try from the next chance on (a window the run's command opened under it).
+    void Also(const Try &t);
+
     // How often the user tried (steps of a run with its window up), and how often inside a transaction.
     int Tries() const { return m_tries; }
     int TriesInTransactions() const { return m_triesInTransactions; }
-    // The mouse presses a tried widget received (0: every click was refused).
+    // The mouse presses and key presses a tried widget received (0: every try was refused).
     int Taken() const { return m_taken; }
     // The widgets that took one, by class and object name.
     QStringList TakenBy() const { return m_takenBy; }
@@ -57,6 +62,8 @@ public:
     // A click as the window system hands it over: to the widget's window, at the point of the widget (its centre
     // when none is given), delivered there and then (no other event is handled).
     static void SystemClick(QWidget *w, QPoint at = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
+    // A key typed as the window system hands it over: to the widget's window, delivered there and then.
+    static void SystemKey(QWidget *w, int key);
 
 private:
     class Filter;

@@ -116,13 +116,9 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     pbRun->setRange(0, 0); // how long a statement runs is not known: the bar only shows that it does
     pbRun->setTextVisible(false);
     pbRun->setVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), left);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setVisible(false);
     ll->addWidget(lblBusy);
     auto *runBar = new QHBoxLayout;
     runBar->addWidget(pbRun, 1);
-    runBar->addWidget(btnCancel);
     runBar->addWidget(btnRun);
     ll->addLayout(runBar);
 
@@ -243,7 +239,6 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
         m_proNo.clear();
         m_proId.clear();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelRun(); });
     // the category tree drops down below its box; a click on a category puts its name into the box
     m_types = new settlement::TCategoryPopup(this, "pnlResIndex", edtResType, [this](platform::TdxTreeList &tree) {
         if (Workspace())
@@ -582,23 +577,12 @@ bool TReportSummaryForm::RunFocused()
     return shown;
 }
 
-void TReportSummaryForm::CancelRun()
-{
-    if (!m_running)
-        return;
-    m_cancel->Request();
-    lblBusy->setText(QStringLiteral("正在取消……"));
-    btnCancel->setEnabled(false);
-}
-
 void TReportSummaryForm::ShowRunning(bool running)
 {
     for (QWidget *w : {static_cast<QWidget *>(tlRptList), static_cast<QWidget *>(edtSearch),
                        static_cast<QWidget *>(btnSearchRec), static_cast<QWidget *>(btnRun), pcMain->widget(0)})
         w->setEnabled(!running);
     pbRun->setVisible(running);
-    btnCancel->setVisible(running);
-    btnCancel->setEnabled(running);
 }
 
 // ---- maintenance ----

@@ -1,9 +1,9 @@
 #pragma once
 // "报表汇总" (tab "汇总报表"): the catalogue of summary reports as a tree, the condition panel, and the chosen report
 // previewed in the tab " 报表". A report runs on a double click, Enter, "查询", or once the focus has rested on it a
-// moment (never once per step of keyboard navigation); while it runs the window shows its progress and "取消" stops
-// it. The holders of "1697" maintain the catalogue through the tree's popup menu. The catalogue is read again each
-// time the window is shown and whenever another user logs in.
+// moment (never once per step of keyboard navigation); while it runs the run's window (toolkit/LongRun.h) shows its
+// progress and its "取消" stops it. The holders of "1697" maintain the catalogue through the tree's popup menu. The
+// catalogue is read again each time the window is shown and whenever another user logs in.
 #include "reports/summary/RptSumBase.h"
 #include "shell/WorkspaceModule.h"
 
@@ -48,8 +48,6 @@ public:
     // Runs the focused entry; false when nothing ran (a heading, a refused condition, a class not built yet) or the
     // run was cancelled (the report tab then keeps what it showed before).
     bool RunFocused();
-    // "取消" of the running report.
-    void CancelRun();
     bool Running() const { return m_running; }
     TRptSearchInfo ReadConditions() const;
     // The tree item of the entry of that name (nullptr when not shown).
@@ -68,8 +66,7 @@ public:
     QTabWidget *pcMain = nullptr;
     QWidget *tsReport = nullptr; // " 报表"
     QLabel *lblBusy = nullptr;
-    QProgressBar *pbRun = nullptr;    // shown while a report runs
-    QPushButton *btnCancel = nullptr; // "取消", shown while a report runs
+    QProgressBar *pbRun = nullptr; // shown while a report runs
     QLineEdit *edtProName = nullptr;
     QPushButton *btnGetProject = nullptr;
     QDateEdit *dtpBeginDate = nullptr;
@@ -101,7 +98,7 @@ protected:
 
 private:
     void BuildTree();
-    // The window while a report runs: progress and "取消" shown, the catalogue and the conditions held still.
+    // The window while a report runs: progress shown, the catalogue and the conditions held still.
     void ShowRunning(bool running);
     void ClearConditions();
     void Search();
