@@ -167,9 +167,11 @@ void DocCoreFixture::CloseForm(TDocModule module)
     QTabWidget *pages = host->PageControl();
     if (pages->count() <= 1)
         return; // the last tab closed would close the project with it
-    for (int i = 0; i < pages->count(); ++i)
-        if (pages->tabText(i) == title)
-            pages->setCurrentIndex(i);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->tabText(i) == title) {
+            ASSERT_TRUE(testenv::TestProgram::Choose(pages, i)) << title.toStdString();
+        }
+    }
     testenv::TestProgram::ProcessEvents();
     ASSERT_EQ(host->GetActiveTitle(), title);
     ASSERT_TRUE(host->CloseActivePage()) << title.toStdString();

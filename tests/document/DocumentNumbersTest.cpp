@@ -4,6 +4,7 @@
 #include "DocCoreFixture.h"
 #include "document/GroupModules.h"
 #include "shell/DocumentMan.h"
+#include "support/DatabaseDay.h"
 #include "toolkit/DocRoutines.h"
 
 using namespace senvara;
@@ -17,7 +18,7 @@ class DocumentNumbers : public DocCoreFixture {};
 
 TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKeep)
 {
-    const QString stamp = toolkit::GetServerDateStamp(&app().Db());
+    const QString stamp = testenv::DatabaseDayStamp(&app().Db());
     // By hand: the number prefix of each module (the seeded project's prefix is "YH").
     const QMap<TDocModule, QString> prefix = {
         {TDocModule::StockIn, "YHRK"},

@@ -8,6 +8,7 @@
 #include "finance/ProjectBilling.h"
 #include "finance/ProofRecMan.h"
 #include "platform/core/MessagePresenter.h"
+#include "support/DatabaseDay.h"
 #include "support/TestEnv.h"
 #include "toolkit/DocRoutines.h"
 
@@ -106,7 +107,7 @@ protected:
 
 TEST_P(FeeVoucherManTest, NumbersAreTheStemOfTheServerDayWithTheFirstFreeSerialAndComeBackWhenUnused)
 {
-    const QString stem = QStringLiteral("FYPZ") + toolkit::GetServerDateStamp(&op);
+    const QString stem = QStringLiteral("FYPZ") + testenv::DatabaseDayStamp(&op);
     const auto firstMade = Voucher(100);
     const TProofRec &first = *firstMade;
     EXPECT_EQ(first.RecNo, stem + QStringLiteral("001"));

@@ -10,6 +10,7 @@
 #include "shell/PaidAmounts.h"
 #include "shell/RepairTools.h"
 #include "stock/in/InLibTable.h"
+#include "support/DatabaseDay.h"
 #include "support/FailingWrites.h"
 #include "support/TestEnv.h"
 #include "toolkit/DocRoutines.h"
@@ -554,7 +555,7 @@ TEST_P(PayRecManTest, TheAttachmentListIsStoredAloneInEveryApprovalState)
 
 TEST_P(PayRecManTest, NumbersTakeTheFirstFreeSerialOfTheDayAndAreGivenBack)
 {
-    const QString stem = QStringLiteral("ZF") + toolkit::GetServerDateStamp(&op);
+    const QString stem = QStringLiteral("ZF") + testenv::DatabaseDayStamp(&op);
     db::EnsureRecNoTable(op);
     ASSERT_TRUE(db::ReserveRecNo(op, stem + QStringLiteral("001")));
     ASSERT_TRUE(db::ReserveRecNo(op, stem + QStringLiteral("002")));

@@ -11,6 +11,8 @@
 #include "finance/ProofRecMan.h"
 #include "finance/SupplierBooksReg.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -32,6 +34,18 @@ QString DocumentNo(int i)
 double AmountOf(int i)
 {
     return i < kDocuments / 2 ? 40 : 70;
+}
+
+// The meeting point of a race's two clients on the server: the row of the document both of them take first, held
+// until both wait on it.
+testenv::ClientRaceMeeting RowOf(const QString &connection, const char *table, const char *key, const QString &value)
+{
+    return {connection, [=](db::TIntfDbOp &op) {
+                const auto row = op.OpenQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1=? FOR UPDATE")
+                                                  .arg(QString::fromLatin1(key), QString::fromLatin1(table)),
+                                              {value});
+                return row && !row->Eof();
+            }};
 }
 
 const char kMode[] = "SENVARA_PAY_RACE_MODE";         // "delete" or "unaudit"
@@ -213,8 +227,14 @@ TEST(PaymentRace, DeletingAnAdvanceOpeningBalanceOrVoucherWhileAPaymentUsesIt)
         env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
         env.insert(QString::fromLatin1(kMode), QString::fromLatin1(mode));
         env.insert(QString::fromLatin1(kTargets), targets.join(QLatin1Char(',')));
-        const QStringList results =
-            testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_DeleteWhileTheOtherUsesIt"), 2, env);
+        testenv::ClientRaceMeeting meeting = RowOf(p.database().connectionString(),
+                                                   advances      ? "TBPAYREC"
+                                                   : voucherMode ? "TBPROOFREC"
+                                                                 : "TBSUPPLIERBOOKSREG",
+                                                   advances ? "PAYRECNO" : "RECNO", targets.first());
+        const QStringList results = testenv::RunClientRace(
+            QStringLiteral("PaymentRaceClient.DISABLED_DeleteWhileTheOtherUsesIt"), 2, env, &meeting);
+        EXPECT_TRUE(meeting.met) << "the deletion and the payment never waited on the first document at once";
         ASSERT_EQ(results.size(), 2);
         const QStringList deleted = results[0].split(QLatin1Char('\n'));
         const QStringList paid = results[1].split(QLatin1Char('\n'));
@@ -263,8 +283,11 @@ TEST(PaymentRace, TakingAPaymentBackWhileAnotherPaysTheSameStockIns)
         env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
         env.insert(QString::fromLatin1(kMode), QString::fromLatin1(mode));
         env.insert(QString::fromLatin1(kPayments), payments.join(QLatin1Char(',')));
-        const QStringList results =
-            testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_TakeBackWhileTheOtherPays"), 2, env);
+        testenv::ClientRaceMeeting meeting =
+            RowOf(p.database().connectionString(), "TBINLIB", "INLIBNO", DocumentNo(0));
+        const QStringList results = testenv::RunClientRace(
+            QStringLiteral("PaymentRaceClient.DISABLED_TakeBackWhileTheOtherPays"), 2, env, &meeting);
+        EXPECT_TRUE(meeting.met) << "the two clerks never waited on the first stock-in at once";
         ASSERT_EQ(results.size(), 2);
         const QStringList takenBack = results[0].split(QLatin1Char('\n'));
         const QStringList paid = results[1].split(QLatin1Char('\n'));
@@ -290,8 +313,10 @@ TEST(PaymentRace, TwoClientsPayingTheSameStockIns)
         p.Add(TargetKind::StockIn, DocumentNo(i), 100);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
-    const QStringList results =
-        testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_PayTheStockInsAtTheSignal"), 2, env);
+    testenv::ClientRaceMeeting meeting = RowOf(p.database().connectionString(), "TBINLIB", "INLIBNO", DocumentNo(0));
+    const QStringList results = testenv::RunClientRace(
+        QStringLiteral("PaymentRaceClient.DISABLED_PayTheStockInsAtTheSignal"), 2, env, &meeting);
+    EXPECT_TRUE(meeting.met) << "the two clerks never waited on the first stock-in at once";
     ASSERT_EQ(results.size(), 2);
     const QStringList first = results[0].split(QLatin1Char('\n'));
     const QStringList second = results[1].split(QLatin1Char('\n'));

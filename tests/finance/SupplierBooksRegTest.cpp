@@ -6,6 +6,7 @@
 #include "DB/Engine/RecNo.h"
 #include "PaymentProof.h"
 #include "finance/FinanceMan.h"
+#include "support/DatabaseDay.h"
 #include "toolkit/DocRoutines.h"
 
 #include <functional>
@@ -56,7 +57,7 @@ protected:
 
 TEST_P(SupplierBooksRegTest, NumbersAreTheStemOfTheServerDayWithTheFirstFreeSerial)
 {
-    const QString stem = QStringLiteral("GYSQCZ-") + toolkit::GetServerDateStamp(&proof->db());
+    const QString stem = QStringLiteral("GYSQCZ-") + testenv::DatabaseDayStamp(&proof->db());
     auto first = Stored(100);
     EXPECT_EQ(first->RecNo, stem + QStringLiteral("001"));
     const QString second = man->NewNumber();

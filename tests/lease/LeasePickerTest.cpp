@@ -131,7 +131,7 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
     ASSERT_EQ(grid.count(), 2);
     const TLeaseLineColumns &col = LeaseLineColumns();
     // 1 to 8 December, the first day counted: 7 days
-    EXPECT_EQ(grid.item(0)->number(col.Days), LeaseDays(QDate(2026, 12, 1), QDate(2026, 12, 8), 1));
+    EXPECT_EQ(grid.item(0)->number(col.Days), 7);
     EXPECT_DOUBLE_EQ(grid.item(0)->number(col.Qty), 7);
     EXPECT_DOUBLE_EQ(grid.item(0)->number(col.RentAmount), 7 * 7 * 2);
     EXPECT_EQ(grid.item(0)->text(col.SourceNo), a);

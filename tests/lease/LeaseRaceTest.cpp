@@ -11,6 +11,7 @@
 #include "lease/LeaseModule.h"
 #include "lease/LeaseTables.h"
 #include "ledger/LedgerModule.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/GroupManagerSlots.h"
@@ -199,8 +200,24 @@ TEST_P(LeaseRace, ClientsBorrowingTheLastToolAtOnce)
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
     e.insert(QString::fromLatin1(kBatch), QStringLiteral("T1"));
     e.insert(QString::fromLatin1(kMaterial), MaterialId(Seed::Rebar));
+    // on the server every client is made to wait on the project's tools and the batch at once
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    const QString material = MaterialId(Seed::Rebar);
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [&](db::TIntfDbOp &op) {
+                                           return op.OpenQuery(QStringLiteral("SELECT pg_advisory_xact_lock(?, "
+                                                                              "hashtext(?))"),
+                                                               {0x544F4F4C, QString(Seed::ProNo)}) != nullptr &&
+                                                  op.ExecSQLRows(QStringLiteral("UPDATE tbBatchStock SET "
+                                                                                "QUANTITY=QUANTITY WHERE BATCHNO='T1' "
+                                                                                "AND RESID=?"),
+                                                                 {material}) == 1;
+                                       }};
     const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_BorrowTheLastToolAtTheSignal"), clients, e);
+        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_BorrowTheLastToolAtTheSignal"), clients, e,
+                               server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the clients never waited at the project's tools at once";
+    }
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     // refused before the save or inside it, in the same words
@@ -225,8 +242,22 @@ TEST_P(LeaseRace, ClientsGivingBackTheLastUnitAtOnce)
     e.insert(QString::fromLatin1(kSource), in);
     e.insert(QString::fromLatin1(kBatch), batch);
     e.insert(QString::fromLatin1(kMaterial), MaterialId(Seed::Rebar));
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("LeaseRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e);
+    // on the server every client is made to wait on the lease-in's row and the batch at once
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    const QString material = MaterialId(Seed::Rebar);
+    testenv::ClientRaceMeeting meeting{
+        app().Database().connectionString(), [&](db::TIntfDbOp &op) {
+            const auto row = op.OpenQuery(QStringLiteral("SELECT ID FROM tbLease WHERE RECNO=? FOR UPDATE"), {in});
+            return row && !row->Eof() &&
+                   op.ExecSQLRows(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=QUANTITY WHERE BATCHNO=? AND "
+                                                 "RESID=?"),
+                                  {batch, material}) == 1;
+        }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("LeaseRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the clients never waited at the lease-in at once";
+    }
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     // The others are refused by whichever check meets the first client's return: a client that waited for the

@@ -11,6 +11,7 @@
 #include "toolkit/GridDecimal.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -838,19 +839,46 @@ TEST_P(LeaseSettlement, EveryViewRoundsTheRentLineByLine)
     rows = TLeaseSettlement::Compute(Db(), march);
     ASSERT_EQ(rows.size(), 1u);
     const auto lines = TLeaseSettlement::Lines(Db(), march, rows[0].proNo, rows[0].lessorId, rows[0].lessorName);
+    // each line's days (months, a stop's quantity × days) and amount, worked from its figures and rounded once
+    struct Worked {
+        TSettlementLine::TKind kind;
+        const char *recNo;
+        bool byMonth;
+        double periods;
+        double amount;
+        bool seen = false;
+    };
+    Worked worked[] = {
+        {TSettlementLine::LeaseIn, "ZR1", false, 31, 0.205},
+        {TSettlementLine::LeaseIn, "ZR1", false, 31, 0.205},
+        {TSettlementLine::LeaseIn, "ZR1", false, 31, 0.205},
+        // 0.7 leased, 0.3 of it back on 13 March: 0.4 all month, 31 × 0.4 × 0.013 = 0.1612
+        {TSettlementLine::LeaseIn, "ZR2", false, 31, 0.161},
+        // one month of 1.3 at 10.007 = 13.0091
+        {TSettlementLine::LeaseIn, "ZR2", true, 1, 13.009},
+        // the 0.3 given back: 1 to 13 March, 13 × 0.3 × 0.013 = 0.0507
+        {TSettlementLine::Return, "ZRGH2", false, 13, 0.051},
+        // 0.1 stopped from 20 to 27 March: 0.1 × 7 = 0.7 at 0.013 = 0.0091 taken back
+        {TSettlementLine::Stop, "ZR2", false, 0.7, -0.009},
+    };
     double sum = 0;
     for (const TSettlementLine &l : lines) {
-        // each line's amount as its own figures give it, rounded once
-        if (l.kind != TSettlementLine::Stop) {
-            EXPECT_NEAR(l.amount, LeaseAmount(l.periods, l.quantity, l.byMonth ? 0 : l.price, l.byMonth ? l.price : 0),
-                        1e-9)
-                << l.recNo.toStdString() << " " << l.resId.toStdString();
-        }
+        SCOPED_TRACE(l.recNo.toStdString() + " " + l.resId.toStdString());
+        Worked *w = std::find_if(std::begin(worked), std::end(worked), [&l](const Worked &x) {
+            return !x.seen && x.kind == l.kind && l.recNo == QLatin1String(x.recNo) && x.byMonth == l.byMonth;
+        });
+        ASSERT_NE(w, std::end(worked)) << "a line not worked out here";
+        w->seen = true;
+        EXPECT_NEAR(l.periods, w->periods, 1e-9);
+        EXPECT_NEAR(l.amount, w->amount, 1e-9);
         sum += l.amount;
     }
-    EXPECT_EQ(lines.size(), 7u); // three of ZR1, two of ZR2, the return, the stop
-    EXPECT_NEAR(sum, rows[0].Charged(), 1e-9);
-    EXPECT_NEAR(rows[0].rent - rows[0].stopFee, rows[0].Charged(), 1e-9);
+    EXPECT_EQ(lines.size(), std::size(worked)); // three of ZR1, two of ZR2, the return, the stop
+    // the row: 3 × 0.205 + 0.161 + 13.009 + 0.051 = 13.836 of rent, 0.009 stopped, 13.827 charged
+    EXPECT_NEAR(rows[0].rent, 13.836, 1e-9);
+    EXPECT_NEAR(rows[0].stopFee, 0.009, 1e-9);
+    EXPECT_NEAR(rows[0].Charged(), 13.827, 1e-9);
+    EXPECT_NEAR(sum, 13.827, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseSettlement, testenv::AllBackends(), testenv::BackendName);

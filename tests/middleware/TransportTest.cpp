@@ -9,7 +9,10 @@
 #include "support/MiddlewarePeer.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
@@ -295,17 +298,42 @@ TEST(TaskExchange, StopsWhenTheWatchedConnectionDrops)
     EXPECT_LT(t.elapsed(), 20000) << "the 30-second time-out did not have to run out";
 }
 
+// The threads of this process, by their ids.
+QSet<QString> Threads()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {ids.cbegin(), ids.cend()};
+}
+
+// Whether the thread sleeps (state S in its stat: it has run up to a wait and waits there).
+bool Asleep(const QString &thread)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype end = stat.lastIndexOf(')'); // the name in parentheses may hold anything
+    return end > 0 && stat.mid(end + 2, 1) == "S";
+}
+
 TEST(ThreadTimer, CallsOnItsThreadAfterAFullInterval)
 {
     std::atomic<int> calls{0};
     std::atomic<bool> otherThread{false};
     const auto caller = std::this_thread::get_id();
+    const QSet<QString> before = Threads();
     TThreadTimer timer(20, 1, [&](int tag) {
         EXPECT_EQ(tag, 1);
         otherThread = std::this_thread::get_id() != caller;
         ++calls;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The timer's thread is left to run until it sleeps: had it started enabled, its first pass (a full interval
+    // since tick 0 has long passed) would have called before it went to sleep.
+    const QSet<QString> started = Threads() - before;
+    ASSERT_EQ(started.size(), 1);
+    for (int i = 0; i < 2500 && !Asleep(*started.cbegin()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(Asleep(*started.cbegin())) << "the timer's thread never went to sleep";
     EXPECT_EQ(calls, 0) << "it starts disabled";
     timer.SetEnabled(true);
     for (int i = 0; i < 500 && calls < 3; ++i)
@@ -323,17 +351,28 @@ TEST(ThreadTimer, NeverSoonerThanAFullInterval)
 {
     std::atomic<qint64> now{5000};
     std::atomic<int> calls{0};
+    std::atomic<int> looks{0}; // the timer's thread's looks at the clock (counted before it reads the time)
+    const auto test = std::this_thread::get_id();
     TThreadTimer timer(
-        20, 1, [&calls](int) { ++calls; }, [&now] { return now.load(); });
-    // The count once a call that is due has come (or 5 s passed), or once a call that is not due has had the
-    // time of several passes of the timer's thread to come.
+        20, 1, [&calls](int) { ++calls; },
+        [&now, &looks, test] {
+            if (std::this_thread::get_id() != test)
+                ++looks;
+            return now.load();
+        });
+    // The count once a call that is due has come (or 5 s passed), or once the timer's thread has looked at the
+    // clock twice since it moved: at the first look it decided whether a call was due (and made it), the second
+    // look came after that.
     const auto due = [&calls](int n) {
         for (int i = 0; i < 2500 && calls < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return calls.load();
     };
-    const auto notDue = [&calls] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto notDue = [&calls, &looks] {
+        const int seen = looks.load();
+        for (int i = 0; i < 2500 && looks.load() < seen + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_GE(looks.load(), seen + 2) << "the timer's thread stopped looking at its clock";
         return calls.load();
     };
     timer.SetEnabled(true);

@@ -3,6 +3,7 @@
 // connection, logged in and on the project), each with a document ready; at one signal each takes its document's
 // number and saves. Every document is stored, under a number of its own. One row per module: budget plans,
 // requisitions, purchase plans, purchase contracts.
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "RaceClient.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -133,8 +135,18 @@ TEST_P(NumberRace, EightClientsSavingAtOnceAllGetNumbersOfTheirOwn)
     e.insert(QString::fromLatin1(kConn), p.Database().connectionString());
     e.insert(QString::fromLatin1(kMaterial), p.MaterialId(testenv::TestProgram::Seed::Rebar));
     e.insert(QString::fromLatin1(kModule), QString::fromLatin1(GetParam().key));
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"), clients, e);
+    // the numbers' registry is held against writes until every client waits to reserve its number there, so that
+    // all of them read it alike and take their numbers at once
+    testenv::ClientRaceMeeting meeting{p.Database().connectionString(), [](db::TIntfDbOp &op) {
+                                           // a statement the server does not prepare: sent as it stands
+                                           auto *connection = dynamic_cast<db::TInstAdoOp *>(&op);
+                                           return connection && QSqlQuery(connection->Database())
+                                                                    .exec(QStringLiteral("LOCK TABLE TBRECNO IN "
+                                                                                         "EXCLUSIVE MODE"));
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"), clients, e, &meeting);
+    EXPECT_TRUE(meeting.met) << "the clients never waited to take their numbers at once";
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), clients) << outcomes.join('|').toStdString();
     const QString numberColumn = row.DocNoColumn();
     const QList<QVariantList> documents = p.Rows(QStringLiteral("SELECT ") + numberColumn + QStringLiteral(" FROM ") +

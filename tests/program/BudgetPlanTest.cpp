@@ -15,6 +15,7 @@
 #include "purchase/BudgetPlanMan.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellHub.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
 
@@ -341,7 +342,7 @@ TEST_P(BudgetPlan, NewPlanWithEverySerialOfTheDayTakenSaysSoAndStops)
     // a plan begun and given up: the number registry is there, and holds nothing of today
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
-    const QString stem = Seed::ProPrefix + QStringLiteral("YS") + toolkit::GetServerDateStamp(&p.Db());
+    const QString stem = Seed::ProPrefix + QStringLiteral("YS") + testenv::DatabaseDayStamp(&p.Db());
     ASSERT_TRUE(p.Db().BeginTrans());
     for (int serial = 1; serial <= 999; ++serial)
         ASSERT_TRUE(

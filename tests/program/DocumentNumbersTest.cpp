@@ -3,6 +3,7 @@
 #include "DB/Engine/RecNo.h"
 #include "platform/core/MessagePresenter.h"
 #include "stock/in/MatStorageFrm.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
@@ -20,7 +21,7 @@ class DocumentNumbers : public ProgramFixture {};
 TEST_P(DocumentNumbers, ANumberOfACrashedRunIsGivenAgainASavedOneNever)
 {
     TestProgram &p = app();
-    const QString stem = Seed::ProPrefix + QStringLiteral("RK") + toolkit::GetServerDateStamp(&p.Db());
+    const QString stem = Seed::ProPrefix + QStringLiteral("RK") + testenv::DatabaseDayStamp(&p.Db());
     {
         // another clerk's program takes the day's first stock-in number for a new document and crashes
         db::TInstAdoOp crashedRun;

@@ -298,8 +298,12 @@ TEST_P(InvoiceTypeTest, ALongListShowsItsFirstScreenAtOnceAndStops)
     EXPECT_FALSE(grid->rowsStopped());
     EXPECT_EQ(LineMaterials(form, inLib), (QStringList{Seed::Rebar, Seed::Cement})); // the top document's lines
 
-    // the list read whole, each cell as its column shows it
-    auto whole = QueryInvoiceList(db, Seed::ProNo, inLib, {});
+    // the project's bought stock-ins as stored, in number order, each cell as its column shows it
+    ASSERT_EQ(inLib.listColumns.size(), 12);
+    auto whole = db.OpenQuery(QStringLiteral("SELECT ID,PRONO,INLIBNO,ORIGINALNO,INLIBNAME,SUPPLIERSNAME,HANDLED,"
+                                             "INLIBDATE,OPERATDATE,OPUSER,LASTDATE,LIBNO,REMARK FROM tbInLib WHERE "
+                                             "PRONO=? AND KIND=1 AND COALESCE(PARTYAMAT,0)<>1 ORDER BY INLIBNO"),
+                              {Seed::ProNo});
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(whole->RecordCount(), listed);
     int r = 0;

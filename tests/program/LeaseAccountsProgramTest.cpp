@@ -22,6 +22,7 @@
 #include "shell/DocumentMan.h"
 #include "shell/MainCommands.h"
 #include "shell/WorkspaceModule.h"
+#include "support/DatabaseDay.h"
 #include "support/GridPaint.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
@@ -191,7 +192,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
 
     TRentalSingleForm *f = Open();
     ASSERT_NE(f, nullptr);
-    const QString stem = Seed::ProPrefix + QStringLiteral("ZF") + toolkit::GetServerDateStamp(&p.Db());
+    const QString stem = Seed::ProPrefix + QStringLiteral("ZF") + testenv::DatabaseDayStamp(&p.Db());
     StartBill(f, Seed::Supplier, QDate(2024, 3, 1), end);
     EXPECT_EQ(f->edtRecNo->text(), stem + QStringLiteral("001"));
     EXPECT_EQ(f->edtOrgRecNo->text(), stem + QStringLiteral("001"));
@@ -230,7 +231,7 @@ TEST_P(LeaseAccountsProgram, ARentBillIsNumberedFilledFromTheLeaseInsAndSaved)
     const QDateTime entered = platform::TSqlDialect::DateTimeFromValue(
         p.Value(QStringLiteral("SELECT OPDATE FROM tbRentalSingle WHERE RECNO=?"), {first}));
     EXPECT_EQ(entered.toString(QStringLiteral("yyyyMMdd HH:mm:ss")),
-              toolkit::GetServerDateStamp(&p.Db()) + QStringLiteral(" 10:11:12"));
+              testenv::DatabaseDayStamp(&p.Db()) + QStringLiteral(" 10:11:12"));
     EXPECT_EQ(StoredLines(first), 5);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbRentalSingle WHERE RECNO=?"), {first}).toDouble(),
                      4 * 2.5 * (11 + 11 + 10 + 10) + 2 * 1 * 31);

@@ -19,6 +19,7 @@
 #include "projectcost/OtherFeeStore.h"
 #include "projectcost/PayLines.h"
 #include "shell/DocumentMan.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixture.h"
 #include "support/SheetTexts.h"
 #include "toolkit/DocRoutines.h"
@@ -69,7 +70,7 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
     TOtherFeeForm *form = OpenFees();
     ASSERT_TRUE(form);
     const QString expected =
-        QStringLiteral("QTF-") + Seed::ProPrefix + toolkit::GetServerDateStamp(&app().Db()) + QStringLiteral("001");
+        QStringLiteral("QTF-") + Seed::ProPrefix + testenv::DatabaseDayStamp(&app().Db()) + QStringLiteral("001");
 
     // a dialog left with "取消" gives its number back: the next new fee gets it again
     QString first;
@@ -143,7 +144,7 @@ TEST_P(OtherFeeProgramTest, ANumberTypedOverTheGeneratedOneIsReservedWithTheFee)
 {
     TOtherFeeForm *form = OpenFees();
     ASSERT_TRUE(form);
-    const QString stem = QStringLiteral("QTF-") + Seed::ProPrefix + toolkit::GetServerDateStamp(&app().Db());
+    const QString stem = QStringLiteral("QTF-") + Seed::ProPrefix + testenv::DatabaseDayStamp(&app().Db());
     const auto number = [&stem](int serial) -> QString {
         return stem + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
     };
@@ -231,7 +232,7 @@ TEST_P(OtherFeeWithoutAProject, AFeeIsAddedAndItsProjectChosenInTheDialog)
     ASSERT_FALSE(app().Workspace().ProjectOpen());
     TOtherFeeForm *form = OpenFees();
     ASSERT_TRUE(form);
-    const QString expected = QStringLiteral("QTF-") + toolkit::GetServerDateStamp(&app().Db()) + QStringLiteral("001");
+    const QString expected = QStringLiteral("QTF-") + testenv::DatabaseDayStamp(&app().Db()) + QStringLiteral("001");
     QString shown;
     app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
         shown = dlg.edtRecNo->text();

@@ -18,6 +18,7 @@
 #include "shell/ShellRegistry.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
@@ -71,7 +72,7 @@ TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     const QString number = form->DocNo();
     EXPECT_EQ(number,
-              Seed::ProPrefix + QStringLiteral("RK") + toolkit::GetServerDateStamp(&p.Db()) + QStringLiteral("001"));
+              Seed::ProPrefix + QStringLiteral("RK") + testenv::DatabaseDayStamp(&p.Db()) + QStringLiteral("001"));
     EXPECT_TRUE(p.LedgerConsistent());
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbStock WHERE RESID=? AND LIBNO=?"),
                              {p.MaterialId(Seed::Rebar), Seed::Depot})

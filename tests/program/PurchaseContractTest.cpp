@@ -15,6 +15,7 @@
 #include "purchase/PurchaseContractMan.h"
 #include "shell/DocumentMan.h"
 #include "stock/in/MatStorageFrm.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/SmallDialogs.h"
@@ -102,7 +103,7 @@ TEST_P(PurchaseContract, FromTheMainWindowThroughExcelApprovalAndPrints)
     ASSERT_TRUE(StartContract(form, Seed::Rebar, QStringLiteral("12.5"), QStringLiteral("3980")));
     // the number: project prefix + CG + HT + the date + serial; the paper number starts as the contract's own
     const QString number = form->DocNo();
-    EXPECT_TRUE(number.startsWith(Seed::ProPrefix + QStringLiteral("CGHT") + toolkit::GetServerDateStamp(&p.Db())))
+    EXPECT_TRUE(number.startsWith(Seed::ProPrefix + QStringLiteral("CGHT") + testenv::DatabaseDayStamp(&p.Db())))
         << number.toStdString();
     EXPECT_EQ(form->edtOrgRecNo->text(), number);
     EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);

@@ -14,6 +14,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
+#include "support/DatabaseDay.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
@@ -113,7 +114,7 @@ TEST_P(PurchaseRequisition, FromTheMainWindowThroughExcelApprovalAndPrint)
     ASSERT_TRUE(Start(form, Seed::Rebar, QStringLiteral("12.5")));
     // the number: project prefix + SQCG + the date + serial; the paper number starts as the requisition's own
     const QString number = form->DocNo();
-    EXPECT_TRUE(number.startsWith(Seed::ProPrefix + QStringLiteral("SQCG") + toolkit::GetServerDateStamp(&p.Db())))
+    EXPECT_TRUE(number.startsWith(Seed::ProPrefix + QStringLiteral("SQCG") + testenv::DatabaseDayStamp(&p.Db())))
         << number.toStdString();
     EXPECT_EQ(form->edtOrgRecNo->text(), number);
     EXPECT_FALSE(form->edtHandled->text().isEmpty()); // the clerk is the handler of a new requisition

@@ -89,7 +89,7 @@ protected:
                      double price = 4000.0)
     {
         TestProgram &p = app();
-        form->NxPageControl1->setCurrentIndex(0);
+        ASSERT_TRUE(TestProgram::Choose(form->NxPageControl1, 0));
         ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
         testenv::AnswerProjectPicker(p, Seed::ProName);
         ASSERT_TRUE(TestProgram::Press(form->btnProName));
@@ -537,7 +537,7 @@ TEST_P(QuickEntryProgramTest, NoSaveNestsInTheDeletionOfTheErrorsList)
     // a sheet not generated yet, shown: its 生成业务单据 would save documents
     ImportSheet(form, QStringLiteral("新单据"), StockIns(3, 500));
 
-    form->NxPageControl1->setCurrentIndex(2);
+    ASSERT_TRUE(TestProgram::Choose(form->NxPageControl1, 2));
     testenv::AnswerProjectPicker(p, Seed::ProName);
     ASSERT_TRUE(TestProgram::Press(form->SpeedButton1));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
@@ -572,7 +572,7 @@ TEST_P(QuickEntryProgramTest, NoSaveNestsInTheDeletionOfTheErrorsList)
     ASSERT_EQ(Said(said), QStringLiteral("生成成功！"));
     p.Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, form->tlRecList, 0), QStringLiteral("删除单据")));
-    form->NxPageControl1->setCurrentIndex(2);
+    ASSERT_TRUE(TestProgram::Choose(form->NxPageControl1, 2));
     ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
     ASSERT_EQ(form->DBGrid1->count(), 2);
     testenv::AnswerProjectPicker(p, Seed::OtherProName);

@@ -15,6 +15,7 @@
 #include "platform/grid/TreeListView.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellNumbers.h"
+#include "support/DatabaseDay.h"
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
@@ -59,7 +60,7 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     TestProgram &p = app();
     auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
     ASSERT_TRUE(form);
-    const QString stem = QStringLiteral("GYSQCZ-") + toolkit::GetServerDateStamp(&p.Db());
+    const QString stem = QStringLiteral("GYSQCZ-") + testenv::DatabaseDayStamp(&p.Db());
 
     // 新增: the number is reserved, the pickers fill project, supplier and handler, 保存 stores it
     QString no;

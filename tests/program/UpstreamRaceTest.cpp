@@ -4,6 +4,7 @@
 // takes a number and saves. Whatever the timing, only as many stock-ins are stored as the plan leaves room for,
 // every other client is refused with the plan's text, and the project's stock-ins never take more than its plans.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "RaceClient.h"
 #include "StockWalk.h"
 #include "stock/in/InLibTable.h"
@@ -95,10 +96,22 @@ protected:
             EnterDocument(p(), Walk(TDocModule::PurchasePlan), testenv::TestProgram::Seed::Rebar, QString::number(more))
                 .isEmpty());
     }
+    // The clients' outcomes; clients saving at once are first made to wait together on the project's upstream
+    // check (the lock every save of the project takes before it reads what the plans leave).
     QStringList Race(int clients)
     {
-        return testenv::RunClientRace(QStringLiteral("UpstreamRaceClient.DISABLED_SaveAStockInAtTheSignal"), clients,
-                                      env);
+        testenv::ClientRaceMeeting meeting{p().Database().connectionString(), [](db::TIntfDbOp &op) {
+                                               db::LockForTransaction(op, db::TTransactionLock::UpstreamQuantities,
+                                                                      testenv::TestProgram::Seed::ProNo);
+                                               return true;
+                                           }};
+        const QStringList outcomes =
+            testenv::RunClientRace(QStringLiteral("UpstreamRaceClient.DISABLED_SaveAStockInAtTheSignal"), clients, env,
+                                   clients > 1 ? &meeting : nullptr);
+        if (clients > 1) {
+            EXPECT_TRUE(meeting.met) << "the clients never waited on the project's plans at once";
+        }
+        return outcomes;
     }
 
     std::unique_ptr<testenv::TestProgram> program;

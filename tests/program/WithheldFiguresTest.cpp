@@ -286,13 +286,19 @@ QString GridText(TdxTreeList *grid)
     return text;
 }
 
-// The pages that hold the widget shown, each as a click on its tab shows it.
-void ShowPageOf(QWidget *widget)
+// The pages that hold the widget shown, the outer one first, each by a click on its tab; false when a tab is out of
+// the user's reach.
+bool ShowPageOf(QWidget *widget)
 {
+    QList<std::pair<QTabWidget *, QWidget *>> pages;
     for (QWidget *w = widget; w && w->parentWidget(); w = w->parentWidget())
         if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
             if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
-                tabs->setCurrentWidget(w);
+                pages.prepend({tabs, w});
+    for (const auto &[tabs, page] : pages)
+        if (tabs->currentWidget() != page && !TestProgram::Choose(tabs, page))
+            return false;
+    return true;
 }
 
 // The user's look at a window: the grids read, the exports run (the files read back), the prints run (the PDFs'
@@ -329,7 +335,7 @@ public:
     // click on the page's tab shows it), the file read back.
     void ExportByPopup(TdxTreeList *grid)
     {
-        ShowPageOf(m_app.ViewOf(grid));
+        ASSERT_TRUE(ShowPageOf(m_app.ViewOf(grid)));
         QMenu *menu = OpenRowPopup(m_app, grid, grid->count() > 0 ? 0 : -1);
         ASSERT_NE(menu, nullptr);
         const QString file = NextFile();
@@ -956,7 +962,7 @@ const QList<TabRow> &TabRows()
              look.Read({info->tlMatInfo});
              look.ExportBy(info, QStringLiteral("导出Excel"));
              look.PrintBy(info, QStringLiteral("打印"));
-             info->pgcSearch->setCurrentWidget(info->tsSearchRunAccount); // the journal's page, as its tab shows it
+             ASSERT_TRUE(TestProgram::Choose(info->pgcSearch, info->tsSearchRunAccount)); // the journal's page
              ASSERT_TRUE(p.Click(info, QStringLiteral("btnRunSearch")));
              ASSERT_TRUE(platform::WaitForRows(info->tlRunAccount));
              ASSERT_GE(info->tlRunAccount->count(), 1);

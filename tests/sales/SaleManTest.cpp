@@ -6,6 +6,7 @@
 #include "SaleFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "support/DatabaseDay.h"
 #include "toolkit/DocRoutines.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
 
 TEST_P(SaleMan, SavesPostTheirBatchesAndApprovalMovesNothing)
 {
-    const QString stamp = toolkit::GetServerDateStamp(&app().Db());
+    const QString stamp = testenv::DatabaseDayStamp(&app().Db());
     Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});
     const QString sale = New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, "B1", 4, 8}});
     ASSERT_EQ(sale, QStringLiteral("YHXS") + stamp + QStringLiteral("001"));

@@ -5,10 +5,10 @@
 // one return is stored and every other client is refused.
 #include "DB/Engine/IntfDbOp.h"
 #include "SaleFixture.h"
+#include "ledger/LedgerModule.h"
 #include "platform/grid/TreeList.h"
 #include "sales/SalesModule.h"
 #include "shell/DocumentMan.h"
-#include "ledger/LedgerModule.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QProcessEnvironment>
@@ -91,8 +91,18 @@ TEST_P(SaleRace, ClientsBringingBackTheLastUnitAtOnce)
     e.insert(QString::fromLatin1(kConn), app().Database().connectionString());
     e.insert(QString::fromLatin1(kBuyer), BuyerId());
     e.insert(QString::fromLatin1(kMaterial), MaterialId(Seed::Rebar));
-    const QStringList outcomes =
-        testenv::RunClientRace(QStringLiteral("SaleRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e);
+    // on the server every client is made to wait on the buyer's row at once
+    const bool server = GetParam() == testenv::Backend::PostgreSQL;
+    const QString buyer = BuyerId();
+    testenv::ClientRaceMeeting meeting{app().Database().connectionString(), [&](db::TIntfDbOp &op) {
+                                           return op.ExecSQLRows(QStringLiteral("UPDATE tbBuyer SET ID=ID WHERE ID=?"),
+                                                                 {buyer}) == 1;
+                                       }};
+    const QStringList outcomes = testenv::RunClientRace(
+        QStringLiteral("SaleRaceClient.DISABLED_SaveAReturnAtTheSignal"), clients, e, server ? &meeting : nullptr);
+    if (server) {
+        EXPECT_TRUE(meeting.met) << "the clients never waited on the buyer at once";
+    }
     ASSERT_EQ(outcomes.size(), clients);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
     EXPECT_DOUBLE_EQ(app()

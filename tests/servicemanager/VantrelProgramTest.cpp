@@ -88,6 +88,24 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
         {{QStringLiteral(",")}, false, QString()},
         {{QStringLiteral("/X")}, false, QString()},
     };
+    // Nothing was sent: a "/t" run next (the site's ini as written) sends its STOP, and that STOP is the first and
+    // only datagram to come. Each run ends before the next starts, so anything an earlier run sent came first.
+    const auto nothingSentBefore = [&] {
+        const TRun probe = RunProgram(program, {QStringLiteral("/t")});
+        EXPECT_EQ(probe.exitCode, 0) << probe.output.toStdString();
+        if (!WaitUntil([&] { return manager.hasPendingDatagrams(); }, 5000)) {
+            ADD_FAILURE() << "the STOP of a \"/t\" run never came";
+            return false;
+        }
+        const QNetworkDatagram d = manager.receiveDatagram();
+        const std::optional<TControlRequest> request = ParseControlRequest(d.data(), site.password(), site.key());
+        EXPECT_TRUE(request.has_value()) << d.data().toStdString();
+        const bool stopFirst = request && CommandName(request->command) == QStringLiteral("STOP");
+        const bool nothingElse = !manager.hasPendingDatagrams();
+        while (manager.hasPendingDatagrams())
+            manager.receiveDatagram();
+        return stopFirst && nothingElse;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString() + (c.serverServes ? " (server serves)" : ""));
         QTcpServer server;
@@ -97,7 +115,7 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
         const TRun run = RunProgram(program, c.args);
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         if (c.command.isEmpty()) {
-            EXPECT_FALSE(WaitUntil([&] { return manager.hasPendingDatagrams(); }, 300));
+            EXPECT_TRUE(nothingSentBefore());
             continue;
         }
         ASSERT_TRUE(WaitUntil([&] { return manager.hasPendingDatagrams(); }, 5000));
@@ -116,7 +134,8 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(QStringLiteral("SA Password"))) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QStringLiteral("plain-secret")));
-    EXPECT_FALSE(WaitUntil([&] { return manager.hasPendingDatagrams(); }, 300));
+    site.WriteIni();
+    EXPECT_TRUE(nothingSentBefore());
 
     // Without its ini the manager is not set up here: the main program's calls do nothing.
     QFile::remove(site.file(QStringLiteral("vantrel.ini")));
@@ -125,7 +144,9 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
     }
-    EXPECT_FALSE(WaitUntil([&] { return manager.hasPendingDatagrams(); }, 300));
+    site.WriteIni();
+    EXPECT_TRUE(nothingSentBefore());
+    QFile::remove(site.file(QStringLiteral("vantrel.ini")));
 
     // The administrator sets the password from standard input; the key is made with it.
     run = RunProgram(program, {QStringLiteral("--set-password")}, "chosen by the admin\n");

@@ -2,6 +2,7 @@
 
 #include "servicemanager/EngineServer.h"
 #include "support/OwnPgServer.h"
+#include "support/TestEnv.h"
 #include "util/TextScramble.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,14 @@ namespace vantreltest {
 
 namespace {
 
+// The sites' keys and passwords, from the printed seed of the test that made the first site of this run.
 QString RandomText(int length)
 {
+    static QRandomGenerator generator(testenv::RandomSeed());
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString out;
     for (int i = 0; i < length; ++i)
-        out += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))]);
+        out += QLatin1Char(alphabet[generator.bounded(int(sizeof(alphabet) - 1))]);
     return out;
 }
 

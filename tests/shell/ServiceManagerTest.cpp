@@ -1,7 +1,7 @@
 // Start and stop of the service manager beside the program.
 #include "shell/ServiceManager.h"
-#include "shell/ShellTestSupport.h"
 
+#include "shell/ShellTestSupport.h"
 #include "support/ServiceManagerDouble.h"
 #include "support/TestEnv.h"
 #include "util/PathUtils.h"
@@ -114,8 +114,17 @@ TEST(ServiceManager, ThisInstallationsCopyStartsOnceAfterAnotherFoldersCopyIsTol
     StopServiceManager();
     EXPECT_TRUE(ours.WaitForCalls(
         {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("start"), QStringLiteral("stop")}));
-    QThread::msleep(300);
-    EXPECT_FALSE(QFileInfo::exists(spoofDir.file(QStringLiteral("Data/ran.log")))) << "a spoofed path was run";
+    // A spoofed path told "/d" would have been started before this installation's copy. The spoofed script is
+    // now told "/d" on purpose, later than any such run: once its line is in the log, the log holds every run of
+    // it, and it is the only one.
+    const QString ranLog = spoofDir.file(QStringLiteral("Data/ran.log"));
+    const auto runs = [&] {
+        QFile f(ranLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).count(QStringLiteral("ran")) : 0;
+    };
+    StopServiceManager(spoof);
+    EXPECT_TRUE(WaitFor([&] { return runs() > 0; })) << "the spoofed script told \"/d\" on purpose left no line";
+    EXPECT_EQ(runs(), 1) << "a spoofed path was run";
     if (foreign) {
         EXPECT_EQ(foreign->Calls(), QStringList{QStringLiteral("start")});
     }

@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "shell/ShellTestSupport.h"
+#include "support/DatabaseDay.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QCoreApplication>
@@ -272,7 +273,7 @@ TEST_P(WorkspaceTest, DocumentNumbersTakeTheLowestFreeSerialAndStopAt999)
     TScriptedPresenterScope presenter;
     TProjectInfo *p = AddProject(QStringLiteral("N"), QStringLiteral("编号"), QStringLiteral("YH"));
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
-    const QString stamp = GetServerDateStamp(builder.DbOp());
+    const QString stamp = testenv::DatabaseDayStamp(builder.DbOp());
     ASSERT_EQ(stamp.size(), 8);
 
     QString first, second, plan, contract;

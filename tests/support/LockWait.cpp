@@ -44,11 +44,18 @@ bool WaitUntilWaitingOnLock(const QString &connection, qint64 holderPid, const s
     senvara::db::TInstAdoOp watcher;
     if (IsFileDatabase(connection) || !watcher.ConnectTo(connection))
         return false;
-    // each statement is a transaction of its own: the server's view of its backends is read anew every time
+    // Each statement is a transaction of its own: the server's view of its backends is read anew every time. Of
+    // several backends waiting for one row the first waits for the holder and the others queue behind it (they wait
+    // for the row's lock, which the first one holds): a backend counts when the holder blocks it or a counted one
+    // does.
     const QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                       "wait_event_type='Lock' AND pid<>pg_backend_pid()") +
-        (holderPid != 0 ? QStringLiteral(" AND CAST(? AS INTEGER)=ANY(pg_blocking_pids(pid))") : QString());
+        holderPid != 0
+            ? QStringLiteral("WITH RECURSIVE W AS (SELECT pid FROM pg_stat_activity WHERE datname=current_database() "
+                             "AND wait_event_type='Lock' AND CAST(? AS INTEGER)=ANY(pg_blocking_pids(pid)) UNION "
+                             "SELECT A.pid FROM pg_stat_activity A JOIN W ON W.pid=ANY(pg_blocking_pids(A.pid)) WHERE "
+                             "A.datname=current_database() AND A.wait_event_type='Lock') SELECT COUNT(*) FROM W")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                             "wait_event_type='Lock' AND pid<>pg_backend_pid()");
     const QVariantList params = holderPid != 0 ? QVariantList{holderPid} : QVariantList{};
     return Polled([&] { return watcher.QueryValue(sql, params).toInt() >= waiters; }, goingOn, boundMs);
 }

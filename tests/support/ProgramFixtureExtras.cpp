@@ -169,7 +169,8 @@ QString EnterStockIn(TestProgram &app, const QString &resNo, const QString &quan
     if (!app.TypeCell(lines, row, QStringLiteral("数量"), quantity))
         return {};
     app.AnswerPicker(TestProgram::Seed::Supplier);
-    form->btnSupplier->click();
+    if (!TestProgram::Press(form->btnSupplier))
+        return {};
     app.Messages().Clear();
     if (!app.Click(form, QStringLiteral("保存单据")) || !app.Messages().HasText(QStringLiteral("保存成功！"))) {
         ADD_FAILURE() << "the stock-in was not saved: " << app.MessageTexts().join(QLatin1Char('|')).toStdString();

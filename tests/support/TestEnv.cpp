@@ -1,10 +1,13 @@
 #include "support/TestEnv.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "platform/data/SqlDialect.h"
+#include "support/DatabaseDay.h"
 #include "support/LockWait.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -321,6 +324,18 @@ bool WaitForSignalFile(const QString &path, int ms)
         QThread::msleep(5);
     }
     return true;
+}
+
+QString DatabaseDayStamp(senvara::db::TIntfDbOp *db)
+{
+    if (!db)
+        return {};
+    const QString day = db->Dialect().IsPostgreSQL()
+                            ? db->QueryValue(QStringLiteral("SELECT to_char(CURRENT_DATE,'YYYY-MM-DD')")).toString()
+                            : db->QueryValue(QStringLiteral("SELECT date('now','localtime')")).toString();
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    EXPECT_TRUE(date.isValid()) << "the database's date: " << day.toStdString();
+    return date.toString(QStringLiteral("yyyyMMdd"));
 }
 
 quint32 RandomSeed()

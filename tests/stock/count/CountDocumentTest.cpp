@@ -3,6 +3,7 @@
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/CountTables.h"
+#include "support/DatabaseDay.h"
 #include "support/FailingWrites.h"
 #include "support/LedgerCheck.h"
 #include "toolkit/DocRoutines.h"
@@ -26,7 +27,7 @@ protected:
         env.Project(QStringLiteral("P1"), QStringLiteral("一号楼"), QStringLiteral("L1"));
         env.Project(QStringLiteral("P2"), QStringLiteral("二号楼"), QStringLiteral("L2"));
         ASSERT_TRUE(env.Open(QStringLiteral("P1")));
-        stamp = toolkit::GetServerDateStamp(&env.op());
+        stamp = testenv::DatabaseDayStamp(&env.op());
         M = env.Material(QStringLiteral("M1"), QStringLiteral("钢筋"));
         N = env.Material(QStringLiteral("M2"), QStringLiteral("水泥"));
     }

@@ -2,6 +2,7 @@
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/count/MatRegisterMan.h"
+#include "support/DatabaseDay.h"
 #include "support/LedgerCheck.h"
 #include "toolkit/DocRoutines.h"
 
@@ -38,7 +39,7 @@ protected:
 TEST_P(OpeningStock, RegistrationPostsItsLinesInOneBatchAndEveryChangeOnce)
 {
     RegDriver reg(env);
-    const QString stamp = toolkit::GetServerDateStamp(&env.op());
+    const QString stamp = testenv::DatabaseDayStamp(&env.op());
     const QString no = reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 5));
     EXPECT_EQ(no, QStringLiteral("CLCQDJ") + stamp + QStringLiteral("001"));
     reg.Line(M, QStringLiteral("L1"), 10, 3);

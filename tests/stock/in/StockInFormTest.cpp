@@ -5,6 +5,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "stock/in/MatStorageFrm.h"
+#include "support/DatabaseDay.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
         EXPECT_TRUE(presenter->HasText(QStringLiteral("保存成功！")));
     }
     const QString number = form->DocNo();
-    EXPECT_EQ(number, QStringLiteral("A1RK") + toolkit::GetServerDateStamp(&db()) + QStringLiteral("001"));
+    EXPECT_EQ(number, QStringLiteral("A1RK") + testenv::DatabaseDayStamp(&db()) + QStringLiteral("001"));
     EXPECT_EQ(form->EditStatus(), esNone);
     EXPECT_EQ(form->DocumentGrid()->item(0)->text(1), number);
     EXPECT_LEDGER_CONSISTENT(db());

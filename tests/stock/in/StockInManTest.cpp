@@ -6,6 +6,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
 #include "stock/in/InLibListFrm.h"
+#include "support/DatabaseDay.h"
 #include "support/FailingWrites.h"
 #include "toolkit/DocRoutines.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 TEST_P(StockInTest, ANewStockInIsNumberedBatchedAndPostedInItsDepot)
 {
-    const QString stamp = toolkit::GetServerDateStamp(&db());
+    const QString stamp = testenv::DatabaseDayStamp(&db());
     const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}});
     EXPECT_EQ(number, QStringLiteral("A1RK") + stamp + QStringLiteral("001"));
     ASSERT_TRUE(Save(esAdd)) << man->LastSaveError().toStdString();

@@ -7,6 +7,7 @@
 // Returns: each brings back 8 of an issue of 10. The limit is checked again inside the save's transaction, so one
 // return is stored and every other client is refused (or asked to split) and stored nothing.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "IssueFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -118,6 +119,22 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
                                                                             : r.text);
 }
 
+// The meeting point of a race's clients on the server: the batch's stock rows (and, for returns, the project's
+// returned quantities), held until every client waits on them.
+testenv::ClientRaceMeeting StockOfTheBatch(const QString &connection, const QString &batch, bool returns)
+{
+    return {connection, [=](db::TIntfDbOp &op) {
+                if (returns)
+                    db::LockForTransaction(op, db::TTransactionLock::ReturnedQuantities, QStringLiteral("A1"));
+                return op.ExecSQLRows(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=QUANTITY WHERE BATCHNO=? AND "
+                                                     "RESID=?"),
+                                      {batch, kM}) == 1 &&
+                       op.ExecSQLRows(QStringLiteral("UPDATE tbProStock SET QUANTITY=QUANTITY WHERE RESID=?"), {kM}) >
+                           0 &&
+                       op.ExecSQLRows(QStringLiteral("UPDATE tbStock SET QUANTITY=QUANTITY WHERE RESID=?"), {kM}) > 0;
+            }};
+}
+
 class IssueRace : public ::testing::TestWithParam<int> {};
 
 // clients of the race, and rounds (each on a batch of its own)
@@ -135,8 +152,10 @@ TEST_P(IssueRace, ClientsIssuingFromOneBatchAtOnce)
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QString::fromLatin1(kConn), env.db.connectionString());
         e.insert(QString::fromLatin1(kBatch), batch);
-        const QStringList outcomes =
-            testenv::RunClientRace(QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), clients, e);
+        testenv::ClientRaceMeeting meeting = StockOfTheBatch(env.db.connectionString(), batch, false);
+        const QStringList outcomes = testenv::RunClientRace(
+            QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), clients, e, &meeting);
+        EXPECT_TRUE(meeting.met) << "the clients never waited on the batch at once";
         ASSERT_EQ(outcomes.size(), clients);
         EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
         for (const QString &o : outcomes)
@@ -170,8 +189,10 @@ TEST(ReturnRace, TwoClientsReturningOneIssueAtOnce)
         e.insert(QString::fromLatin1(kConn), env.db.connectionString());
         e.insert(QString::fromLatin1(kBatch), batch);
         e.insert(QString::fromLatin1(kReturn), QStringLiteral("1"));
+        testenv::ClientRaceMeeting meeting = StockOfTheBatch(env.db.connectionString(), batch, true);
         const QStringList outcomes =
-            testenv::RunClientRace(QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), 2, e);
+            testenv::RunClientRace(QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), 2, e, &meeting);
+        EXPECT_TRUE(meeting.met) << "the two returns never waited at once";
         ASSERT_EQ(outcomes.size(), 2);
         EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
         for (const QString &o : outcomes)
