@@ -503,9 +503,11 @@ TEST_P(QuickGenerate, OneMaterialTwiceInADocumentIsGeneratedForAUserAllowedIt)
 // The thousandth stock-in of a project's day is generated under serial 1000 and posts its stock.
 TEST_P(QuickGenerate, TheThousandthDocumentOfADayIsGenerated)
 {
+    app().Db().BeginTrans();
     for (int serial = 1; serial <= 999; ++serial)
         ASSERT_TRUE(
             db::ReserveRecNo(app().Db(), QStringLiteral("YHRK20240305%1").arg(serial, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(app().Db().CommitTrans());
     ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
     const TQuickRunResult r = Generate();
     EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());

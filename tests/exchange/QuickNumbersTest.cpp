@@ -69,8 +69,10 @@ TEST_P(QuickNumbers, DocumentNumbersRunPerProjectKindAndDate)
 // The thousandth document of a kind, project and day goes on with two zeros in front of four digits.
 TEST_P(QuickNumbers, TheThousandthDocumentNumberOfADayIsGiven)
 {
+    op.BeginTrans();
     for (int serial = 1; serial <= 999; ++serial)
         ASSERT_TRUE(ReserveRecNo(op, QStringLiteral("YHRK20240309%1").arg(serial, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(op.CommitTrans());
     const QDate day(2024, 3, 9);
     EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::StockIn, day), "YHRK20240309001000");
     EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::StockIn, day), "YHRK20240309001001");
