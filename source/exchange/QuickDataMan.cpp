@@ -679,6 +679,11 @@ TDocResult TQuickDataMan::CheckCanGenerate()
         return TDocResult::Refuse(QStringLiteral("无法生成业务单据！"));
     if (const TDocResult r = CheckRowKinds(); !r.IsDone())
         return r;
+    // the grouping may have changed since the save: what the documents' modules would refuse is said before the run
+    if (m_workspace)
+        if (TQuickGenerator docs(*m_workspace, FocusedSheet()->ProNo); docs.Ready())
+            if (const TDocResult r = CheckRepeatedMaterials(docs); !r.IsDone())
+                return r;
     // a run that was cancelled or refused for some groups goes on with the rows left; a sheet whose every row is
     // generated is not generated again
     TdxTreeListNode *first = nullptr;

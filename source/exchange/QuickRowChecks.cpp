@@ -333,16 +333,30 @@ TDocResult TQuickDataMan::ValidateRows()
         seen.insert(key, node);
     }
 
+    if (docs)
+        if (const TDocResult r = CheckRepeatedMaterials(*docs); !r.IsDone())
+            return r;
+    ClearMarks();
+    grid->refresh();
+    return TDocResult::Ok();
+}
+
+TDocResult TQuickDataMan::CheckRepeatedMaterials(TQuickGenerator &docs)
+{
+    if (!m_rows)
+        return TDocResult::Ok();
     // one material twice in one depot of one document (rows of one group, the original numbers set aside by the
     // grouping by date): the document's module refuses it to a user without its right
     QHash<QString, TdxTreeListNode *> lines;
-    for (int i = 0; docs && i < grid->count(); ++i) {
-        TdxTreeListNode *node = grid->item(i);
-        if (QuickRowBlank(node) || RowCheck(node, qcSCDJ) || (Options.SkipNegative && value(node, qcQty) < 0))
+    for (int i = 0; i < m_rows->count(); ++i) {
+        TdxTreeListNode *node = m_rows->item(i);
+        const double quantity = RowNumber(node, qcQty);
+        if (QuickRowBlank(node) || RowCheck(node, qcSCDJ) || (Options.SkipNegative && quantity < 0))
             continue;
         const QString group = QuickGroupKey(RowDate(node, qcDate), Header.ProNo, RowText(node, qcSupplierID),
                                             RowText(node, qcOrgRecNo), Options.DateGroup);
-        for (TDocModule module : modulesOf(node)) {
+        for (TDocModule module :
+             QuickRowModules(RowCheck(node, qcZJZCD), RowCheck(node, qcRKD), RowCheck(node, qcCKD), quantity)) {
             const QString key = group + QLatin1Char('\x1f') + QString::number(int(module)) + QLatin1Char('\x1f') +
                                 RowText(node, qcResID).toUpper() + QLatin1Char('\x1f') +
                                 RowText(node, qcLibNo).toUpper();
@@ -351,7 +365,7 @@ TDocResult TQuickDataMan::ValidateRows()
                 lines.insert(key, node);
                 continue;
             }
-            if (docs->AllowsRepeatedMaterial(module))
+            if (docs.AllowsRepeatedMaterial(module))
                 continue;
             MarkRows({earlier, node});
             Refuse(QString(), node, qcResNo);
@@ -362,8 +376,6 @@ TDocResult TQuickDataMan::ValidateRows()
                          QuickColumnCaption(qcResNo)));
         }
     }
-    ClearMarks();
-    grid->refresh();
     return TDocResult::Ok();
 }
 

@@ -558,6 +558,13 @@ TEST_P(QuickGenerateClerk, OneMaterialTwiceInADocumentIsRefusedAtTheSave)
     const document::TDocResult saved = SaveSheet(
         {{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}, {"2024-03-05", "P003", Seed::Rebar, 6, 4000, "R"}});
     ASSERT_TRUE(saved.IsDone()) << saved.text.toStdString();
+    // grouped by date after the save: said before the run, nothing generated
+    man().Options.DateGroup = true;
+    const TQuickRunResult refused = Generate();
+    EXPECT_TRUE(refused.Error.startsWith(QStringLiteral("标记为红色的行，将生成同一张材料入库单中")))
+        << refused.Error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+    man().Options.DateGroup = false;
     const TQuickRunResult r = Generate();
     EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
     EXPECT_EQ(r.Done, 2);
