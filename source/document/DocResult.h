@@ -63,6 +63,7 @@ inline TDocResult AskOnce(const TDocAnswers &answers, const QString &id, const Q
 namespace question {
 inline const QString kSplitBatches = QStringLiteral("split-batches");     // short lines: split over batches?
 inline const QString kNegativeBatches = QStringLiteral("negative-batch"); // batches left below 0: go on?
+inline const QString kSplitReturns = QStringLiteral("split-returns");     // returns over a batch: split?
 } // namespace question
 
 // Thrown by a rule inside a command's transaction (a module's hook of a save or a deletion) to stop it: the

@@ -172,6 +172,9 @@ public:
 private:
     // 序号 from 1 by the rows' places.
     void NumberRows();
+    // Rows that would put one material twice in one depot of one document, for a user without the right of that
+    // document's module to do so (the module refuses such a document): refused with both rows.
+    document::TDocResult CheckRepeatedMaterials(TQuickGenerator &docs);
     // The stored rows against the copies shown, inside the save's transaction.
     document::TDocResult CheckStoredRows(const QString &sheetId);
     // After a save that did not commit: the row table as stored, the grid's rows linked to it again (rows that

@@ -8,6 +8,7 @@
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickDocuments.h"
 #include "exchange/QuickNumbers.h"
+#include "exchange/QuickRows.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
@@ -61,7 +62,7 @@ TDocAnswers RunAnswers()
 {
     TDocAnswers answers;
     answers.Set(question::kSplitBatches, true);
-    answers.Set(QStringLiteral("split-returns"), true);
+    answers.Set(question::kSplitReturns, true);
     return answers;
 }
 
@@ -92,11 +93,7 @@ THeaderFound FindHeader(TIntfDbOp &db, const QString &table, const QString &colu
 
 QString GroupKey(const TQuickDataDetail *row, bool dateGroup)
 {
-    QString key = row->InDate.date().toString(Qt::ISODate) + QLatin1Char('\x1f') + row->ProNo.trimmed().toUpper() +
-                  QLatin1Char('\x1f') + row->SupplierID.trimmed().toUpper();
-    if (!dateGroup)
-        key += QLatin1Char('\x1f') + row->OrgRecNo.trimmed().toUpper();
-    return key;
+    return QuickGroupKey(row->InDate.date(), row->ProNo, row->SupplierID, row->OrgRecNo, dateGroup);
 }
 
 QString RowList(const QList<int> &seqs)
@@ -125,6 +122,60 @@ bool TableThere(TIntfDbOp &db, const QString &table)
 }
 
 } // namespace
+
+QString QuickGroupKey(const QDate &date, const QString &proNo, const QString &supplierId, const QString &orgRecNo,
+                      bool dateGroup)
+{
+    QString key = date.toString(Qt::ISODate) + QLatin1Char('\x1f') + proNo.trimmed().toUpper() + QLatin1Char('\x1f') +
+                  supplierId.trimmed().toUpper();
+    if (!dateGroup)
+        key += QLatin1Char('\x1f') + orgRecNo.trimmed().toUpper();
+    return key;
+}
+
+QList<TDocModule> QuickRowModules(bool direct, bool in, bool out, double quantity)
+{
+    if (direct)
+        return {TDocModule::DirectInOut};
+    QList<TDocModule> modules;
+    if (in)
+        modules << (quantity < 0 ? TDocModule::ReturnToSupplier : TDocModule::StockIn);
+    if (out)
+        modules << (quantity < 0 ? TDocModule::ReturnToStore : TDocModule::Issue);
+    return modules;
+}
+
+const QList<TQuickDocText> &QuickDocTexts(TDocModule module)
+{
+    // clang-format off
+    static const QList<TQuickDocText> lines = {
+        {qcBrand, "BRAND", true, "BRAND"}, {qcResRemark, "RESREMARK", true, "REMARK"},
+        {qcSite, "SITE", true, "LOCATION"}};
+    static const QList<TQuickDocText> in = QList<TQuickDocText>{
+        {qcRecName, "RECNAME", false, "INLIBNAME"},    {qcOrgRecNo, "ORGRECNO", false, "ORIGINALNO"},
+        {qcSupplier, "SUPPLIER", false, "SUPPLIERSNAME"}, {qcHandled, "HANDLED", false, "HANDLED"},
+        {qcLibNo, "LIBNO", false, "LIBNO"},            {qcInLibRemark, "INLIBREMARK", false, "REMARK"},
+        {qcEditUser, "EDITUSER", false, "OPUSER"}} + lines;
+    static const QList<TQuickDocText> direct = QList<TQuickDocText>{
+        {qcRecName, "RECNAME", false, "RECNAME"},      {qcOrgRecNo, "ORGRECNO", false, "ORGRECNO"},
+        {qcSupplier, "SUPPLIER", false, "SUPPLIERNAME"}, {qcHandled, "HANDLED", false, "HANDLED"},
+        {qcLLR, "LLR", false, "MATSTAFF"},             {qcDepart, "DEPART", false, "DEPARTMENT"},
+        {qcSite, "SITE", false, "SITE"},               {qcInLibRemark, "INLIBREMARK", false, "REMARK"},
+        {qcEditUser, "EDITUSER", false, "OPUSER"}} + lines;
+    static const QList<TQuickDocText> out = QList<TQuickDocText>{
+        {qcRecName, "RECNAME", false, "RECNAME"},      {qcOrgRecNo, "ORGRECNO", false, "ORGOUTLIBNO"},
+        {qcHandled, "HANDLED", false, "HANDLED"},      {qcLLR, "LLR", false, "MATSTAFF"},
+        {qcDepart, "DEPART", false, "DEPARTMENT"},     {qcSite, "SITE", false, "SITE"},
+        {qcLibNo, "LIBNO", false, "LIBNO"},            {qcInLibRemark, "INLIBREMARK", false, "REMARK"},
+        {qcEditUser, "EDITUSER", false, "OPUSER"}} + lines;
+    // clang-format on
+    switch (module) {
+    case TDocModule::StockIn:
+    case TDocModule::ReturnToSupplier: return in;
+    case TDocModule::DirectInOut: return direct;
+    default: return out;
+    }
+}
 
 // One document of a group: its module and rows.
 struct TQuickGenerator::Plan {
@@ -166,7 +217,7 @@ QList<QList<TQuickDataDetail *>> GroupQuickRows(const QList<TQuickDataDetail *> 
     return groups;
 }
 
-TQuickGenerator::TQuickGenerator(shell::TDocumentMan &workspace, const QString &proNo)
+TQuickGenerator::TQuickGenerator(shell::TDocumentMan &workspace, const QString &proNo, bool anyProject)
     : m_workspace(workspace), m_answers(RunAnswers())
 {
     TIntfDbOp *db = workspace.DbOp();
@@ -176,10 +227,13 @@ TQuickGenerator::TQuickGenerator(shell::TDocumentMan &workspace, const QString &
     }
     auto projects = TIoTable::Create<organisation::TProjectInfoTable>(db);
     TIoObject *found = nullptr;
-    if (projects->Open(QStringLiteral("PRONO=? AND (DISABLE IS NULL OR DISABLE<>1)"), {proNo.trimmed()}))
+    if (projects->Open(anyProject ? QStringLiteral("PRONO=?")
+                                  : QStringLiteral("PRONO=? AND (DISABLE IS NULL OR DISABLE<>1)"),
+                       {proNo.trimmed()}))
         found = projects->FirstRecord();
     if (!found) {
-        m_error = QStringLiteral("项目编号%1不存在或已停用，不能生成业务单据！").arg(proNo.trimmed());
+        m_error = anyProject ? QStringLiteral("项目编号%1不存在！").arg(proNo.trimmed())
+                             : QStringLiteral("项目编号%1不存在或已停用，不能生成业务单据！").arg(proNo.trimmed());
         return;
     }
     m_project = std::make_unique<organisation::TProjectInfo>();
@@ -205,16 +259,9 @@ TQuickDocDriver &TQuickGenerator::Driver(TDocModule module)
 QList<TQuickGenerator::Plan> TQuickGenerator::PlanGroup(const QList<TQuickDataDetail *> &group) const
 {
     QHash<int, QList<TQuickDataDetail *>> byModule;
-    for (TQuickDataDetail *row : group) {
-        if (row->IsZJZCD()) {
-            byModule[int(TDocModule::DirectInOut)] << row;
-            continue;
-        }
-        if (row->IsRKD())
-            byModule[int(row->Quantity < 0 ? TDocModule::ReturnToSupplier : TDocModule::StockIn)] << row;
-        if (row->IsCKD())
-            byModule[int(row->Quantity < 0 ? TDocModule::ReturnToStore : TDocModule::Issue)] << row;
-    }
+    for (TQuickDataDetail *row : group)
+        for (TDocModule module : QuickRowModules(row->IsZJZCD(), row->IsRKD(), row->IsCKD(), row->Quantity))
+            byModule[int(module)] << row;
     QList<Plan> plans;
     for (TDocModule module : WriteOrder())
         if (byModule.contains(int(module)))
@@ -264,53 +311,32 @@ TDocResult TQuickGenerator::RunAnswering(const std::function<TDocResult()> &work
     return TDocResult::Refuse();
 }
 
+int TQuickGenerator::TextWidth(TDocModule module, const TQuickDocText &text)
+{
+    TQuickDocDriver &driver = Driver(module);
+    if (!driver.Available())
+        return 0;
+    const QString field = QString::fromLatin1(text.docField);
+    return std::max(0, text.line ? driver.LineFieldSize(field) : driver.HeaderFieldSize(field));
+}
+
+bool TQuickGenerator::AllowsRepeatedMaterial(TDocModule module)
+{
+    TQuickDocDriver &driver = Driver(module);
+    const char *right = driver.Module().duplicateRight;
+    return !driver.Man() || !right[0] || driver.Man()->HoldsRight(QString::fromLatin1(right));
+}
+
 QString TQuickGenerator::CheckWidths(const Plan &plan)
 {
-    TQuickDocDriver &driver = Driver(plan.module);
-    if (!driver.Available())
-        return {};
-    const TQuickDataDetail *last = plan.rows.last();
-    const bool in = plan.module == TDocModule::StockIn || plan.module == TDocModule::ReturnToSupplier;
-    const bool direct = plan.module == TDocModule::DirectInOut;
-    struct Field {
-        const char *field;
-        const char *caption;
-        QString value;
-    };
-    QList<Field> header;
-    if (in) {
-        header = {{"INLIBNAME", "单据名称", last->RecName},    {"ORIGINALNO", "原始单号", last->OrgRecNo},
-                  {"SUPPLIERSNAME", "供应商", last->Supplier}, {"HANDLED", "经办人", last->Handled},
-                  {"LIBNO", "仓库编号", last->LibNo},          {"REMARK", "备注", last->InLibRemark},
-                  {"OPUSER", "编制人", last->EditUser}};
-    } else if (direct) {
-        header = {{"RECNAME", "单据名称", last->RecName},     {"ORGRECNO", "原始单号", last->OrgRecNo},
-                  {"SUPPLIERNAME", "供应商", last->Supplier}, {"HANDLED", "经办人", last->Handled},
-                  {"MATSTAFF", "领料人", last->LLR},          {"DEPARTMENT", "所属部门", last->Depart},
-                  {"SITE", "使用部位", last->Site},           {"REMARK", "备注", last->InLibRemark},
-                  {"OPUSER", "编制人", last->EditUser}};
-    } else {
-        header = {{"RECNAME", "单据名称", last->RecName},   {"ORGOUTLIBNO", "原始单号", last->OrgRecNo},
-                  {"HANDLED", "经办人", last->Handled},     {"MATSTAFF", "领料人", last->LLR},
-                  {"DEPARTMENT", "所属部门", last->Depart}, {"SITE", "使用部位", last->Site},
-                  {"LIBNO", "仓库编号", last->LibNo},       {"REMARK", "备注", last->InLibRemark},
-                  {"OPUSER", "编制人", last->EditUser}};
-    }
-    const QString doc = driver.Module().Caption();
-    for (const Field &f : header) {
-        const int size = driver.HeaderFieldSize(QString::fromLatin1(f.field));
-        if (size > 0 && f.value.trimmed().size() > size)
-            return Failure({last->Seq}, doc,
-                           QStringLiteral("“%1”不能超过%2个字符！").arg(QString::fromUtf8(f.caption)).arg(size));
-    }
-    for (const TQuickDataDetail *row : plan.rows) {
-        for (const Field &f : {Field{"BRAND", "品牌", row->Brand}, Field{"REMARK", "明细备注", row->ResRemark},
-                               Field{"LOCATION", "使用部位", row->Site}}) {
-            const int size = driver.LineFieldSize(QString::fromLatin1(f.field));
-            if (size > 0 && f.value.trimmed().size() > size)
+    const QString doc = Driver(plan.module).Module().Caption();
+    for (const TQuickDocText &text : QuickDocTexts(plan.module)) {
+        const int size = TextWidth(plan.module, text);
+        // a header field takes the group's last row, a line field every row
+        for (const TQuickDataDetail *row : text.line ? plan.rows : QList<TQuickDataDetail *>{plan.rows.last()})
+            if (size > 0 && row->Value(QString::fromLatin1(text.rowField)).toString().trimmed().size() > size)
                 return Failure({row->Seq}, doc,
-                               QStringLiteral("“%1”不能超过%2个字符！").arg(QString::fromUtf8(f.caption)).arg(size));
-        }
+                               QStringLiteral("“%1”不能超过%2个字符！").arg(QuickColumnCaption(text.column)).arg(size));
     }
     return {};
 }

@@ -21,6 +21,7 @@
 #include "document/DocModules.h"
 #include "document/DocResult.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -74,6 +75,26 @@ struct TQuickRunResult {
 QList<QList<TQuickDataDetail *>> GroupQuickRows(const QList<TQuickDataDetail *> &rows,
                                                 const TQuickGenerateOptions &options);
 
+// The group a row not yet generated joins: its day, project and supplier, and its original number unless the sheet
+// groups by date alone (without regard to case).
+QString QuickGroupKey(const QDate &date, const QString &proNo, const QString &supplierId, const QString &orgRecNo,
+                      bool dateGroup);
+
+// The documents a row becomes: a direct in-out document, or a stock-in (a return to the supplier when its quantity
+// is negative) and an issue (a return to store when negative), as its kinds are ticked.
+QList<document::TDocModule> QuickRowModules(bool direct, bool in, bool out, double quantity);
+
+// A text of a row and the field of a document it is written to: a header field (from the group's last row) or a
+// field of the row's line.
+struct TQuickDocText {
+    int column;           // the sheet's column (QuickRows.h)
+    const char *rowField; // the row's field
+    bool line;
+    const char *docField;
+};
+// The texts the documents of the module take from their rows.
+const QList<TQuickDocText> &QuickDocTexts(document::TDocModule module);
+
 // The documents of a project by module and number (the maintenance tools' deletion).
 struct TQuickDocumentRef {
     document::TDocModule Module;
@@ -92,13 +113,20 @@ document::TDocModule QuickOutModule(int kind, bool partyA);
 
 class TQuickGenerator {
 public:
-    // Works for the project of that number (every row of a sheet names the sheet's project).
-    TQuickGenerator(shell::TDocumentMan &workspace, const QString &proNo);
+    // Works for the project of that number (every row of a sheet names the sheet's project): an enabled one, or
+    // with anyProject also one disabled since (what was generated for it can still be taken back).
+    TQuickGenerator(shell::TDocumentMan &workspace, const QString &proNo, bool anyProject = false);
     ~TQuickGenerator();
 
     // False when the project is no enabled project (Error() says so).
     bool Ready() const { return m_project != nullptr; }
     QString Error() const { return m_error; }
+    // The width the module's document keeps the text in, as its table defines it (0: no text field there, or the
+    // module is not part of the build).
+    int TextWidth(document::TDocModule module, const TQuickDocText &text);
+    // Whether the logged-in user may save a document of the module with one material twice in one depot and batch
+    // (the module's own right; without it the module refuses such a document).
+    bool AllowsRepeatedMaterial(document::TDocModule module);
 
     TQuickRunResult Generate(const QList<TQuickDataDetail *> &rows, const TQuickGenerateOptions &options,
                              const TQuickRunHooks &hooks);

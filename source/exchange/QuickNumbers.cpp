@@ -40,7 +40,8 @@ int NextBatchSerial(const QString &stem, const QString &highest)
 
 QString ReserveDocumentNumber(TIntfDbOp &db, const QString &projectPrefix, TQuickDocKind kind, const QDate &date)
 {
-    return ReserveNextRecNo(db, projectPrefix.trimmed() + KindCode(kind) + date.toString(QStringLiteral("yyyyMMdd")));
+    return ReserveNextRecNo(db, projectPrefix.trimmed() + KindCode(kind) + date.toString(QStringLiteral("yyyyMMdd")),
+                            FormatSerial, kMaxQuickDocSerial);
 }
 
 QString ReserveBatchNumber(TIntfDbOp &db, const QDate &date)

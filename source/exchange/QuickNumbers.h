@@ -31,8 +31,12 @@ QString FormatSerial(int serial);
 // dropped, the rest read as an integer (1 when it is none) plus 1 ("20240305007" -> 8).
 int NextBatchSerial(const QString &stem, const QString &highest);
 
-// A new document number of the kind, reserved: prefix + code + date (yyyyMMdd) + the first free serial up to 999.
-// Raises EDatabaseError when the serials of the stem are used up or the registry cannot be written.
+// The highest serial of a generated document's number: a day of one kind and project has room for as many
+// documents as a sheet can give.
+inline constexpr int kMaxQuickDocSerial = 99999;
+// A new document number of the kind, reserved: prefix + code + date (yyyyMMdd) + the first free serial as
+// FormatSerial writes it ("001" … "999", then "001000"). Raises EDatabaseError when the serials of the stem are used
+// up or the registry cannot be written.
 QString ReserveDocumentNumber(db::TIntfDbOp &db, const QString &projectPrefix, TQuickDocKind kind, const QDate &date);
 
 // How far the batch search goes past the highest batch of a date before it gives up.

@@ -2,6 +2,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "exchange/QuickDataMan.h"
 #include "exchange/QuickDataTable.h"
+#include "exchange/QuickGenerate.h"
 #include "exchange/QuickRows.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -158,7 +159,18 @@ TDocResult TQuickDataMan::ValidateRows()
         bool ok = true;
         return number(n, column, ok);
     };
-    // the text columns as wide as the table stores them
+    // the documents the rows become, as their modules keep them (none for a project that is not there: refused
+    // above)
+    std::unique_ptr<TQuickGenerator> docs;
+    if (m_workspace) {
+        docs = std::make_unique<TQuickGenerator>(*m_workspace, Header.ProNo);
+        if (!docs->Ready())
+            docs.reset();
+    }
+    const auto modulesOf = [value](TdxTreeListNode *n) {
+        return QuickRowModules(RowCheck(n, qcZJZCD), RowCheck(n, qcRKD), RowCheck(n, qcCKD), value(n, qcQty));
+    };
+    // the text columns as wide as the sheet stores them and as every document the row becomes keeps them
     auto table = db::TIoTable::Create<TQuickDataDetailTable>(db);
     const QList<QPair<int, QString>> texts = {
         {qcOrgRecNo, QStringLiteral("ORGRECNO")}, {qcRecName, QStringLiteral("RECNAME")},
@@ -167,10 +179,20 @@ TDocResult TQuickDataMan::ValidateRows()
         {qcLLR, QStringLiteral("LLR")},           {qcDepart, QStringLiteral("DEPART")},
         {qcLibNo, QStringLiteral("LIBNO")},       {qcSite, QStringLiteral("SITE")},
         {qcBrand, QStringLiteral("BRAND")},       {qcResRemark, QStringLiteral("RESREMARK")}};
-    // the first text cell of the row longer than the sheet keeps (-1: none)
+    const auto widthOf = [&](TdxTreeListNode *n, int column, const QString &field) {
+        int width = table->FieldSize(field);
+        if (docs)
+            for (TDocModule module : modulesOf(n))
+                for (const TQuickDocText &text : QuickDocTexts(module))
+                    if (text.column == column)
+                        if (const int w = docs->TextWidth(module, text); w > 0 && (width < 0 || w < width))
+                            width = w;
+        return width;
+    };
+    // the first text cell of the row longer than that (-1: none)
     const auto wideColumn = [&](TdxTreeListNode *n) {
         for (const auto &[column, field] : texts)
-            if (RowText(n, column).size() > table->FieldSize(field))
+            if (const int width = widthOf(n, column, field); width >= 0 && RowText(n, column).size() > width)
                 return column;
         return -1;
     };
@@ -279,7 +301,7 @@ TDocResult TQuickDataMan::ValidateRows()
                 int width = 0;
                 for (const auto &[c, field] : texts)
                     if (c == column)
-                        width = table->FieldSize(field);
+                        width = widthOf(row, c, field);
                 message =
                     QStringLiteral("标记为红色的行，“%1”不能超过%2个字符！").arg(QuickColumnCaption(column)).arg(width);
             }
@@ -310,8 +332,50 @@ TDocResult TQuickDataMan::ValidateRows()
         }
         seen.insert(key, node);
     }
+
+    if (docs)
+        if (const TDocResult r = CheckRepeatedMaterials(*docs); !r.IsDone())
+            return r;
     ClearMarks();
     grid->refresh();
+    return TDocResult::Ok();
+}
+
+TDocResult TQuickDataMan::CheckRepeatedMaterials(TQuickGenerator &docs)
+{
+    if (!m_rows)
+        return TDocResult::Ok();
+    // one material twice in one depot of one document (rows of one group, the original numbers set aside by the
+    // grouping by date): the document's module refuses it to a user without its right
+    QHash<QString, TdxTreeListNode *> lines;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        TdxTreeListNode *node = m_rows->item(i);
+        const double quantity = RowNumber(node, qcQty);
+        if (QuickRowBlank(node) || RowCheck(node, qcSCDJ) || (Options.SkipNegative && quantity < 0))
+            continue;
+        const QString group = QuickGroupKey(RowDate(node, qcDate), Header.ProNo, RowText(node, qcSupplierID),
+                                            RowText(node, qcOrgRecNo), Options.DateGroup);
+        for (TDocModule module :
+             QuickRowModules(RowCheck(node, qcZJZCD), RowCheck(node, qcRKD), RowCheck(node, qcCKD), quantity)) {
+            const QString key = group + QLatin1Char('\x1f') + QString::number(int(module)) + QLatin1Char('\x1f') +
+                                RowText(node, qcResID).toUpper() + QLatin1Char('\x1f') +
+                                RowText(node, qcLibNo).toUpper();
+            TdxTreeListNode *earlier = lines.value(key);
+            if (!earlier) {
+                lines.insert(key, node);
+                continue;
+            }
+            if (docs.AllowsRepeatedMaterial(module))
+                continue;
+            MarkRows({earlier, node});
+            Refuse(QString(), node, qcResNo);
+            return TDocResult::Refuse(
+                QStringLiteral("标记为红色的行，将生成同一张%1中材料、仓库都相同的明细，您没有“材料明细重复”的权限！"
+                               "\r\n第%2、%3行“%4”")
+                    .arg(DocModuleRow(module).Caption(), RowText(earlier, qcSeq), RowText(node, qcSeq),
+                         QuickColumnCaption(qcResNo)));
+        }
+    }
     return TDocResult::Ok();
 }
 

@@ -214,8 +214,9 @@ TQuickRunResult TQuickDataMan::DeleteErrors(const QString &proNo, const QStringL
         return result;
     }
     EnsureQuickTables(*db);
-    // of what the list shows, what is still left behind when the deletion runs, inside its transaction
-    TQuickGenerator generator(*m_workspace, proNo);
+    // of what the list shows, what is still left behind when the deletion runs, inside its transaction; a project
+    // disabled since keeps its leftovers listed, and they are deleted as listed
+    TQuickGenerator generator(*m_workspace, proNo, true);
     return generator.DeleteDocuments([&] { return ErrorDocuments(proNo, listed, notFound); }, hooks);
 }
 

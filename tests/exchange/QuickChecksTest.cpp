@@ -119,6 +119,22 @@ const QList<CheckCase> &CheckCases()
          "标记为红色的行，单价不能为负数！", "第2行“单价”"},
         {"TextTooLong", [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcBrand, QString(51, 'B')); },
          "标记为红色的行，“品牌”不能超过50个字符！", "第2行“品牌”"},
+        // a text as wide as the sheet keeps it but wider than the document the row becomes keeps it
+        {"RecipientWiderThanAnIssueKeepsIt",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcCKD, true);
+             n->setValue(qcLLR, QString(21, QChar(0x5F20)));
+         },
+         "标记为红色的行，“领料人”不能超过20个字符！", "第2行“领料人”"},
+        {"HandlerWiderThanAStockInKeepsIt",
+         [](TQuickDataMan &, TdxTreeListNode *n) { n->setValue(qcHandled, QString(21, 'H')); },
+         "标记为红色的行，“经办人”不能超过20个字符！", "第2行“经办人”"},
+        {"LineRemarkWiderThanAnIssueKeepsIt",
+         [](TQuickDataMan &, TdxTreeListNode *n) {
+             n->setValue(qcCKD, true);
+             n->setValue(qcResRemark, QString(51, 'M'));
+         },
+         "标记为红色的行，“明细备注”不能超过50个字符！", "第2行“明细备注”"},
         {"SameDateOriginalNumberAndMaterialTwice",
          [](TQuickDataMan &, TdxTreeListNode *n) {
              n->setValue(qcOrgRecNo, "P003");

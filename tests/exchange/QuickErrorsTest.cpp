@@ -161,6 +161,31 @@ TEST_P(QuickErrors, DeleteTakesOnlyWhatTheListShowed)
     EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 
+// The leftovers of a project disabled since they were generated are listed, and 删除 takes them as listed.
+TEST_P(QuickErrors, TheLeftoversOfADisabledProjectAreDeletedAsListed)
+{
+    sheet().StartSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}});
+    man().Header.ProNo = Seed::OtherProNo;
+    man().Header.ProName = Seed::OtherProName;
+    ASSERT_TRUE(sheet().Save().IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    DeleteShownSheet();
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE TBPROJECTINFO SET DISABLE=1 WHERE PRONO=?"), {Seed::OtherProNo}));
+    const QStringList shown = Listed(Seed::OtherProNo);
+    ASSERT_EQ(shown, QStringList{QStringLiteral("EHRK20240305001")});
+    const TQuickRunResult r = Delete(shown, Seed::OtherProNo);
+    EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Documents, 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock WHERE PRONO=? AND QUANTITY<>0"), {Seed::OtherProNo}),
+        0);
+    EXPECT_TRUE(Listed(Seed::OtherProNo).isEmpty());
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QuickErrors, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

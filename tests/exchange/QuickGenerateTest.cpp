@@ -3,6 +3,7 @@
 // question is put once per run, a cancelled run leaves whole groups, and removal takes the documents back.
 #include "exchange/QuickGenerate.h"
 
+#include "DB/Engine/RecNo.h"
 #include "QuickFixture.h"
 #include "exchange/QuickDataTable.h"
 #include "exchange/QuickRows.h"
@@ -459,6 +460,117 @@ TEST(QuickGroups, RowsGroupByDayProjectSupplierAndOriginalNumber)
     }
 }
 
+// A text as wide as the document keeps it is saved and generated; a text only the sheet keeps (a stock-in has no
+// recipient) is no reason to refuse.
+TEST_P(QuickGenerate, TextsAsWideAsTheirDocumentsKeepThemAreGenerated)
+{
+    const QString recipient(20, QChar(0x5F20)), handler(20, 'H');
+    SheetRow issued{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "RC"};
+    issued.llr = recipient;
+    issued.handled = handler;
+    SheetRow stocked{"2024-03-05", "P002", Seed::Cement, 5, 450, "R"};
+    stocked.llr = QString(30, QChar(0x674E));
+    const document::TDocResult saved = SaveSheet({issued, stocked});
+    ASSERT_TRUE(saved.IsDone()) << saved.text.toStdString();
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT MATSTAFF FROM tbOutLib WHERE OUTLIBNO='YHCK20240305001'")).toString(),
+              recipient);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT HANDLED FROM tbInLib WHERE INLIBNO='YHRK20240305001'")).toString(),
+              handler);
+}
+
+// Rows of one group by date that name one material in one depot: one document with the material twice, which the
+// module saves for a user who holds its right to repeat a material.
+TEST_P(QuickGenerate, OneMaterialTwiceInADocumentIsGeneratedForAUserAllowedIt)
+{
+    man().Options.DateGroup = true;
+    const document::TDocResult saved = SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"},
+                                                  {"2024-03-05", "P002", Seed::Cement, 5, 450, "R"},
+                                                  {"2024-03-05", "P003", Seed::Rebar, 6, 4000, "R"},
+                                                  {"2024-03-06", "P004", Seed::RoundBar, 2, 3900, "Z"},
+                                                  {"2024-03-06", "P005", Seed::RoundBar, 3, 3900, "Z"}});
+    ASSERT_TRUE(saved.IsDone()) << saved.text.toStdString();
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO='YHRK20240305001'")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOutDetail WHERE INOUTNO='YHZJZC20240306001'")), 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 16);
+}
+
+// The thousandth stock-in of a project's day is generated under serial 1000 and posts its stock.
+TEST_P(QuickGenerate, TheThousandthDocumentOfADayIsGenerated)
+{
+    app().Db().BeginTrans();
+    for (int serial = 1; serial <= 999; ++serial)
+        ASSERT_TRUE(
+            db::ReserveRecNo(app().Db(), QStringLiteral("YHRK20240305%1").arg(serial, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(app().Db().CommitTrans());
+    ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO='YHRK20240305001000'")), 1);
+    EXPECT_EQ(StoredRow(app(), 1).mid(0, 2), (QStringList{"1", "YHRK20240305001000"}));
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QuickGenerate, testenv::AllBackends(), testenv::BackendName);
+
+// A clerk of a role without the right to repeat a material in a stock-in or a direct in-out document.
+class QuickGenerateClerk : public QuickFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.rights = [](const QString &every) {
+            return testenv::RightsBut(every, {QStringLiteral("259-0"), QStringLiteral("3192")});
+        };
+        return options;
+    }
+};
+
+// The sheet tells the clerk at its save what the module would refuse every such group for later, naming the rows;
+// grouped by original number as well, the same rows make documents of their own and pass.
+TEST_P(QuickGenerateClerk, OneMaterialTwiceInADocumentIsRefusedAtTheSave)
+{
+    struct Case {
+        QString kinds;
+        QString message;
+    };
+    for (const Case &c : QList<Case>{
+             {"R", "标记为红色的行，将生成同一张材料入库单中材料、仓库都相同的明细，您没有“材料明细重复”的权限！"},
+             {"Z", "标记为红色的行，将生成同一张直进直出单中材料、仓库都相同的明细，您没有“材料明细重复”的权限！"}}) {
+        man().Options.DateGroup = true;
+        sheet().StartSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, c.kinds},
+                            {"2024-03-05", "P002", Seed::Cement, 5, 450, c.kinds},
+                            {"2024-03-05", "P003", Seed::Rebar, 6, 4000, c.kinds}});
+        const document::TDocResult r = sheet().Save();
+        EXPECT_EQ(r.text, c.message + QStringLiteral("\r\n第1、3行“材料编号”")) << c.kinds.toStdString();
+        EXPECT_EQ((QList<bool>{RowMarked(rows().item(0)), RowMarked(rows().item(1)), RowMarked(rows().item(2))}),
+                  (QList<bool>{true, false, true}));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 0);
+        man().SetEditState(qsBrowse);
+    }
+
+    man().Options.DateGroup = false;
+    const document::TDocResult saved = SaveSheet(
+        {{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}, {"2024-03-05", "P003", Seed::Rebar, 6, 4000, "R"}});
+    ASSERT_TRUE(saved.IsDone()) << saved.text.toStdString();
+    // grouped by date after the save: said before the run, nothing generated
+    man().Options.DateGroup = true;
+    const TQuickRunResult refused = Generate();
+    EXPECT_TRUE(refused.Error.startsWith(QStringLiteral("标记为红色的行，将生成同一张材料入库单中")))
+        << refused.Error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
+    man().Options.DateGroup = false;
+    const TQuickRunResult r = Generate();
+    EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
+    EXPECT_EQ(r.Done, 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QuickGenerateClerk, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

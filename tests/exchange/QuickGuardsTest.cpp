@@ -237,6 +237,56 @@ TEST_P(QuickGuards, ARowIsNamedByTheNumberItIsShownWith)
     EXPECT_EQ(RowText(rows().item(2), qcSeq), QStringLiteral("3"));
 }
 
+// One paper document is one document: a row added later to a generated group is refused at the save with its row,
+// a copy of a generated row is a new row (no marks), and a copy saved while its original is deleted does not book
+// the document a second time.
+TEST_P(QuickGuards, ARowJoiningAGeneratedGroupIsRefusedAndACopyIsANewRow)
+{
+    ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "R"}}).IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    const QString joins =
+        QStringLiteral("标记为红色的行与已生成业务单据的行日期、原始单号、供应商都相同，会再生成一张单"
+                       "据，请另填原始单号，或先执行\"删除对应业务单据\"！");
+
+    man().SetEditState(qsAlter);
+    sheet().AddRow({"2024-03-05", "P001", Seed::Cement, 20, 450, "R"});
+    TDocResult r = man().SaveSheet();
+    EXPECT_EQ(FirstLine(r), joins) << r.text.toStdString();
+    EXPECT_EQ(SecondLine(r), QStringLiteral("第2行“原始单号”"));
+    EXPECT_TRUE(RowMarked(rows().item(1)));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 1);
+    // under its own original number it is a document of its own
+    rows().item(1)->setValue(qcOrgRecNo, QStringLiteral("P002"));
+    r = man().SaveSheet();
+    ASSERT_TRUE(r.IsDone()) << r.text.toStdString();
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 2);
+
+    // 新增复制行 of the generated row, the same material chosen again, the original deleted
+    man().SetEditState(qsAlter);
+    rows().setFocusedNode(rows().item(0));
+    TdxTreeListNode *copy = man().AddCopyRow(false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(RowCheck(copy, qcSCDJ));
+    for (int column : {qcInLibNo, qcOutLibNo, qcInOutRecNo, qcBatchNo})
+        EXPECT_TRUE(RowText(copy, column).isEmpty()) << QuickColumnCaption(column).toStdString();
+    copy->setValue(qcResID, app().MaterialId(Seed::Rebar));
+    copy->setValue(qcResNo, Seed::Rebar);
+    copy->setValue(qcResName, app().Value(QStringLiteral("SELECT NAME FROM TBRESOURCE WHERE RESNO=?"), {Seed::Rebar}));
+    copy->setValue(qcQty, 10.0);
+    copy->setValue(qcPrice, 4000.0);
+    rows().setFocusedNode(rows().item(0));
+    man().DeleteSelectedRows();
+    r = man().SaveSheet();
+    EXPECT_EQ(FirstLine(r), joins) << r.text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbQuickDataDetail")), 2);
+    man().ShowSheet(man().FocusedSheet());
+    // every row left is generated: nothing to generate again
+    EXPECT_FALSE(man().CheckCanGenerate().IsDone());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 2);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+}
+
 TEST_P(QuickGuards, ARunThatFindsNothingToGenerateSaysSo)
 {
     ASSERT_TRUE(SaveSheet({{"2024-03-05", "P001", Seed::Rebar, -2, 4000, "R"}}).IsDone());

@@ -66,6 +66,21 @@ TEST_P(QuickNumbers, DocumentNumbersRunPerProjectKindAndDate)
     EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::Issue, day), "YHCK20240305002");
 }
 
+// The thousandth document of a kind, project and day goes on with two zeros in front of four digits.
+TEST_P(QuickNumbers, TheThousandthDocumentNumberOfADayIsGiven)
+{
+    op.BeginTrans();
+    for (int serial = 1; serial <= 999; ++serial)
+        ASSERT_TRUE(ReserveRecNo(op, QStringLiteral("YHRK20240309%1").arg(serial, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(op.CommitTrans());
+    const QDate day(2024, 3, 9);
+    EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::StockIn, day), "YHRK20240309001000");
+    EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::StockIn, day), "YHRK20240309001001");
+    // a serial freed below is given first again
+    ASSERT_TRUE(FreeRecNo(op, QStringLiteral("YHRK20240309500")));
+    EXPECT_EQ(ReserveDocumentNumber(op, QStringLiteral("YH"), TQuickDocKind::StockIn, day), "YHRK20240309500");
+}
+
 TEST_P(QuickNumbers, BatchNumbersFollowTheHighestBatchOfTheDate)
 {
     const QDate day(2024, 3, 5);

@@ -1,6 +1,7 @@
 #include "DB/Engine/RecNo.h"
 
 #include <QHash>
+#include <functional>
 
 using namespace senvara::platform;
 
@@ -57,7 +58,8 @@ bool TakeOverRecNo(TIntfDbOp &db, const QString &recNo, const QString &endedOwne
                           {newOwner, recNo, endedOwner}) > 0;
 }
 
-QString ReserveNext(TIntfDbOp &db, const QString &stem, int digits, int maxSerial, const QString &owner)
+QString ReserveNext(TIntfDbOp &db, const QString &stem, const std::function<QString(int)> &serialText, int maxSerial,
+                    const QString &owner)
 {
     EnsureRecNoTable(db);
     // Numbers of the stem in use now (with the session of a pending one); serials taken by others in the
@@ -70,7 +72,7 @@ QString ReserveNext(TIntfDbOp &db, const QString &stem, int digits, int maxSeria
             used.insert(ds->Value(0).toString(), ds->Value(1).toString());
     }
     for (int serial = 1; serial <= maxSerial; ++serial) {
-        const QString candidate = stem + QStringLiteral("%1").arg(serial, digits, 10, QLatin1Char('0'));
+        const QString candidate = stem + serialText(serial);
         const auto it = used.constFind(candidate);
         if (it != used.constEnd()) {
             if (TakeOverRecNo(db, candidate, it.value(), owner))
@@ -81,6 +83,12 @@ QString ReserveNext(TIntfDbOp &db, const QString &stem, int digits, int maxSeria
             return candidate;
     }
     throw EDatabaseError(QStringLiteral("编号已用完：%1（序号最多%2）").arg(stem).arg(maxSerial));
+}
+
+// The serial padded with zeros to digits.
+std::function<QString(int)> PaddedSerial(int digits)
+{
+    return [digits](int serial) { return QStringLiteral("%1").arg(serial, digits, 10, QLatin1Char('0')); };
 }
 
 // The session that holds the number pending (empty when none does: free, or reserved for good).
@@ -101,12 +109,18 @@ bool ReserveRecNo(TIntfDbOp &db, const QString &recNo)
 
 QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits, int maxSerial)
 {
-    return ReserveNext(db, stem, digits, maxSerial, QString());
+    return ReserveNext(db, stem, PaddedSerial(digits), maxSerial, QString());
+}
+
+QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, const std::function<QString(int)> &serialText,
+                         int maxSerial)
+{
+    return ReserveNext(db, stem, serialText, maxSerial, QString());
 }
 
 QString ReservePendingRecNo(TIntfDbOp &db, const QString &stem, int digits, int maxSerial)
 {
-    return ReserveNext(db, stem, digits, maxSerial, db.SessionOwner());
+    return ReserveNext(db, stem, PaddedSerial(digits), maxSerial, db.SessionOwner());
 }
 
 bool ConfirmRecNo(TIntfDbOp &db, const QString &recNo)

@@ -9,6 +9,8 @@
 // was killed, the machine went down) is given again; one whose session lives, or that a save confirmed, never.
 #include "DB/Engine/IoTable.h"
 
+#include <functional>
+
 namespace senvara::db {
 
 class TRecNo : public TIoObject {
@@ -40,6 +42,10 @@ bool ReserveRecNo(TIntfDbOp &db, const QString &recNo);
 // Serials taken by another client in the meantime are skipped. Raises EDatabaseError
 // "编号已用完：<stem>（序号最多999）" when every serial up to maxSerial is taken.
 QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits = 3, int maxSerial = kMaxRecNoSerial);
+// The same with the serial written as serialText gives it (for numbers whose serial grows past three digits in a
+// form of their own), from 1 up to maxSerial.
+QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, const std::function<QString(int)> &serialText,
+                         int maxSerial);
 // The same for a new document's number: pending until ConfirmRecNo, given again when the session that reserved
 // it ends first. A pending number of an ended session is taken over (one client wins it); so is its serial by
 // ReserveNextRecNo.

@@ -60,7 +60,7 @@ public:
     // the issued quantity ask kReturnSplitQuestion and are split over the issued batches on Yes, a price other
     // than the issue's is refused.
     document::TDocResult CheckReturnLines(const document::TDocAnswers &answers);
-    static QString ReturnSplitQuestion() { return QStringLiteral("split-returns"); }
+    static QString ReturnSplitQuestion() { return document::question::kSplitReturns; }
     // The returnable quantity of a material in the project (issued less returned, every issue and return).
     double GetReturnableQuantity(const QString &proNo, const QString &resId) const;
     // the returnable quantity of a line that has none yet
