@@ -95,6 +95,12 @@ TDocResult CheckLineCells(TdxTreeList *grid, const TDocLineColumns &c, int place
         // a row that names no material of the library (whether the one it names exists is the master data's)
         {[&](TdxTreeListNode *n) { return Cell(n, c.ResID).isEmpty(); },
          QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")},
+        // a row whose number or name was cleared names its material by the identifier alone
+        {[&](TdxTreeListNode *n) {
+             return !rules.blankMaterial.isEmpty() &&
+                    ((c.ResNo >= 0 && Cell(n, c.ResNo).isEmpty()) || (c.Name >= 0 && Cell(n, c.Name).isEmpty()));
+         },
+         rules.blankMaterial},
         {[&](TdxTreeListNode *n) { return quantity(n) == 0; }, QStringLiteral("单据明细中不允许存在数量为0的材料！")},
         {[&](TdxTreeListNode *n) { return quantity(n) < 0; }, QStringLiteral("单据明细中不允许存在数量为负数的材料！")},
         {[&](TdxTreeListNode *n) { return c.LibNo >= 0 && Cell(n, c.LibNo).isEmpty(); }, rules.blankDepot},

@@ -32,6 +32,9 @@ struct TDocLineRules {
     bool batches = false;       // a named batch is a batch of the line's material (TBBATCHSTOCK)
     // the words refusing a line without depot (the direct in-out's: "单据明细中仓库号不允许为空！")
     QString blankDepot = QStringLiteral("单据明细中仓库编号不能为空！");
+    // the words refusing a line whose 材料编号 or 材料名称 is blank though it names a material (the direct in-out's:
+    // "单据明细中材料编号、材料名称不能为空！"); empty: such a line is not refused for it
+    QString blankMaterial;
 };
 
 // Selects the rows the test finds (the first one made visible); the refusal with the message when any was found.
@@ -42,7 +45,7 @@ TDocResult SelectLineRows(platform::TdxTreeList *grid, const std::function<bool(
 double RoundQuantity(double quantity, int places);
 
 // The cells of every row: "单据明细中没有材料，不予以保存！", "单据明细中被选中的材料不在于材料库，请添加" (a row
-// without material),
+// without material), the blank number or name's (TDocLineRules, where a module names it),
 // "单据明细中不允许存在数量为0的材料！", "单据明细中不允许存在数量为负数的材料！", the blank depot's (TDocLineRules),
 // "单据明细中批次编号不能为空！", in this order; the first that finds rows refuses with its message.
 TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &columns, int quantityPlaces,

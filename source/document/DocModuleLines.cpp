@@ -467,11 +467,14 @@ void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRe
         SetLineCell(node, c.BatchNo, m.BatchNo.trimmed());
     SetLineCell(node, c.Qty, m.Quantity);
     SetLineCell(node, c.Price, price);
-    SetLineCell(node, c.Brand, m.Brand);
+    // brand and remark typed on the line stay unless the module takes the record's
+    if (m_row->LineEntry(PickGivesBrand))
+        SetLineCell(node, c.Brand, m.Brand);
     if (c.Discount >= 0)
         SetLineCell(node, c.Discount, 1);
     SetLineCell(node, c.Amount, RoundValue(LineColumnPlaces(m_lineGrid, c.Amount), m.Quantity * price));
-    SetLineCell(node, c.Remark, m.Remark);
+    if (m_row->LineEntry(PickGivesRemark))
+        SetLineCell(node, c.Remark, m.Remark);
 }
 
 bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)

@@ -532,8 +532,8 @@ protected:
     virtual bool RefusesNegativeBatchesOnDelete() const { return false; }
     // Whether a save or deletion that takes back stock other documents took since (a stock-in lowered or deleted
     // under an issue of its batch) is asked about (question::kNegativeBatches): the counts and registrations, which
-    // correct the book, and the transfer-in, which asks in its own words. Every other module refuses it, naming
-    // the documents that took the stock (TakenStockText).
+    // correct the book. Every other module refuses it, naming the documents that took the stock (TakenStockText);
+    // the transfer-in asks its own question first (its batches used later) and refuses all the same.
     virtual bool AsksBeforeBatchesBelowZero() const;
     // The refusal of a command that takes a batch below 0; the lines on those batches are selected and marked.
     virtual QString ShortBatchesText() const { return QStringLiteral("标记为红色的材料库存不够"); }
@@ -613,15 +613,16 @@ protected:
     // Inside the caller's transaction, around postings: the batch rows of the project the work took below 0.
     // An outgoing document's save is refused (its lines on those batches marked red); a command that takes back
     // stock others took is refused naming them, or asks question::kNegativeBatches unless answered Yes where the
-    // module asks (AsksBeforeBatchesBelowZero); Done otherwise.
+    // module asks (AsksBeforeBatchesBelowZero); Done otherwise. A refusal names the command (command; empty: 保存
+    // or 删除 as saving says).
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
-                                          const TDocAnswers &answers, bool saving);
+                                          const TDocAnswers &answers, bool saving, const QString &command = {});
     // The refusal of a command that takes back stock others took: the batches, what they would hold and the
     // documents that took from them.
-    QString TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, bool saving);
+    QString TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, const QString &command);
     // The same over the batches of several projects (before read over the same projects).
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
-                                          const TDocAnswers &answers, bool saving);
+                                          const TDocAnswers &answers, bool saving, const QString &command = {});
 
 private:
     // Limits the line grid's text cells to their fields' widths (LineTextFields, the material library's texts).

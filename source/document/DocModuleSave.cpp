@@ -136,8 +136,7 @@ bool TDocModuleMan::AsksBeforeBatchesBelowZero() const
     switch (m_row->module) {
     case TDocModule::StockCount:
     case TDocModule::OpeningRegistration:
-    case TDocModule::OpeningEntry:
-    case TDocModule::TransferIn: return true;
+    case TDocModule::OpeningEntry: return true;
     default: return false;
     }
 }
@@ -483,13 +482,13 @@ void TDocModuleMan::PostChanges(const TIoObject *header, const QList<TDocChange>
 }
 
 TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
-                                                     const TDocAnswers &answers, bool saving)
+                                                     const TDocAnswers &answers, bool saving, const QString &command)
 {
-    return CheckBatchesTakenBelowZero(before, QStringList{proNo}, answers, saving);
+    return CheckBatchesTakenBelowZero(before, QStringList{proNo}, answers, saving, command);
 }
 
 TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
-                                                     const TDocAnswers &answers, bool saving)
+                                                     const TDocAnswers &answers, bool saving, const QString &command)
 {
     const QList<TBatchShortage> taken =
         before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNos, QuantityPlaces()));
@@ -518,7 +517,10 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
             return TDocResult::Refuse(ShortBatchesText());
     }
     if (!AsksBeforeBatchesBelowZero())
-        return TDocResult::Refuse(TakenStockText(taken, proNos, saving));
+        return TDocResult::Refuse(TakenStockText(taken, proNos,
+                                                 !command.isEmpty() ? command
+                                                 : saving           ? QStringLiteral("保存")
+                                                                    : QStringLiteral("删除")));
     if (answers.Answered(question::kNegativeBatches))
         return answers.Yes(question::kNegativeBatches) ? TDocResult::Ok() : TDocResult::Refuse();
     QStringList rows;
@@ -534,9 +536,9 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
                                                            QStringLiteral("\r\n是否继续？"));
 }
 
-QString TDocModuleMan::TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos, bool saving)
+QString TDocModuleMan::TakenStockText(const QList<TBatchShortage> &taken, const QStringList &proNos,
+                                      const QString &command)
 {
-    const QString command = saving ? QStringLiteral("保存") : QStringLiteral("删除");
     QStringList rows;
     bool anyTaker = false;
     for (const TBatchShortage &b : taken) {

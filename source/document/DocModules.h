@@ -88,6 +88,12 @@ enum TDocLineEntryFlag : unsigned {
     // The Excel import leaves the sheet's 材料单价 aside: a new line takes the price of the material the library
     // finds for it (0 when none is found), as a picked material does.
     ImportPriceFromMaterial = 1u << 10,
+    // A material picked onto a line (browser, 材料指引, an import picker) gives it the record's brand; without the
+    // flag the line keeps the brand typed there.
+    PickGivesBrand = 1u << 11,
+    // The same for 备注: the record's remark (a library material's own remark, a copied line's remark); without
+    // the flag the line keeps the remark typed there.
+    PickGivesRemark = 1u << 12,
 };
 
 struct TDocModuleRow {

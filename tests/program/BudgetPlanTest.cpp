@@ -367,16 +367,9 @@ TEST_P(BudgetPlan, AMaterialPickedOntoATypedLineKeepsWhatWasTyped)
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     TestProgram::TypeInto(form->edtPlanName, QStringLiteral("主体结构"));
     platform::TdxTreeList *lines = form->LineGrid();
-    const struct {
-        const char *how;
-        QString resNo;
-        std::function<bool()> pick;
-    } picks[] = {
-        {"the browser", Seed::Rebar, [&] { return p.Pick(form, Seed::Rebar); }},
-        {"材料指引", Seed::RoundBar, [&] { return PickThroughGuide(p, form, Seed::RoundBar); }},
-    };
-    for (int row = 0; row < 2; ++row) {
-        const auto &c = picks[row];
+    const QList<MaterialPick> &picks = BrowserAndGuidePicks();
+    for (int row = 0; row < picks.size(); ++row) {
+        const MaterialPick &c = picks[row];
         SCOPED_TRACE(c.how);
         if (row > 0) {
             ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
@@ -389,7 +382,7 @@ TEST_P(BudgetPlan, AMaterialPickedOntoATypedLineKeepsWhatWasTyped)
         for (const auto &[column, text] : typed)
             ASSERT_TRUE(p.TypeCell(lines, row, column, text, Qt::Key_Tab)) << column.toStdString();
         lines->setFocusedNode(lines->item(row));
-        ASSERT_TRUE(c.pick());
+        ASSERT_TRUE(c.pick(p, form));
         ASSERT_EQ(lines->count(), row + 1) << "the pick filled the typed line";
         EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("材料编号")), c.resNo);
         for (const auto &[column, text] : typed)

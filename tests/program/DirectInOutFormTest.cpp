@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "toolkit/SmallDialogs.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -172,6 +173,37 @@ TEST_P(DirectInOutForm, TheHeaderIsAskedForBeforeTheLines)
     EXPECT_EQ(Save(form), QStringList{QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")});
     EXPECT_EQ(form->EditStatus(), shell::esAdd);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOut")).toInt(), 0);
+}
+
+// A line whose 材料名称 alone was cleared (its material still named by the identifier) is refused in the form's
+// words; a stored document shows its supplier under the name the supplier has now (the document kept an older
+// one), and an invoice kind the list does not hold selects no kind.
+TEST_P(DirectInOutForm, ALineWithoutNameAndAStoredHeaderAsTheSupplierIsNow)
+{
+    TestProgram &p = app();
+    direct::TDirectInOutForm *form = Started(QStringLiteral("2"), QStringLiteral("100"));
+    ASSERT_NE(form, nullptr);
+    const int name = TestProgram::Column(form->LineGrid(), QStringLiteral("材料名称"));
+    const QString material = form->LineGrid()->item(0)->text(name);
+    ASSERT_FALSE(material.isEmpty());
+    form->LineGrid()->item(0)->setValue(name, QString());
+    EXPECT_EQ(Save(form), QStringList{QStringLiteral("单据明细中材料编号、材料名称不能为空！")});
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    EXPECT_TRUE(form->LineGrid()->item(0)->isSelected());
+    form->LineGrid()->item(0)->setValue(name, material);
+    const QStringList said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    const QString number = form->DocNo();
+    ASSERT_EQ(form->edtSupplier->text(), Seed::Supplier);
+
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbDirectInOut SET SUPPLIERNAME=?, INVOICEKIND=? WHERE INOUTNO=?"),
+                               {QStringLiteral("改名前的供应商"), QStringLiteral("收据"), number}));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    ASSERT_EQ(form->DocNo(), number);
+    EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
+    EXPECT_EQ(form->cbbInvoiceKind->currentIndex(), -1);
+    EXPECT_TRUE(form->cbbInvoiceKind->currentText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectInOutForm, testenv::AllBackends(), testenv::BackendName);

@@ -1,11 +1,11 @@
 // Line commands of the stock documents that a user reaches in their forms: the return to supplier's "库存列表"
-// (the project's stock, a double-click a new line) and the loss form's popup on its lines ("增加材料",
-// "删除材料", only while a document is edited).
+// (the project's stock, a double-click a new line) and the popup on the lines of the loss and the opening stock
+// registration ("增加材料", "删除材料", only while a document is edited).
+#include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "stock/in/MatStorageFrm.h"
-#include "stock/transfer/LossMatForm.h"
 #include "support/ProgramFixtureExtras.h"
 
 #include <QDialog>
@@ -82,26 +82,31 @@ TEST_P(LineCommands, AReturnToSupplierTakesItsLinesFromTheStockList)
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
-TEST_P(LineCommands, TheLossLinesPopupAddsAndRemovesLinesWhileEditing)
+// The popup on the lines of the loss and of the opening stock registration: 增加材料 / 删除材料 do what 增加行 /
+// 删除行 do, and only while a document is edited.
+TEST_P(LineCommands, TheLinesPopupAddsAndRemovesLinesWhileEditing)
 {
     TestProgram &p = app();
-    auto *form = p.OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
-    ASSERT_NE(form, nullptr);
-    platform::TdxTreeList *lines = form->LineGrid();
-    // browsing: the items are there but do nothing
-    QMenu *popup = testenv::OpenRowPopup(p, lines, -1);
-    ASSERT_NE(popup, nullptr);
-    EXPECT_FALSE(testenv::ChooseMenuItem(popup, QStringLiteral("增加材料")));
-    popup->hide();
+    for (const char *tab : {"材料损耗", "材料期初登记"}) {
+        SCOPED_TRACE(tab);
+        auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(tab));
+        ASSERT_NE(form, nullptr);
+        platform::TdxTreeList *lines = form->LineGrid();
+        // browsing: the items are there but do nothing
+        QMenu *popup = testenv::OpenRowPopup(p, lines, -1);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_FALSE(testenv::ChooseMenuItem(popup, QStringLiteral("增加材料")));
+        popup->hide();
 
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    const int before = lines->count();
-    ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, -1), QStringLiteral("增加材料")));
-    ASSERT_EQ(lines->count(), before + 1);
-    ASSERT_TRUE(
-        testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, lines->count() - 1), QStringLiteral("删除材料")));
-    EXPECT_EQ(lines->count(), before);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        const int before = lines->count();
+        ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, -1), QStringLiteral("增加材料")));
+        ASSERT_EQ(lines->count(), before + 1);
+        ASSERT_TRUE(
+            testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, lines->count() - 1), QStringLiteral("删除材料")));
+        EXPECT_EQ(lines->count(), before);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineCommands, testenv::AllBackends(), testenv::BackendName);

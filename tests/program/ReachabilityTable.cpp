@@ -1002,9 +1002,9 @@ const QList<ReachRow> &WindowRows()
 
 // What stays out of the program, and why (no page, button, tab or command of the main window reaches it):
 // - "期初库存" (TInitStockForm, the opening stock entry: the registration form over its own documents,
-//   tbInitStock, whose rows post as "材料登记"): the workspace builds it, but by design no menu item,
-//   button or tab title opens it; the main window's menu item "期初库存" and its button "期初登记" open the opening
-//   stock registration ("材料期初登记") instead, which is in the table.
+//   tbInitStock, whose rows post as "材料登记"): the workspace builds it, but by design no button or tab title
+//   opens it; the page button "期初登记" of 库存管理 (right 138) opens the opening stock registration
+//   ("材料期初登记") instead, which is in the table (the main window has no menu bar of its own beside its pages).
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 // Reached, but not by the walk (on a second page of a query window, or in a dialog), and run by their own tests:
 // - "全部采购明细" of 采购计划汇总: its 查询 and 导出Excel (ProcurementQueriesTest).

@@ -470,6 +470,16 @@ bool PickThroughGuide(TestProgram &p, QWidget *form, const QString &resNo)
     return picked;
 }
 
+const QList<MaterialPick> &BrowserAndGuidePicks()
+{
+    static const QList<MaterialPick> picks = {
+        {"the browser", Seed::Rebar, [](TestProgram &p, QWidget *form) { return p.Pick(form, Seed::Rebar); }},
+        {"材料指引", Seed::RoundBar,
+         [](TestProgram &p, QWidget *form) { return PickThroughGuide(p, form, Seed::RoundBar); }},
+    };
+    return picks;
+}
+
 double BatchStock(TestProgram &p, const QString &proNo, const QString &resNo)
 {
     return p

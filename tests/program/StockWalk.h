@@ -79,6 +79,15 @@ QString ClerkRights(testenv::TestProgram &p);
 // window closed; false when the window or the material was not there.
 bool PickThroughGuide(testenv::TestProgram &p, QWidget *form, const QString &resNo);
 
+// The two ways a clerk picks a material onto the focused line: double-clicked in the docked browser (the rebar),
+// and through 材料指引 (the round bar, so a second line does not repeat the first's material).
+struct MaterialPick {
+    const char *how;
+    QString resNo;
+    std::function<bool(testenv::TestProgram &, QWidget *form)> pick;
+};
+const QList<MaterialPick> &BrowserAndGuidePicks();
+
 // The quantity of a material in the batches of a project (every depot).
 double BatchStock(testenv::TestProgram &p, const QString &proNo, const QString &resNo);
 

@@ -67,6 +67,10 @@ TMatRegisterForm::TMatRegisterForm(TDocModule module, QWidget *parent) : TDocMod
     LineGrid()->column(rcResCode)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
         Run(QStringLiteral("guide"));
     };
+    // the registration's lines offer 增加行 / 删除行 on their context menu too
+    if (!IsEntry())
+        SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                      {QStringLiteral("删除材料"), QStringLiteral("delline")}});
 }
 
 TMatRegisterForm::~TMatRegisterForm() = default;
@@ -163,7 +167,8 @@ void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
 
 void TMatRegisterForm::ReloadModule()
 {
-    // The open project proposes the project and depot of a new document.
+    // The manager works in the open project (the docked picker's project); a new registration still starts
+    // without project and depot (StartNewDocument).
     if (m_reg && Workspace() && (m_own || !m_reg->Project()))
         m_reg->SetProject(Workspace()->CurrentProject());
     TDocModuleForm::ReloadModule();

@@ -285,13 +285,16 @@ bool TDirectInOutForm::ExchangeHeader(int direction, db::TIoObject *record)
     edtName->setText(h->RecName);
     dtpInLibDate->setDate(h->InLibDate.isValid() ? h->InLibDate.date() : QDate::currentDate());
     dtpCollarDate->setDate(h->OutLibDate.isValid() ? h->OutLibDate.date() : QDate::currentDate());
-    SetSupplier(h->SupplierID, h->SupplierName);
+    // the supplier's name as it is now (a renamed supplier), the stored one where the supplier is gone
+    SetSupplier(h->SupplierID,
+                Workspace() ? Workspace()->LookupSupplierName(h->SupplierID, h->SupplierName) : h->SupplierName);
     edtMatStaff->setText(h->MatStaff);
     edtDepartment->setText(h->Department);
     edtHandled->setText(h->Handled);
     edtSite->setText(h->Site);
     mmoRemark->setText(h->Remark);
-    cbbInvoiceKind->setCurrentIndex(std::max(0, cbbInvoiceKind->findText(h->InvoiceKind)));
+    // a kind the list does not hold selects none
+    cbbInvoiceKind->setCurrentIndex(cbbInvoiceKind->findText(h->InvoiceKind));
     if (DocManager())
         DocManager()->LoadLines(h->InOutNo);
     return true;

@@ -134,6 +134,7 @@ document::TDocLineRules TDirectInOutMan::LineRules() const
 {
     document::TDocLineRules rules = TDocModuleMan::LineRules();
     rules.blankDepot = QStringLiteral("单据明细中仓库号不允许为空！");
+    rules.blankMaterial = QStringLiteral("单据明细中材料编号、材料名称不能为空！");
     return rules;
 }
 

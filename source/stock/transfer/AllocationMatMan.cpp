@@ -580,7 +580,9 @@ TDocResult TAllocationMatMan::ClearReceipt(const TDocAnswers &answers)
                           ReadStoredLines(db, Module(), in->AllocationNo), true);
             if (!out.id.isEmpty())
                 Exec(db, QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0 WHERE ID=?"), {out.id});
-            if (const TDocResult r = CheckBatchesTakenBelowZero(before, in->ProNo, answers, false); !r.IsDone())
+            if (const TDocResult r =
+                    CheckBatchesTakenBelowZero(before, in->ProNo, answers, false, QStringLiteral("取消确认"));
+                !r.IsDone())
                 StopCommand(r);
         },
         &error);

@@ -122,6 +122,30 @@ TEST_P(Issues, LinesWithoutABatchTakeTheirsWithoutAQuestionWhileTheStockCoversTh
     EXPECT_LEDGER_CONSISTENT(env.Db());
 }
 
+// An issue of a line without batch and a line naming the older batch, more than that batch holds: Yes to the
+// split saves it with every batch on one stored line, and each batch holds what is left of it (the line naming the
+// batch empties it first, the rest comes from the other batch).
+TEST_P(Issues, ASplitOfALineWithoutBatchBesideALineNamingOneIsSaved)
+{
+    const double b1 = 1, b2 = 10, unbatched = 0.5, named = 2;
+    env.Receive(kM, "01", "B1", b1, 1);
+    env.Receive(kM, "01", "B2", b2, 2);
+    env.NewDocument(TDocModule::Issue);
+    env.AddLine(TDocModule::Issue, kM, "01", "", unbatched);
+    env.AddLine(TDocModule::Issue, kM, "01", "B1", named);
+    Messages().Clear();
+    Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("自动分解批次")));
+    const QString docNo = Form()->DocNo();
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=? AND BATCHNO='B1'"), {docNo}), 1);
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=? AND BATCHNO='B2'"), {docNo}), 1);
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 2);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), b2 - (unbatched + named - b1));
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
 TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
 {
     env.Receive(kM, "01", "B1", 5, 1);

@@ -221,20 +221,23 @@ TEST_P(TransferPair, AReceivedInDocumentIsAlteredOnlyOnceItsReceiptIsTakenBack)
 }
 
 // A received in-document whose batch was used since (a loss took from it): clearing its receipt and deleting it
-// ask first with the module's question; No changes nothing, Yes takes the receipt back and leaves the used batch
-// below 0 (the ledger following the documents).
-TEST_P(TransferPair, ClearingOrDeletingAReceiptWhoseBatchWasUsedAsksFirst)
+// ask first with the module's question; No changes nothing, and Yes is refused all the same while the batch would
+// fall below 0 under the loss that still shows what it took, naming the batch and the loss; a transfer-in entered
+// on its own and lowered the same way is refused.
+TEST_P(TransferPair, ClearingOrDeletingAReceiptWhoseBatchWasUsedAsksFirstAndNeverLeavesItBelowZero)
 {
     struct Case {
         const char *name;
         bool deletes; // deleting the in-document, else clearing its receipt
         int answer;
+        const char *refusal; // how the refusal after Yes begins
     };
     const Case cases[] = {
-        {"cleared, No", false, platform::mrNo},
-        {"cleared, Yes", false, platform::mrYes},
-        {"deleted, No", true, platform::mrNo},
-        {"deleted, Yes", true, platform::mrYes},
+        {"cleared, No", false, platform::mrNo, nullptr},
+        {"cleared, Yes", false, platform::mrYes,
+         "取消确认后以下批次的库存将小于0，其材料已被其他单据取用，不允许取消确认"},
+        {"deleted, No", true, platform::mrNo, nullptr},
+        {"deleted, Yes", true, platform::mrYes, "删除后以下批次的库存将小于0，其材料已被其他单据取用，不允许删除"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +249,8 @@ TEST_P(TransferPair, ClearingOrDeletingAReceiptWhoseBatchWasUsedAsksFirst)
         const QString batch =
             env->Value(QStringLiteral("SELECT BATCHNO FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {in}).toString();
         ASSERT_FALSE(batch.isEmpty());
-        ASSERT_FALSE(env->NewLoss({{M1, L3, batch, 2, 4}}).isEmpty());
+        const QString loss = env->NewLoss({{M1, L3, batch, 2, 4}});
+        ASSERT_FALSE(loss.isEmpty());
         ASSERT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 1);
 
         env->Messages().Clear();
@@ -260,17 +264,69 @@ TEST_P(TransferPair, ClearingOrDeletingAReceiptWhoseBatchWasUsedAsksFirst)
         }
         EXPECT_TRUE(env->Messages().HasText(c.deletes ? QStringLiteral("调入单中的材料已在使用中,是否删除？")
                                                       : QStringLiteral("调入单中的材料已在使用中,是否取消确认？")));
-        const bool yes = c.answer == platform::mrYes;
-        EXPECT_EQ(done, yes);
-        EXPECT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), yes ? -2 : 1);
-        const bool stored =
-            env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {in}).isValid();
-        EXPECT_EQ(stored, !(yes && c.deletes));
-        if (stored) {
-            EXPECT_EQ(Receipt(in), yes ? 0 : 1);
+        EXPECT_FALSE(done);
+        if (c.refusal) {
+            const QStringList texts = env->Messages().Texts();
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.last().startsWith(QString::fromUtf8(c.refusal))) << texts.last().toStdString();
+            EXPECT_TRUE(texts.last().contains(batch)) << texts.last().toStdString();
+            EXPECT_TRUE(texts.last().contains(loss)) << texts.last().toStdString();
         }
+        EXPECT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 1);
+        EXPECT_TRUE(env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {in}).isValid());
+        EXPECT_EQ(Receipt(in), 1);
         EXPECT_LEDGER_CONSISTENT(env->Db());
     }
+
+    // a transfer-in entered on its own stands booked: lowered below what a loss took from its batch, its save is
+    // refused in the same words, naming the loss, and the batch keeps what it holds
+    env->Open(P2);
+    const QString own = env->NewStandaloneIn({{M1, L3, QString(), 4, 4}});
+    ASSERT_FALSE(own.isEmpty());
+    const QString batch =
+        env->Value(QStringLiteral("SELECT BATCHNO FROM tbAllocation WHERE ALLOCATIONNO=?"), {own}).toString();
+    const QString loss = env->NewLoss({{M1, L3, batch, 3, 4}});
+    ASSERT_FALSE(loss.isEmpty());
+    ASSERT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 1);
+    env->Messages().Clear();
+    env->Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env->Alter(env->In(), own, {{M1, L3, QString(), 2, 4}}));
+    const QStringList texts = env->Messages().Texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(
+        texts.last().startsWith(QStringLiteral("保存后以下批次的库存将小于0，其材料已被其他单据取用，不允许保存")))
+        << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().contains(loss)) << texts.last().toStdString();
+    EXPECT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 1);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// A transfer-out of a line without batch and a line naming the older batch, more than that batch holds: Yes to
+// the split saves it with every batch on one stored line, and each batch holds what is left of it (the line naming
+// the batch empties it first, the rest comes from the other batch).
+TEST_P(TransferPair, ASplitOfALineWithoutBatchBesideALineNamingOneIsSaved)
+{
+    const double b1 = 1, b2 = 10, unbatched = 0.5, named = 2;
+    env->Opening(P1, L2, M2, B1, b1, 4);
+    env->Opening(P1, L2, M2, B2, b2, 5);
+    env->Messages().Clear();
+    env->Messages().QueueButton(platform::mrYes);
+    const QString out = env->NewTransfer(P2, L3, {{M2, L2, QString(), unbatched, 4}, {M2, L2, B1, named, 4}});
+    ASSERT_FALSE(out.isEmpty()) << env->Messages().Texts().join('|').toStdString();
+    EXPECT_TRUE(env->Messages().HasText(QStringLiteral("自动分解批次")));
+    const auto lines = [&](const QString &batch) {
+        return env
+            ->Value(QStringLiteral("SELECT COUNT(*) FROM tbAllocationDetail WHERE ALLOCATIONNO=? AND BATCHNO=?"),
+                    {out, batch})
+            .toInt();
+    };
+    EXPECT_EQ(lines(B1), 1);
+    EXPECT_EQ(lines(B2), 1);
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {out}).toInt(),
+              2);
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L2, M2, B1), 0);
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L2, M2, B2), b2 - (unbatched + named - b1));
+    EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
 // The pair's rules of approval: the in-document after its out-document and after the receipt; the
@@ -428,4 +484,4 @@ TEST_P(TransferPair, TheListNamesTheInDocumentOfEachOutDocument)
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransferPair, testenv::AllBackends(), testenv::BackendName);
 
-} // namespace
+} // namespace transferpairtest
