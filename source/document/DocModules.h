@@ -88,6 +88,11 @@ enum TDocLineEntryFlag : unsigned {
     // The Excel import leaves the sheet's 材料单价 aside: a new line takes the price of the material the library
     // finds for it (0 when none is found), as a picked material does.
     ImportPriceFromMaterial = 1u << 10,
+    // Enter ends the walk of a line at 数量 (the price is not typed on these lines: an issue's and a return's come
+    // from the batch, a requisition has none): from 数量 a new line is appended at the end, whichever line the clerk
+    // was on, and its 材料编号 takes the focus. Without the flag Enter walks on to 单价 and from there to the next line's
+    // 数量, a new line being appended only after the last.
+    EnterEndsAtQuantity = 1u << 11,
 };
 
 struct TDocModuleRow {
