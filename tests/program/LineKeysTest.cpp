@@ -178,6 +178,11 @@ const EnterCase kEnterCases[] = {
     {TDocModule::Sale, false, "单价"},
 };
 
+void PrintTo(const EnterCase &c, std::ostream *os)
+{
+    *os << document::DocModuleRow(c.module).key;
+}
+
 class EnterWalk : public testenv::ProgramTest<std::tuple<testenv::Backend, EnterCase>> {};
 
 TEST_P(EnterWalk, EnterLeavesTheQuantityAsTheModuleWalksItsLines)
