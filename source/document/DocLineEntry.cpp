@@ -211,8 +211,10 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     for (int cell : m_man.EnterWalk())
         if (ColumnShown(g, cell) && !walk.contains(cell) && (cell == c.ResNo || g->canEdit(node, cell)))
             walk << cell;
-    if (walk.isEmpty())
+    if (walk.isEmpty()) {
+        key = QChar(); // no cell to go to (a module that walks none, or every cell hidden): the focus stays
         return;
+    }
     const qsizetype at = walk.indexOf(column);
     if (column == c.Seq || (at < 0 && column < c.ResNo))
         g->setFocusedColumn(walk.first());

@@ -86,6 +86,8 @@ QList<int> TDocModuleMan::FooterColumns() const
 QList<int> TDocModuleMan::EnterWalk() const
 {
     const TDocLineColumns &c = LineColumns();
+    if (Module().LineEntry(EnterLooksUpOnly))
+        return {};
     if (Module().LineEntry(EnterEndsAtQuantity))
         return {c.ResNo, c.Qty};
     return {c.ResNo, c.Qty, c.Price};

@@ -110,7 +110,7 @@ const QList<TDocModuleRow> &DocumentModules()
          "TStockCountForm", TManagerId::StockCount, TFormId::StockCountForm, 0, false,
          "tbCheck", "tbCheckDetail", "tbCheckShare", "CHECKNO", "BEGINDATE", "",
          0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 911, TDocumentKind::StockCount,
-         "盘点单", "", false, nullptr, nullptr, 0, nullptr, nullptr, true},
+         "盘点单", "", false, nullptr, nullptr, EnterLooksUpOnly, nullptr, nullptr, true},
         {TDocModule::OpeningRegistration, "opening-registration", "材料期初登记", "材料期初登记", "材料期初登记",
          "TMatRegisterMan", "TMatRegisterForm", TManagerId::MatRegister, TFormId::MatRegisterForm, 0, false,
          "tbMatReg", "tbMatRegDetail", "", "RECNO", "REGDATE", "",

@@ -154,28 +154,33 @@ INSTANTIATE_TEST_SUITE_P(Backends, LineKeys, testenv::AllBackends(), testenv::Ba
 
 // ---- Enter on a line, module by module ----
 
-// How Enter leaves the quantity a clerk types on a line of each module.
+// Where Enter on the quantity a clerk types on a line of each module goes.
+enum class AfterQuantity {
+    NewLine, // a new line (its 材料编号 focused) appended at the end, whichever line Enter was pressed on
+    Price,   // the price, and Enter there to the next line's quantity (a new line after the last)
+    Stays    // nowhere: Enter only looks a typed number up (counts)
+};
+
 struct EnterCase {
     TDocModule module;
-    // Enter on the quantity appends a new line (its 材料编号 focused) below whichever line it was pressed on; else
-    // it goes on to the price, and Enter there to the next line's quantity (a new line after the last)
-    bool quantityEndsTheLine;
+    AfterQuantity after;
     const char *priceColumn;
 };
 
 const EnterCase kEnterCases[] = {
-    {TDocModule::Issue, true, "单价"},
-    {TDocModule::ReturnToStore, true, "单价"},
-    {TDocModule::PartyAIssue, true, "单价"},
-    {TDocModule::PartyAReturnToStore, true, "单价"},
-    {TDocModule::PurchaseRequisition, true, ""},
-    {TDocModule::StockIn, false, "单价"},
-    {TDocModule::TransferOut, false, "单价"},
-    {TDocModule::Loss, false, "单价"},
-    {TDocModule::DirectInOut, false, "单价"},
-    {TDocModule::PurchasePlan, false, "计划单价"},
-    {TDocModule::PurchaseContract, false, "单价"},
-    {TDocModule::Sale, false, "单价"},
+    {TDocModule::Issue, AfterQuantity::NewLine, "单价"},
+    {TDocModule::ReturnToStore, AfterQuantity::NewLine, "单价"},
+    {TDocModule::PartyAIssue, AfterQuantity::NewLine, "单价"},
+    {TDocModule::PartyAReturnToStore, AfterQuantity::NewLine, "单价"},
+    {TDocModule::PurchaseRequisition, AfterQuantity::NewLine, ""},
+    {TDocModule::StockIn, AfterQuantity::Price, "单价"},
+    {TDocModule::TransferOut, AfterQuantity::Price, "单价"},
+    {TDocModule::Loss, AfterQuantity::Price, "单价"},
+    {TDocModule::DirectInOut, AfterQuantity::Price, "单价"},
+    {TDocModule::PurchasePlan, AfterQuantity::Price, "计划单价"},
+    {TDocModule::PurchaseContract, AfterQuantity::Price, "单价"},
+    {TDocModule::Sale, AfterQuantity::Price, "单价"},
+    {TDocModule::StockCount, AfterQuantity::Stays, ""},
 };
 
 void PrintTo(const EnterCase &c, std::ostream *os)
@@ -201,7 +206,11 @@ TEST_P(EnterWalk, EnterLeavesTheQuantityAsTheModuleWalksItsLines)
     const int price = TestProgram::Column(lines, QString::fromUtf8(c.priceColumn));
 
     ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("2")));
-    if (c.quantityEndsTheLine) {
+    if (c.after == AfterQuantity::Stays) {
+        EXPECT_EQ(lines->count(), 1);
+        EXPECT_EQ(lines->focusedNode(), lines->item(0));
+        EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, quantity));
+    } else if (c.after == AfterQuantity::NewLine) {
         ASSERT_EQ(lines->count(), 2) << "Enter on the quantity appends a line";
         EXPECT_EQ(lines->focusedNode(), lines->item(1));
         EXPECT_EQ(lines->focusedColumn(), number);
@@ -227,7 +236,7 @@ TEST_P(EnterWalk, EnterLeavesTheQuantityAsTheModuleWalksItsLines)
         EXPECT_EQ(lines->focusedNode(), lines->item(1));
         EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, quantity));
     }
-    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, 0, quantity).toDouble(), c.quantityEndsTheLine ? 3 : 2);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, 0, quantity).toDouble(), c.after == AfterQuantity::NewLine ? 3 : 2);
     Press(view, Qt::Key_Escape);
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
