@@ -202,8 +202,8 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
         return;
     // Enter walks the module's cells (number -> quantity -> price by default) and from the last one on to the next
-    // row's second cell, or to the number of a new row at the end; a cell the clerk cannot see or type into is
-    // passed (a price the rights hide is never the focus)
+    // row's second cell, or to the number of a new row at the end (a module whose walk ends at the quantity always
+    // appends one); a cell the clerk cannot see or type into is passed (a price the rights hide is never the focus)
     const TDocLineColumns &c = m_man.LineColumns();
     TdxTreeListNode *node = g->focusedNode();
     const int column = g->focusedColumn();
@@ -211,15 +211,17 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     for (int cell : m_man.EnterWalk())
         if (ColumnShown(g, cell) && !walk.contains(cell) && (cell == c.ResNo || g->canEdit(node, cell)))
             walk << cell;
-    if (walk.isEmpty())
+    if (walk.isEmpty()) {
+        key = QChar(); // no cell to go to (a module that walks none, or every cell hidden): the focus stays
         return;
+    }
     const qsizetype at = walk.indexOf(column);
     if (column == c.Seq || (at < 0 && column < c.ResNo))
         g->setFocusedColumn(walk.first());
     else if (at >= 0 && at + 1 < walk.size())
         g->setFocusedColumn(walk[at + 1]);
     else if (at >= 0) {
-        TdxTreeListNode *next = node->nextSibling();
+        TdxTreeListNode *next = m_man.Module().LineEntry(EnterEndsAtQuantity) ? nullptr : node->nextSibling();
         if (!next) {
             next = g->add();
             SetLineCell(next, c.Seq, QString::number(g->count()));

@@ -85,7 +85,12 @@ QList<int> TDocModuleMan::FooterColumns() const
 
 QList<int> TDocModuleMan::EnterWalk() const
 {
-    return {LineColumns().ResNo, LineColumns().Qty, LineColumns().Price};
+    const TDocLineColumns &c = LineColumns();
+    if (Module().LineEntry(EnterLooksUpOnly))
+        return {};
+    if (Module().LineEntry(EnterEndsAtQuantity))
+        return {c.ResNo, c.Qty};
+    return {c.ResNo, c.Qty, c.Price};
 }
 
 bool TDocModuleMan::LeavesBatch() const

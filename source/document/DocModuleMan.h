@@ -176,7 +176,9 @@ public:
     // module with amounts of its own names them.
     virtual QList<int> FooterColumns() const;
     // The cells Enter walks on a line, in order, from 材料编号 on: 材料编号 -> 数量 -> 单价 by default (单价 where the
-    // grid has one); from the last the walk goes on to the next line. A cell hidden or closed to typing is passed.
+    // grid has one), 材料编号 -> 数量 where the row ends the walk at the quantity (EnterEndsAtQuantity), none where
+    // Enter only looks a number up (EnterLooksUpOnly); from the last the walk goes on to a line (the row says
+    // which). A cell hidden or closed to typing is passed.
     virtual QList<int> EnterWalk() const;
 
     // ---- numbers ----

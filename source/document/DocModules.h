@@ -94,6 +94,13 @@ enum TDocLineEntryFlag : unsigned {
     // The same for 备注: the record's remark (a library material's own remark, a copied line's remark); without
     // the flag the line keeps the remark typed there.
     PickGivesRemark = 1u << 12,
+    // Enter ends the walk of a line at 数量 (the price is not typed on these lines: an issue's and a return's come
+    // from the batch, a requisition has none): from 数量 a new line is appended at the end, whichever line the clerk
+    // was on, and its 材料编号 takes the focus. Without the flag Enter walks on to 单价 and from there to the next
+    // line's 数量, a new line being appended only after the last.
+    EnterEndsAtQuantity = 1u << 13,
+    // Enter walks no cells (counts): in 材料编号 it looks the typed number up, and the focus stays where it is.
+    EnterLooksUpOnly = 1u << 14,
 };
 
 struct TDocModuleRow {

@@ -888,10 +888,11 @@ void TQuickDataEntryForm::EnterKey()
     TdxTreeListNode *node = tlData->focusedNode();
     if (!node)
         return;
-    // the next shown column to the right, in the columns' own order; after the last, 日期 of the next row
+    // the next shown column to the right that takes typing, in the columns' own order (one the rights hide is
+    // passed); after the last, 日期 of the next row
     int column = tlData->focusedColumn() + 1;
     while (column < tlData->columnCount() &&
-           (!tlData->column(column)->isVisible() || tlData->column(column)->isReadOnly()))
+           (!tlData->column(column)->isShown() || tlData->column(column)->isReadOnly()))
         ++column;
     if (column >= tlData->columnCount()) {
         column = qcDate;

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
+        // Shift, Ctrl or Alt pressed alone (or an input method switched) types nothing: the day typed so far stays
+        // as it is typed, not taken as a day and started again by the next key
+        if (IsModifierOnlyKey(e)) {
+            e->accept();
+            return;
+        }
         const QString text = e->text();
         const bool printable =
             !text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
@@ -133,9 +140,7 @@ protected:
                 m_typed += text;
             else if (e->key() == Qt::Key_Backspace)
                 m_typed.chop(1);
-            const QSignalBlocker quiet(lineEdit());
-            lineEdit()->setText(m_typed);
-            lineEdit()->setCursorPosition(int(m_typed.size()));
+            ShowTyped(QString());
             e->accept();
             return;
         }
@@ -145,6 +150,22 @@ protected:
             TakeTyped();
         }
         QDateEdit::keyPressEvent(e);
+    }
+    // What an input method composes is shown after the text typed, and what it commits is typed as the keys are
+    // (the spin box would hand it to its line edit, past the day typed).
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::InputMethod)
+            return QDateEdit::event(e);
+        auto *im = static_cast<QInputMethodEvent *>(e);
+        if (!m_typing && (!im->commitString().isEmpty() || !im->preeditString().isEmpty())) {
+            m_typed.clear();
+            m_typing = true;
+        }
+        m_typed += im->commitString();
+        ShowTyped(im->preeditString());
+        im->accept();
+        return true;
     }
     void wheelEvent(QWheelEvent *e) override
     {
@@ -167,6 +188,12 @@ private:
                 return d;
         }
         return {};
+    }
+    void ShowTyped(const QString &composing)
+    {
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(m_typed + composing);
+        lineEdit()->setCursorPosition(int(m_typed.size() + composing.size()));
     }
     void TakeTyped()
     {

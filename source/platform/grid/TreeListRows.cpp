@@ -28,10 +28,8 @@
 
 namespace senvara::platform {
 
-namespace {
-
 // A key that only modifies the next one (or switches the keyboard's state) and types nothing.
-bool IsModifierOnly(const QKeyEvent *e)
+bool IsModifierOnlyKey(const QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_Shift:
@@ -55,8 +53,6 @@ bool IsModifierOnly(const QKeyEvent *e)
         return e->key() >= Qt::Key_Kanji && e->key() <= Qt::Key_Hangul_Special && e->text().isEmpty();
     }
 }
-
-} // namespace
 
 // Whether the changed rows of a flat list (no row has children, rows of one height) lie out of the view's sight:
 // the rows in sight are found from the viewport's top and bottom, without a walk over the rows.
@@ -219,7 +215,7 @@ void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
 {
     // A modifier pressed alone (Shift before a capital, Ctrl before a shortcut, the switch of an input method)
     // is part of what the user types into the open editor: it never ends the edit.
-    if (m_delegate->editor() && IsModifierOnly(e))
+    if (m_delegate->editor() && IsModifierOnlyKey(e))
         return;
     // A key the open editor did not take (Enter, arrows, function keys) ends the edit first: the key's hooks
     // see the typed value and its consequences, and move the focus with no editor open.

@@ -10,6 +10,7 @@
 #include <utility>
 
 class QContextMenuEvent;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace senvara::platform {
@@ -38,6 +39,9 @@ inline TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
 // Whether the changed rows of a flat list (no row has children, rows of one height) lie out of the view's sight:
 // the rows in sight are found from the viewport's top and bottom, without a walk over the rows.
 bool ChangedRowsOutOfSight(QTreeView *view, bool editing, const QModelIndex &topLeft, const QModelIndex &bottomRight);
+// A key that only modifies the next one (Shift, Ctrl, Alt ...) or switches the keyboard's state or input method, and
+// types nothing: it never ends, steps or takes what is typed into an open cell editor.
+bool IsModifierOnlyKey(const QKeyEvent *e);
 // A left click (or double click) on a grid's rows, told to the grid's hook.
 void TellClick(TdxTreeList *grid, const QMouseEvent *e, bool twice);
 // The grid's context menu at a point of the main view's rows.

@@ -60,7 +60,7 @@ QList<QPair<int, QString>> TCollarMatMan::LineTextFields() const
 QList<int> TCollarMatMan::EnterWalk() const
 {
     const TOutLineColumns &c = OutColumns();
-    return IsIssue() ? QList<int>{c.ResNo, c.Qty} : QList<int>{c.ResNo, c.Issued, c.Qty};
+    return IsIssue() ? TDocModuleMan::EnterWalk() : QList<int>{c.ResNo, c.Issued, c.Qty};
 }
 
 const TOutLineColumns &TCollarMatMan::OutColumns() const

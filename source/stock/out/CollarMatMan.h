@@ -42,8 +42,7 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override { return OutColumns(); }
     const TOutLineColumns &OutColumns() const;
-    // Enter walks 材料编号 -> 数量 on an issue (the price comes from the batch), 材料编号 -> 领出数量 -> 返库数量 on a
-    // return, then the next line
+    // A return's walk passes 领出数量 before 返库数量 (the row ends both walks at the quantity)
     QList<int> EnterWalk() const override;
     // 使用部位 besides the core's texts
     QList<QPair<int, QString>> LineTextFields() const override;

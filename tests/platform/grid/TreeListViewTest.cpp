@@ -3,7 +3,9 @@
 
 #include "support/GridPaint.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -671,4 +673,53 @@ TEST(TreeListView, AHiddenCellIsNeverFocusedOrTyped)
     QCoreApplication::processEvents();
     EXPECT_EQ(n->number(1), before);
     EXPECT_NE(f.grid->focusedColumn(), 1);
+}
+
+// A day typed into a date cell is the day typed, whatever modifier the user pressed alone between its keys (Shift,
+// Ctrl, Alt) and whatever part of it an input method composed and committed.
+TEST(TreeListView, ADayTypedIntoADateCellKeepsItsKeysAcrossModifiersAndComposition)
+{
+    TdxTreeListView view;
+    TdxTreeList *grid = view.grid();
+    grid->addColumn(QStringLiteral("名称"))->setWidth(120);
+    TdxTreeListColumn *day = grid->addColumn(QStringLiteral("使用时间"), TdxColumnKind::Date);
+    day->setWidth(120);
+    TdxTreeListNode *n = grid->add();
+    n->setValue(1, QDate(2023, 12, 31));
+    view.resize(400, 200);
+    view.show();
+    view.window()->activateWindow();
+    QCoreApplication::processEvents();
+    const auto focused = [&]() -> QWidget * {
+        if (QWidget *editor = view.activeEditor())
+            return editor->focusProxy() ? editor->focusProxy() : editor;
+        return view.treeView();
+    };
+    const auto alone = [&](Qt::Key key, Qt::KeyboardModifier held) {
+        QTest::keyPress(focused(), key);
+        QTest::keyRelease(focused(), key, held);
+    };
+    ASSERT_TRUE(view.editCell(n, 1));
+    QTest::keyClicks(focused(), "20");
+    alone(Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClicks(focused(), "24");
+    alone(Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClicks(focused(), "-0");
+    alone(Qt::Key_Alt, Qt::AltModifier);
+    // an input method composes the rest and commits it
+    {
+        QInputMethodEvent preedit(QStringLiteral("3-0"), {});
+        QCoreApplication::sendEvent(focused(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("3-01"));
+        QCoreApplication::sendEvent(focused(), &commit);
+    }
+    ASSERT_NE(view.activeEditor(), nullptr) << "the edit ended while the day was typed";
+    QTest::keyClick(focused(), Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(view.activeEditor(), nullptr);
+    EXPECT_EQ(n->value(1).toDate(), QDate(2024, 3, 1));
 }
