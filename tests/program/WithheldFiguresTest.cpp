@@ -329,6 +329,14 @@ public:
             seen.grids += GridText(grid) + QLatin1Char('\n');
         seen.read = true;
     }
+    // A document's line grid, and what the price cell of its first line holds, shown or withheld.
+    void ReadLineWithItsPrice(TdxTreeList *lines)
+    {
+        Read({lines});
+        const int price = TestProgram::Column(lines, QStringLiteral("单价"));
+        ASSERT_GE(price, 0);
+        seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
+    }
     // The fields of the window the user can see (a document's header among them).
     void ReadFields(QWidget *window)
     {
@@ -1164,11 +1172,7 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(p.Click(in, QStringLiteral("导入Excel")));
              TdxTreeList *lines = in->LineGrid();
              ASSERT_EQ(lines->count(), 1);
-             look.Read({lines});
-             // what the price cell holds, shown or withheld
-             const int price = TestProgram::Column(lines, QStringLiteral("单价"));
-             ASSERT_GE(price, 0);
-             look.seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
+             look.ReadLineWithItsPrice(lines);
              ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
          },
          [] {
@@ -1283,11 +1287,7 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(listed);
              TdxTreeList *lines = sale->LineGrid();
              ASSERT_EQ(lines->count(), 1);
-             look.Read({lines});
-             // what the price cell holds, shown or withheld
-             const int price = TestProgram::Column(lines, QStringLiteral("单价"));
-             ASSERT_GE(price, 0);
-             look.seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
+             look.ReadLineWithItsPrice(lines);
              p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
              ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
          },
