@@ -12,7 +12,8 @@ namespace {
 struct TFigureRow {
     TDocModule module;
     const char *price, *amount;
-    bool planned; // the form names them after the planned price and amount ("隐藏计划单价")
+    bool planned;               // the form names them after the planned price and amount ("隐藏计划单价")
+    const char *tenderQty = ""; // the right that shows the tender quantity
 };
 
 // clang-format off
@@ -30,7 +31,7 @@ constexpr TFigureRow kFigureRights[] = {
     {TDocModule::Loss, "328", "329", false},
     {TDocModule::DirectInOut, "319", "3191", false},
     {TDocModule::OpeningRegistration, "MatReg256", "MatReg257", false},
-    {TDocModule::BudgetPlan, "218", "219", true},
+    {TDocModule::BudgetPlan, "218", "219", true, "217-1"},
     {TDocModule::PurchasePlan, "238", "239", true},
     {TDocModule::PurchaseContract, "248", "249", false},
     {TDocModule::Sale, "192-12", "192-13", false},
@@ -51,7 +52,14 @@ const TFigureRow *RowOf(TDocModule module)
 QString FigureRight(TDocModule module, TFigure figure)
 {
     const TFigureRow *row = RowOf(module);
-    return row ? QString::fromLatin1(figure == TFigure::Price ? row->price : row->amount) : QString();
+    if (!row)
+        return {};
+    switch (figure) {
+    case TFigure::Price: return QString::fromLatin1(row->price);
+    case TFigure::Amount: return QString::fromLatin1(row->amount);
+    case TFigure::TenderQuantity: return QString::fromLatin1(row->tenderQty);
+    }
+    return {};
 }
 
 QString FigureRightName(TDocModule module, TFigure figure)
@@ -59,6 +67,8 @@ QString FigureRightName(TDocModule module, TFigure figure)
     const TFigureRow *row = RowOf(module);
     if (!row)
         return {};
+    if (figure == TFigure::TenderQuantity)
+        return QStringLiteral("材料明细-显示标书数量");
     if (row->planned)
         return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏计划单价")
                                         : QStringLiteral("材料明细-隐藏计划金额");
@@ -67,9 +77,11 @@ QString FigureRightName(TDocModule module, TFigure figure)
 
 bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds)
 {
+    // a tender figure's right shows it: withheld while it is not held
+    const bool shows = figure == TFigure::TenderQuantity;
     for (TDocModule kind : kinds) {
         const QString code = FigureRight(kind, figure);
-        if (!code.isEmpty() && organisation::IsRightHeld(rights, code))
+        if (!code.isEmpty() && organisation::IsRightHeld(rights, code) != shows)
             return true;
     }
     return false;
@@ -88,6 +100,11 @@ QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule
 QList<TDocModule> ReceivedKinds()
 {
     return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};
+}
+
+QList<TDocModule> SupplyKinds()
+{
+    return {TDocModule::StockIn, TDocModule::PartyAStockIn};
 }
 
 QList<TDocModule> StockMovingKinds()
@@ -123,7 +140,7 @@ void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &right
 {
     using materials::TResPaneKind;
     const QList<std::pair<TResPaneKind, QList<TDocModule>>> panes = {
-        {TResPaneKind::Supply, {TDocModule::StockIn, TDocModule::PartyAStockIn}},
+        {TResPaneKind::Supply, SupplyKinds()},
         {TResPaneKind::InLibPrice, {ownerSupplied ? TDocModule::PartyAStockIn : TDocModule::StockIn}},
         {TResPaneKind::OutLibPrice, {ownerSupplied ? TDocModule::PartyAIssue : TDocModule::Issue}},
         {TResPaneKind::SalePrice, {TDocModule::Sale}},

@@ -14,7 +14,8 @@
 //
 // What is not one kind's figure follows the rights of the window that shows it: the stock's value at its batches'
 // prices (the stock lists and their journal under their own rights, the count, the batch pane) and the figures of
-// the cost, finance, lease and machinery windows.
+// the cost, finance, lease and machinery windows (a payment's, an invoice's, a supplier's account; the stock-in
+// lines a finance window lists are the stock-in's).
 #include "document/DocModules.h"
 
 #include <QList>
@@ -35,13 +36,16 @@ class TMaterialPicker;
 
 namespace senvara::document {
 
-enum class TFigure { Price, Amount };
+// A kind's lines' price and amount are withheld from the holder of their right; the budget's tender quantity is shown
+// only to the holder of its right ("材料明细-显示标书数量") and withheld from everyone else.
+enum class TFigure { Price, Amount, TenderQuantity };
 
-// The right that withholds the kind's figure ("" when no right does: the kind shows it to everyone who sees the
-// kind), and the name its form registers it under ("材料明细-隐藏单价").
+// The right that withholds the kind's figure, or for the tender quantity shows it ("" when no right does: the kind
+// shows it to everyone who sees the kind), and the name its form registers it under ("材料明细-隐藏单价").
 QString FigureRight(TDocModule module, TFigure figure);
 QString FigureRightName(TDocModule module, TFigure figure);
-// Whether the rights text holds the right of any of the kinds for the figure.
+// Whether the rights text withholds the figure of any of the kinds: holds its price or amount right, lacks its tender
+// quantity's.
 bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds);
 // The captions a print withholds of a report over the kinds' lines ("单价", "金额": reports::IsWithheldPrintField
 // blanks every price or amount field by them).
@@ -50,6 +54,10 @@ QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule
 // The kinds whose lines make what a project received: stock-ins less the returns to the supplier, bought and
 // owner-supplied.
 QList<TDocModule> ReceivedKinds();
+
+// The kinds whose lines write the supply records (a supplier's supplied materials at their price): the stock-ins,
+// bought and owner-supplied.
+QList<TDocModule> SupplyKinds();
 
 // The kinds whose lines move project stock: the movements of the material ledger.
 QList<TDocModule> StockMovingKinds();

@@ -341,6 +341,13 @@ void AddMaterialColumns(TdxTreeList *grid)
     toolkit::PrepareTreeList(grid, false);
 }
 
+void BindMaterialFigures(document::TWithheldFigures &figures, TdxTreeList *grid,
+                         const QList<document::TDocModule> &kinds)
+{
+    figures.AddColumn(grid, mcPrice, document::TFigure::Price, kinds);
+    figures.AddColumn(grid, mcTotal, document::TFigure::Amount, kinds);
+}
+
 void ShowMaterials(TdxTreeList *grid, const QList<TBooksMaterialRow> &rows)
 {
     FillGrid(grid, rows, mcSeq, [](TdxTreeListNode *node, const TBooksMaterialRow &r) {

@@ -4,6 +4,7 @@
 // a summary row (assembled clause by clause with bound values, within the projects the user sees and the scope of
 // the last summary query), the fill of a list grid and the material-line grid with its figures.
 #include "DB/Engine/IntfDbOp.h"
+#include "document/FigureRights.h"
 #include "finance/SupplierBooksLists.h"
 #include "finance/SupplierBooksTypes.h"
 #include "platform/core/BusyCursor.h"
@@ -156,6 +157,10 @@ void FillGrid(platform::TdxTreeList *grid, const QList<Row> &rows, int seq, Show
 
 // The material-line grid (" 材料明细 "): its columns and footers, and its fill.
 void AddMaterialColumns(platform::TdxTreeList *grid);
+// The material lines' price and amount are the lines' own (the documents' kinds): withheld by the rights that
+// withhold those kinds' figures, as their forms withhold them.
+void BindMaterialFigures(document::TWithheldFigures &figures, platform::TdxTreeList *grid,
+                         const QList<document::TDocModule> &kinds);
 void ShowMaterials(platform::TdxTreeList *grid, const QList<TBooksMaterialRow> &rows);
 
 // ---- templates -----------------------------------------------------------------------------------------------

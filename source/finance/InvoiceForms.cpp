@@ -366,6 +366,10 @@ TInvoiceManForm::TInvoiceManForm(TFinanceMan &hub, QWidget *parent) : QWidget(pa
     layout->addWidget(split, 1);
     for (TdxTreeList *grid : {tlInvoiceList, tlRecList, tlReceiptList, tlMatInfo})
         toolkit::PrepareTreeList(grid, false);
+    // the materials are the invoiced stock-ins' lines, their price and amount the stock-in's (what was paid and is
+    // owed is the invoice's own)
+    m_figures.AddColumn(tlMatInfo, 9, document::TFigure::Price, {document::TDocModule::StockIn});
+    m_figures.AddColumn(tlMatInfo, 10, document::TFigure::Amount, {document::TDocModule::StockIn});
 
     m_rights = std::make_unique<organisation::TRightsControlList>();
     m_rights->AddRight(invoice_right::Group, QStringLiteral("发票管理"), nullptr, QStringLiteral("-1"));
@@ -422,8 +426,10 @@ void TInvoiceManForm::ReloadModule()
 
 void TInvoiceManForm::ApplyRights()
 {
-    if (organisation::TSysUser *user = m_hub.User())
+    if (organisation::TSysUser *user = m_hub.User()) {
         m_rights->ApplyRightsAfresh(user->Permission);
+        m_figures.Apply(user->Permission);
+    }
 }
 
 TPayInvoice *TInvoiceManForm::FocusedInvoice() const

@@ -5,6 +5,7 @@
 //  - TInvoiceInfoDialog "发票信息": one invoice's fields;
 //  - TSearchInvoiceInfoForm "发票信息查询": finds an invoice by its supplier's initial letters or its number and
 //    hands its number to the payment editors.
+#include "document/FigureRights.h"
 #include "finance/FinanceForms.h"
 #include "finance/InvoiceMan.h"
 
@@ -124,6 +125,7 @@ private:
     platform::TdxTreeListView *m_receiptView = nullptr;
     platform::TdxTreeListView *m_matView = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    document::TWithheldFigures m_figures;
 };
 
 class TSearchInvoiceInfoForm : public QDialog {

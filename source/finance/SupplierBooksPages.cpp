@@ -329,6 +329,9 @@ void TSupplierBooksPages::BuildMaterialsPage()
     tab->setObjectName(QStringLiteral("tsResDetail"));
     tlRecDetail = Grid(pgMaterials);
     AddMaterialColumns(tlRecDetail);
+    // the lines of the supplier's stock-ins and returns
+    BindMaterialFigures(m_figures, tlRecDetail,
+                        {document::TDocModule::StockIn, document::TDocModule::ReturnToSupplier});
     QPushButton *sum = Command(QStringLiteral("按材料分组汇总"), "btnSumRes", tab, row);
     ckbResDate = DateBox("ckbResDate", tab, row);
     row->addStretch(1);
@@ -462,8 +465,10 @@ void TSupplierBooksPages::SetDateFilter(bool on)
 
 void TSupplierBooksPages::ApplyRights()
 {
-    if (organisation::TSysUser *user = m_hub.User())
+    if (organisation::TSysUser *user = m_hub.User()) {
         m_rights->ApplyRightsAfresh(user->Permission);
+        m_figures.Apply(user->Permission);
+    }
 }
 
 void TSupplierBooksPages::showEvent(QShowEvent *event)

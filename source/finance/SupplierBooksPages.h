@@ -5,6 +5,7 @@
 // invoice kind (both through the reconciliation manager, which checks the right and writes in one transaction),
 // filters them by paid or reconciled state, colours them, jumps to a document's lines and payments, and opens a
 // document in its own module.
+#include "document/FigureRights.h"
 #include "finance/SupplierBooksLists.h"
 #include "finance/SupplierBooksTypes.h"
 
@@ -134,6 +135,7 @@ private:
 
     TFinanceMan &m_hub;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    document::TWithheldFigures m_figures;
     platform::TdxTreeListView *m_views[6] = {};
     TSupplierBooksQuery m_query;
     std::optional<TSupplierBooksKey> m_key;

@@ -97,8 +97,7 @@ void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
 {
     const QString disable, showHide = QStringLiteral("0");
     AddCommandRights(rights, QStringLiteral("21"), QStringLiteral("材料预算计划"), true);
-    rights.AddRight(QStringLiteral("217-1"), QStringLiteral("材料明细-显示标书数量"),
-                    ColumnRights(LineGrid(), blcTenderQty), showHide);
+    document::AddFigureRight(rights, m_module, document::TFigure::TenderQuantity, LineGrid(), blcTenderQty);
     rights.AddRight(QStringLiteral("217-4"), QStringLiteral("材料明细-显示标书单价"),
                     ColumnRights(LineGrid(), blcTenderPrice), showHide);
     rights.AddRight(QStringLiteral("217-5"), QStringLiteral("材料明细-显示标书金额"),

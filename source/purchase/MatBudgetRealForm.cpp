@@ -204,9 +204,12 @@ void TMatBudgetRealForm::SetManager(shell::TWorkspaceManager *manager)
         m_figures.Forget(grid);
     m_figures.AddColumn(tlBudgetList, blrBudgetTotal, TFigure::Amount, {TDocModule::BudgetPlan});
     m_figures.AddColumn(tlBudgetList, blrActualTotal, TFigure::Amount, document::ReceivedKinds());
-    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials})
+    for (TdxTreeList *lines : {tlMaterials, tlAllMaterials}) {
         m_figures.AddBesideReceived(lines, TDocModule::BudgetPlan, brPlanPrice, brPlanAmount, brReceivedPrice,
                                     brReceivedAmount);
+        // the budgets' tender quantities, shown as the budget's form shows them
+        m_figures.AddColumn(lines, brTenderQty, TFigure::TenderQuantity, {TDocModule::BudgetPlan});
+    }
     // the material grid always shows the focused plan
     tlBudgetList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
         GuardUi([this] { ShowFocusedPlan(); });

@@ -1,5 +1,6 @@
 #include "purchase/PurRequisitionCompareForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -202,6 +203,9 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
     SetUpRequisitionCompareGrid(tlMatInfo);
     SetUpQueryGrid(m_view, rcSeq, rcResNo);
     layout->addWidget(m_view, 1);
+    // the budgets' tender quantities, and what is worked from them, as the budget's form shows them
+    for (int column : {int(rcTenderQty), int(rcTenderLessReq)})
+        m_figures.AddColumn(tlMatInfo, column, document::TFigure::TenderQuantity, {document::TDocModule::BudgetPlan});
 
     connect(btnProName, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
@@ -214,6 +218,13 @@ void TPurRequisitionCompareForm::showEvent(QShowEvent *event)
 {
     TModuleForm::showEvent(event);
     shell::PresetOpenProject(Workspace(), edtProName, m_proNo);
+    WithholdFigures();
+}
+
+void TPurRequisitionCompareForm::WithholdFigures()
+{
+    if (Workspace() && Workspace()->LoggedInUser())
+        m_figures.Apply(Workspace()->LoggedInUser()->Permission);
 }
 
 void TPurRequisitionCompareForm::PickProject()
@@ -239,6 +250,7 @@ void TPurRequisitionCompareForm::Search()
     filter.Name = edtResName->text();
     filter.ResType = edtResType->text();
     const QList<TRequisitionCompareRow> rows = ReadRequisitionCompare(Workspace()->DbOp(), m_proNo, filter);
+    WithholdFigures();
     FillRequisitionCompareGrid(tlMatInfo, rows);
     toolkit::PrepareTreeList(tlMatInfo);
 }

@@ -3,6 +3,7 @@
 // quantity beside the tender and budget quantities of its budget plans, its purchase plans, the transfers into it
 // confirmed received, and its stock-in net of returns to the supplier, with the differences. Reads only; every
 // figure from the shared reader (MaterialSums.h).
+#include "document/FigureRights.h"
 #include "purchase/MaterialSums.h"
 #include "shell/WorkspaceModule.h"
 
@@ -90,8 +91,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The figures the user's rights withhold, applied before each fill.
+    void WithholdFigures();
+
     platform::TdxTreeListView *m_view = nullptr;
     QString m_proNo;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::purchase

@@ -93,12 +93,12 @@ bool IsWithheldPrintField(const QString &field, const QStringList &withheldCapti
     for (const QString &caption : withheldCaptions) {
         if (name.endsWith(caption))
             return true;
-        // an average price ("总平均价") is a price, and so is a price column read as it is stored ("PRICE",
-        // "ORGPRICE": a catalogue report of the user's own SQL)
-        if (caption.contains(kPrice) && (name.contains(kPrice) || name.contains(kAverage) ||
-                                         name.endsWith(QLatin1String("PRICE"), Qt::CaseInsensitive)))
+        // a print of one kind: an average price ("总平均价") is a price, and so is a price column read as it is
+        // stored ("PRICE", "ORGPRICE": a catalogue report of the user's own SQL)
+        if (caption == kPrice && (name.contains(kPrice) || name.contains(kAverage) ||
+                                  name.endsWith(QLatin1String("PRICE"), Qt::CaseInsensitive)))
             return true;
-        if (caption.contains(kAmount)) {
+        if (caption == kAmount) {
             // the freight and sundry fees are an amount of the document, and so is what is left unpaid of it
             if (name.contains(kAmount) || name.contains(kFees) || name.contains(kUnpaid))
                 return true;
@@ -111,13 +111,14 @@ bool IsWithheldPrintField(const QString &field, const QStringList &withheldCapti
     return false;
 }
 
-void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions)
+void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions, const QStringList &gridFields)
 {
     if (withheldCaptions.isEmpty() || !dataSet.Active())
         return;
     std::vector<int> fields;
     for (int f = 0; f < int(dataSet.FieldDefs().size()); ++f)
-        if (IsWithheldPrintField(dataSet.FieldDefs()[size_t(f)].Name, withheldCaptions))
+        if (const QString &name = dataSet.FieldDefs()[size_t(f)].Name;
+            !gridFields.contains(name) && IsWithheldPrintField(name, withheldCaptions))
             fields.push_back(f);
     if (fields.empty())
         return;
@@ -134,7 +135,7 @@ void TRptData::WithholdValues()
 {
     for (TRptDataRec &rec : ReportDataSets)
         if (rec.DataSet)
-            WithholdPrintValues(*rec.DataSet, WithheldCaptions);
+            WithholdPrintValues(*rec.DataSet, WithheldCaptions, rec.GridFields);
 }
 
 bool TRptData::Show()

@@ -36,6 +36,9 @@ struct TRptDataRec {
     QString Name;
     platform::TDataSet *DataSet = nullptr;
     QStringList HiddenFields; // fields the layout without a template leaves out (hidden grid columns)
+    // The fields made of a grid's columns: the grid decided what they withhold (a withheld column's field is left
+    // without values), so no withheld caption blanks them.
+    QStringList GridFields;
 };
 using TRptDataRecArray = std::vector<TRptDataRec>;
 
@@ -131,12 +134,14 @@ private:
 // The captions of the grid's columns that the user's rights withhold (TdxTreeListColumn::isWithheld).
 QStringList WithheldColumnCaptions(const platform::TdxTreeList *grid);
 // Whether a print field carries what the withheld captions hide: a field named by one of them (a band caption may
-// stand before it), with a withheld price every price field ("计划单价", "总平均价"), with a withheld amount every
-// amount field ("材料金额", "盈亏金额"), the fees ("运杂费"), what is left unpaid ("未付款") and the amount boxes "1"
-// to "9".
+// stand before it). A print of one kind's figures withholds them by the bare captions "单价" and "金额": a withheld
+// "单价" every price field of the print ("原单价", "总平均价", "PRICE"), a withheld "金额" every amount field
+// ("材料金额", "盈亏金额"), the fees ("运杂费"), what is left unpaid ("未付款") and the amount boxes "1" to "9". A
+// caption that names one of several kinds' figures ("入库单价" beside "计划单价") withholds only the fields it names.
 bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions);
-// Blanks the withheld fields of every row of a print's dataset.
-void WithholdPrintValues(platform::TDataSet &dataSet, const QStringList &withheldCaptions);
+// Blanks the withheld fields of every row of a print's dataset, but for the fields a grid decided (gridFields).
+void WithholdPrintValues(platform::TDataSet &dataSet, const QStringList &withheldCaptions,
+                         const QStringList &gridFields = {});
 
 // Copies the structure and every row of source into target.
 void CopyMemTable(platform::TDataSet &target, platform::TDataSet &source);

@@ -221,11 +221,11 @@ const std::vector<TGridReportCode> &GridReportCodes()
 
 const QStringList &PurchaseOrderDetailFields()
 {
-    static const QStringList fields = {QStringLiteral("ID"),        QStringLiteral("NAME"),     QStringLiteral("UNT"),
-                                       QStringLiteral("QUANTITY"),  QStringLiteral("PRICE"),    QStringLiteral("TOTAL"),
-                                       QStringLiteral("REMARK"),    QStringLiteral("BRAND"),    QStringLiteral("RESID"),
-                                       QStringLiteral("SEQ"),       QStringLiteral("TENDERQTY"), QStringLiteral("BUDGETQTY"),
-                                       QStringLiteral("PURQTY")};
+    static const QStringList fields = {
+        QStringLiteral("ID"),    QStringLiteral("NAME"),  QStringLiteral("UNT"),       QStringLiteral("QUANTITY"),
+        QStringLiteral("PRICE"), QStringLiteral("TOTAL"), QStringLiteral("REMARK"),    QStringLiteral("BRAND"),
+        QStringLiteral("RESID"), QStringLiteral("SEQ"),   QStringLiteral("TENDERQTY"), QStringLiteral("BUDGETQTY"),
+        QStringLiteral("PURQTY")};
     return fields;
 }
 
@@ -273,8 +273,10 @@ bool TRptGridReport::PrepareData()
     }
     LogKeyField = ResolveLogKey(QString::fromUtf8(m_code.logKeys), MasterTable, bool(BatchHandler));
     AddDataSet(MasterTable, QString::fromUtf8(m_code.masterName));
-    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName)))
+    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName))) {
         ReportDataSets.back().HiddenFields = HiddenDetailFields;
+        ReportDataSets.back().GridFields = GridDetailFields;
+    }
     return result;
 }
 

@@ -35,7 +35,7 @@ QString UniqueName(const QString &name, QSet<QString> &used)
 
 // The field of a grid column: band caption followed by the column's caption; empty for a column that is not
 // printed (no caption, "ID"). A column the user's rights withhold keeps its field (the template still reads it),
-// hidden and without values (TRptData::WithheldCaptions).
+// hidden and without values.
 QString ColumnFieldName(const TdxTreeListColumn *c)
 {
     const QString caption = c->caption().trimmed();
@@ -120,6 +120,7 @@ void TRptTreeListReceipt::ClearTargets()
         FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
         BuildDataSet(QStringLiteral("ID"), t);
     }
+    GridDetailFields.clear();
 }
 
 void TRptTreeListReceipt::FillMasterFromHeader(const QString &header)
@@ -155,22 +156,29 @@ void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
     QSet<QString> used{QStringLiteral("ID")};
     for (int k = 1; k <= 9; ++k)
         used.insert(QString::number(k));
-    std::vector<std::tuple<int, QString, bool>> columns; // grid column, field, number
+    std::vector<std::tuple<int, QString, bool>> columns; // grid column, field, number (a withheld column's kept
+                                                         // without values)
     HiddenDetailFields.clear();
+    GridDetailFields.clear();
     for (int c = 0; c < grid->columnCount(); ++c) {
         const TdxTreeListColumn *col = grid->column(c);
         const QString name = ColumnFieldName(col);
         if (name.isEmpty())
             continue;
         const QString field = UniqueName(name, used);
+        GridDetailFields << field;
         if (!col->isVisible())
             HiddenDetailFields << field;
         const bool number = IsNumberColumn(col);
         FieldList.Add(field, number ? 0 : kTextSize, number ? rftFloat : rftString);
-        columns.emplace_back(c, field, number);
+        if (!col->isWithheld())
+            columns.emplace_back(c, field, number);
     }
-    for (int k = 1; k <= 9; ++k)
+    // the amount boxes are the amount's figures: withheld with its column
+    for (int k = 1; k <= 9; ++k) {
         FieldList.Add(QString::number(k), 10, rftString);
+        GridDetailFields << QString::number(k);
+    }
     BuildDataSet(QStringLiteral("ID"), DetailTable);
     int amountColumn = -1;
     for (const auto &[c, field, number] : columns)
@@ -234,6 +242,7 @@ bool TRptTreeListReceipt::PrepareBatch(const QString &header, TdxTreeList *grid)
         FieldList.Add(m_batchKey, kTextSize, rftString);
     }
     m_batchColumns.clear();
+    GridDetailFields.clear();
     std::vector<bool> numbers;
     if (grid) {
         for (int c = 0; c < grid->columnCount(); ++c) {
@@ -245,6 +254,7 @@ bool TRptTreeListReceipt::PrepareBatch(const QString &header, TdxTreeList *grid)
             const bool number = IsNumberColumn(col);
             FieldList.Add(field, number ? 0 : kTextSize, number ? rftFloat : rftString);
             m_batchColumns.emplace_back(c, field);
+            GridDetailFields << field;
         }
     }
     BuildDataSet(QStringLiteral("ID"), DetailTable);

@@ -64,6 +64,9 @@ public:
     TBatchHandler BatchHandler;
     // The detail fields of the grid's hidden columns (the last single print's).
     QStringList HiddenDetailFields;
+    // The detail fields made of the grid's columns: what they withhold is the grid's withheld columns alone (a
+    // withheld column's field is left without values), a field of a column the grid shows is printed as shown.
+    QStringList GridDetailFields;
 
 protected:
     void ClearTargets();

@@ -53,6 +53,24 @@ TEST(FigureRights, EachColumnIsWithheldWhileAnyOfItsKindsRightsIsHeld)
     }
 }
 
+// The budget's tender quantity is shown by its right: withheld from whoever lacks it, the hiding rights aside.
+TEST(FigureRights, TheTenderQuantityIsShownOnlyToTheHoldersOfItsRight)
+{
+    const struct {
+        const char *rights;
+        bool shown;
+    } cases[] = {
+        {"217-1;", true}, {"218;219;217-1;", true}, {"218;219;", false}, {"217-10;2217-1;", false}, {"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights);
+        FigureGrid g;
+        TWithheldFigures figures;
+        figures.AddColumn(&g.grid, 3, TFigure::TenderQuantity, {TDocModule::BudgetPlan});
+        figures.Apply(QString::fromLatin1(c.rights));
+        EXPECT_EQ(g.Shown(3), c.shown);
+    }
+}
+
 TEST(FigureRights, AColumnComesBackOnlyWhereTheBindingWithheldIt)
 {
     FigureGrid g;

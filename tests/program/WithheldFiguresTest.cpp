@@ -8,14 +8,20 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplyTable.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/SupplyRelationForm.h"
+#include "basedata/organisation/SuppliersManForm.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModules.h"
 #include "exchange/QuickDataEntryForm.h"
+#include "finance/InvoiceForms.h"
+#include "finance/InvoiceTables.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecTables.h"
+#include "finance/SupplierBooksForm.h"
+#include "finance/SupplierBooksPages.h"
 #include "lease/machinery/JXManForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -25,6 +31,7 @@
 #include "purchase/MatBudgetRealForm.h"
 #include "purchase/ProcurementSummaryForm.h"
 #include "purchase/PurContractCompareForm.h"
+#include "purchase/PurRequisitionCompareForm.h"
 #include "reports/queries/InvoiceTypeForm.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/RecTrackingDialog.h"
@@ -32,7 +39,10 @@
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
 #include "reports/summary/ReportSummaryForm.h"
+#include "sales/SaleForms.h"
+#include "sales/SaleImportForm.h"
 #include "settlement/PriceAnalysisForm.h"
+#include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -122,6 +132,9 @@ const QList<Stored> &Documents()
     return documents;
 }
 
+// The tender quantity of the budget's line (shown only to the holders of its right).
+constexpr double kTenderQuantity = 61.73;
+
 const Stored &Doc(TDocModule kind)
 {
     for (const QList<Stored> *list : {&Documents(), &LeaseDocuments()})
@@ -156,12 +169,13 @@ Values Known(const QStringList &columns, const Values &values)
     return known;
 }
 
-bool StoreDocuments(TestProgram &app)
+// A document of the kind stored with its one line.
+bool StoreDocument(TestProgram &app, const Stored &d)
 {
     db::TIntfDbOp &db = app.Db();
     const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
     const QString supplier = app.SupplierId(Seed::Supplier), other = app.SupplierId(Seed::OtherSupplier);
-    for (const Stored &d : Documents() + LeaseDocuments()) {
+    {
         const document::TDocModuleRow &row = document::DocModuleRow(d.kind);
         const QString number = QString::fromLatin1(d.number);
         const double amount = AmountOf(d);
@@ -199,15 +213,22 @@ bool StoreDocuments(TestProgram &app)
                           {"QUANTITY", d.qty},
                           {"PRICE", d.price},
                           {"ORGPRICE", d.basePrice},
+                          {"TENDERQTY", d.kind == TDocModule::BudgetPlan ? kTenderQuantity : 0.0},
                           {"DISCOUNT", 1},
                           {"SEQ", 1}};
         // a lease's line: of its document's kind, rented by the day for its days
         const Values lease{{"RECKIND", row.kind},  {"LEASEKIND", QStringLiteral("1")},
                            {"DAILYRENT", d.price}, {"DAYS", d.days},
                            {"BEGINDATE", today},   {"ENDDATE", today}};
-        if (!InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), d.days > 0 ? line + lease : line)))
-            return false;
+        return InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), d.days > 0 ? line + lease : line));
     }
+}
+
+bool StoreDocuments(TestProgram &app)
+{
+    for (const Stored &d : Documents() + LeaseDocuments())
+        if (!StoreDocument(app, d))
+            return false;
     return true;
 }
 
@@ -313,6 +334,14 @@ public:
         for (TdxTreeList *grid : grids)
             seen.grids += GridText(grid) + QLatin1Char('\n');
         seen.read = true;
+    }
+    // A document's line grid, and what the price cell of its first line holds, shown or withheld.
+    void ReadLineWithItsPrice(TdxTreeList *lines)
+    {
+        Read({lines});
+        const int price = TestProgram::Column(lines, QStringLiteral("单价"));
+        ASSERT_GE(price, 0);
+        seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
     }
     // The fields of the window the user can see (a document's header among them).
     void ReadFields(QWidget *window)
@@ -782,6 +811,9 @@ const Figure kSheetAmount{"imported amount", 4391.83 * 3};
 bool StoreMore(TestProgram &app)
 {
     db::TIntfDbOp &db = app.Db();
+    // a requisition of the rebar (no figure of its own): the budgets' tender quantities are set beside it
+    if (!StoreDocument(app, {TDocModule::PurchaseRequisition, "SQ-W1", Seed::Rebar, 2, 0}))
+        return false;
     // the supply records' table is made when the library first keeps one
     if (!db::TIoTable::Create<materials::TMatSupplyDetailTable>(&db)->Open(QStringLiteral("1=0")))
         return false;
@@ -789,6 +821,8 @@ bool StoreMore(TestProgram &app)
     if (!db::TIoTable::Create<finance::TPayRecTable>(&db)->Open(QStringLiteral("1=0")) ||
         !db::TIoTable::Create<finance::TPayRecDetailTable>(&db)->Open(QStringLiteral("1=0")))
         return false;
+    // and the invoices' when the first is registered
+    finance::EnsureInvoiceTable(db);
     const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
     const QString sheet = db::NewObjectID();
     const Stored &in = Doc(TDocModule::StockIn);
@@ -804,6 +838,7 @@ bool StoreMore(TestProgram &app)
                       {"SUPPLIERNAME", Seed::Supplier},
                       {"OPUSER", QStringLiteral("张三")},
                       {"AUDIT", int(finance::praApproved)},
+                      {"INVOICENO", QStringLiteral("FP-W1")},
                       {"TOTALAMOUNT", kPayment.value},
                       {"PAYAMOUNT", kPayment.value},
                       {"RECTYPE", QStringLiteral("材料付款")}}) &&
@@ -818,6 +853,15 @@ bool StoreMore(TestProgram &app)
                       {"PAIDRECV", kPayment.value},
                       {"PAYUNPAID", AmountOf(in) - kPayment.value},
                       {"DISCOUNT", 0}}) &&
+           InsertRow(db, QStringLiteral("tbPayInvoice"),
+                     {{"ID", db::NewObjectID()},
+                      {"CODE", QStringLiteral("3200")},
+                      {"NUM", QStringLiteral("FP-W1")},
+                      {"AMOUNT", kPayment.value},
+                      {"INVOICEDATE", today},
+                      {"SUPPLIERID", app.SupplierId(Seed::Supplier)},
+                      {"SUPPLIERNAME", Seed::Supplier},
+                      {"PRONO", Seed::ProNo}}) &&
            InsertRow(db, QStringLiteral("tbQuickData"),
                      {{"ID", sheet},
                       {"PRONO", Seed::ProNo},
@@ -871,6 +915,8 @@ struct TabRow {
     std::function<QList<Figure>()> figures;
     bool withheld = true;
     bool onPaper = true; // the window's print has the figures (false: it leaves them out whoever prints)
+    // figures the window shows (and writes and prints) under both roles: what the row's rights leave the user
+    std::function<QList<Figure>()> allowed = nullptr;
 };
 
 // The material browser docked in a document form, a material picked in it while a new document is edited: every grid
@@ -1069,8 +1115,8 @@ const QList<TabRow> &TabRows()
              look.ReadFields(form);
          },
          [] { return QList<Figure>{Amount(TDocModule::StockIn, "owed")}; }},
-        // a self-bought stock-in saved (its prices the clerk's own while entered): the stock-in shown after it has
-        // its prices withheld again
+        // a self-bought stock-in saved (its prices the clerk's own, shown while entered and once saved): the stock-in
+        // shown after it has its prices withheld again
         {"StockInAfterASelfBoughtOne", "259;2591;",
          [](TestProgram &p, Look &look) {
              auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
@@ -1085,10 +1131,15 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
              ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
                  << p.MessageTexts().join('|').toStdString();
+             // the saved self-bought stock-in shows its own prices
+             look.Read({in->LineGrid()});
              ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
              look.Read({in->LineGrid()});
          },
-         [] { return Both(TDocModule::StockIn, "stock-in"); }},
+         [] { return Both(TDocModule::StockIn, "stock-in"); }, true, true,
+         [] {
+             return QList<Figure>{{"self-bought price", 5371.29}};
+         }},
         // 材料明细账打印: the ledger's movements at their prices, a stock-in the user entered among them; one column of
         // every kind's prices, withheld while any kind's right is held (here the issue's)
         {"MaterialLedgerPrint", "278;279;",
@@ -1127,16 +1178,126 @@ const QList<TabRow> &TabRows()
              ASSERT_TRUE(p.Click(in, QStringLiteral("导入Excel")));
              TdxTreeList *lines = in->LineGrid();
              ASSERT_EQ(lines->count(), 1);
-             look.Read({lines});
-             // what the price cell holds, shown or withheld
-             const int price = TestProgram::Column(lines, QStringLiteral("单价"));
-             ASSERT_GE(price, 0);
-             look.seen.grids += lines->item(0)->text(price) + QLatin1Char('|');
+             look.ReadLineWithItsPrice(lines);
              ASSERT_TRUE(p.Click(in, QStringLiteral("取消单据")));
          },
          [] {
              return QList<Figure>{kSheetPrice, kSheetAmount};
          }},
+        // the supplier window's 供应材料: the supply records the stock-ins wrote, at their prices
+        {"SupplyPricesInTheSupplierWindow", "259;",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+             auto *window = qobject_cast<organisation::TSuppliersManForm *>(
+                 p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
+             ASSERT_NE(window, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(window->tlCompanyView, Seed::Supplier));
+             auto *pane = qobject_cast<materials::TMatRelationForm *>(
+                 p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatRelationForm));
+             ASSERT_NE(pane, nullptr);
+             ASSERT_GE(pane->tlMatDetail->count(), 1);
+             look.Read({pane->tlMatInfo, pane->tlMatDetail});
+             look.ExportByPopup(pane->tlMatDetail);
+             window->close();
+         },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // the finance windows' own figures stay (above), but the stock-in lines they list are the stock-in's: the
+        // invoice's materials (发票管理, 明细列表) ...
+        {"InvoicedStockInLines", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<finance::TInvoiceManForm>(QStringLiteral("发票管理"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::DoubleClickRow(form->InvoiceView(), QStringLiteral("FP-W1")));
+             ASSERT_TRUE(TestProgram::ClickRow(form->ReceiptView(), QStringLiteral("RK-W1")));
+             ASSERT_EQ(form->tlMatInfo->count(), 1);
+             look.Read({form->tlMatInfo});
+         },
+         [] { return Both(TDocModule::StockIn, "invoiced stock-in"); }},
+        // ... and the supplier ledger's material lines of a supplied document (供应商往来对账查询, 材料明细)
+        {"SupplierLedgerMaterialLines", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<finance::TSupplierBooksForm>(QStringLiteral("供应商往来对账查询"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::Choose(form->pgcClient, int(finance::TLedgerTab::One)));
+             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+             const int row = RowWithText(form->tlSumList, QStringLiteral("供应商"), Seed::Supplier);
+             ASSERT_GE(row, 0);
+             ASSERT_TRUE(ClickRow(p, form->tlSumList, row));
+             finance::TSupplierBooksPages *pages = form->Pages();
+             ASSERT_NE(pages, nullptr);
+             TestProgram::Choose(pages->pgcBottom, finance::TSupplierBooksPages::pgDocuments);
+             ASSERT_TRUE(TestProgram::ClickRow(pages->View(finance::TSupplierBooksPages::pgDocuments),
+                                               QStringLiteral("RK-W1")));
+             ASSERT_TRUE(p.Click(pages, QStringLiteral("btnRecDetail")));
+             ASSERT_EQ(pages->tlRecDetail->count(), 1);
+             look.Read({pages->tlRecDetail});
+             look.ExportBy(pages, QStringLiteral("btnResExport"));
+         },
+         [] { return Both(TDocModule::StockIn, "supplied stock-in"); }},
+        // 材料预算实况表's prints under a role that withholds the received price alone: the received price is blank
+        // on paper, the planned price and amount and the received amount are printed as the grids show them
+        {"BudgetRealityPrintsWhatTheRoleSees", "259;",
+         [](TestProgram &p, Look &look) {
+             auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
+             ASSERT_NE(real, nullptr);
+             ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchList")));
+             ASSERT_GE(real->tlMaterials->count(), 1);
+             look.PrintBy(real, QStringLiteral("打印当前预算单"));
+             ASSERT_TRUE(TestProgram::Choose(real->pgcMain, 1));
+             ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
+             ASSERT_GE(real->tlAllMaterials->count(), 1);
+             look.PrintBy(real, QStringLiteral("打印全部预算明细"));
+         },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "received")}; }, true, true,
+         [] {
+             return Both(TDocModule::BudgetPlan, "budget") + QList<Figure>{Amount(TDocModule::StockIn, "received")};
+         }},
+        // the budgets' tender quantities in 材料预算实况表 (全部预算明细), its export and its print: shown only to the
+        // holders of the right that shows them in the budget's form
+        {"TenderQuantityBesideTheBudgets", "-217-1",
+         [](TestProgram &p, Look &look) {
+             auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
+             ASSERT_NE(real, nullptr);
+             ASSERT_TRUE(TestProgram::Choose(real->pgcMain, 1));
+             ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchAll")));
+             ASSERT_GE(real->tlAllMaterials->count(), 1);
+             look.Read({real->tlAllMaterials});
+             look.ExportByPopup(real->tlAllMaterials);
+             look.PrintBy(real, QStringLiteral("打印全部预算明细"));
+             // and beside the requisitions (申请采购对比预算), with what the tender exceeds them by
+             auto *compare = p.OpenTab<purchase::TPurRequisitionCompareForm>(QStringLiteral("申请采购对比预算"));
+             ASSERT_NE(compare, nullptr);
+             ASSERT_TRUE(p.Click(compare, QStringLiteral("查询")));
+             ASSERT_GE(compare->tlMatInfo->count(), 1);
+             look.Read({compare->tlMatInfo});
+             look.ExportBy(compare, QStringLiteral("导出Excel"));
+         },
+         [] {
+             return QList<Figure>{{"tender quantity", kTenderQuantity}};
+         }},
+        // a stock-in copied into a new sale (导入入库单): the stock-in's price the role withholds is not taken into the
+        // sale's line, whose price the role sees
+        {"StockInPriceNotImportedIntoASale", "259;",
+         [](TestProgram &p, Look &look) {
+             auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+             ASSERT_NE(sale, nullptr);
+             ASSERT_TRUE(p.Click(sale, QStringLiteral("新增单据")));
+             p.AnswerPicker(Seed::Buyer);
+             ASSERT_TRUE(TestProgram::Press(sale->btnBuy));
+             bool listed = false;
+             p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
+                 listed = TestProgram::DoubleClickRow(p.ViewOf(d.tlInLibList), QStringLiteral("RK-W1"));
+                 d.accept();
+             });
+             ASSERT_TRUE(p.Click(sale, QStringLiteral("导入入库单")));
+             ASSERT_TRUE(listed);
+             TdxTreeList *lines = sale->LineGrid();
+             ASSERT_EQ(lines->count(), 1);
+             look.ReadLineWithItsPrice(lines);
+             p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+             ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
+         },
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "imported stock-in")}; }},
         // the payments: what was paid and the paid stock-in's total, in the finance window's own rights, whatever
         // rights hide the stock-in's figures in the material windows
         {"PaymentsKeepTheirFigures", "*",
@@ -1203,6 +1364,8 @@ TEST_P(TabUnderARole, WithholdsWhatTheRoleWithholds)
     if (HasFatalFailure())
         return;
     ExpectFigures(look.seen, Row().figures(), Row().withheld && Restricted(), true, Row().onPaper);
+    if (Row().allowed)
+        ExpectFigures(look.seen, Row().allowed(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TabUnderARole,

@@ -141,6 +141,33 @@ TEST(GridPrintTest, WithheldColumnsKeepTheirFieldsButNotTheirValues)
     EXPECT_EQ(Column(t.detail, QStringLiteral("实际数量")), QStringList{"2"});
 }
 
+// A grid's print withholds the columns the grid withholds and nothing else: a shown column whose caption holds a
+// withheld one ("标书单价" beside a withheld "单价") prints its values, and so do the amount boxes while the amount
+// is shown; the header's figures follow the withheld captions.
+TEST(GridPrintTest, AGridsPrintWithholdsTheColumnsTheGridWithholds)
+{
+    Targets t;
+    TdxTreeList grid;
+    for (const char *caption : {"名称", "标书单价", "单价", "金额"})
+        grid.addColumn(QString::fromUtf8(caption),
+                       QLatin1String(caption) == QLatin1String("名称") ? TdxColumnKind::Text : TdxColumnKind::Currency);
+    grid.add()->setValues({QStringLiteral("钢筋"), 41.27, 53.19, 106.38});
+    grid.column(2)->setWithheld(true);
+    TRptGridReport report(*FindGridReportCode(13), t.array());
+    report.SourceGrid = &grid;
+    report.Condition = QStringLiteral("预算单号=B01\\计划单价=53.19");
+    report.WithheldCaptions = WithheldColumnCaptions(&grid);
+    ASSERT_TRUE(report.PrepareData());
+    WithholdPrintValues(t.detail, report.WithheldCaptions, report.GridDetailFields);
+    WithholdPrintValues(t.master, report.WithheldCaptions);
+    EXPECT_EQ(Column(t.detail, QStringLiteral("标书单价")), QStringList{"41.27"});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("单价")), QStringList{""});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("金额")), QStringList{"106.38"});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("9")), QStringList{"8"});
+    EXPECT_EQ(Column(t.master, QStringLiteral("计划单价")), QStringList{""});
+    EXPECT_EQ(Column(t.master, QStringLiteral("预算单号")), QStringList{"B01"});
+}
+
 // Which print fields a withheld price or amount takes with it.
 TEST(GridPrintTest, WithheldCaptionsNameTheirFields)
 {
@@ -149,11 +176,31 @@ TEST(GridPrintTest, WithheldCaptionsNameTheirFields)
         const char *captions; // ";"-separated
         bool withheld;
     } cases[] = {
-        {"金额", "金额", true},  {"实际金额", "金额", true},  {"材料金额", "金额", true}, {"盈亏金额", "金额", true},
-        {"1", "金额", true},     {"9", "金额", true},         {"10", "金额", false},      {"额定功率", "金额", false},
-        {"单价", "金额", false}, {"单价", "单价", true},      {"计划单价", "单价", true}, {"金额", "单价", false},
-        {"9", "单价", false},    {"综合评价", "单价", false}, {"平均价", "平均价", true}, {"数量", "单价;金额", false},
-        {"金额", "", false},     {"运杂费", "金额", true},    {"运杂费", "单价", false},
+        {"金额", "金额", true},
+        {"实际金额", "金额", true},
+        {"材料金额", "金额", true},
+        {"盈亏金额", "金额", true},
+        {"1", "金额", true},
+        {"9", "金额", true},
+        {"10", "金额", false},
+        {"额定功率", "金额", false},
+        {"单价", "金额", false},
+        {"单价", "单价", true},
+        {"计划单价", "单价", true},
+        {"金额", "单价", false},
+        {"9", "单价", false},
+        {"综合评价", "单价", false},
+        {"平均价", "平均价", true},
+        {"数量", "单价;金额", false},
+        {"金额", "", false},
+        {"运杂费", "金额", true},
+        {"运杂费", "单价", false},
+        // a caption of one of several kinds' figures names its own fields only
+        {"单价到货单价", "到货单价", true},
+        {"单价计划单价", "到货单价", false},
+        {"计划总金额", "入库金额", false},
+        {"金额计划金额", "到货单价;到货金额", false},
+        {"PRICE", "入库单价", false},
     };
     for (const auto &c : cases) {
         const QStringList captions = QString::fromUtf8(c.captions).split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -23,6 +23,8 @@ namespace senvara::materials {
 namespace {
 
 enum { rcID, rcResNo, rcName, rcSpec, rcUnit, rcBrand, rcPrice, rcDate, rcLevel, rcRemark, rcProName, rcPlace };
+// the materials list's (hidden, never filled) supply price
+constexpr int rcMatInfoPrice = 5;
 
 TdxTreeListView *NewList(QWidget *parent, const char *name, const QStringList &captions, const QList<int> &hidden)
 {
@@ -81,10 +83,24 @@ TMatRelationForm::TMatRelationForm(QWidget *parent) : QWidget(parent)
     tlMatDetail->setPopupMenu(detailMenu);
 }
 
+void TMatRelationForm::WithholdPrices()
+{
+    const bool withheld = PriceWithheld && PriceWithheld();
+    for (TdxTreeList *grid : {tlMatInfo, tlMatDetail}) {
+        const int column = grid == tlMatInfo ? rcMatInfoPrice : rcPrice;
+        if (grid->column(column)->isWithheld() == withheld)
+            continue;
+        grid->column(column)->setWithheld(withheld);
+        // back as the list has it: the materials list never fills it
+        grid->column(column)->setVisible(!withheld && grid == tlMatDetail);
+    }
+}
+
 void TMatRelationForm::ShowSupplierMaterials(const QString &supplierId)
 {
     if (!m_man)
         return;
+    WithholdPrices();
     tlMatInfo->beginUpdate();
     tlMatInfo->clearNodes();
     if (auto ds = m_man->QuerySupplierMaterials(supplierId))
@@ -105,6 +121,7 @@ void TMatRelationForm::ShowSupplierRecords(const QString &supplierId)
 {
     if (!m_man)
         return;
+    WithholdPrices();
     tlMatDetail->beginUpdate();
     tlMatDetail->clearNodes();
     if (auto ds = m_man->QuerySupplierRecords(supplierId))

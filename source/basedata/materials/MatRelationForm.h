@@ -26,6 +26,9 @@ public:
     void SetMatSupplyRelationMan(TMatSupplyRelationMan *man) { m_man = man; }
     // Prepares the import dialog before it is shown (its browser and pickers); set by the program.
     std::function<void(TImportMatRelationForm &dialog)> PrepareImport;
+    // Whether the user's rights withhold the supply prices (SupplyPriceWithheld of the user's rights), asked each
+    // time a supplier's materials are shown; set by the program.
+    std::function<bool()> PriceWithheld;
 
     Q_INVOKABLE void ShowSupplierMaterials(const QString &supplierId);
     Q_INVOKABLE void ShowSupplierRecords(const QString &supplierId);
@@ -39,6 +42,9 @@ public:
     platform::TdxTreeList *tlMatDetail = nullptr;
 
 private:
+    // The supply price column of both lists withheld or shown as PriceWithheld says.
+    void WithholdPrices();
+
     TMatSupplyRelationMan *m_man = nullptr;
 };
 

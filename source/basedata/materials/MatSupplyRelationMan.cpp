@@ -337,4 +337,22 @@ void TMatSupplyRelationMan::WriteSupplyLog(const QString &recordId, const QStrin
         m_hub->WriteLog(recordId, QStringLiteral("材料库供应明细"), content);
 }
 
+namespace {
+std::function<bool(const QString &)> &SupplyPriceRule()
+{
+    static std::function<bool(const QString &)> rule;
+    return rule;
+}
+} // namespace
+
+void SetSupplyPriceRule(std::function<bool(const QString &rights)> withheld)
+{
+    SupplyPriceRule() = std::move(withheld);
+}
+
+bool SupplyPriceWithheld(const QString &rights)
+{
+    return SupplyPriceRule() && SupplyPriceRule()(rights);
+}
+
 } // namespace senvara::materials

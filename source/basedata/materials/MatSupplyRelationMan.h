@@ -119,4 +119,9 @@ private:
     std::function<TResource *(const QString &id)> m_findMaterial;
 };
 
+// Whether the user's rights withhold the supply records' prices (the prices of the stock-ins that wrote them), in
+// every window that lists them: the rule the stock documents register; shown while none is registered.
+void SetSupplyPriceRule(std::function<bool(const QString &rights)> withheld);
+bool SupplyPriceWithheld(const QString &rights);
+
 } // namespace senvara::materials

@@ -1,5 +1,7 @@
 #include "stock/in/StockInModule.h"
 
+#include "basedata/materials/MatSupplyRelationMan.h"
+#include "document/FigureRights.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/in/MatStorageMan.h"
@@ -11,6 +13,10 @@ void RegisterModule()
 {
     using document::TDocModule;
     RegisterStockInMovementKinds();
+    // the stock-ins write the supply records: their prices are withheld wherever they are listed as the stock-ins'
+    materials::SetSupplyPriceRule([](const QString &rights) {
+        return document::FigureWithheld(rights, document::TFigure::Price, document::SupplyKinds());
+    });
     for (TDocModule module :
          {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
         shell::RegisterWorkspaceManager(document::DocModuleRow(module).managerSlot,

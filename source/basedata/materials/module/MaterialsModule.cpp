@@ -203,6 +203,7 @@ void RegisterModule()
     RegisterBasicForm(TBasicFormId::MatRelationForm, [](TBasicDataMan &hub) {
         auto form = std::make_unique<TMatRelationForm>();
         form->SetMatSupplyRelationMan(SupplyManOf(hub));
+        form->PriceWithheld = [&hub] { return SupplyPriceWithheld(HubRights(hub)); };
         form->PrepareImport = [&hub](TImportMatRelationForm &dialog) {
             if (TMatManModule *man = MatManOf(hub))
                 dialog.SetPicker(man->GetResInfoForm());
@@ -225,9 +226,12 @@ void RegisterModule()
         form->ShowPictures = [&hub](const QString &resId) { hub.ShowResPictures(resId); };
         if (auto *pane = qobject_cast<TSupplyRelationForm *>(hub.Form(TBasicFormId::LibSupplyRelationForm))) {
             const QPointer<TSupplyRelationForm> guarded(pane);
-            form->DockSupplyRelationForm(pane, [guarded](const QString &resId) {
-                if (guarded)
-                    guarded->ShowMaterial(resId);
+            form->DockSupplyRelationForm(pane, [guarded, &hub](const QString &resId) {
+                if (!guarded)
+                    return;
+                // the supply prices as every window that lists them shows them to the user
+                guarded->SetPriceVisible(!SupplyPriceWithheld(HubRights(hub)));
+                guarded->ShowMaterial(resId);
             });
         }
         form->DockUserResManForm(qobject_cast<TUserResManForm *>(hub.Form(TBasicFormId::UserResManForm)));
