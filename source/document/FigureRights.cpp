@@ -5,6 +5,8 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/grid/TreeList.h"
 
+#include <QtGlobal>
+
 namespace senvara::document {
 
 namespace {
@@ -90,6 +92,11 @@ QList<TDocModule> ReceivedKinds()
     return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};
 }
 
+QList<TDocModule> SupplyKinds()
+{
+    return {TDocModule::StockIn, TDocModule::PartyAStockIn};
+}
+
 QList<TDocModule> StockMovingKinds()
 {
     QList<TDocModule> kinds;
@@ -109,21 +116,29 @@ std::optional<TDocModule> ModuleOfOpenKind(int openKind)
     return std::nullopt;
 }
 
-void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+bool AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
                     platform::TdxTreeList *grid, int column)
 {
     const QString code = FigureRight(module, figure);
     if (code.isEmpty())
-        return;
-    if (std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column))
-        rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+        return false;
+    std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column);
+    if (!c)
+        return false;
+    if (!organisation::ColumnHiddenFromHolder(c->Caption())) {
+        qWarning("figure right %s refused on the column \"%s\": the column rule shows it to the holder alone",
+                 qUtf8Printable(code), qUtf8Printable(c->Caption()));
+        return false;
+    }
+    rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+    return true;
 }
 
 void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied)
 {
     using materials::TResPaneKind;
     const QList<std::pair<TResPaneKind, QList<TDocModule>>> panes = {
-        {TResPaneKind::Supply, {TDocModule::StockIn, TDocModule::PartyAStockIn}},
+        {TResPaneKind::Supply, SupplyKinds()},
         {TResPaneKind::InLibPrice, {ownerSupplied ? TDocModule::PartyAStockIn : TDocModule::StockIn}},
         {TResPaneKind::OutLibPrice, {ownerSupplied ? TDocModule::PartyAIssue : TDocModule::Issue}},
         {TResPaneKind::SalePrice, {TDocModule::Sale}},

@@ -1,5 +1,7 @@
 #include "purchase/PurRequisitionCompareForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -208,12 +210,37 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
     for (QLineEdit *e : {edtResName, edtResNo, edtResType})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { Search(); }));
+
+    // each amount as its kind's form withholds it (the received as the stock-in's and the returns')
+    using document::TDocModule;
+    using document::TFigure;
+    m_figures.AddColumn(tlMatInfo, rcBudgetTotal, TFigure::Amount, {TDocModule::BudgetPlan});
+    m_figures.AddColumn(tlMatInfo, rcTransferTotal, TFigure::Amount, {TDocModule::TransferIn});
+    m_figures.AddColumn(tlMatInfo, rcPurchaseTotal, TFigure::Amount, {TDocModule::PurchasePlan});
+    m_figures.AddColumn(tlMatInfo, rcReceivedTotal, TFigure::Amount, document::ReceivedKinds());
+}
+
+void TPurRequisitionCompareForm::ApplyFigureRights()
+{
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    const QString rights = user ? user->Permission : QString();
+    m_figures.Apply(rights);
+    // the tender's quantity, and what it is more than the requisition, only for those the budget shows it to
+    const bool tender = organisation::IsRightHeld(rights, QStringLiteral("217-1"));
+    for (int column : {int(rcTenderQty), int(rcTenderLessReq)}) {
+        TdxTreeListColumn *c = tlMatInfo->column(column);
+        const bool wasWithheld = c->isWithheld();
+        c->setWithheld(!tender);
+        if (tender && wasWithheld) // back as it first shows
+            c->setVisible(true);
+    }
 }
 
 void TPurRequisitionCompareForm::showEvent(QShowEvent *event)
 {
     TModuleForm::showEvent(event);
     shell::PresetOpenProject(Workspace(), edtProName, m_proNo);
+    ApplyFigureRights();
 }
 
 void TPurRequisitionCompareForm::PickProject()
@@ -233,6 +260,7 @@ void TPurRequisitionCompareForm::Search()
     }
     if (!Workspace())
         return;
+    ApplyFigureRights(); // as the user logged in now
     EnsureQueryTables(Workspace());
     TSumMaterialFilter filter;
     filter.ResNo = edtResNo->text();

@@ -3,6 +3,7 @@
 // quantity beside the tender and budget quantities of its budget plans, its purchase plans, the transfers into it
 // confirmed received, and its stock-in net of returns to the supplier, with the differences. Reads only; every
 // figure from the shared reader (MaterialSums.h).
+#include "document/FigureRights.h"
 #include "purchase/MaterialSums.h"
 #include "shell/WorkspaceModule.h"
 
@@ -86,12 +87,17 @@ public:
     void ExportExcel();
 
 protected:
-    // Shown with an empty project box: the project open in the workspace.
+    // Shown with an empty project box: the project open in the workspace; the user's rights applied.
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The user's rights on the figures: each kind's amount withheld as that kind's form withholds it, the tender
+    // quantity (and the tender less the requisition) shown only to who may see the tender's quantity.
+    void ApplyFigureRights();
+
     platform::TdxTreeListView *m_view = nullptr;
     QString m_proNo;
+    document::TWithheldFigures m_figures;
 };
 
 } // namespace senvara::purchase

@@ -58,6 +58,7 @@ bool TRptData::AddDataSet(TDataSet *source, const QString &name)
 {
     if (!source || name.trimmed().isEmpty())
         return false;
+    WithholdPrintValues(*source, WithheldCaptions);
     auto copy = std::make_unique<TDataSet>();
     CopyMemTable(*copy, *source);
     ReportDataSets.push_back({name, copy.get()});
@@ -130,18 +131,10 @@ void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions)
     dataSet.First();
 }
 
-void TRptData::WithholdValues()
-{
-    for (TRptDataRec &rec : ReportDataSets)
-        if (rec.DataSet)
-            WithholdPrintValues(*rec.DataSet, WithheldCaptions);
-}
-
 bool TRptData::Show()
 {
     if (!PrepareData())
         return false;
-    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -152,7 +145,6 @@ bool TRptData::Print()
 {
     if (!PrepareData())
         return false;
-    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -162,7 +154,6 @@ bool TRptData::Print()
 bool TRptData::ShowInTab(QWidget *sheet)
 {
     PrepareData();
-    WithholdValues();
     Report->OwnerForm = nullptr;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;

@@ -35,7 +35,7 @@ QString UniqueName(const QString &name, QSet<QString> &used)
 
 // The field of a grid column: band caption followed by the column's caption; empty for a column that is not
 // printed (no caption, "ID"). A column the user's rights withhold keeps its field (the template still reads it),
-// hidden and without values (TRptData::WithheldCaptions).
+// hidden and never filled (TRptData::WithheldCaptions blanks what the header text adds).
 QString ColumnFieldName(const TdxTreeListColumn *c)
 {
     const QString caption = c->caption().trimmed();
@@ -172,14 +172,16 @@ void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
     for (int k = 1; k <= 9; ++k)
         FieldList.Add(QString::number(k), 10, rftString);
     BuildDataSet(QStringLiteral("ID"), DetailTable);
+    // a withheld column's field stays empty: its values never reach the print's tables
     int amountColumn = -1;
     for (const auto &[c, field, number] : columns)
-        if (field == QStringLiteral("金额"))
+        if (field == QStringLiteral("金额") && !grid->column(c)->isWithheld())
             amountColumn = c;
     for (int r = 0; r < grid->count(); ++r) {
         AppendReportRow(*DetailTable);
         for (const auto &[c, field, number] : columns)
-            SetCell(*DetailTable, field, number, grid->rowValue(r, c));
+            if (!grid->column(c)->isWithheld())
+                SetCell(*DetailTable, field, number, grid->rowValue(r, c));
         if (amountColumn >= 0) {
             const QStringList boxes = AmountBoxes(ReportValueNumber(grid->rowValue(r, amountColumn)));
             for (int k = 0; k < 9; ++k)

@@ -69,6 +69,32 @@ TBasicServiceFn RegisteredBasicService(TBasicService number)
     return Lookup<TBasicService, TBasicServiceFn>(number);
 }
 
+namespace {
+
+TSupplyPriceRule &SupplyPriceRule()
+{
+    static TSupplyPriceRule rule;
+    return rule;
+}
+
+} // namespace
+
+void RegisterSupplyPriceRule(TSupplyPriceRule rule)
+{
+    SupplyPriceRule() = std::move(rule);
+}
+
+void UnregisterSupplyPriceRule()
+{
+    SupplyPriceRule() = nullptr;
+}
+
+bool SupplyPriceWithheld(const QString &rights)
+{
+    const TSupplyPriceRule &rule = SupplyPriceRule();
+    return rule && rule(rights);
+}
+
 void RegisterBuilderComponent(TBuilderComponent id, TBuilderComponentFactory factory)
 {
     Registry<TBuilderComponent, TBuilderComponentFactory>()[id] = std::move(factory);

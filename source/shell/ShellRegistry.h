@@ -70,6 +70,16 @@ void RegisterShellCommand(const QString &name, TShellCommand command);
 void UnregisterShellCommand(const QString &name);
 TShellCommand RegisteredShellCommand(const QString &name);
 
+// ---- figures the rights withhold ---------------------------------------------------------------------------
+
+// Whether the user's rights withhold the supply records' price (the price of the stock-ins that write them) where
+// the library lists them outside a document (材料库's 供应明细): the module that names the figure rights registers
+// the rule; the library asks it each time it applies the user's rights.
+using TSupplyPriceRule = std::function<bool(const QString &rights)>;
+void RegisterSupplyPriceRule(TSupplyPriceRule rule);
+void UnregisterSupplyPriceRule();
+bool SupplyPriceWithheld(const QString &rights);
+
 // ---- the hub's fixed tables ---------------------------------------------------------------------------------
 
 struct TBasicManagerRow {

@@ -1,5 +1,7 @@
 #include "stock/in/StockInModule.h"
 
+#include "document/FigureRights.h"
+#include "shell/ShellRegistry.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/in/MatStorageMan.h"
@@ -11,6 +13,10 @@ void RegisterModule()
 {
     using document::TDocModule;
     RegisterStockInMovementKinds();
+    // the supply records are the stock-ins' prices: the library lists them under the stock-ins' price rights
+    shell::RegisterSupplyPriceRule([](const QString &rights) {
+        return document::FigureWithheld(rights, document::TFigure::Price, document::SupplyKinds());
+    });
     for (TDocModule module :
          {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
         shell::RegisterWorkspaceManager(document::DocModuleRow(module).managerSlot,
@@ -34,6 +40,7 @@ void UnregisterModule()
 {
     using document::TDocModule;
     UnregisterStockInMovementKinds();
+    shell::UnregisterSupplyPriceRule();
     for (TDocModule module :
          {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
         shell::UnregisterWorkspaceManager(document::DocModuleRow(module).managerSlot);
