@@ -161,6 +161,8 @@ protected:
     virtual void BuildListColumns(platform::TdxTreeList *grid);
     // Rights items of the module.
     virtual void RegisterRights(organisation::TRightsControlList &rights) {}
+    // The rights were applied to the form (a line column no right is registered on follows another's here).
+    virtual void RightsApplied() {}
     // direction 0: controls -> record; 1: record -> controls (the core reads lines and extras itself).
     virtual bool ExchangeHeader(int direction, db::TIoObject *header) = 0;
     virtual void ClearHeader() = 0;

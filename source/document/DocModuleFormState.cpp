@@ -73,8 +73,10 @@ void TDocModuleForm::ReloadModule()
     m_lineGrid->clearNodes();
     // the rights withhold the line columns before a document is shown: what the form shows beside its lines (the
     // header's paid and owed amounts) follows them
-    if (m_man->CurrentUser())
+    if (m_man->CurrentUser()) {
         m_rights->ApplyRights(m_man->UserRights(), true);
+        RightsApplied();
+    }
     m_man->LoadDocuments();
     if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
         ShowListRow(m_docGrid->item(0));
@@ -167,8 +169,10 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
             audit->setText(QStringLiteral("审核"));
     if (m_man)
         m_man->SetEditStatus(status);
-    if (!editing && m_man && m_man->CurrentUser())
+    if (!editing && m_man && m_man->CurrentUser()) {
         m_rights->ApplyRights(m_man->UserRights(), true);
+        RightsApplied();
+    }
     if (m_batchColumn >= 0)
         if (QAction *batch = Command(QString::fromLatin1(BatchPrintCommand().id)))
             m_docGrid->column(m_batchColumn)->setVisible(batch->isVisible());

@@ -5,6 +5,8 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/grid/TreeList.h"
 
+#include <QtGlobal>
+
 namespace senvara::document {
 
 namespace {
@@ -126,14 +128,22 @@ std::optional<TDocModule> ModuleOfOpenKind(int openKind)
     return std::nullopt;
 }
 
-void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+bool AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
                     platform::TdxTreeList *grid, int column)
 {
     const QString code = FigureRight(module, figure);
     if (code.isEmpty())
-        return;
-    if (std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column))
-        rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+        return false;
+    std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column);
+    if (!c)
+        return false;
+    if (!organisation::ColumnHiddenFromHolder(c->Caption())) {
+        qWarning("figure right %s refused on the column \"%s\": the column rule shows it to the holder alone",
+                 qUtf8Printable(code), qUtf8Printable(c->Caption()));
+        return false;
+    }
+    rights.AddRight(code, FigureRightName(module, figure), std::move(c), QStringLiteral("0"));
+    return true;
 }
 
 void WithholdPanePrices(materials::TMaterialPicker &picker, const QString &rights, bool ownerSupplied)

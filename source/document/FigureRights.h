@@ -68,7 +68,9 @@ std::optional<TDocModule> ModuleOfOpenKind(int openKind);
 
 // A document form's registration of its figure right on one of its line columns: the item of the kind's right, its
 // name and the show/hide mark, on that column (nothing when the kind has no such right or the grid no such column).
-void AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
+// Refused (false, and a warning) for a column whose caption the column rule does not hide from the right's holder
+// (organisation::ColumnHiddenFromHolder): registered there, the right would show the figure to its holder alone.
+bool AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
                     platform::TdxTreeList *grid, int column);
 
 // The material browser's panes that list a kind's lines (the stock-in prices and the supply records the stock-ins

@@ -212,6 +212,14 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
     for (QLineEdit *e : {edtResName, edtResNo, edtResType})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { Search(); }));
+
+    // each amount as its kind's form withholds it (the received as the stock-in's and the returns')
+    using document::TDocModule;
+    using document::TFigure;
+    m_figures.AddColumn(tlMatInfo, rcBudgetTotal, TFigure::Amount, {TDocModule::BudgetPlan});
+    m_figures.AddColumn(tlMatInfo, rcTransferTotal, TFigure::Amount, {TDocModule::TransferIn});
+    m_figures.AddColumn(tlMatInfo, rcPurchaseTotal, TFigure::Amount, {TDocModule::PurchasePlan});
+    m_figures.AddColumn(tlMatInfo, rcReceivedTotal, TFigure::Amount, document::ReceivedKinds());
 }
 
 void TPurRequisitionCompareForm::showEvent(QShowEvent *event)
@@ -223,8 +231,8 @@ void TPurRequisitionCompareForm::showEvent(QShowEvent *event)
 
 void TPurRequisitionCompareForm::WithholdFigures()
 {
-    if (Workspace() && Workspace()->LoggedInUser())
-        m_figures.Apply(Workspace()->LoggedInUser()->Permission);
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    m_figures.Apply(user ? user->Permission : QString());
 }
 
 void TPurRequisitionCompareForm::PickProject()

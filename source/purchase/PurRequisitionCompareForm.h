@@ -87,11 +87,12 @@ public:
     void ExportExcel();
 
 protected:
-    // Shown with an empty project box: the project open in the workspace.
+    // Shown with an empty project box: the project open in the workspace; the user's rights applied.
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The figures the user's rights withhold, applied before each fill.
+    // The figures the user's rights withhold (each kind's amount as its form withholds it, the tender quantity
+    // and the tender less the requisition as the budget shows them), applied when shown and before each fill.
     void WithholdFigures();
 
     platform::TdxTreeListView *m_view = nullptr;

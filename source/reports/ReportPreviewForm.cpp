@@ -157,7 +157,7 @@ void TReportPreviewForm::BuildToolbar()
     connect(AddButton(bar, QStringLiteral("btnData"), QStringLiteral("数据"), QStringLiteral("查看报表数据")),
             &QAction::triggered, this, Guarded([this] {
                 if (m_owner)
-                    m_owner->ShowReportData();
+                    m_owner->ShowReportData(m_dataSets);
             }));
 }
 

@@ -54,13 +54,14 @@ bool TRptData::BuildDataSet(const QString &keyField, TDataSet *dataSet)
     return true;
 }
 
-bool TRptData::AddDataSet(TDataSet *source, const QString &name)
+bool TRptData::AddDataSet(TDataSet *source, const QString &name, const QStringList &gridFields)
 {
     if (!source || name.trimmed().isEmpty())
         return false;
+    WithholdPrintValues(*source, WithheldCaptions, gridFields);
     auto copy = std::make_unique<TDataSet>();
     CopyMemTable(*copy, *source);
-    ReportDataSets.push_back({name, copy.get()});
+    ReportDataSets.push_back({name, copy.get(), {}, gridFields});
     OwnedTables.push_back(std::move(copy));
     return true;
 }
@@ -131,18 +132,10 @@ void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions,
     dataSet.First();
 }
 
-void TRptData::WithholdValues()
-{
-    for (TRptDataRec &rec : ReportDataSets)
-        if (rec.DataSet)
-            WithholdPrintValues(*rec.DataSet, WithheldCaptions, rec.GridFields);
-}
-
 bool TRptData::Show()
 {
     if (!PrepareData())
         return false;
-    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -153,7 +146,6 @@ bool TRptData::Print()
 {
     if (!PrepareData())
         return false;
-    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -163,7 +155,6 @@ bool TRptData::Print()
 bool TRptData::ShowInTab(QWidget *sheet)
 {
     PrepareData();
-    WithholdValues();
     Report->OwnerForm = nullptr;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;

@@ -77,8 +77,8 @@ public:
     virtual QString LoginName() = 0;
     // The name of the user who prints, as documents show it (操作员).
     virtual QString UserName() = 0;
-    // The preview's "数据": shows the tables the owner holds.
-    virtual void ShowReportData() = 0;
+    // The preview's "数据": shows the tables the preview was given (those of its own report, as printed).
+    virtual void ShowReportData(const TRptDataRecArray &tables) = 0;
 };
 
 class TRptData {
@@ -95,8 +95,10 @@ public:
     // Gives dataSet (MemTable when none) the structure in FieldList: unfiltered, closed and rebuilt, with no
     // rows. False when the field list is empty.
     bool BuildDataSet(const QString &keyField, platform::TDataSet *dataSet = nullptr);
-    // Registers a copy of source under name (not trimmed); false for no source or a blank name.
-    bool AddDataSet(platform::TDataSet *source, const QString &name);
+    // Registers a copy of source under name (not trimmed); false for no source or a blank name. What
+    // WithheldCaptions withhold is blanked in source itself first, so neither the table the report filled nor its
+    // copy holds it.
+    bool AddDataSet(platform::TDataSet *source, const QString &name, const QStringList &gridFields = {});
     void ClearDataSets();
 
     bool Show();
@@ -126,9 +128,6 @@ public:
     // The captions of the columns the user's rights withhold from him ("单价", "金额"): the values of the fields
     // they name are left blank in every print (IsWithheldPrintField), whatever the template reads.
     QStringList WithheldCaptions;
-
-private:
-    void WithholdValues();
 };
 
 // The captions of the grid's columns that the user's rights withhold (TdxTreeListColumn::isWithheld).

@@ -128,8 +128,17 @@ QString TRptDataForm::UserName()
     return Services.userName ? Services.userName() : QString();
 }
 
+void TRptDataForm::ClearTables()
+{
+    for (auto &t : m_documentTargets)
+        t->Close();
+    m_recQuery->Close();
+    m_recDetailQuery->Close();
+}
+
 bool TRptDataForm::Run(TRptData &report, bool print)
 {
+    ClearTables();
     report.DbOp = DbOp;
     report.OwnerForm = this;
     try {
@@ -244,16 +253,19 @@ void TRptDataForm::ClearExternalReports()
     m_external.clear();
 }
 
-void TRptDataForm::ShowReportData()
+void TRptDataForm::ShowReportData(const TRptDataRecArray &tables)
 {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("RptDataForm"));
     dialog.setWindowTitle(QStringLiteral("报表数据"));
     auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("主表"), &dialog));
-    layout->addWidget(GridOf(*m_recQuery, &dialog), 1);
-    layout->addWidget(new QLabel(QStringLiteral("明细表"), &dialog));
-    layout->addWidget(GridOf(*m_recDetailQuery, &dialog), 2);
+    // the tables the preview prints from, the master first: what the rights withhold is blank in them
+    for (const TRptDataRec &table : tables) {
+        if (!table.DataSet)
+            continue;
+        layout->addWidget(new QLabel(table.Name, &dialog));
+        layout->addWidget(GridOf(*table.DataSet, &dialog), 1);
+    }
     dialog.resize(900, 600);
     RunModal(dialog);
 }

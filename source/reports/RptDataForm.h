@@ -81,10 +81,12 @@ public:
     db::TIntfDbOp *ReportDbOp() override { return DbOp; }
     QString LoginName() override;
     QString UserName() override;
-    void ShowReportData() override;
+    void ShowReportData(const TRptDataRecArray &tables) override;
 
 private:
+    // Runs the report on tables that hold nothing of an earlier print (another user's, before a new login).
     bool Run(TRptData &report, bool print);
+    void ClearTables();
 
     std::array<std::unique_ptr<platform::TDataSet>, 18> m_documentTargets;
     std::unique_ptr<platform::TDataSet> m_recQuery;

@@ -273,10 +273,8 @@ bool TRptGridReport::PrepareData()
     }
     LogKeyField = ResolveLogKey(QString::fromUtf8(m_code.logKeys), MasterTable, bool(BatchHandler));
     AddDataSet(MasterTable, QString::fromUtf8(m_code.masterName));
-    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName))) {
+    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName), GridDetailFields))
         ReportDataSets.back().HiddenFields = HiddenDetailFields;
-        ReportDataSets.back().GridFields = GridDetailFields;
-    }
     return result;
 }
 

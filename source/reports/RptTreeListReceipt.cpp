@@ -180,14 +180,16 @@ void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
         GridDetailFields << QString::number(k);
     }
     BuildDataSet(QStringLiteral("ID"), DetailTable);
+    // a withheld column's field stays empty: its values never reach the print's tables
     int amountColumn = -1;
     for (const auto &[c, field, number] : columns)
-        if (field == QStringLiteral("金额"))
+        if (field == QStringLiteral("金额") && !grid->column(c)->isWithheld())
             amountColumn = c;
     for (int r = 0; r < grid->count(); ++r) {
         AppendReportRow(*DetailTable);
         for (const auto &[c, field, number] : columns)
-            SetCell(*DetailTable, field, number, grid->rowValue(r, c));
+            if (!grid->column(c)->isWithheld())
+                SetCell(*DetailTable, field, number, grid->rowValue(r, c));
         if (amountColumn >= 0) {
             const QStringList boxes = AmountBoxes(ReportValueNumber(grid->rowValue(r, amountColumn)));
             for (int k = 0; k < 9; ++k)

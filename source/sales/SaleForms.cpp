@@ -307,7 +307,7 @@ void TMatSaleForm::RegisterRights(organisation::TRightsControlList &r)
     r.AddRight(code(11), IsReturn() ? QStringLiteral("审核控制") : QStringLiteral("单价不允许为0"), none, QString());
     const TDocLineColumns &c = Columns();
     // the price right hides the sale's base price (原单价: its batches' value) as well as the one it sells at (the
-    // return shows no base price)
+    // return's base price follows its price: RightsApplied)
     document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), c.Price);
     document::AddFigureRight(r, m_module, document::TFigure::Price, LineGrid(), c.BatchPrice);
     document::AddFigureRight(r, m_module, document::TFigure::Amount, LineGrid(), c.Amount);
@@ -391,6 +391,17 @@ void TMatSaleForm::StartNewDocument(const QString &number)
     if (DocManager()->Project())
         edtLibNo->setText(DocManager()->Project()->LibNo);
     edtHandled->setText(DocManager()->UserName());
+}
+
+void TMatSaleForm::RightsApplied()
+{
+    // the return's base price 原价 (hidden at first; the column dialog brings it back) is withheld, from the screen,
+    // the prints and their data, with the price the line came back at
+    if (!IsReturn())
+        return;
+    const TSaleLineColumns &c = SalesReturnLineColumns();
+    if (c.OrgPrice >= 0 && c.Price >= 0)
+        LineGrid()->column(c.OrgPrice)->setWithheld(LineGrid()->column(c.Price)->isWithheld());
 }
 
 void TMatSaleForm::ShowAmounts(double total, double paid)

@@ -77,6 +77,7 @@ protected:
     void ClearHeader() override;
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
+    void RightsApplied() override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     bool PrintNeedsApproval() const override;

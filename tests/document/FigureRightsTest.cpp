@@ -3,6 +3,7 @@
 // and a column that comes back when the rights no longer withhold it (and only one the binding had withheld).
 #include "document/FigureRights.h"
 
+#include "basedata/organisation/RightsControl.h"
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,31 @@ TEST(FigureRights, TheKindsNameTheirRightsOnce)
     }
     for (TDocModule shown : {TDocModule::StockCount, TDocModule::PurchaseRequisition, TDocModule::LeaseIn})
         EXPECT_TRUE(senvara::document::FigureRight(shown, TFigure::Price).isEmpty());
+}
+
+// A figure right is registered only on a column the column rule hides from its holder: on a column captioned
+// otherwise ("原价") the rule would show the figure to the holder alone and withhold it from everyone else.
+TEST(FigureRights, ARightIsRegisteredOnlyWhereTheRuleHidesTheColumnFromItsHolder)
+{
+    TdxTreeList grid;
+    for (const char *caption : {"单价", "原单价", "计划金额", "原价", "数量"})
+        grid.addColumn(QString::fromUtf8(caption));
+    const struct {
+        int column;
+        bool registered;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(grid.column(c.column)->caption().toStdString());
+        senvara::organisation::TRightsControlList rights;
+        EXPECT_EQ(senvara::document::AddFigureRight(rights, TDocModule::SalesReturn, TFigure::Price, &grid, c.column),
+                  c.registered);
+        EXPECT_EQ(rights.Count(), c.registered ? 1 : 0);
+        // the holder of the right never sees a column it was registered on; the others see every column
+        rights.ApplyRights(QStringLiteral("193-12;"), true);
+        EXPECT_EQ(grid.column(c.column)->isVisible(), !c.registered);
+        rights.ApplyRights(QStringLiteral("1;"), true);
+        EXPECT_TRUE(grid.column(c.column)->isVisible());
+    }
 }
 
 } // namespace

@@ -460,7 +460,7 @@ TEST_P(MaterialWindows, TheFirstSupplierOfANewSiteMakesItsCategoryFirst)
 
 // The page "供应记录" of "材料管理": a supply record of the focused material entered through "新增" (the supplier
 // picked, price and brand typed), its price changed through "修改" and the record deleted through "删除"; each
-// step stored and logged as the supply records' operation.
+// step stored and logged as the supply records' operation (the log without the price).
 TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
 {
     TestProgram &p = app();
@@ -519,7 +519,10 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyEdit")));
         EXPECT_DOUBLE_EQ(price().toDouble(), 3980);
         EXPECT_EQ(TestProgram::Cell(supply->tlSupplier, 0, QStringLiteral("供应价格")).toDouble(), 3980);
-        EXPECT_EQ(logged(QStringLiteral("%,4100.5,%/%,3980,%")), 1) << "the old values and the new";
+        EXPECT_EQ(logged(QStringLiteral("%,沙钢,%/%,沙钢,%")), 1) << "the old values and the new";
+        // but no price: users whose rights withhold it read the log
+        for (const char *figure : {"%4100.5%", "%3980%"})
+            EXPECT_EQ(logged(QString::fromLatin1(figure)), 0) << figure;
 
         ASSERT_TRUE(ClickRow(p, supply->tlSupplier, 0));
         ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyDelete")));

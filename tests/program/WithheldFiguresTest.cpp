@@ -8,8 +8,11 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MatRelationForm.h"
+#include "basedata/materials/MatSupplierDlg.h"
 #include "basedata/materials/MatSupplyTable.h"
+#include "basedata/materials/PriceChart.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/SupplyRelationForm.h"
 #include "basedata/organisation/SuppliersManForm.h"
@@ -56,8 +59,10 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
+#include <QPointF>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -127,7 +132,7 @@ const QList<Stored> &Documents()
         {TDocModule::PurchasePlan, "CG-W1", Seed::Rebar, 4, 6739.57},
         {TDocModule::PurchaseContract, "HT-W1", Seed::Rebar, 3, 8591.23},
         {TDocModule::Sale, "XS-W1", Seed::Rebar, 2, 9637.41, 3162.57},
-        {TDocModule::SalesReturn, "XT-W1", Seed::RoundBar, 2, 2718.93},
+        {TDocModule::SalesReturn, "XT-W1", Seed::RoundBar, 2, 2718.93, 1946.73},
     };
     return documents;
 }
@@ -222,6 +227,14 @@ bool StoreDocument(TestProgram &app, const Stored &d)
                            {"BEGINDATE", today},   {"ENDDATE", today}};
         return InsertRow(db, row.LineTable(), Known(ColumnsOf(db, row.LineTable()), d.days > 0 ? line + lease : line));
     }
+}
+
+bool StoreDocuments(TestProgram &app)
+{
+    for (const Stored &d : Documents() + LeaseDocuments())
+        if (!StoreDocument(app, d))
+            return false;
+    return true;
 }
 
 bool StoreDocuments(TestProgram &app)
@@ -396,6 +409,28 @@ private:
     int m_files = 0;
 };
 
+// The print the form's command makes, its preview's "数据" pressed (as the user's click on it): every table of the
+// data window read into seen.
+void ReadPrintData(TestProgram &p, Seen &seen, QWidget *form, const QString &command)
+{
+    bool previewed = false, data = false;
+    p.QueueDialog(QStringLiteral("TReportPreviewForm"), [&](QDialog &preview) {
+        previewed = true;
+        p.QueueDialog(QStringLiteral("QDialog"), [&](QDialog &window) {
+            data = window.objectName() == QStringLiteral("RptDataForm");
+            for (const platform::TdxTreeListView *view : window.findChildren<platform::TdxTreeListView *>())
+                seen.grids += GridText(view->grid()) + QLatin1Char('\n');
+            seen.read = true;
+            window.reject();
+        });
+        EXPECT_TRUE(TestProgram::Choose(preview.findChild<QAction *>(QStringLiteral("btnData"))));
+        preview.reject();
+    });
+    ASSERT_TRUE(p.Click(form, command)) << command.toStdString();
+    EXPECT_TRUE(previewed) << command.toStdString();
+    EXPECT_TRUE(data) << command.toStdString();
+}
+
 // Withheld: no figure on the screen, in a file or on paper. Shown: each in the grids read (a report is only printed),
 // and in the files and on paper where the window writes them (paper false where the print leaves the figure out
 // whoever prints).
@@ -498,6 +533,29 @@ TEST_P(WithheldFigures, TheSaleWithholdsItsBasePriceWithItsPrice)
     Expect(look.seen, Both(TDocModule::Sale, "sale"));
     // the base price: on the screen and in the file (the sale's paper has no base price, whoever prints)
     Expect(look.seen, {{"sale base price", d.basePrice}}, true, false);
+}
+
+// 材料销售退货单: the base price a line came back at (原价, hidden at first, brought back by the column dialog) and
+// the price itself, on the screen and in a print's data (the preview's "数据"), withheld together (neither the export
+// nor the paper has the base price, whoever prints).
+TEST_P(WithheldFigures, TheSalesReturnsBasePriceFollowsItsPrice)
+{
+    TestProgram &p = app();
+    const Stored &d = Doc(TDocModule::SalesReturn);
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(d.kind).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(d.number)));
+    ASSERT_EQ(form->LineGrid()->count(), 1);
+    Look look(p);
+    look.Read({form->LineGrid()});
+    look.ExportBy(form, QStringLiteral("导出Excel"));
+    for (const char *print : {"打印A4", "打印三联"})
+        look.PrintBy(form, QString::fromUtf8(print));
+    const Figure base{"return base price", d.basePrice};
+    Expect(look.seen, {base}, false, false);
+    Seen data;
+    ReadPrintData(p, data, form, QStringLiteral("打印A4"));
+    Expect(data, {base, Price(d.kind, "return")});
 }
 
 // 单据分类查询 and 甲供材单据查询: the lines of every kind, on the screen, in the lines' export and in the document's
@@ -808,11 +866,13 @@ const Figure kPayment{"payment", 5183.47};
 const Figure kSheetPrice{"imported price", 4391.83};
 const Figure kSheetAmount{"imported amount", 4391.83 * 3};
 
+// A requisition of two of the rebar: 申请采购对比 lists the materials requisitioned.
+const Stored kRequisition{TDocModule::PurchaseRequisition, "SQ-W1", Seed::Rebar, 2, 0};
+
 bool StoreMore(TestProgram &app)
 {
     db::TIntfDbOp &db = app.Db();
-    // a requisition of the rebar (no figure of its own): the budgets' tender quantities are set beside it
-    if (!StoreDocument(app, {TDocModule::PurchaseRequisition, "SQ-W1", Seed::Rebar, 2, 0}))
+    if (!StoreDocument(app, kRequisition))
         return false;
     // the supply records' table is made when the library first keeps one
     if (!db::TIoTable::Create<materials::TMatSupplyDetailTable>(&db)->Open(QStringLiteral("1=0")))
@@ -919,8 +979,28 @@ struct TabRow {
     std::function<QList<Figure>()> allowed = nullptr;
 };
 
+// The supply pane's price curve, its page chosen and drawn (不区分绘图) where the pane offers it: the marks of its
+// points and the prices they stand at.
+void ReadPriceCurve(Look &look, materials::TSupplyRelationForm *supply)
+{
+    const int shown = supply->pcSupply->currentIndex();
+    if (supply->pcSupply->isTabVisible(1)) {
+        ASSERT_TRUE(TestProgram::Choose(supply->pcSupply, 1));
+        ASSERT_TRUE(TestProgram::Choose(supply->btnOneLine));
+    }
+    look.seen.grids += supply->chtPrice->MarkTexts().join(QLatin1Char('|')) + QLatin1Char('|');
+    for (const auto *line : supply->chtPrice->Lines())
+        for (const QPointF &point : line->points())
+            look.seen.grids += QString::number(point.y(), 'f', 2) + QLatin1Char('|');
+    look.seen.read = true;
+    if (supply->pcSupply->isTabVisible(1)) {
+        ASSERT_TRUE(TestProgram::Choose(supply->pcSupply, shown));
+    }
+}
+
 // The material browser docked in a document form, a material picked in it while a new document is edited: every grid
-// of the browser (its list and its panes) read and the supply pane exported; the document given up again.
+// of the browser (its list and its panes) read, the supply pane's price curve looked at and the pane exported; the
+// document given up again.
 void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
 {
     auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(module).tabTitle));
@@ -933,6 +1013,7 @@ void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
     auto *supply = browser->findChild<materials::TSupplyRelationForm *>();
     ASSERT_NE(supply, nullptr);
     ASSERT_GE(supply->tlSupplier->count(), 1);
+    ReadPriceCurve(look, supply);
     look.ExportByPopup(supply->tlSupplier);
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
@@ -950,6 +1031,21 @@ void EnterRoundBarsAtTheirPrice(TestProgram &p)
     ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
     ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+}
+
+// 仓库库存信息 of the depot, searched after the user entered a stock-in of round bars (nullptr: the test failed).
+stockinfo::TStockMatInfoForm *DepotStockAfterRoundBarsCameIn(TestProgram &p)
+{
+    EnterRoundBarsAtTheirPrice(p);
+    if (::testing::Test::HasFatalFailure())
+        return nullptr;
+    auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    if (!info || !TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName) ||
+        !p.Click(info, QStringLiteral("btnSearchStockCount"))) {
+        ADD_FAILURE() << "no depot stock searched";
+        return nullptr;
+    }
+    return info;
 }
 
 // The catalogue's entries (汇总报表), each run into its tab and printed.
@@ -971,6 +1067,133 @@ void PrintCatalogueReports(TestProgram &p, Look &look, const QList<const char *>
         look.seen.paper += printed.text + QLatin1Char('\n');
         look.seen.printed = true;
     }
+}
+
+// 材料库 (a modal window), the rebar's supply records on its page 供应明细: the list, its price curve and its export
+// read, and 修改 pressed on the record (its price field read, the brand changed and saved). The stored price stays
+// what it was, and the log of the change carries no price, whoever changed it.
+void LookAtTheLibrarysSupplyRecords(TestProgram &p, Look &look)
+{
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const double stored = Doc(TDocModule::StockIn).price;
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        auto *supply = w.findChild<materials::TSupplyRelationForm *>();
+        ASSERT_NE(supply, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(w.tlResource), Seed::Rebar));
+        ASSERT_EQ(supply->MaterialID(), rebar);
+        ASSERT_GE(supply->tlSupplier->count(), 1);
+        look.Read({supply->tlSupplier});
+        ReadPriceCurve(look, supply);
+        look.ExportBy(supply, QStringLiteral("导出Excel"));
+        ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(supply->tlSupplier), Seed::Supplier));
+        bool edited = false;
+        p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
+            edited = true;
+            look.seen.grids += d.edtPrice->text() + QLatin1Char('|');
+            TestProgram::TypeInto(d.edtBrand, QStringLiteral("宝钢"));
+            TestProgram::Press(d.btnOK);
+        });
+        ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyEdit")));
+        EXPECT_TRUE(edited);
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PRICE FROM tbMatSupplyDetail WHERE RESID=? AND BRAND=?"),
+                                 {rebar, QStringLiteral("宝钢")})
+                             .toDouble(),
+                         stored);
+        for (const QString &price : Spellings(stored) + QStringList{QString::number(stored)})
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT LIKE ?"),
+                              {QVariant(QLatin1Char('%') + price + QLatin1Char('%'))})
+                          .toInt(),
+                      0)
+                << price.toStdString();
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+}
+
+// 申请采购对比 of the open project, searched: the rebar's row (requisitioned).
+purchase::TPurRequisitionCompareForm *SearchedRequisitionCompare(TestProgram &p)
+{
+    auto *form = p.OpenTab<purchase::TPurRequisitionCompareForm>(QStringLiteral("申请采购对比预算"));
+    if (!form || !p.Click(form, QStringLiteral("btnSearch")) || form->tlMatInfo->count() < 1) {
+        ADD_FAILURE() << "申请采购对比 lists nothing";
+        return nullptr;
+    }
+    return form;
+}
+
+// The rows of the windows that show the figures of a print's data, the supply records and the comparisons.
+QList<TabRow> PrintDataAndSupplyRows()
+{
+    return {
+        // a stock-in's print (打印A4) and its stored document's (批量): the tables the preview's "数据" shows
+        {"PrintData", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+             ASSERT_NE(in, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
+             ReadPrintData(p, look.seen, in, QStringLiteral("打印A4"));
+             ReadPrintData(p, look.seen, in, QStringLiteral("批量"));
+         },
+         [] { return Both(TDocModule::StockIn, "stock-in"); }},
+        // 材料库's supply records: the stock-ins' prices
+        {"LibrarySupplyRecords", "259;", LookAtTheLibrarysSupplyRecords,
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        // 申请采购对比: the budget's, the plan's and the received amounts (hidden at first: the column dialog offers
+        // them)
+        {"RequisitionCompareAmounts", "219;239;2591;",
+         [](TestProgram &p, Look &look) {
+             purchase::TPurRequisitionCompareForm *form = SearchedRequisitionCompare(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlMatInfo});
+         },
+         [] {
+             return QList<Figure>{Amount(TDocModule::BudgetPlan, "budget"), Amount(TDocModule::PurchasePlan, "plan"),
+                                  Amount(TDocModule::StockIn, "received")};
+         }},
+        // 申请采购对比: the tender's quantity and what it is more than the requisition, only for who may see it
+        {"RequisitionCompareTender", "-217-1",
+         [](TestProgram &p, Look &look) {
+             purchase::TPurRequisitionCompareForm *form = SearchedRequisitionCompare(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlMatInfo});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+         },
+         [] {
+             return QList<Figure>{{"tender quantity", kTenderQuantity},
+                                  {"tender less requisition", kTenderQuantity - kRequisition.qty}};
+         }},
+        // 保管账: a stock-in the user entered among the cards' lines, at its price
+        {"CustodyLedger", "278;279;",
+         [](TestProgram &p, Look &look) {
+             EnterRoundBarsAtTheirPrice(p);
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             PrintCatalogueReports(p, look, {"保管账"});
+         },
+         [] {
+             return QList<Figure>{{"custody price", 5371.29}, {"custody amount", 5371.29 * 2}};
+         }},
+        // 仓库库存信息's 供应商分类: a stock-in the user entered, its price per supplier (the supply price, withheld
+        // with
+        // either stock-in's price: here the owner-supplied one's, so the user still enters the bought one's)
+        {"StockBySupplier", "338-1;",
+         [](TestProgram &p, Look &look) {
+             stockinfo::TStockMatInfoForm *info = DepotStockAfterRoundBarsCameIn(p);
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlMatInfo), Seed::RoundBar));
+             ASSERT_NE(info->tlSupplier, nullptr);
+             ASSERT_GE(info->tlSupplier->count(), 1);
+             look.Read({info->tlSupplier});
+             look.ExportByPopup(info->tlSupplier);
+         },
+         [] {
+             return QList<Figure>{{"stock price by supplier", 5371.29}};
+         }},
+    };
 }
 
 const QList<TabRow> &TabRows()
@@ -997,13 +1220,9 @@ const QList<TabRow> &TabRows()
         // its journal
         {"StockListsAndJournal", "3703;3704;3707;3708;",
          [](TestProgram &p, Look &look) {
-             EnterRoundBarsAtTheirPrice(p);
+             stockinfo::TStockMatInfoForm *info = DepotStockAfterRoundBarsCameIn(p);
              if (::testing::Test::HasFatalFailure())
                  return;
-             auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
-             ASSERT_NE(info, nullptr);
-             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName));
-             ASSERT_TRUE(p.Click(info, QStringLiteral("btnSearchStockCount")));
              ASSERT_GE(info->tlMatInfo->count(), 1);
              look.Read({info->tlMatInfo});
              look.ExportBy(info, QStringLiteral("导出Excel"));
@@ -1324,7 +1543,8 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    return rows;
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows();
+    return all;
 }
 
 // Every right a new role gets changed as the row says ("*": and every right that hides a price or an amount).

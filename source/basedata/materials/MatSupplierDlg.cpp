@@ -23,8 +23,9 @@ using namespace senvara::platform;
 
 namespace senvara::materials {
 
-TMatSupplierForm::TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent)
-    : QDialog(parent), m_man(man), m_record(record)
+TMatSupplierForm::TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent,
+                                   bool priceWithheld)
+    : QDialog(parent), m_man(man), m_record(record), m_priceWithheld(priceWithheld)
 {
     setWindowTitle(QStringLiteral("材料供应信息"));
     setObjectName(QStringLiteral("MatSupplierForm"));
@@ -61,7 +62,12 @@ TMatSupplierForm::TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail 
     m_supplierId = record.SUPPLYID;
     edtSupplier->setText(man.LookupSupplierName(record.SUPPLYID));
     edtBrand->setText(record.Brand);
-    edtPrice->setText(TdxTreeList::formatFloat(QStringLiteral("0.000"), record.Price));
+    if (m_priceWithheld) {
+        edtPrice->setReadOnly(true);
+        edtPrice->setFocusPolicy(Qt::NoFocus);
+    } else {
+        edtPrice->setText(TdxTreeList::formatFloat(QStringLiteral("0.000"), record.Price));
+    }
     if (record.LASTDATE.isValid())
         dtpDate->setDate(record.LASTDATE.date());
     edtLevel->setText(record.LEVELINFO);
@@ -87,8 +93,8 @@ void TMatSupplierForm::btnOKClick()
         HintBox(QStringLiteral("供应商名称不能为空！"));
         return;
     }
-    double price = 0;
-    if (!ReadNumberField(edtPrice, QStringLiteral("供应价格"), price))
+    double price = m_record.Price;
+    if (!m_priceWithheld && !ReadNumberField(edtPrice, QStringLiteral("供应价格"), price))
         return;
     m_record.SUPPLYID = m_supplierId;
     m_record.Brand = edtBrand->text().trimmed();
@@ -99,9 +105,10 @@ void TMatSupplierForm::btnOKClick()
     accept();
 }
 
-bool TMatSupplierForm::Execute(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent)
+bool TMatSupplierForm::Execute(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent,
+                               bool priceWithheld)
 {
-    TMatSupplierForm dlg(man, record, parent);
+    TMatSupplierForm dlg(man, record, parent, priceWithheld);
     return RunModal(dlg) == QDialog::Accepted;
 }
 

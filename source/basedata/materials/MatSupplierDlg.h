@@ -17,10 +17,14 @@ class TMatSupplyRelationMan;
 class TMatSupplierForm : public QDialog {
     Q_OBJECT
 public:
-    TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent = nullptr);
+    // priceWithheld: the user's rights withhold the supply price; its field stays blank and read-only, and the
+    // record keeps the price it has.
+    TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent = nullptr,
+                     bool priceWithheld = false);
 
     // One modal run over the record; on "确定" the entry is written into the record and true is returned.
-    static bool Execute(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent = nullptr);
+    static bool Execute(TMatSupplyRelationMan &man, TMatSupplyDetail &record, QWidget *parent = nullptr,
+                        bool priceWithheld = false);
 
     QLineEdit *edtSupplier = nullptr; // 供 应 商： (chosen with the button beside it)
     QToolButton *btnSupplier = nullptr;
@@ -39,6 +43,7 @@ private:
     TMatSupplyRelationMan &m_man;
     TMatSupplyDetail &m_record;
     QString m_supplierId;
+    bool m_priceWithheld = false;
 };
 
 } // namespace senvara::materials

@@ -26,6 +26,7 @@ namespace senvara::materials {
 
 namespace {
 
+const int kChartPage = 1;
 const int kQuotesPage = 2;
 
 TdxTreeList *MakeList(TdxTreeListView *&view, QWidget *parent, const QString &name,
@@ -147,8 +148,8 @@ TSupplyRelationForm::TSupplyRelationForm(QWidget *parent) : QWidget(parent)
     connect(btnRight, &QAction::triggered, chtPrice, &TPriceChart::MoveRight);
     connect(btnUp, &QAction::triggered, chtPrice, &TPriceChart::MoveUp);
     connect(btnDown, &QAction::triggered, chtPrice, &TPriceChart::MoveDown);
-    connect(btnBySupplier, &QAction::triggered, this, Guarded([this] { chtPrice->Draw(ListedRows(), true); }));
-    connect(btnOneLine, &QAction::triggered, this, Guarded([this] { chtPrice->Draw(ListedRows(), false); }));
+    connect(btnBySupplier, &QAction::triggered, this, Guarded([this] { DrawChart(ListedRows(), true); }));
+    connect(btnOneLine, &QAction::triggered, this, Guarded([this] { DrawChart(ListedRows(), false); }));
     connect(chkShowValue, &QCheckBox::toggled, chtPrice, &TPriceChart::SetShowValues);
     connect(chkShowSupplier, &QCheckBox::toggled, chtPrice, &TPriceChart::SetShowSuppliers);
     tlSupplier->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { SupplierDblClick(); }); };
@@ -182,6 +183,8 @@ void TSupplyRelationForm::ApplyRights()
     btnAdd->setEnabled(organisation::IsRightHeld(rights, QStringLiteral("412-1")));
     btnEdit->setEnabled(organisation::IsRightHeld(rights, QStringLiteral("412-2")));
     btnDelete->setEnabled(organisation::IsRightHeld(rights, QStringLiteral("412-3")));
+    if (PriceWithheldBy)
+        SetPriceVisible(!PriceWithheldBy(rights));
 }
 
 bool TSupplyRelationForm::QuotesPageVisible() const
@@ -191,8 +194,21 @@ bool TSupplyRelationForm::QuotesPageVisible() const
 
 void TSupplyRelationForm::SetPriceVisible(bool visible)
 {
+    const bool changed = visible != m_priceVisible;
+    m_priceVisible = visible;
     tlSupplier->column(scPrice)->setWithheld(!visible);
     tlSupplier->column(scPrice)->setVisible(visible);
+    // the curve is nothing but the prices: withheld, its page goes with them
+    if (!visible && pcSupply->currentIndex() == kChartPage)
+        pcSupply->setCurrentIndex(0);
+    pcSupply->setTabVisible(kChartPage, visible);
+    if (changed)
+        DrawChart(ListedRows(), false);
+}
+
+void TSupplyRelationForm::DrawChart(const TSupplyRows &rows, bool bySupplier)
+{
+    chtPrice->Draw(m_priceVisible ? rows : TSupplyRows{}, bySupplier);
 }
 
 // ---- listing ----------------------------------------------------------------------------------------------------
@@ -213,7 +229,7 @@ bool TSupplyRelationForm::ShowMaterial(const QString &resId, const QString &)
     }
     tlSupplier->endUpdate();
     toolkit::PrepareTreeList(tlSupplier);
-    chtPrice->Draw(rows, false);
+    DrawChart(rows, false);
     ListQuotes();
     return !m_resId.isEmpty();
 }
@@ -274,8 +290,8 @@ void TSupplyRelationForm::FillRow(int row, const TMatSupplyDetail &r)
 
 QString TSupplyRelationForm::ValuesText(const TMatSupplyDetail &r)
 {
-    return QStringList{r.RESID, r.SUPPLYID, QString::number(r.Price), QString::number(r.Quantity), r.Brand, r.REMARK}
-        .join(QLatin1Char(','));
+    // no price: the log is read by users whose rights may withhold it (系统日志 cannot tell who may see it)
+    return QStringList{r.RESID, r.SUPPLYID, QString::number(r.Quantity), r.Brand, r.REMARK}.join(QLatin1Char(','));
 }
 
 namespace {
@@ -315,7 +331,8 @@ void TSupplyRelationForm::AddClick()
     record->RESID = m_resId;
     record->SEQ = tlSupplier->count() + 1;
     record->SetObjState(osNew);
-    if (!TMatSupplierForm::Execute(*m_man, *record, this) || !SaveInTransaction(*m_man->DbOp(), *record)) {
+    if (!TMatSupplierForm::Execute(*m_man, *record, this, !m_priceVisible) ||
+        !SaveInTransaction(*m_man->DbOp(), *record)) {
         table->Uncache(record);
         return;
     }
@@ -338,13 +355,14 @@ void TSupplyRelationForm::EditClick()
     const QString before = ValuesText(*record);
     auto copy = record->CloneAs<TMatSupplyDetail>(); // what a cancelled or failed change goes back to
     record->SetObjState(osModified);
-    if (!TMatSupplierForm::Execute(*m_man, *record, this) || !SaveInTransaction(*m_man->DbOp(), *record)) {
+    if (!TMatSupplierForm::Execute(*m_man, *record, this, !m_priceVisible) ||
+        !SaveInTransaction(*m_man->DbOp(), *record)) {
         record->Assign(*copy);
         return;
     }
     m_man->WriteSupplyLog(record->ID, before + QLatin1Char('/') + ValuesText(*record));
     FillRow(node->index(), *record);
-    chtPrice->Draw(ListedRows(), false);
+    DrawChart(ListedRows(), false);
 }
 
 void TSupplyRelationForm::DeleteClick()
@@ -364,7 +382,7 @@ void TSupplyRelationForm::DeleteClick()
         return;
     m_man->WriteSupplyLog(id, QStringLiteral("删除/") + values);
     tlSupplier->deleteNode(node);
-    chtPrice->Draw(ListedRows(), false);
+    DrawChart(ListedRows(), false);
 }
 
 void TSupplyRelationForm::ExportClick()

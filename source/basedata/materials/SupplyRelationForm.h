@@ -6,6 +6,7 @@
 #include "basedata/materials/MaterialPanes.h"
 
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -55,8 +56,13 @@ public:
     void DeleteSupplyRecords(const TMatSupplyRecArray &lines) override;
 
     void ShowSupplyRecords(const TMatSupplyRec &rec) { ShowMaterial(rec.ResID); }
-    // The rights of the logged-in user on the toolbar: 412-1 add, 412-2 change, 412-3 delete.
+    // The rights of the logged-in user on the toolbar: 412-1 add, 412-2 change, 412-3 delete; and, where the pane
+    // lists the records on its own (PriceWithheldBy set), on the supply price.
     void ApplyRights();
+    // Whether the rights withhold the supply price (set for the library's own pane; a docked browser's pane is told
+    // by SetPriceVisible).
+    std::function<bool(const QString &rights)> PriceWithheldBy;
+    bool PriceShown() const { return m_priceVisible; }
 
     // ---- handlers ----
     void AddClick();
@@ -94,12 +100,15 @@ private:
     TMatSupplyDetail *RecordOfRow(int row);
     void FillRow(int row, const TMatSupplyDetail &record);
     TSupplyRows ListedRows() const;
+    // The price curve of the rows; no curve at all while the price is withheld.
+    void DrawChart(const TSupplyRows &rows, bool bySupplier);
     void ListQuotes();
     static QString ValuesText(const TMatSupplyDetail &record);
 
     TMatSupplyRelationMan *m_man = nullptr;
     QString m_resId;
     TSupplierPricePicked m_onPicked;
+    bool m_priceVisible = true;
 };
 
 } // namespace senvara::materials

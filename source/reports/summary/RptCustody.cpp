@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowStream.h"
+#include "document/FigureRights.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportTemplate.h"
 #include "reports/summary/CancellableRead.h"
@@ -453,6 +454,11 @@ void TRptBGZReceipt::LoadRows()
                 row.SetFloat(f, line.figures[f - cfInQty]);
         return true;
     });
+}
+
+QList<document::TDocModule> TRptBGZReceipt::FigureKinds() const
+{
+    return document::StockMovingKinds();
 }
 
 } // namespace senvara::rptsum

@@ -28,6 +28,9 @@ public:
     ~TRptBGZReceipt() override;
 
     bool PrepareData() override;
+    // The cards list the lines of every kind that moves stock at their prices: printed blank while the rights
+    // withhold them of any such kind, as the material ledger's print.
+    QList<document::TDocModule> FigureKinds() const override;
 
     platform::TDataSet *MaterialTable = nullptr; // "材料信息"; not owned
     platform::TDataSet *CardTable = nullptr;     // "明细"; not owned

@@ -40,6 +40,7 @@ void UnregisterModule()
 {
     using document::TDocModule;
     UnregisterStockInMovementKinds();
+    materials::SetSupplyPriceRule(nullptr);
     for (TDocModule module :
          {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
         shell::UnregisterWorkspaceManager(document::DocModuleRow(module).managerSlot);

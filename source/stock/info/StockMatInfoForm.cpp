@@ -3,6 +3,8 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -448,6 +450,16 @@ void TStockMatInfoForm::ApplyUserRights()
     }
     // A build without a report engine has no print button at all.
     btnPrint->setVisible(m_man && m_man->CanPrint());
+    // the supplier pane's price is the batches' price per supplier: the stock's value as the list and the brand
+    // pane show it, and the supply price the stock-ins wrote
+    if (platform::TdxTreeListColumn *price =
+            tlSupplier ? tlSupplier->columnByName(QStringLiteral("tlSupplierColPrice")) : nullptr) {
+        const bool withheld = organisation::IsRightHeld(rights, QStringLiteral("3703")) ||
+                              organisation::IsRightHeld(rights, QStringLiteral("3705")) ||
+                              document::FigureWithheld(rights, document::TFigure::Price, document::SupplyKinds());
+        price->setWithheld(withheld);
+        price->setVisible(!withheld);
+    }
 }
 
 void TStockMatInfoForm::SetManager(shell::TWorkspaceManager *manager)

@@ -293,7 +293,9 @@ TEST_P(SupplyTest, PaneAddsChangesAndDeletesHandRecordsOnly)
     });
     pane.EditClick();
     EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT PRICE FROM tbMatSupplyDetail")).toDouble(), 4012.5);
-    EXPECT_TRUE(hub.logs.last().contains(QStringLiteral(",0,0,首钢,/") + resId));
+    // the old values and the new, without the price (the log's readers may not be allowed to see it)
+    EXPECT_TRUE(hub.logs.last().contains(QStringLiteral(",0,首钢,/") + resId));
+    EXPECT_FALSE(hub.logs.last().contains(QStringLiteral("4012.5")));
     pane.tlSupplier->setFocusedNode(pane.tlSupplier->item(1));
     pane.DeleteClick();
     EXPECT_EQ(pane.tlSupplier->count(), 1);

@@ -183,6 +183,8 @@ void RegisterModule()
     });
     RegisterBasicForm(TBasicFormId::LibSupplyRelationForm, [](TBasicDataMan &hub) {
         auto pane = std::make_unique<TSupplyRelationForm>();
+        // the library's own pane: the supply price under the rights that withhold the stock-ins' price
+        pane->PriceWithheldBy = [](const QString &rights) { return SupplyPriceWithheld(rights); };
         pane->SetMatSupplyRelationMan(SupplyManOf(hub));
         return pane;
     });
