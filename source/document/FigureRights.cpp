@@ -137,8 +137,11 @@ bool AddFigureRight(organisation::TRightsControlList &rights, TDocModule module,
     std::shared_ptr<organisation::IRightsColumn> c = organisation::ColumnRights(grid, column);
     if (!c)
         return false;
-    if (!organisation::ColumnHiddenFromHolder(c->Caption())) {
-        qWarning("figure right %s refused on the column \"%s\": the column rule shows it to the holder alone",
+    // a price's or an amount's right hides its column from the holder; the tender quantity's shows it to the holder
+    // alone: a caption the column rule reads the other way would turn the right round
+    const bool hiddenFromHolder = figure != TFigure::TenderQuantity;
+    if (organisation::ColumnHiddenFromHolder(c->Caption()) != hiddenFromHolder) {
+        qWarning("figure right %s refused on the column \"%s\": the column rule reads it the other way",
                  qUtf8Printable(code), qUtf8Printable(c->Caption()));
         return false;
     }

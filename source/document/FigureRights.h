@@ -68,8 +68,9 @@ std::optional<TDocModule> ModuleOfOpenKind(int openKind);
 
 // A document form's registration of its figure right on one of its line columns: the item of the kind's right, its
 // name and the show/hide mark, on that column (nothing when the kind has no such right or the grid no such column).
-// Refused (false, and a warning) for a column whose caption the column rule does not hide from the right's holder
-// (organisation::ColumnHiddenFromHolder): registered there, the right would show the figure to its holder alone.
+// Refused (false, and a warning) where the column rule would turn the right round: a price's or an amount's right
+// on a column whose caption the rule does not hide from the holder (organisation::ColumnHiddenFromHolder), or the
+// tender quantity's (shown to its holder alone) on one it hides.
 bool AddFigureRight(organisation::TRightsControlList &rights, TDocModule module, TFigure figure,
                     platform::TdxTreeList *grid, int column);
 

@@ -162,6 +162,18 @@ TEST(FigureRights, ARightIsRegisteredOnlyWhereTheRuleHidesTheColumnFromItsHolder
         rights.ApplyRights(QStringLiteral("1;"), true);
         EXPECT_TRUE(grid.column(c.column)->isVisible());
     }
+    // the tender quantity's right shows its column to the holder alone: registered on 标书数量, refused on a price
+    TdxTreeList tender;
+    for (const char *caption : {"标书数量", "计划单价"})
+        tender.addColumn(QString::fromUtf8(caption));
+    senvara::organisation::TRightsControlList shown;
+    EXPECT_TRUE(senvara::document::AddFigureRight(shown, TDocModule::BudgetPlan, TFigure::TenderQuantity, &tender, 0));
+    EXPECT_FALSE(senvara::document::AddFigureRight(shown, TDocModule::BudgetPlan, TFigure::TenderQuantity, &tender, 1));
+    EXPECT_EQ(shown.Count(), 1);
+    shown.ApplyRights(QStringLiteral("217-1;"), true);
+    EXPECT_TRUE(tender.column(0)->isVisible());
+    shown.ApplyRights(QStringLiteral("1;"), true);
+    EXPECT_FALSE(tender.column(0)->isVisible());
 }
 
 } // namespace

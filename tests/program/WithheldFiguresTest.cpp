@@ -237,14 +237,6 @@ bool StoreDocuments(TestProgram &app)
     return true;
 }
 
-bool StoreDocuments(TestProgram &app)
-{
-    for (const Stored &d : Documents() + LeaseDocuments())
-        if (!StoreDocument(app, d))
-            return false;
-    return true;
-}
-
 // ---- the figures ----------------------------------------------------------------------------------------------
 
 // A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37"; or a text (a batch number).
