@@ -33,7 +33,7 @@ TLongRun::TLongRun(const QString &title, const QString &info, int maximum, int s
     t_current = this;
     t_underWay.push_back(std::make_unique<platform::TRunUnderWayScope>());
     m_clock.start();
-    if (m_showAfter == 0)
+    if (m_showAfter == 0 || t_watcher)
         Show();
 }
 

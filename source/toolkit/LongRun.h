@@ -62,7 +62,8 @@ public:
     // done() waited for: by the current run's WaitUntil, or without handling any event when there is none.
     static void Wait(const std::function<bool()> &done, int pollMs = 20);
     // Called at every step of every run of this thread, before its events are handled (a tool that watches runs
-    // from the user's side); nullptr stops it.
+    // from the user's side: while one is set a run shows its window from its start, so that every step is one the
+    // user watches); nullptr stops it.
     static void SetStepWatcher(std::function<void(TLongRun &)> watcher);
 
 private:

@@ -84,9 +84,10 @@ void PrintTo(const LongRunCase &c, std::ostream *os)
 class LongRuns : public testenv::ProgramTest<std::tuple<testenv::Backend, LongRunCase>> {
 protected:
     const LongRunCase &Case() const { return std::get<1>(GetParam()); }
-    // Copies of a document's header, of a stock-in's line: the server saves and replays faster than the embedded
-    // engine, so it takes more of them for a run to go on a while.
-    const int kDocuments = std::get<0>(GetParam()) == testenv::Backend::PostgreSQL ? 1000 : 200;
+    // Copies of a document's header, of a stock-in's line: enough for a run to go on well past the half second
+    // after which its window shows (a state run of 200 documents could end before it on the embedded engine); the
+    // server replays faster than the embedded engine, so it takes more lines.
+    const int kDocuments = 1000;
     const int kLines = std::get<0>(GetParam()) == testenv::Backend::PostgreSQL ? 10000 : 30000;
     QTabBar *TabBar() const { return app().Builder().TabHost()->PageControl()->tabBar(); }
     int Count(const QString &sql, const QVariantList &params = {}) const { return app().Value(sql, params).toInt(); }
