@@ -4,7 +4,8 @@
 // run, 删除单据 in the list's popup, 保存单据), another row of its grid and a key typed into it, and the window the
 // command opened under the run (the import's). Nothing of it reaches the program, no event is handled inside the run's
 // transactions, nothing but the run writes meanwhile, and the run ends whole: its figures are those the test works out
-// from what it seeded. A run cancelled on the way leaves whole documents.
+// from what it seeded. A run cancelled on the way leaves whole documents. A read through the site's middleware node
+// too large for one reply is a run too: it comes page by page (the clerks' names of the online users' window).
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "QueryFixture.h"
@@ -22,6 +23,7 @@
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
 #include "support/LongRunProbe.h"
+#include "support/PeerSite.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
 #include "toolkit/LongRun.h"
@@ -30,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -49,7 +52,16 @@ using testenv::LongRunProbe;
 namespace longrunstest {
 
 // 全部审核 and 全部返审 run over the issues of the project, the cancelled one stopped by the user part way.
-enum class Run { AuditAll, UnauditAll, AuditAllCancelled, Recalculation, LineImport, LongListExport, Backup };
+enum class Run {
+    AuditAll,
+    UnauditAll,
+    AuditAllCancelled,
+    Recalculation,
+    LineImport,
+    LongListExport,
+    Backup,
+    PagedRead
+};
 
 struct LongRunCase {
     Run run;
@@ -70,11 +82,15 @@ const LongRunCase kCases[] = {
     {Run::LineImport, "LineImport", "导入Excel", {}},
     {Run::LongListExport, "LongListExport", "读取列表", {QStringLiteral("导出Excel")}},
     {Run::Backup, "Backup", "提示", {QStringLiteral("备份数据库")}},
+    {Run::PagedRead, "MiddlewarePagedRead", "读取数据进度", {}},
 };
 
 // Copies of stock-in lines and of journal rows, rows of a sheet: as many as a long run needs.
 constexpr int kImported = 60000;
 constexpr int kJournal = 60000;
+// Clerks in the node's user table, ten pages of the middleware's reads; the node sends at most kInOneReply at once.
+constexpr int kNodeClerks = 40000;
+constexpr int kInOneReply = 1000;
 
 void PrintTo(const LongRunCase &c, std::ostream *os)
 {
@@ -84,6 +100,18 @@ void PrintTo(const LongRunCase &c, std::ostream *os)
 class LongRuns : public testenv::ProgramTest<std::tuple<testenv::Backend, LongRunCase>> {
 protected:
     const LongRunCase &Case() const { return std::get<1>(GetParam()); }
+    // The paged read's program has the site's node set up (Conf/NodeInfo.ini), serving a database of its own.
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        if (Case().run == Run::PagedRead)
+            options.beforeStart = [this](TestProgram &) {
+                m_nodeDatabase = std::make_unique<testenv::TestDatabase>(testenv::Backend::SQLite);
+                m_node = std::make_unique<testpeer::PeerSite>(m_nodeDatabase->connectionString());
+                ASSERT_TRUE(m_node->start()) << m_node->error().toStdString();
+            };
+        return options;
+    }
     // Copies of a document's header, of a stock-in's line: enough for a run to go on well past the half second
     // after which its window shows (a state run of 200 documents could end before it on the embedded engine); the
     // server replays faster than the embedded engine, so it takes more lines.
@@ -202,6 +230,9 @@ protected:
     QString m_file;
     QTemporaryDir m_dir;
     std::unique_ptr<platform::sheet::Workbook> m_exported;
+    mutable std::unique_ptr<testenv::TestDatabase> m_nodeDatabase;
+    mutable std::unique_ptr<testpeer::PeerSite> m_node;
+    QStringList m_shown; // the online users' window's rows, "account=clerk"
 
     void Prepare();
     void Check(int said, const LongRunProbe &probe);
@@ -304,6 +335,35 @@ void LongRuns::Prepare()
         m_start = [this] { ASSERT_TRUE(app().RunMain(QStringLiteral("数据库备份"))); };
         return;
     }
+    case Run::PagedRead: {
+        // "在线用户" names each account's clerk from the node's user table, read whole before the window opens
+        ASSERT_NE(m_node, nullptr);
+        m_nodeDatabase->rawValue(
+            QStringLiteral("CREATE TABLE TBSYSUSER (SYSUSERID VARCHAR(30), SYSUSERNAME VARCHAR(30))"));
+        m_nodeDatabase->rawValue(
+            QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I+1 FROM N WHERE I<%1) "
+                           "INSERT INTO TBSYSUSER SELECT 'u' || I, '用户' || I FROM N")
+                .arg(kNodeClerks - 1));
+        ASSERT_EQ(m_nodeDatabase->rawValue(QStringLiteral("SELECT COUNT(*) FROM TBSYSUSER")).toInt(), kNodeClerks);
+        m_node->node().setLargeRowLimit(kInOneReply);
+        m_node->node().addListedUser(QStringLiteral("u0"), QStringLiteral("10.0.0.7"));
+        m_node->node().addListedUser(QStringLiteral("u%1").arg(kNodeClerks - 1), QStringLiteral("10.0.0.8"));
+        auto *form = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
+        ASSERT_NE(form, nullptr);
+        m_form = form;
+        m_commands = {QStringLiteral("新增单据"), QStringLiteral("修改单据")};
+        m_grid = ItemView(p.ViewOf(form->DocumentGrid()));
+        m_start = [this] {
+            app().QueueDialog(QStringLiteral("TOnlineUserForm"), [this](QDialog &dlg) {
+                if (auto *view = dlg.findChild<platform::TdxTreeListView *>(QStringLiteral("tlUserList")))
+                    for (int i = 0; i < view->grid()->count(); ++i)
+                        m_shown << view->grid()->item(i)->text(0) + QLatin1Char('=') + view->grid()->item(i)->text(1);
+                dlg.reject();
+            });
+            ASSERT_TRUE(app().RunMain(QStringLiteral("在线用户")));
+        };
+        return;
+    }
     }
 }
 
@@ -400,6 +460,13 @@ void LongRuns::Check(int said, const LongRunProbe &probe)
         EXPECT_EQ(Documents(TDocModule::StockIn, 0), kDocuments + 1);
         break;
     }
+    case Run::PagedRead:
+        // the clerks of the first page and of the last came: the table read whole
+        EXPECT_EQ(words, QString());
+        EXPECT_TRUE(m_shown.contains(QStringLiteral("u0=用户0"))) << m_shown.join(',').toStdString();
+        EXPECT_TRUE(m_shown.contains(QStringLiteral("u%1=用户%1").arg(kNodeClerks - 1)))
+            << m_shown.join(',').toStdString();
+        break;
     }
     (void)probe;
 }
