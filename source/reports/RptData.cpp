@@ -61,7 +61,7 @@ bool TRptData::AddDataSet(TDataSet *source, const QString &name, const QStringLi
     WithholdPrintValues(*source, WithheldCaptions, gridFields);
     auto copy = std::make_unique<TDataSet>();
     CopyMemTable(*copy, *source);
-    ReportDataSets.push_back({name, copy.get(), {}, gridFields});
+    ReportDataSets.push_back({name, copy.get()});
     OwnedTables.push_back(std::move(copy));
     return true;
 }

@@ -36,9 +36,6 @@ struct TRptDataRec {
     QString Name;
     platform::TDataSet *DataSet = nullptr;
     QStringList HiddenFields; // fields the layout without a template leaves out (hidden grid columns)
-    // The fields made of a grid's columns: the grid decided what they withhold (a withheld column's field is left
-    // without values), so no withheld caption blanks them.
-    QStringList GridFields;
 };
 using TRptDataRecArray = std::vector<TRptDataRec>;
 
@@ -97,7 +94,8 @@ public:
     bool BuildDataSet(const QString &keyField, platform::TDataSet *dataSet = nullptr);
     // Registers a copy of source under name (not trimmed); false for no source or a blank name. What
     // WithheldCaptions withhold is blanked in source itself first, so neither the table the report filled nor its
-    // copy holds it.
+    // copy holds it; gridFields (the fields made of a grid's columns, whose withheld ones the grid left without
+    // values) are left to the grid.
     bool AddDataSet(platform::TDataSet *source, const QString &name, const QStringList &gridFields = {});
     void ClearDataSets();
 
