@@ -18,6 +18,7 @@
 #include "basedata/organisation/SuppliersManForm.h"
 #include "document/DocModuleForm.h"
 #include "document/DocModules.h"
+#include "document/GroupModules.h"
 #include "exchange/QuickDataEntryForm.h"
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceTables.h"
@@ -25,6 +26,10 @@
 #include "finance/PayRecTables.h"
 #include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksPages.h"
+#include "lease/BorrowBackBooksForm.h"
+#include "lease/LeaseSettlementForm.h"
+#include "lease/LeaseTables.h"
+#include "lease/RentalSingleForm.h"
 #include "lease/machinery/JXManForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -54,6 +59,7 @@
 #include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +74,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
 
@@ -1188,6 +1195,340 @@ QList<TabRow> PrintDataAndSupplyRows()
     };
 }
 
+// ---- the lease windows, and the prints of stored and ticked documents ------------------------------------------
+
+// A lease document of a kind besides the lease-in and the lease-out: its one line (what StoreDocument stores, and the
+// line's further values), the figures its form shows of it, and whether the form prints it.
+struct LeaseDocument {
+    const char *name;
+    Stored doc;
+    Values line;
+    QList<Figure> figures;
+    bool printed = false;
+};
+
+// The batch of rebar the tools are lent from, at its price: the tool ledger values the lent and returned tools at it.
+const Figure kToolBatchPrice{"tool batch price", 157.48};
+constexpr double kToolsLent = 3.25, kToolsBack = 1.25;
+// The lease-in return's rent: two of ZR-W1 for three days at their daily rent, and a repair and a compensation.
+const Figure kReturnedRent{"returned rent", 2 * 41.27 * 3};
+const Figure kRepair{"repair", 63.19}, kCompensation{"compensation", 217.43};
+
+// The returns give back part of ZR-W1 / ZC-W1 at their rent for their days, the lease-in return with a repair and a
+// compensation at their unit prices; the stop halts part of ZR-W1; the other fees charge a repair of ZR-W1; the
+// depreciation writes a batch of rebar down by its coefficient (quantity × price × coefficient); the tools leave the
+// tool batch and part of them comes back.
+const QList<LeaseDocument> &OtherLeaseDocuments()
+{
+    static const QList<LeaseDocument> documents = {
+        {"LeaseInReturn",
+         {TDocModule::LeaseInReturn, "ZRGH-W1", Seed::Rebar, 2, 41.27, 0, 3},
+         {{"SOURCENO", QStringLiteral("ZR-W1")},
+          {"REPAIRQTY", 1},
+          {"REPAIR", kRepair.value},
+          {"COMPENSATIONQTY", 1},
+          {"COMPENSATION", kCompensation.value}},
+         {{"lease-in return rent", 41.27}, kReturnedRent, kRepair, kCompensation},
+         true},
+        {"LeaseOutReturn",
+         {TDocModule::LeaseOutReturn, "ZCGH-W1", Seed::Cement, 1, 29.83, 0, 4},
+         {{"SOURCENO", QStringLiteral("ZC-W1")}},
+         {{"lease-out return rent", 29.83}, {"lease-out return amount", 29.83 * 4}},
+         true},
+        {"LeaseStop",
+         {document::kLeaseStop, "ZLBT-W1", Seed::Rebar, 1.73, 0},
+         {{"LEASENO", QStringLiteral("ZR-W1")}, {"DAYS", 6}},
+         {{"stopped quantity", 1.73}}},
+        {"LeaseOtherFee",
+         {document::kLeaseOtherFee, "ZLFY-W1", Seed::Rebar, 2, 0},
+         {{"LEASENO", QStringLiteral("ZR-W1")}, {"REPAIR", 53.17}},
+         {{"other fee repair", 53.17}, {"other fee amount", 2 * 53.17}}},
+        {"Depreciation",
+         {document::kDepreciation, "ZJD-W1", Seed::Rebar, 2, 613.27},
+         {{"COEFF", 0.3}},
+         {{"depreciated price", 613.27}, {"depreciation", 2 * 613.27 * 0.3}}},
+        {"ToolBorrow",
+         {document::kToolBorrow, "JY-W1", Seed::Rebar, kToolsLent, 0},
+         {{"BATCHNO", QStringLiteral("GJ-W1")}, {"HANDLED", QStringLiteral("张三")}},
+         {{"tools lent", kToolsLent}},
+         true},
+        {"ToolReturn",
+         {document::kToolReturn, "GH-W1", Seed::Rebar, kToolsBack, 0},
+         {{"BATCHNO", QStringLiteral("GJ-W1")}, {"HANDLED", QStringLiteral("张三")}},
+         {{"tools back", kToolsBack}}},
+    };
+    return documents;
+}
+
+// The lease documents stored, their lines given their further values, and the tool batch.
+bool StoreLeaseDocuments(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    lease::EnsureLeaseTables(db);
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    for (const LeaseDocument &d : OtherLeaseDocuments()) {
+        if (!StoreDocument(app, d.doc))
+            return false;
+        const document::TDocModuleRow &row = document::DocModuleRow(d.doc.kind);
+        const QStringList columns = ColumnsOf(db, row.LineTable());
+        Values line = Known(columns, d.line + Values{{"BEGINDATE", today}, {"ENDDATE", today}, {"EDITDATE", today}});
+        QStringList sets;
+        QVariantList params;
+        for (const auto &[name, value] : line) {
+            sets << name + QStringLiteral("=?");
+            params << value;
+        }
+        params << QString::fromLatin1(d.doc.number);
+        if (!db.ExecSQL(QStringLiteral("UPDATE ") + row.LineTable() + QStringLiteral(" SET ") +
+                            sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + row.DocNoColumn() +
+                            QStringLiteral("=?"),
+                        params))
+            return false;
+    }
+    return InsertRow(db, QStringLiteral("tbBatchStock"),
+                     {{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {"LIBNO", Seed::Depot},
+                      {"RESID", app.MaterialId(Seed::Rebar)},
+                      {"BATCHNO", QStringLiteral("GJ-W1")},
+                      {"QUANTITY", 100.0},
+                      {"PRICE", kToolBatchPrice.value}});
+}
+
+// A document form's look at one of its documents: its lines and header, its list, the lines' export and every print
+// the form offers the user.
+void LookAtTheDocument(TestProgram &p, Look &look, TDocModule kind, const char *number)
+{
+    const document::TDocModuleRow &row = document::DocModuleRow(kind);
+    SCOPED_TRACE(row.tabTitle);
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(row.tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(number)));
+    ASSERT_EQ(form->LineGrid()->count(), 1);
+    look.Read({form->LineGrid(), form->DocumentGrid()});
+    look.ReadFields(form);
+    if (p.FormCommand(form, QStringLiteral("导出Excel")) == CommandState::Enabled)
+        look.ExportBy(form, QStringLiteral("导出Excel"));
+    for (const QString &print : {QStringLiteral("打印A4"), QStringLiteral("打印三联")})
+        if (p.FormCommand(form, print) == CommandState::Enabled)
+            look.PrintBy(form, print);
+}
+
+// Ticks the list's row of the document in the 批量打印 column, as a click on its box does.
+bool TickForBatchPrint(document::TDocModuleForm *form, const QString &number)
+{
+    platform::TdxTreeList *list = form->DocumentGrid();
+    const int tick = form->BatchPrintColumn();
+    if (tick < 0 || !list->column(tick)->isVisible())
+        return false;
+    QAbstractItemModel *model = form->DocumentView()->treeView()->model();
+    for (int i = 0; i < list->count(); ++i)
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (c != tick && list->item(i)->text(c) == number) {
+                const QModelIndex cell = model->index(i, tick);
+                return (model->flags(cell) & Qt::ItemIsUserCheckable) &&
+                       model->setData(cell, Qt::Checked, Qt::CheckStateRole);
+            }
+    return false;
+}
+
+// The stored documents' prints by kind: 材料入库 批量, 领料出库 and 直进直出 打印 of their documents.
+void PrintStoredDocuments(TestProgram &p, Look &look)
+{
+    for (const auto &[kind, tab] :
+         {std::pair{TDocModule::StockIn, "材料入库"}, std::pair{TDocModule::Issue, "领料出库"},
+          std::pair{TDocModule::DirectInOut, "直进直出"}}) {
+        SCOPED_TRACE(tab);
+        auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(tab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(Doc(kind).number)));
+        look.PrintBy(form, QStringLiteral("print1"));
+    }
+}
+
+// The figures of those documents, each kind's as figures gives them.
+QList<Figure> StoredPrintFigures(const std::function<QList<Figure>(TDocModule, const char *)> &figures)
+{
+    return figures(TDocModule::StockIn, "stock-in") + figures(TDocModule::Issue, "issue") +
+           figures(TDocModule::DirectInOut, "direct in-out");
+}
+
+// 批量打印 of the budget ticked in its list.
+void PrintTickedBudget(TestProgram &p, Look &look)
+{
+    auto *form =
+        p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(TDocModule::BudgetPlan).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TickForBatchPrint(form, QStringLiteral("YS-W1")));
+    look.PrintBy(form, QStringLiteral("批量打印"));
+}
+
+// The rows of the lease windows (their figures no right withholds: shown under every right that hides a price or an
+// amount elsewhere), and of the prints and exports of stored documents and document lists.
+QList<TabRow> LeaseAndPrintRows()
+{
+    QList<TabRow> rows = {
+        // 租费单: a new bill of the lessor's lease-ins of the week, filled by 查询, its lines read and exported, saved
+        // and printed
+        {"RentBillKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *bill = p.OpenTab<lease::TRentalSingleForm>(QStringLiteral("材料租费单"));
+             ASSERT_NE(bill, nullptr);
+             ASSERT_TRUE(p.Click(bill, QStringLiteral("新增单据")));
+             p.AnswerPicker(Seed::Supplier);
+             ASSERT_TRUE(TestProgram::Press(bill->btnSupplier));
+             ASSERT_TRUE(TestProgram::PickDate(bill->dtpBeginDate, QDate::currentDate()));
+             ASSERT_TRUE(TestProgram::PickDate(bill->dtpEndDate, QDate::currentDate().addDays(6)));
+             ASSERT_TRUE(p.Click(bill, QStringLiteral("查询")));
+             ASSERT_GE(bill->LineGrid()->count(), 1);
+             look.Read({bill->LineGrid()});
+             look.ExportBy(bill, QStringLiteral("btnExcel"));
+             ASSERT_TRUE(p.Click(bill, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             look.PrintBy(bill, QStringLiteral("btnPrint"));
+         },
+         [] { return QList<Figure>{Price(TDocModule::LeaseIn, "lease-in rent")}; }, false},
+        // 租赁结算信息: the lessor's expected cost (the lease-in's total), and what its return charged: rent,
+        // repair
+        // and compensation, on its pages
+        {"LeaseSettlementKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreLeaseDocuments(p));
+             auto *f = p.OpenTab<lease::TLeaseSettlementForm>(QStringLiteral("租赁结算信息"));
+             ASSERT_NE(f, nullptr);
+             ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+             const int row = RowWithText(f->tlSumList, QStringLiteral("往来单位"), Seed::Supplier);
+             ASSERT_GE(row, 0);
+             ASSERT_TRUE(ClickRow(p, f->tlSumList, row));
+             look.Read({f->tlSumList, f->tlRecList, f->tlResDetail});
+         },
+         [] {
+             return QList<Figure>{Amount(TDocModule::LeaseIn, "expected lease-in cost"), kReturnedRent, kRepair,
+                                  kCompensation};
+         },
+         false},
+        // 工具借用归还往来账 of the project: the tools lent and back at their batch's price (the stock's value,
+        // shown
+        // to whoever opens the ledger), on both grids and in both exports
+        {"ToolLedgerKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreLeaseDocuments(p));
+             auto *f = p.OpenTab<lease::TBorrowBackBooksForm>(QStringLiteral("工具借用归还往来账"));
+             ASSERT_NE(f, nullptr);
+             p.AnswerProjectPicker(Seed::ProName);
+             ASSERT_TRUE(TestProgram::Press(f->btnProNo));
+             ASSERT_TRUE(p.Click(f, QStringLiteral("查询")));
+             ASSERT_EQ(f->tlRecDetail->count(), 1);
+             ASSERT_TRUE(ClickRow(p, f->tlRecDetail, 0));
+             ASSERT_EQ(f->tlRecList->count(), 2);
+             look.Read({f->tlRecDetail, f->tlRecList});
+             look.ExportBy(f, QStringLiteral("btnExportExcel"));
+             look.ExportBy(f, QStringLiteral("TBXItem1"));
+         },
+         [] {
+             return QList<Figure>{kToolBatchPrice,
+                                  {"tools lent value", kToolsLent * kToolBatchPrice.value},
+                                  {"tools back value", kToolsBack * kToolBatchPrice.value}};
+         },
+         false},
+        // the stored document's print by kind (材料入库 批量, 领料出库 and 直进直出 打印): the lines read from
+        // the
+        // database, their figures withheld by the kinds' rights as on the screen; under the amount's rights
+        // alone the
+        // prices print and the amounts (and what the print works from them) do not
+        {"StoredDocumentPrints", "259;2591;278;279;319;3191;", PrintStoredDocuments,
+         [] { return StoredPrintFigures(&Both); }},
+        {"StoredDocumentPrintsAmounts", "2591;279;3191;", PrintStoredDocuments,
+         [] { return StoredPrintFigures([](TDocModule k, const char *n) { return QList<Figure>{Amount(k, n)}; }); },
+         true, true,
+         [] { return StoredPrintFigures([](TDocModule k, const char *n) { return QList<Figure>{Price(k, n)}; }); }},
+        {"StoredDocumentPrintsPrices", "259;278;319;", PrintStoredDocuments,
+         [] { return StoredPrintFigures([](TDocModule k, const char *n) { return QList<Figure>{Price(k, n)}; }); },
+         true, true,
+         [] { return StoredPrintFigures([](TDocModule k, const char *n) { return QList<Figure>{Amount(k, n)}; }); }},
+        // 批量打印 of the budget ticked in its list
+        {"TickedDocumentsPrint", "218;219;", PrintTickedBudget, [] { return Both(TDocModule::BudgetPlan, "budget"); }},
+        {"TickedDocumentsPrintAmount", "219;", PrintTickedBudget,
+         [] { return QList<Figure>{Amount(TDocModule::BudgetPlan, "budget")}; }, true, true,
+         [] { return QList<Figure>{Price(TDocModule::BudgetPlan, "budget")}; }},
+        // 单据分类查询 of the budgets and the stock-ins: the document lists (their export and print, which list
+        // no
+        // figure) beside the lines (their export and the document's print) under the kinds' rights
+        {"DocumentCategoryLists", "218;219;259;2591;",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<queries::TInvoiceTypeForm>(QStringLiteral("单据分类查询"));
+             ASSERT_NE(form, nullptr);
+             for (const char *kindText : {"材料预算单", "材料入库单"}) {
+                 SCOPED_TRACE(kindText);
+                 const queries::TInvoiceKind *kind = queries::FindInvoiceKind(false, QString::fromUtf8(kindText));
+                 ASSERT_NE(kind, nullptr);
+                 ASSERT_TRUE(TestProgram::Choose(form->cbbRecType, QString::fromUtf8(kindText)));
+                 ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+                 ASSERT_GE(form->ListGrid(*kind)->count(), 1);
+                 ASSERT_EQ(form->LineGrid(*kind)->count(), 1);
+                 look.Read({form->ListGrid(*kind), form->LineGrid(*kind)});
+                 look.ExportByPopup(form->ListGrid(*kind));
+                 look.ExportByPopup(form->LineGrid(*kind));
+                 look.PrintBy(form, QString::fromLatin1(kind->listItem));
+                 look.PrintBy(form, QString::fromLatin1(kind->docItem));
+             }
+         },
+         [] { return Both(TDocModule::BudgetPlan, "budget") + Both(TDocModule::StockIn, "stock-in"); }},
+        // 采购合同与入库对比: the contract list (its export and print, which list no figure) beside the lines
+        // compared (their export and the contract's print) under the contract's rights
+        {"ContractCompareList", "248;249;",
+         [](TestProgram &p, Look &look) {
+             auto *compare = p.OpenTab<purchase::TPurContractQueryForm>(QStringLiteral("采购合同与入库对比"));
+             ASSERT_NE(compare, nullptr);
+             ASSERT_GE(compare->tlContracts->count(), 1);
+             ASSERT_EQ(compare->tlLines->count(), 1);
+             look.Read({compare->tlContracts, compare->tlLines});
+             look.ExportByPopup(compare->tlContracts);
+             look.ExportByPopup(compare->tlLines);
+             look.PrintBy(compare, QStringLiteral("打印采购合同与入库列表"));
+             look.PrintBy(compare, QStringLiteral("打印当前采购合同与入库对比"));
+         },
+         [] { return Both(TDocModule::PurchaseContract, "contract"); }},
+        // 采购计划汇总's plan list: its totals in the list's export and print
+        {"PlanSummaryList", "239;",
+         [](TestProgram &p, Look &look) {
+             auto *summary = p.OpenTab<purchase::TProcurementSummaryForm>(QStringLiteral("采购计划汇总"));
+             ASSERT_NE(summary, nullptr);
+             ASSERT_GE(summary->tlPlans->count(), 1);
+             look.Read({summary->tlPlans});
+             look.ExportByPopup(summary->tlPlans);
+             look.PrintBy(summary, QStringLiteral("打印采购单列表"));
+         },
+         [] { return QList<Figure>{Amount(TDocModule::PurchasePlan, "plan")}; }},
+        // 材料预算实况表's budget list: its totals in the list's export and print
+        {"BudgetRealityList", "219;",
+         [](TestProgram &p, Look &look) {
+             auto *real = p.OpenTab<purchase::TMatBudgetRealForm>(QStringLiteral("材料预算实况表"));
+             ASSERT_NE(real, nullptr);
+             ASSERT_TRUE(p.Click(real, QStringLiteral("btnSearchList")));
+             ASSERT_GE(real->tlBudgetList->count(), 1);
+             look.Read({real->tlBudgetList});
+             look.ExportByPopup(real->tlBudgetList);
+             look.PrintBy(real, QStringLiteral("打印预算单列表"));
+         },
+         [] { return QList<Figure>{Amount(TDocModule::BudgetPlan, "budget")}; }},
+    };
+    // the lease documents' forms: each document's rent, amounts, repairs and compensations, fees, depreciation and
+    // quantities, in its lines, header, export and prints
+    for (const LeaseDocument &d : OtherLeaseDocuments())
+        rows << TabRow{d.name,
+                       "*",
+                       [&d](TestProgram &p, Look &look) {
+                           ASSERT_TRUE(StoreLeaseDocuments(p));
+                           LookAtTheDocument(p, look, d.doc.kind, d.doc.number);
+                       },
+                       [&d] { return d.figures; },
+                       false,
+                       d.printed};
+    return rows;
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -1535,7 +1876,7 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all = rows + PrintDataAndSupplyRows();
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows();
     return all;
 }
 
