@@ -853,23 +853,21 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
     }
 }
 
-// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
-// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
-// in the lines' export and their print.
-TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+// 跟踪对比 of a stored document of the kind (the command of its form): the flow of its materials and the tracked
+// document's own figures read and exported, then the lines its search finds (every kind's) read, exported and
+// printed.
+void LookAtTheTracking(TestProgram &p, Look &look, TDocModule kind)
 {
-    TestProgram &p = app();
-    auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-    ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
-    ASSERT_TRUE(p.Click(in, QStringLiteral("跟踪对比")));
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(Doc(kind).number)));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
     queries::TRecTrackingDialog *tracking = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *shown = qobject_cast<queries::TRecTrackingDialog *>(w); shown && shown->isVisible())
             tracking = shown;
     ASSERT_NE(tracking, nullptr);
     ASSERT_GE(tracking->tlMatInfo->count(), 1);
-    Look look(p);
     look.Read({tracking->tlMatInfo});
     look.ExportByPopup(tracking->tlMatInfo);
     ASSERT_TRUE(p.Click(tracking, QStringLiteral("ckbDate")));
@@ -879,6 +877,17 @@ TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
     look.ExportBy(tracking, QStringLiteral("btnExportExcel"));
     look.PrintBy(tracking, QStringLiteral("btnPrint"));
     tracking->close();
+}
+
+// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
+// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
+// in the lines' export and their print.
+TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+{
+    Look look(app());
+    LookAtTheTracking(app(), look, TDocModule::StockIn);
+    if (HasFatalFailure())
+        return;
     QList<Figure> figures = {Price(TDocModule::StockIn, "tracked stock-in")};
     for (TDocModule kind : {TDocModule::BudgetPlan, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
                             TDocModule::StockIn, TDocModule::Issue, TDocModule::TransferOut, TDocModule::Sale})
@@ -918,20 +927,27 @@ INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
                                     RoleName(std::get<1>(info.param));
                          });
 
-// A new stock-in with the import picker of the purchase contracts open over it; nullptr (the test failed) when the
-// tab, its commands or the picker are not there.
-purchase::TImportPlanResForm *ContractPickerOfANewStockIn(TestProgram &p, document::TDocModuleForm *&in)
+// The import picker over a new document of the kind, opened by the form's import command; nullptr (the test failed)
+// when the tab, its commands or the picker are not there.
+purchase::TImportPlanResForm *ImportPickerOfANewDocument(TestProgram &p, TDocModule kind, const QString &command,
+                                                         document::TDocModuleForm *&form)
 {
-    in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-    if (!in || !p.Click(in, QStringLiteral("新增单据")) || !p.Click(in, QStringLiteral("导入采购合同材料"))) {
-        ADD_FAILURE() << "no new stock-in with its contract import";
+    form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
+    if (!form || !p.Click(form, QStringLiteral("新增单据")) || !p.Click(form, command)) {
+        ADD_FAILURE() << "no new document with " << command.toStdString();
         return nullptr;
     }
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
             return shown;
-    ADD_FAILURE() << "the contract import picker is not shown";
+    ADD_FAILURE() << "the import picker is not shown";
     return nullptr;
+}
+
+// A new stock-in with the import picker of the purchase contracts open over it (nullptr: the test failed).
+purchase::TImportPlanResForm *ContractPickerOfANewStockIn(TestProgram &p, document::TDocModuleForm *&in)
+{
+    return ImportPickerOfANewDocument(p, TDocModule::StockIn, QStringLiteral("导入采购合同材料"), in);
 }
 
 // ---- a tab under a role that withholds one thing ------------------------------------------------------------------
@@ -1277,78 +1293,38 @@ QList<TabRow> PrintDataAndSupplyRows()
     };
 }
 
-// 跟踪对比 of a stored document of the kind (the command of its form): the flow of its materials and the tracked
-// document's own figures read and exported, then the lines its search finds (every kind's) read, exported and
-// printed.
-void LookAtTheTracking(TestProgram &p, Look &look, TDocModule kind)
-{
-    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(Doc(kind).number)));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
-    queries::TRecTrackingDialog *tracking = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *shown = qobject_cast<queries::TRecTrackingDialog *>(w); shown && shown->isVisible())
-            tracking = shown;
-    ASSERT_NE(tracking, nullptr);
-    ASSERT_GE(tracking->tlMatInfo->count(), 1);
-    look.Read({tracking->tlMatInfo});
-    look.ExportByPopup(tracking->tlMatInfo);
-    ASSERT_TRUE(p.Click(tracking, QStringLiteral("ckbDate")));
-    ASSERT_TRUE(p.Click(tracking, QStringLiteral("btnSearch")));
-    ASSERT_GE(tracking->dxTreeList1->count(), 1);
-    look.Read({tracking->dxTreeList1});
-    look.ExportBy(tracking, QStringLiteral("btnExportExcel"));
-    look.PrintBy(tracking, QStringLiteral("btnPrint"));
-    tracking->close();
-}
+// An import of lines: a new document of the kind, the import command of its form, the page of the import picker it
+// opens and the kind of the stored document listed there.
+struct Import {
+    TDocModule into;
+    const char *command;
+    purchase::TImportPage page;
+    TDocModule listed;
+};
 
-// The import picker over a new document of the kind, opened by the form's import command; nullptr (the test failed)
-// when the tab, its commands or the picker are not there.
-purchase::TImportPlanResForm *ImportPickerOfANewDocument(TestProgram &p, TDocModule kind, const QString &command,
-                                                         document::TDocModuleForm *&form)
+// A page of the import picker, the stored document of the listed kind chosen on it: its lines read and exported;
+// copied: the document double-clicked into the new one, whose lines are read.
+void LookAtAnImport(TestProgram &p, Look &look, const Import &import, bool copied)
 {
-    form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
-    if (!form || !p.Click(form, QStringLiteral("新增单据")) || !p.Click(form, command)) {
-        ADD_FAILURE() << "no new document with " << command.toStdString();
-        return nullptr;
+    document::TDocModuleForm *form = nullptr;
+    purchase::TImportPlanResForm *picker =
+        ImportPickerOfANewDocument(p, import.into, QString::fromUtf8(import.command), form);
+    ASSERT_NE(picker, nullptr);
+    const QString number = QString::fromLatin1(Doc(import.listed).number);
+    if (copied) {
+        ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(import.page), number));
+        picker->close();
+        ASSERT_GE(form->LineGrid()->count(), 1);
+        look.Read({form->LineGrid()});
+        p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+    } else {
+        ASSERT_TRUE(TestProgram::ClickRow(picker->ListView(import.page), number));
+        TdxTreeList *lines = picker->LinesGrid(import.page);
+        ASSERT_EQ(lines->count(), 1);
+        look.Read({lines});
+        look.ExportByPopup(lines);
+        picker->close();
     }
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
-            return shown;
-    ADD_FAILURE() << "the import picker is not shown";
-    return nullptr;
-}
-
-// A page of the import picker: the stored document of the listed kind chosen, its lines read and exported.
-void LookAtAnImportPage(TestProgram &p, Look &look, TDocModule into, const char *command, purchase::TImportPage page,
-                        TDocModule listed)
-{
-    document::TDocModuleForm *form = nullptr;
-    purchase::TImportPlanResForm *picker = ImportPickerOfANewDocument(p, into, QString::fromUtf8(command), form);
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(TestProgram::ClickRow(picker->ListView(page), QString::fromLatin1(Doc(listed).number)));
-    TdxTreeList *lines = picker->LinesGrid(page);
-    ASSERT_EQ(lines->count(), 1);
-    look.Read({lines});
-    look.ExportByPopup(lines);
-    picker->close();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
-}
-
-// The stored document of the listed kind copied whole into a new document from the import picker (a double click on
-// it): the new document's lines read.
-void ImportADocument(TestProgram &p, Look &look, TDocModule into, const char *command, purchase::TImportPage page,
-                     TDocModule listed)
-{
-    document::TDocModuleForm *form = nullptr;
-    purchase::TImportPlanResForm *picker = ImportPickerOfANewDocument(p, into, QString::fromUtf8(command), form);
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(page), QString::fromLatin1(Doc(listed).number)));
-    picker->close();
-    ASSERT_GE(form->LineGrid()->count(), 1);
-    look.Read({form->LineGrid()});
-    p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
@@ -1414,6 +1390,19 @@ QList<TabRow> PickerAndTrackingRows()
         return TabRow{name, rights, [kind](TestProgram &p, Look &look) { LookAtTheTracking(p, look, kind); },
                       [kind] { return Both(kind, "tracked"); }};
     };
+    const auto page = [](const char *name, const char *rights, Import import) {
+        return TabRow{name, rights, [import](TestProgram &p, Look &look) { LookAtAnImport(p, look, import, false); },
+                      [import] { return Both(import.listed, "listed"); }};
+    };
+    const auto copy = [](const char *name, const char *rights, Import import, std::function<QList<Figure>()> figures,
+                         bool withheld = true) {
+        return TabRow{name, rights, [import](TestProgram &p, Look &look) { LookAtAnImport(p, look, import, true); },
+                      std::move(figures), withheld};
+    };
+    const Import budgetIntoAPlan{TDocModule::PurchasePlan, "导入预算计划材料", TImportPage::Plan,
+                                 TDocModule::BudgetPlan};
+    const Import planIntoAStockIn{TDocModule::StockIn, "导入采购计划材料", TImportPage::Plan, TDocModule::PurchasePlan};
+    const Import stockInIntoAnIssue{TDocModule::Issue, "导入入库单", TImportPage::InLib, TDocModule::StockIn};
     return {
         // 跟踪对比 of a budget, a plan, a contract and a sale (the forms with the command besides the stock-in's): the
         // tracked document's price and amount, its stage's amount and the found lines, withheld by its kind's rights
@@ -1424,49 +1413,26 @@ QList<TabRow> PickerAndTrackingRows()
         // the import picker's pages, each of a form whose own prices the role sees: the budget lines (a plan's
         // import), the plan lines (a stock-in's), the stock-in lines (an issue's), the issue lines (a return to
         // store's), their price and amount (and the plan page's footer) withheld by the listed kind's rights
-        {"BudgetLinesInTheImportPicker", "218;219;",
-         [](TestProgram &p, Look &look) {
-             LookAtAnImportPage(p, look, TDocModule::PurchasePlan, "导入预算计划材料", TImportPage::Plan,
-                                TDocModule::BudgetPlan);
-         },
-         [] { return Both(TDocModule::BudgetPlan, "budget"); }},
-        {"PlanLinesInTheImportPicker", "238;239;",
-         [](TestProgram &p, Look &look) {
-             LookAtAnImportPage(p, look, TDocModule::StockIn, "导入采购计划材料", TImportPage::Plan,
-                                TDocModule::PurchasePlan);
-         },
-         [] { return Both(TDocModule::PurchasePlan, "plan"); }},
-        {"StockInLinesInTheImportPicker", "259;2591;",
-         [](TestProgram &p, Look &look) {
-             LookAtAnImportPage(p, look, TDocModule::Issue, "导入入库单", TImportPage::InLib, TDocModule::StockIn);
-         },
-         [] { return Both(TDocModule::StockIn, "stock-in"); }},
-        {"IssueLinesInTheImportPicker", "278;279;",
-         [](TestProgram &p, Look &look) {
-             LookAtAnImportPage(p, look, TDocModule::ReturnToStore, "导入领料单", TImportPage::OutLib,
-                                TDocModule::Issue);
-         },
-         [] { return Both(TDocModule::Issue, "issue"); }},
+        page("BudgetLinesInTheImportPicker", "218;219;", budgetIntoAPlan),
+        page("PlanLinesInTheImportPicker", "238;239;", planIntoAStockIn),
+        page("StockInLinesInTheImportPicker", "259;2591;", stockInIntoAnIssue),
+        page("IssueLinesInTheImportPicker", "278;279;",
+             {TDocModule::ReturnToStore, "导入领料单", TImportPage::OutLib, TDocModule::Issue}),
         // a document copied from a source whose price the role withholds: the line takes its material's own price,
         // and its amount is worked from that (a budget into a plan, a plan into a stock-in, a stock-in into a
         // stock-in whose amount the role sees)
-        {"BudgetPriceNotImportedIntoAPlan", "218;",
-         [](TestProgram &p, Look &look) {
-             ImportADocument(p, look, TDocModule::PurchasePlan, "导入预算计划材料", TImportPage::Plan,
-                             TDocModule::BudgetPlan);
-         },
-         [] { return Both(TDocModule::BudgetPlan, "imported budget"); }},
-        {"PlanPriceNotImportedIntoAStockIn", "238;",
-         [](TestProgram &p, Look &look) {
-             ImportADocument(p, look, TDocModule::StockIn, "导入采购计划材料", TImportPage::Plan,
-                             TDocModule::PurchasePlan);
-         },
-         [] { return Both(TDocModule::PurchasePlan, "imported plan"); }},
-        {"StockInAmountNotWorkedFromAnImportedPrice", "259;",
-         [](TestProgram &p, Look &look) {
-             ImportADocument(p, look, TDocModule::StockIn, "导入入库单", TImportPage::InLib, TDocModule::StockIn);
-         },
-         [] { return QList<Figure>{Amount(TDocModule::StockIn, "imported stock-in")}; }},
+        copy("BudgetPriceNotImportedIntoAPlan", "218;", budgetIntoAPlan,
+             [] { return Both(TDocModule::BudgetPlan, "imported budget"); }),
+        copy("PlanPriceNotImportedIntoAStockIn", "238;", planIntoAStockIn,
+             [] { return Both(TDocModule::PurchasePlan, "imported plan"); }),
+        copy("StockInAmountNotWorkedFromAnImportedPrice", "259;",
+             {TDocModule::StockIn, "导入入库单", TImportPage::InLib, TDocModule::StockIn},
+             [] { return QList<Figure>{Amount(TDocModule::StockIn, "imported stock-in")}; }),
+        // an issue copying a stock-in's lines takes each line's batch at its price: the stock's value, which the
+        // batch pane shows to everyone, whatever rights withhold the stock-in's price
+        copy(
+            "IssueTakesTheBatchOfACopiedStockInLine", "259;", stockInIntoAnIssue,
+            [] { return QList<Figure>{Price(TDocModule::StockIn, "batch")}; }, false),
         // the sale's import of the project's stock-ins lists the bought and the owner-supplied ones: each one's lines
         // withheld by its own kind's rights, on the screen and in the export
         {"StockInLinesInTheSalesImport", "259;2591;",
@@ -1789,25 +1755,7 @@ const QList<TabRow> &TabRows()
         // a stock-in copied into a new sale (导入入库单): the stock-in's price the role withholds is not taken into the
         // sale's line, whose price the role sees
         {"StockInPriceNotImportedIntoASale", "259;",
-         [](TestProgram &p, Look &look) {
-             auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
-             ASSERT_NE(sale, nullptr);
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("新增单据")));
-             p.AnswerPicker(Seed::Buyer);
-             ASSERT_TRUE(TestProgram::Press(sale->btnBuy));
-             bool listed = false;
-             p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
-                 listed = TestProgram::DoubleClickRow(p.ViewOf(d.tlInLibList), QStringLiteral("RK-W1"));
-                 d.accept();
-             });
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("导入入库单")));
-             ASSERT_TRUE(listed);
-             TdxTreeList *lines = sale->LineGrid();
-             ASSERT_EQ(lines->count(), 1);
-             look.ReadLineWithItsPrice(lines);
-             p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
-         },
+         [](TestProgram &p, Look &look) { LookAtTheSalesImport(p, look, TDocModule::StockIn, true); },
          [] { return QList<Figure>{Price(TDocModule::StockIn, "imported stock-in")}; }},
         // the payments: what was paid and the paid stock-in's total, in the finance window's own rights, whatever
         // rights hide the stock-in's figures in the material windows
