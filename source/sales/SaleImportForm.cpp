@@ -184,8 +184,8 @@ void TImportSaleDataForm::ShowLines()
 void TImportSaleDataForm::SetPriceVisible(bool visible, const QString &rights)
 {
     // withheld, not merely hidden (no column dialog shows them again, no export or print has them): what the sale
-    // hides, and the stock-ins' own figures where the rights withhold them on the stock-in form
-    using document::TDocModule;
+    // hides, and the stock-ins' own figures where the rights withhold them on the stock-in forms (the list holds the
+    // bought and the owner-supplied stock-ins: withheld while either kind's right is held)
     using document::TFigure;
     const auto withhold = [](TdxTreeList *lines, int column, bool withheld) {
         lines->column(column)->setWithheld(withheld);
@@ -193,9 +193,9 @@ void TImportSaleDataForm::SetPriceVisible(bool visible, const QString &rights)
     };
     withhold(tlSaleDetail, slcPrice, !visible);
     withhold(tlSaleDetail, slcAmount, !visible);
-    withhold(tlInLibMat, slcPrice, !visible || document::FigureWithheld(rights, TFigure::Price, {TDocModule::StockIn}));
-    withhold(tlInLibMat, slcAmount,
-             !visible || document::FigureWithheld(rights, TFigure::Amount, {TDocModule::StockIn}));
+    const QList<document::TDocModule> stockIns = document::SupplyKinds();
+    withhold(tlInLibMat, slcPrice, !visible || document::FigureWithheld(rights, TFigure::Price, stockIns));
+    withhold(tlInLibMat, slcAmount, !visible || document::FigureWithheld(rights, TFigure::Amount, stockIns));
 }
 
 bool TImportSaleDataForm::Hand(const QStringList &lineIds)

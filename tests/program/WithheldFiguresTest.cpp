@@ -69,6 +69,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointF>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -76,6 +77,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 
 namespace testenv::withheldfigures {
@@ -246,7 +248,9 @@ bool StoreDocuments(TestProgram &app)
 
 // ---- the figures ----------------------------------------------------------------------------------------------
 
-// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37"; or a text (a batch number).
+// A figure as the windows may write it: "7391.37" (also inside "7391.370") or "7,391.37"; rounded, a figure of a
+// hundred or more as a number of its own: "7391.4", "7,391", a chart's mark ("#,##0.###": "7,391.37"); in capital
+// words as a print writes an amount ("柒仟叁佰玖拾壹元..."); or a text (a batch number).
 struct Figure {
     std::string name;
     double value = 0;
@@ -258,6 +262,69 @@ QStringList Spellings(double value)
     return {QString::number(value, 'f', 2), QLocale(QLocale::English).toString(value, 'f', 2)};
 }
 
+// The whole yuan of an amount in capital words, worked digit by digit from its decimal text: each digit but a zero
+// with its place (拾, 佰, 仟), each group of four with its unit (万, 亿) where the group has a digit, a run of zeros
+// before a digit read as one 零 ("壹仟零壹拾", "贰佰万零壹", "壹拾万").
+QString CapitalYuan(qint64 yuan)
+{
+    static const QString digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    static const QString places[] = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
+    static const QString groups[] = {QString(), QStringLiteral("万"), QStringLiteral("亿")};
+    const QString text = QString::number(yuan);
+    QString words;
+    bool zeros = false, groupHasDigit = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const int place = int(text.size()) - 1 - i, digit = text.at(i).digitValue();
+        if (digit == 0) {
+            zeros = true;
+        } else {
+            if (zeros && !words.isEmpty())
+                words += digits.at(0);
+            zeros = false;
+            words += digits.at(digit) + places[place % 4];
+            groupHasDigit = true;
+        }
+        if (place % 4 == 0 && place > 0) {
+            if (groupHasDigit) {
+                words += groups[place / 4];
+                zeros = false; // the unit stands for the group's trailing zeros
+            }
+            groupHasDigit = false;
+        }
+    }
+    return words;
+}
+
+// The spellings a rounding, a chart's mark or the words of a print give the figure, each as a number (or words) of
+// its own: not inside a longer number, an identifier or larger words.
+QList<QRegularExpression> RoundedSpellings(double value)
+{
+    QList<QRegularExpression> found;
+    const double v = std::fabs(value);
+    if (v < 100)
+        return found; // a small figure rounded is too common a number to tell
+    const QLocale english(QLocale::English);
+    QString mark = english.toString(v, 'f', 3);
+    while (mark.endsWith(QLatin1Char('0')))
+        mark.chop(1);
+    if (mark.endsWith(QLatin1Char('.')))
+        mark.chop(1);
+    QStringList numbers = {QString::number(v, 'f', 1),
+                           english.toString(v, 'f', 1),
+                           QString::number(v, 'f', 0),
+                           english.toString(v, 'f', 0),
+                           mark,
+                           QString(mark).remove(QLatin1Char(','))};
+    numbers.removeDuplicates();
+    for (const QString &n : numbers)
+        found << QRegularExpression(QStringLiteral("(?<![0-9A-Za-z.,])") + QRegularExpression::escape(n) +
+                                    QStringLiteral("(?![0-9A-Za-z]|[.,][0-9])"));
+    const qint64 yuan = qint64(std::llround(v * 100) / 100);
+    found << QRegularExpression(QStringLiteral("(?<![零壹贰叁肆伍陆柒捌玖拾佰仟万亿])") + CapitalYuan(yuan) +
+                                QStringLiteral("[元圆]"));
+    return found;
+}
+
 bool Shows(const QString &text, const Figure &figure)
 {
     if (!figure.text.isEmpty())
@@ -265,7 +332,29 @@ bool Shows(const QString &text, const Figure &figure)
     for (const QString &s : Spellings(figure.value))
         if (text.contains(s))
             return true;
+    for (const QRegularExpression &spelling : RoundedSpellings(figure.value))
+        if (spelling.match(text).hasMatch())
+            return true;
     return false;
+}
+
+// The matcher's own spellings, worked by hand: capital words of whole yuan, and the roundings found only as numbers
+// of their own.
+TEST(WithheldFigureSpellings, AreFoundRoundedAndInWordsButNotInsideOtherNumbers)
+{
+    const std::pair<qint64, const char *> words[] = {
+        {22174, "贰万贰仟壹佰柒拾肆"}, {39131, "叁万玖仟壹佰叁拾壹"}, {10305, "壹万零叁佰零伍"},
+        {1010, "壹仟零壹拾"},          {100010, "壹拾万零壹拾"},      {2000001, "贰佰万零壹"},
+        {10001000, "壹仟万壹仟"},      {100000001, "壹亿零壹"},       {7391, "柒仟叁佰玖拾壹"},
+    };
+    for (const auto &[yuan, text] : words)
+        EXPECT_EQ(CapitalYuan(yuan), QString::fromUtf8(text)) << yuan;
+    const Figure amount{"amount", 22174.11};
+    for (const char *shown : {"22174.11", "22,174.110", "22174.1", "22,174", "合计 22174 元",
+                              "贰万贰仟壹佰柒拾肆元壹角壹分", "(22,174.11)"})
+        EXPECT_TRUE(Shows(QString::fromUtf8(shown), amount)) << shown;
+    for (const char *not_shown : {"122174", "22174.6", "22174.14x", "A22174B", "壹拾贰万贰仟壹佰柒拾肆元", "2217.41"})
+        EXPECT_FALSE(Shows(QString::fromUtf8(not_shown), amount)) << not_shown;
 }
 
 Figure Price(TDocModule kind, const char *name)
@@ -771,23 +860,21 @@ TEST_P(WithheldFigures, TheLineListsWithholdEachKindsFigures)
     }
 }
 
-// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
-// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
-// in the lines' export and their print.
-TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+// 跟踪对比 of a stored document of the kind (the command of its form): the flow of its materials and the tracked
+// document's own figures read and exported, then the lines its search finds (every kind's) read, exported and
+// printed.
+void LookAtTheTracking(TestProgram &p, Look &look, TDocModule kind)
 {
-    TestProgram &p = app();
-    auto *in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-    ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")));
-    ASSERT_TRUE(p.Click(in, QStringLiteral("跟踪对比")));
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QString::fromLatin1(Doc(kind).number)));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
     queries::TRecTrackingDialog *tracking = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *shown = qobject_cast<queries::TRecTrackingDialog *>(w); shown && shown->isVisible())
             tracking = shown;
     ASSERT_NE(tracking, nullptr);
     ASSERT_GE(tracking->tlMatInfo->count(), 1);
-    Look look(p);
     look.Read({tracking->tlMatInfo});
     look.ExportByPopup(tracking->tlMatInfo);
     ASSERT_TRUE(p.Click(tracking, QStringLiteral("ckbDate")));
@@ -797,6 +884,17 @@ TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
     look.ExportBy(tracking, QStringLiteral("btnExportExcel"));
     look.PrintBy(tracking, QStringLiteral("btnPrint"));
     tracking->close();
+}
+
+// 跟踪对比 of a stock-in: every stage's amount of the rebar (the budget's, the plan's, the contract's, what came in,
+// went out and was sold), the tracked document's own price and amount, and the lines its search finds, on the screen,
+// in the lines' export and their print.
+TEST_P(WithheldFigures, TheTrackingWindowWithholdsEveryStagesFigures)
+{
+    Look look(app());
+    LookAtTheTracking(app(), look, TDocModule::StockIn);
+    if (HasFatalFailure())
+        return;
     QList<Figure> figures = {Price(TDocModule::StockIn, "tracked stock-in")};
     for (TDocModule kind : {TDocModule::BudgetPlan, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
                             TDocModule::StockIn, TDocModule::Issue, TDocModule::TransferOut, TDocModule::Sale})
@@ -836,20 +934,27 @@ INSTANTIATE_TEST_SUITE_P(Roles, WithheldFigures,
                                     RoleName(std::get<1>(info.param));
                          });
 
-// A new stock-in with the import picker of the purchase contracts open over it; nullptr (the test failed) when the
-// tab, its commands or the picker are not there.
-purchase::TImportPlanResForm *ContractPickerOfANewStockIn(TestProgram &p, document::TDocModuleForm *&in)
+// The import picker over a new document of the kind, opened by the form's import command; nullptr (the test failed)
+// when the tab, its commands or the picker are not there.
+purchase::TImportPlanResForm *ImportPickerOfANewDocument(TestProgram &p, TDocModule kind, const QString &command,
+                                                         document::TDocModuleForm *&form)
 {
-    in = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料入库"));
-    if (!in || !p.Click(in, QStringLiteral("新增单据")) || !p.Click(in, QStringLiteral("导入采购合同材料"))) {
-        ADD_FAILURE() << "no new stock-in with its contract import";
+    form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(kind).tabTitle));
+    if (!form || !p.Click(form, QStringLiteral("新增单据")) || !p.Click(form, command)) {
+        ADD_FAILURE() << "no new document with " << command.toStdString();
         return nullptr;
     }
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
             return shown;
-    ADD_FAILURE() << "the contract import picker is not shown";
+    ADD_FAILURE() << "the import picker is not shown";
     return nullptr;
+}
+
+// A new stock-in with the import picker of the purchase contracts open over it (nullptr: the test failed).
+purchase::TImportPlanResForm *ContractPickerOfANewStockIn(TestProgram &p, document::TDocModuleForm *&in)
+{
+    return ImportPickerOfANewDocument(p, TDocModule::StockIn, QStringLiteral("导入采购合同材料"), in);
 }
 
 // ---- a tab under a role that withholds one thing ------------------------------------------------------------------
@@ -1529,6 +1634,167 @@ QList<TabRow> LeaseAndPrintRows()
     return rows;
 }
 
+// An import of lines: a new document of the kind, the import command of its form, the page of the import picker it
+// opens and the kind of the stored document listed there.
+struct Import {
+    TDocModule into;
+    const char *command;
+    purchase::TImportPage page;
+    TDocModule listed;
+};
+
+// A page of the import picker, the stored document of the listed kind chosen on it: its lines read and exported;
+// copied: the document double-clicked into the new one, whose lines are read.
+void LookAtAnImport(TestProgram &p, Look &look, const Import &import, bool copied)
+{
+    document::TDocModuleForm *form = nullptr;
+    purchase::TImportPlanResForm *picker =
+        ImportPickerOfANewDocument(p, import.into, QString::fromUtf8(import.command), form);
+    ASSERT_NE(picker, nullptr);
+    const QString number = QString::fromLatin1(Doc(import.listed).number);
+    if (copied) {
+        ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(import.page), number));
+        picker->close();
+        ASSERT_GE(form->LineGrid()->count(), 1);
+        look.Read({form->LineGrid()});
+        p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+    } else {
+        ASSERT_TRUE(TestProgram::ClickRow(picker->ListView(import.page), number));
+        TdxTreeList *lines = picker->LinesGrid(import.page);
+        ASSERT_EQ(lines->count(), 1);
+        look.Read({lines});
+        look.ExportByPopup(lines);
+        picker->close();
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
+// A new sale's 导入入库单 (the project's own stock-ins): the stock-in of the kind chosen in the window, its lines read
+// and exported; copied: the stock-in double-clicked into the sale, whose line is read with its price.
+void LookAtTheSalesImport(TestProgram &p, Look &look, TDocModule kind, bool copied = false)
+{
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("新增单据")));
+    p.AnswerPicker(Seed::Buyer);
+    ASSERT_TRUE(TestProgram::Press(sale->btnBuy));
+    bool listed = false;
+    p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
+        const QString number = QString::fromLatin1(Doc(kind).number);
+        if (copied) {
+            listed = TestProgram::DoubleClickRow(p.ViewOf(d.tlInLibList), number);
+            d.accept();
+            return;
+        }
+        listed = TestProgram::ClickRow(p.ViewOf(d.tlInLibList), number);
+        if (listed) {
+            EXPECT_EQ(d.tlInLibMat->count(), 1);
+            look.Read({d.tlInLibMat});
+            look.ExportByPopup(d.tlInLibMat);
+        }
+        d.reject();
+    });
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("导入入库单")));
+    ASSERT_TRUE(listed);
+    if (copied) {
+        ASSERT_EQ(sale->LineGrid()->count(), 1);
+        look.ReadLineWithItsPrice(sale->LineGrid());
+        p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+    }
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
+}
+
+// 快速录入数据's docked browser on the rebar, the sheet shown. The browser there is the material list alone (its
+// pane panel hidden, as for a requisition): the user meets no pane and no price curve. What the panes hold behind it
+// for the focused material is read as well: withheld with the rows' prices, should the panel ever be shown.
+void LookAtTheBulkEntrysBrowser(TestProgram &p, Look &look)
+{
+    auto *form = p.OpenTab<exchange::TQuickDataEntryForm>(QStringLiteral("快速录入数据"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecListView, QStringLiteral("三月进料")));
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(browser->tlResInfoView, Seed::Rebar));
+    EXPECT_FALSE(browser->PanePanelVisible());
+    auto *supply = browser->findChild<materials::TSupplyRelationForm *>();
+    ASSERT_NE(supply, nullptr);
+    ASSERT_GE(supply->tlSupplier->count(), 1);
+    look.Read(browser->findChildren<TdxTreeList *>());
+}
+
+// The rows of 跟踪对比 from the forms that offer it, of the import pickers' pages and of what they copy, of the sale's
+// import of stock-in lines and of the browser docked in 快速录入数据.
+QList<TabRow> PickerAndTrackingRows()
+{
+    using purchase::TImportPage;
+    const auto tracking = [](const char *name, const char *rights, TDocModule kind) {
+        return TabRow{name, rights, [kind](TestProgram &p, Look &look) { LookAtTheTracking(p, look, kind); },
+                      [kind] { return Both(kind, "tracked"); }};
+    };
+    const auto page = [](const char *name, const char *rights, Import import) {
+        return TabRow{name, rights, [import](TestProgram &p, Look &look) { LookAtAnImport(p, look, import, false); },
+                      [import] { return Both(import.listed, "listed"); }};
+    };
+    const auto copy = [](const char *name, const char *rights, Import import, std::function<QList<Figure>()> figures,
+                         bool withheld = true) {
+        return TabRow{name, rights, [import](TestProgram &p, Look &look) { LookAtAnImport(p, look, import, true); },
+                      std::move(figures), withheld};
+    };
+    const Import budgetIntoAPlan{TDocModule::PurchasePlan, "导入预算计划材料", TImportPage::Plan,
+                                 TDocModule::BudgetPlan};
+    const Import planIntoAStockIn{TDocModule::StockIn, "导入采购计划材料", TImportPage::Plan, TDocModule::PurchasePlan};
+    const Import stockInIntoAnIssue{TDocModule::Issue, "导入入库单", TImportPage::InLib, TDocModule::StockIn};
+    return {
+        // 跟踪对比 of a budget, a plan, a contract and a sale (the forms with the command besides the stock-in's): the
+        // tracked document's price and amount, its stage's amount and the found lines, withheld by its kind's rights
+        tracking("TrackingOfABudget", "218;219;", TDocModule::BudgetPlan),
+        tracking("TrackingOfAPlan", "238;239;", TDocModule::PurchasePlan),
+        tracking("TrackingOfAContract", "248;249;", TDocModule::PurchaseContract),
+        tracking("TrackingOfASale", "192-12;192-13;", TDocModule::Sale),
+        // the import picker's pages, each of a form whose own prices the role sees: the budget lines (a plan's
+        // import), the plan lines (a stock-in's), the stock-in lines (an issue's), the issue lines (a return to
+        // store's), their price and amount (and the plan page's footer) withheld by the listed kind's rights
+        page("BudgetLinesInTheImportPicker", "218;219;", budgetIntoAPlan),
+        page("PlanLinesInTheImportPicker", "238;239;", planIntoAStockIn),
+        page("StockInLinesInTheImportPicker", "259;2591;", stockInIntoAnIssue),
+        page("IssueLinesInTheImportPicker", "278;279;",
+             {TDocModule::ReturnToStore, "导入领料单", TImportPage::OutLib, TDocModule::Issue}),
+        // a document copied from a source whose price the role withholds: the line takes its material's own price,
+        // and its amount is worked from that (a budget into a plan, a plan into a stock-in, a stock-in into a
+        // stock-in whose amount the role sees)
+        copy("BudgetPriceNotImportedIntoAPlan", "218;", budgetIntoAPlan,
+             [] { return Both(TDocModule::BudgetPlan, "imported budget"); }),
+        copy("PlanPriceNotImportedIntoAStockIn", "238;", planIntoAStockIn,
+             [] { return Both(TDocModule::PurchasePlan, "imported plan"); }),
+        copy("StockInAmountNotWorkedFromAnImportedPrice", "259;",
+             {TDocModule::StockIn, "导入入库单", TImportPage::InLib, TDocModule::StockIn},
+             [] { return QList<Figure>{Amount(TDocModule::StockIn, "imported stock-in")}; }),
+        // an issue copying a stock-in's lines takes each line's batch at its price: the stock's value, which the
+        // batch pane shows to everyone, whatever rights withhold the stock-in's price
+        copy(
+            "IssueTakesTheBatchOfACopiedStockInLine", "259;", stockInIntoAnIssue,
+            [] { return QList<Figure>{Price(TDocModule::StockIn, "batch")}; }, false),
+        // the sale's import of the project's stock-ins lists the bought and the owner-supplied ones: each one's lines
+        // withheld by its own kind's rights, on the screen and in the export
+        {"StockInLinesInTheSalesImport", "259;2591;",
+         [](TestProgram &p, Look &look) { LookAtTheSalesImport(p, look, TDocModule::StockIn); },
+         [] { return Both(TDocModule::StockIn, "stock-in"); }},
+        {"OwnerSuppliedLinesInTheSalesImport", "338-1;338-2;",
+         [](TestProgram &p, Look &look) { LookAtTheSalesImport(p, look, TDocModule::PartyAStockIn); },
+         [] { return Both(TDocModule::PartyAStockIn, "owner-supplied stock-in"); }},
+        {"OwnerSuppliedPriceNotImportedIntoASale", "338-1;",
+         [](TestProgram &p, Look &look) { LookAtTheSalesImport(p, look, TDocModule::PartyAStockIn, true); },
+         [] { return QList<Figure>{Price(TDocModule::PartyAStockIn, "imported owner-supplied stock-in")}; }},
+        // 快速录入数据's browser: the rows make stock-ins and issues (among others), so the supply prices its panes
+        // hold
+        // go with the rows' prices, withheld by any of their kinds' rights (the stock-in's, the issue's)
+        {"BulkEntryBrowser", "259;2591;", LookAtTheBulkEntrysBrowser,
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+        {"BulkEntryBrowserUnderTheIssuesRight", "278;", LookAtTheBulkEntrysBrowser,
+         [] { return QList<Figure>{Price(TDocModule::StockIn, "supply")}; }},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -1830,25 +2096,7 @@ const QList<TabRow> &TabRows()
         // a stock-in copied into a new sale (导入入库单): the stock-in's price the role withholds is not taken into the
         // sale's line, whose price the role sees
         {"StockInPriceNotImportedIntoASale", "259;",
-         [](TestProgram &p, Look &look) {
-             auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
-             ASSERT_NE(sale, nullptr);
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("新增单据")));
-             p.AnswerPicker(Seed::Buyer);
-             ASSERT_TRUE(TestProgram::Press(sale->btnBuy));
-             bool listed = false;
-             p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
-                 listed = TestProgram::DoubleClickRow(p.ViewOf(d.tlInLibList), QStringLiteral("RK-W1"));
-                 d.accept();
-             });
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("导入入库单")));
-             ASSERT_TRUE(listed);
-             TdxTreeList *lines = sale->LineGrid();
-             ASSERT_EQ(lines->count(), 1);
-             look.ReadLineWithItsPrice(lines);
-             p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
-             ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
-         },
+         [](TestProgram &p, Look &look) { LookAtTheSalesImport(p, look, TDocModule::StockIn, true); },
          [] { return QList<Figure>{Price(TDocModule::StockIn, "imported stock-in")}; }},
         // the payments: what was paid and the paid stock-in's total, in the finance window's own rights, whatever
         // rights hide the stock-in's figures in the material windows
@@ -1876,7 +2124,7 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows();
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows();
     return all;
 }
 
