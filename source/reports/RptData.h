@@ -100,7 +100,7 @@ public:
     bool AddDataSet(platform::TDataSet *source, const QString &name, const QStringList &gridFields = {});
     // The same for a table filled by a statement the program did not write (a site's report): the fields that are
     // figures of the document kinds the statement reads, as Rights withhold them, are blanked in source first
-    // (WithheldStatementFields).
+    // (WithholdStatementFigures).
     bool AddStatementDataSet(platform::TDataSet *source, const QString &name, const QString &statement);
     void ClearDataSets();
 

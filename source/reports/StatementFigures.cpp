@@ -434,7 +434,10 @@ TStatementFigure FigureOfStatementField(const QString &statement, const QString 
     return FigureOfField(TReading(statement), field, index, fieldCount);
 }
 
-QStringList WithheldStatementFields(const std::optional<QString> &rights, const QString &statement,
+namespace {
+
+// The positions of the table's columns that the rights withhold.
+QList<int> WithheldStatementColumns(const std::optional<QString> &rights, const QString &statement,
                                     platform::TDataSet &table)
 {
     const QList<document::TDocModule> kinds = document::FigureKindsNamedIn(statement);
@@ -444,7 +447,7 @@ QStringList WithheldStatementFields(const std::optional<QString> &rights, const 
     const bool amounts = !rights || document::FigureWithheld(*rights, TFigure::Amount, kinds);
     if (!prices && !amounts)
         return {};
-    QStringList withheld;
+    QList<int> withheld;
     const TReading reading(statement);
     const int count = table.FieldCount();
     for (int f = 0; f < count; ++f) {
@@ -457,21 +460,24 @@ QStringList WithheldStatementFields(const std::optional<QString> &rights, const 
         case TStatementFigure::Unknown: out = HoldsNumbers(table, f); break;
         }
         if (out)
-            withheld << name;
+            withheld << f;
     }
     table.First();
     return withheld;
 }
 
+} // namespace
+
 void WithholdStatementFigures(platform::TDataSet &table, const std::optional<QString> &rights, const QString &statement)
 {
-    const QStringList fields = WithheldStatementFields(rights, statement, table);
-    if (fields.isEmpty())
+    // by position: a result may name two columns alike
+    const QList<int> columns = WithheldStatementColumns(rights, statement, table);
+    if (columns.isEmpty())
         return;
     for (table.First(); !table.Eof(); table.Next()) {
         table.Edit();
-        for (const QString &field : fields)
-            table.SetValue(field, QVariant());
+        for (int column : columns)
+            table.SetValue(column, QVariant());
         table.Post();
     }
     table.First();

@@ -23,12 +23,8 @@ enum class TStatementFigure { None, Price, Amount, Unknown };
 // What the result field (as the database named it) at position index of the statement's result is.
 TStatementFigure FigureOfStatementField(const QString &statement, const QString &field, int index, int fieldCount);
 
-// The fields of a table the statement filled that the rights withhold (no rights: the rights of a user who holds
-// every right that hides a figure).
-QStringList WithheldStatementFields(const std::optional<QString> &rights, const QString &statement,
-                                    platform::TDataSet &table);
-
-// Blanks those fields in every row of the table.
+// Blanks the columns of a table the statement filled that the rights withhold, in every row (no rights: as for a
+// user who holds every right that hides a figure).
 void WithholdStatementFigures(platform::TDataSet &table, const std::optional<QString> &rights,
                               const QString &statement);
 
