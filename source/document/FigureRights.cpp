@@ -5,6 +5,7 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/grid/TreeList.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace senvara::document {
@@ -115,6 +116,32 @@ QList<TDocModule> StockMovingKinds()
     for (const TDocModuleRow &row : DocumentModules())
         if (row.posting != TDocPosting::None || row.module == TDocModule::DirectInOut)
             kinds << row.module;
+    return kinds;
+}
+
+QList<TDocModule> FigureKindsNamedIn(const QString &statement)
+{
+    const auto names = [&statement](const QString &table) {
+        if (table.isEmpty())
+            return false;
+        const QRegularExpression word(
+            QStringLiteral("(^|[^A-Za-z0-9_])%1($|[^A-Za-z0-9_])").arg(QRegularExpression::escape(table)),
+            QRegularExpression::CaseInsensitiveOption);
+        return statement.contains(word);
+    };
+    QList<TDocModule> kinds;
+    const auto add = [&kinds](TDocModule kind) {
+        if (!kinds.contains(kind))
+            kinds << kind;
+    };
+    for (const TFigureRow &figures : kFigureRights) {
+        const TDocModuleRow &row = DocModuleRow(figures.module);
+        if (names(row.HeaderTable()) || names(row.LineTable()) || names(QString::fromLatin1(row.extraTable)))
+            add(figures.module);
+    }
+    if (names(QStringLiteral("tbMatSupplyDetail")))
+        for (TDocModule kind : SupplyKinds())
+            add(kind);
     return kinds;
 }
 

@@ -62,6 +62,11 @@ QList<TDocModule> SupplyKinds();
 // The kinds whose lines move project stock: the movements of the material ledger.
 QList<TDocModule> StockMovingKinds();
 
+// The kinds with a figure right whose tables a statement names (case aside, as a whole word): a kind's header, its
+// lines and its fee lines, each table naming every kind kept in it (tbInLib: the stock-ins and returns, bought and
+// owner-supplied), and the supply records the stock-ins write (tbMatSupplyDetail).
+QList<TDocModule> FigureKindsNamedIn(const QString &statement);
+
 // The module whose documents the workspace opens under that kind (shell::TDocumentKind); none for a kind no module
 // opens.
 std::optional<TDocModule> ModuleOfOpenKind(int openKind);

@@ -53,6 +53,7 @@ void RegisterModule()
         form->Services.holdsRight = [b](const QString &code) {
             return b->User() && organisation::IsRightHeld(b->User()->Permission, code);
         };
+        form->Services.rights = [b] { return b->User() ? b->User()->Permission : QString(); };
         form->Services.pickProject = [b](QString &proNo) {
             const QObject *project = b->GetDocumentService(TDocumentService::PickProject).value<QObject *>();
             if (!project)

@@ -4,6 +4,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/report/ReportExpression.h"
 #include "reports/InstReport.h"
+#include "reports/StatementFigures.h"
 #include "util/PathUtils.h"
 
 #include <QDir>
@@ -64,6 +65,14 @@ bool TRptData::AddDataSet(TDataSet *source, const QString &name, const QStringLi
     ReportDataSets.push_back({name, copy.get()});
     OwnedTables.push_back(std::move(copy));
     return true;
+}
+
+bool TRptData::AddStatementDataSet(TDataSet *source, const QString &name, const QString &statement)
+{
+    if (!source || name.trimmed().isEmpty())
+        return false;
+    WithholdStatementFigures(*source, Rights, statement);
+    return AddDataSet(source, name);
 }
 
 void TRptData::ClearDataSets()

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -97,6 +98,10 @@ public:
     // copy holds it; gridFields (the fields made of a grid's columns, whose withheld ones the grid left without
     // values) are left to the grid.
     bool AddDataSet(platform::TDataSet *source, const QString &name, const QStringList &gridFields = {});
+    // The same for a table filled by a statement the program did not write (a site's report): the fields that are
+    // figures of the document kinds the statement reads, as Rights withhold them, are blanked in source first
+    // (WithholdStatementFigures).
+    bool AddStatementDataSet(platform::TDataSet *source, const QString &name, const QString &statement);
     void ClearDataSets();
 
     bool Show();
@@ -126,6 +131,10 @@ public:
     // The captions of the columns the user's rights withhold from him ("单价", "金额"): the values of the fields
     // they name are left blank in every print (IsWithheldPrintField), whatever the template reads.
     QStringList WithheldCaptions;
+    // The rights of the user the report runs for, by which the tables of statements the program did not write are
+    // withheld (AddStatementDataSet); unset, they are withheld as from a user who holds every right that hides a
+    // figure.
+    std::optional<QString> Rights;
 };
 
 // The captions of the grid's columns that the user's rights withhold (TdxTreeListColumn::isWithheld).

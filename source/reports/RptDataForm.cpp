@@ -237,6 +237,9 @@ bool TRptDataForm::RunExternalReport(const TWGInfo &info, const QString &proNo)
     TRptWGInfo report({m_recQuery.get(), m_recDetailQuery.get()});
     report.ReportName = info.Name;
     report.TemplateFile = info.FileName;
+    // the site's statements withhold by the rights of whoever runs them (none known: as every hiding right)
+    if (Services.rights)
+        report.Rights = Services.rights();
     QString why;
     if (!BindProjectNumber(info.Master, proNo, report.MasterSQL, report.MasterParams, &why) ||
         !BindProjectNumber(info.Detail, proNo, report.DetailSQL, report.DetailParams, &why)) {

@@ -33,6 +33,7 @@ struct TRptServices {
     std::function<QString()> userName;                   // that user's name as documents show it
     std::function<bool(QString &proNo)> pickProject;     // the project picker; false when cancelled
     std::function<bool(const QString &code)> holdsRight; // whether the logged-in user holds the right
+    std::function<QString()> rights;                     // the logged-in user's rights text
 };
 
 // One external report of "外挂.ini".

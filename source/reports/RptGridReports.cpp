@@ -304,8 +304,9 @@ bool TRptWGInfo::PrepareData()
     Title = ReportName;
     TemplatePath = TemplatePathOfFile(TemplateFile);
     const bool result = PrepareFromSql(MasterSQL, DetailSQL, MasterParams, DetailParams);
-    AddDataSet(MasterTable, ReportName);
-    AddDataSet(DetailTable, ReportName + QStringLiteral("明细表"));
+    // the site's statements: what the user's rights withhold of the kinds they read is blank
+    AddStatementDataSet(MasterTable, ReportName, MasterSQL);
+    AddStatementDataSet(DetailTable, ReportName + QStringLiteral("明细表"), DetailSQL);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/Maintenance.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/AppBuilder.h"
 #include "shell/BackupRestore.h"
@@ -171,8 +172,19 @@ void TMaintenanceCommands::ClearMaterialLibrary()
     });
 }
 
+bool TMaintenanceCommands::MayCopyTheDatabase()
+{
+    // a copy of the database holds every price and amount: a role that withholds some of them gets no copy
+    if (!organisation::HidesAnyFigure(m_builder.Permission()))
+        return true;
+    HintBox(QStringLiteral("您的角色隐藏了部分单价或金额，不能备份数据库！"));
+    return false;
+}
+
 bool TMaintenanceCommands::Backup()
 {
+    if (!MayCopyTheDatabase())
+        return false;
     // A backup copies the committed state; it changes nothing, so the tabs and their unsaved edits stay and
     // the program goes on. Only a backup that was written is logged.
     if (!BackupOrRestore(m_builder.DbOp(), false))
@@ -204,6 +216,8 @@ void TMaintenanceCommands::RestoreDatabase()
 
 void TMaintenanceCommands::BackupOnExit()
 {
+    if (!MayCopyTheDatabase())
+        return;
     shell::BackupOnExit(m_builder.DbOp());
 }
 

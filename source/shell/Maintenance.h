@@ -44,6 +44,8 @@ public:
 private:
     // The backup of the menu command; true when the file was written.
     bool Backup();
+    // False, with the hint, for a user whose rights hide a price or an amount (organisation::HidesAnyFigure).
+    bool MayCopyTheDatabase();
     // Every tab and tool window closed through its own question; false when one of them stayed.
     bool CloseForReplacement();
     // The questions (a backup first on "是"), the close path and the deletion in one transaction; false when

@@ -40,6 +40,7 @@
 #include "purchase/ProcurementSummaryForm.h"
 #include "purchase/PurContractCompareForm.h"
 #include "purchase/PurRequisitionCompareForm.h"
+#include "reports/ReportPreviewForm.h"
 #include "reports/queries/InvoiceTypeForm.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/RecTrackingDialog.h"
@@ -47,6 +48,8 @@
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
 #include "reports/summary/ReportSummaryForm.h"
+#include "reports/summary/SqlForm.h"
+#include "reports/summary/SumRptEditForm.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleImportForm.h"
 #include "settlement/PriceAnalysisForm.h"
@@ -64,15 +67,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointF>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -1795,6 +1803,207 @@ QList<TabRow> PickerAndTrackingRows()
     };
 }
 
+// ---- the site's own statements: 外挂报表 and the catalogue's SQL entries ------------------------------------------
+
+// The stock-in's header total under a Chinese name, the lines' amount under a name that says nothing (HJ) and their
+// price under a plain one (ZG), beside the number, the date and the quantity, as a site writes them for 外挂.ini (the
+// detail's names all Latin: a layout without a template prints them).
+const char *const kSiteMaster =
+    "SELECT A.INLIBNO AS 入库单号, A.INLIBDATE AS 日期, A.TOTALMONEY AS 合计 FROM tbInLib A "
+    "WHERE A.PRONO=%s AND A.INLIBNO='RK-W1'";
+const char *const kSiteDetail = "SELECT B.INLIBNO, B.QUANTITY AS QTY, SUM(B.QUANTITY*B.PRICE) AS HJ, MAX(B.PRICE) ZG "
+                                "FROM tbInLibDetail B, tbInLib A WHERE A.INLIBNO=B.INLIBNO AND A.PRONO=%s "
+                                "AND B.INLIBNO='RK-W1' GROUP BY B.INLIBNO, B.QUANTITY";
+// The catalogue entry's: the header total read alone (TOTAL), the lines' price and amount named 价格 and 合计.
+const char *const kEntryMaster = "SELECT INLIBNO AS 单号, TOTALMONEY AS TOTAL FROM tbInLib WHERE INLIBNO='RK-W1'";
+const char *const kEntryDetail = "SELECT INLIBNO 单号, QUANTITY 数量, PRICE 价格, SUM(QUANTITY*PRICE) 合计 "
+                                 "FROM tbInLibDetail WHERE INLIBNO='RK-W1' GROUP BY INLIBNO, QUANTITY, PRICE";
+
+// The texts of every sheet of a written workbook.
+QString WorkbookTexts(const QString &file)
+{
+    platform::sheet::Workbook book;
+    QString error;
+    EXPECT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+    QString text;
+    for (const platform::sheet::Sheet &sheet : book.sheets)
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int c = 0; c < 40; ++c)
+                text += sheet.text(r, c) + QLatin1Char('|');
+    return text;
+}
+
+// A report's preview as the user meets it: its "数据" where it offers it (the tables read, the quantity and the date
+// found in them), its 导出 → Excel (every sheet of the file read back) and its 打印 (the PDF's text).
+void LookAtTheSitesReport(TestProgram &p, Look &look, reports::TReportPreviewForm *preview, bool dataWindow)
+{
+    ASSERT_NE(preview, nullptr);
+    if (dataWindow) {
+        QString quantities, dates;
+        bool data = false;
+        const auto cells = [](TdxTreeList *grid, const char *caption) {
+            QString text;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (grid->column(c)->caption().compare(QString::fromUtf8(caption), Qt::CaseInsensitive) == 0)
+                    for (int r = 0; r < grid->count(); ++r)
+                        text += grid->rowText(r, c);
+            return text;
+        };
+        p.QueueDialog(QStringLiteral("QDialog"), [&](QDialog &window) {
+            data = window.objectName() == QStringLiteral("RptDataForm");
+            for (const platform::TdxTreeListView *view : window.findChildren<platform::TdxTreeListView *>()) {
+                look.seen.grids += GridText(view->grid()) + QLatin1Char('\n');
+                quantities += cells(view->grid(), "QTY");
+                dates += cells(view->grid(), "日期");
+            }
+            look.seen.read = true;
+            window.reject();
+        });
+        ASSERT_TRUE(TestProgram::Choose(preview->findChild<QAction *>(QStringLiteral("btnData"))));
+        EXPECT_TRUE(data);
+        // the quantity and the date are no one's figures: whoever runs the report has them
+        EXPECT_TRUE(quantities.startsWith(QLatin1Char('3'))) << quantities.toStdString();
+        EXPECT_TRUE(dates.contains(QString::number(QDate::currentDate().year()))) << dates.toStdString();
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("site.xlsx"));
+    p.Messages().QueueFile(file);
+    ASSERT_TRUE(TestProgram::Choose(preview->findChild<QAction *>(QStringLiteral("btnExportExcel"))));
+    look.seen.files += WorkbookTexts(file) + QLatin1Char('\n');
+    look.seen.exported = true;
+
+    const PrintedPages printed = p.PrintShown(preview);
+    ASSERT_TRUE(printed.printed);
+    look.seen.paper += printed.text + QLatin1Char('\n');
+    look.seen.printed = true;
+}
+
+// 外挂报表: Report/外挂.ini with the site's report, run for the open project.
+void RunTheSitesExternalReport(TestProgram &p, Look &look)
+{
+    QDir().mkpath(p.AppDir() + QStringLiteral("/Report"));
+    QFile ini(p.AppDir() + QStringLiteral("/Report/外挂.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Info]\ncount=1\n[1]\nName=工程入库金额\nFileName=\nMaster=%1\nDetail=%2\n")
+                  .arg(QString::fromUtf8(kSiteMaster), QString::fromUtf8(kSiteDetail))
+                  .toUtf8());
+    ini.close();
+    ASSERT_TRUE(p.RunMain(QStringLiteral("外挂报表")));
+    p.AnswerProjectPicker(Seed::ProName);
+    bool previewed = false;
+    p.QueueDialog(QStringLiteral("TReportPreviewForm"), [&](QDialog &preview) {
+        previewed = true;
+        LookAtTheSitesReport(p, look, qobject_cast<reports::TReportPreviewForm *>(&preview), true);
+        preview.reject();
+    });
+    ASSERT_TRUE(p.Click(&p.Window(), QStringLiteral("工程入库金额")));
+    EXPECT_TRUE(previewed) << p.MessageTexts().join('|').toStdString();
+    for (QMenu *menu : p.Window().findChildren<QMenu *>(QStringLiteral("ExternalReports")))
+        menu->hide();
+}
+
+// 汇总报表's 财务报表, an entry the site fills with its own statements, run into its tab.
+void RunTheSitesCatalogueEntry(TestProgram &p, Look &look)
+{
+    auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET MASTERSQL=?, DETAILSQL=? WHERE NAME=?"),
+                       {QString::fromUtf8(kEntryMaster), QString::fromUtf8(kEntryDetail), QStringLiteral("财务报表")}));
+    QTreeWidgetItem *item = form->FindEntry(QStringLiteral("财务报表"));
+    ASSERT_NE(item, nullptr);
+    {
+        const QSignalBlocker quiet(form->tlRptList);
+        TestProgram::Choose(form->tlRptList, item);
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    const QList<reports::TReportPreviewForm *> previews = form->tsReport->findChildren<reports::TReportPreviewForm *>();
+    ASSERT_FALSE(previews.isEmpty());
+    // docked in its tab, the preview has no "数据" (no data form owns it)
+    LookAtTheSitesReport(p, look, previews.last(), false);
+    // the entry's statements tried from its editor (修改 → 查主数据 / 查从数据, 执行): the console's grid
+    int tried = 0;
+    p.AnswerNext<rptsum::TSumRptEditForm>([&](rptsum::TSumRptEditForm &editor) {
+        for (QPushButton *button : {editor.btnMaster, editor.btnDetail}) {
+            p.AnswerNext<rptsum::TSQLForm>([&](rptsum::TSQLForm &console) {
+                ASSERT_TRUE(TestProgram::Press(console.btnSelect));
+                for (int r = 0; r < console.grdResult->rowCount(); ++r)
+                    for (int c = 0; c < console.grdResult->columnCount(); ++c)
+                        if (const QTableWidgetItem *cell = console.grdResult->item(r, c))
+                            look.seen.grids += cell->text() + QLatin1Char('|');
+                tried += console.grdResult->rowCount();
+                console.reject();
+            });
+            TestProgram::Press(button);
+        }
+        editor.reject();
+    });
+    TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter")));
+    EXPECT_EQ(tried, 2);
+}
+
+// The rows of the reports whose statements the site wrote: what they read of the stock-in's figures, under names
+// that say nothing of it, withheld by the stock-in's rights; the number, the quantity and the date kept.
+QList<TabRow> OutsideSqlRows()
+{
+    const auto number = [] { return QList<Figure>{{"number", 0, QStringLiteral("RK-W1")}}; };
+    return {
+        {"ExternalReport", "259;2591;", RunTheSitesExternalReport, [] { return Both(TDocModule::StockIn, "stock-in"); },
+         true, true, number},
+        // the amount's right alone: the price stays
+        {"ExternalReportAmounts", "2591;", RunTheSitesExternalReport,
+         [] { return QList<Figure>{Amount(TDocModule::StockIn, "stock-in")}; }, true, true,
+         [number] { return number() + QList<Figure>{Price(TDocModule::StockIn, "stock-in")}; }},
+        {"CatalogueSqlEntry", "259;2591;", RunTheSitesCatalogueEntry,
+         [] { return Both(TDocModule::StockIn, "stock-in"); }, true, true, number},
+    };
+}
+
+// The program with the maintenance marker: 维护's popup is there.
+class MaintenanceTools : public WithheldFigures {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options = WithheldFigures::Options();
+        options.maintenanceMarker = true;
+        return options;
+    }
+};
+
+// 维护 → SQL and 数据库备份 read the database past every window: a role that withholds a price or an amount has neither
+// (the hint says why, no console opens, no copy is written), the administrator both.
+TEST_P(MaintenanceTools, TheConsoleAndTheBackupAreNotForARoleThatWithholdsFigures)
+{
+    TestProgram &p = app();
+    QString shown;
+    if (!Clerk())
+        p.AnswerNext<rptsum::TSQLForm>([&](rptsum::TSQLForm &console) {
+            TestProgram::TypeInto(console.mmoSQL,
+                                  QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO='RK-W1'"));
+            ASSERT_TRUE(TestProgram::Press(console.btnSelect));
+            if (console.grdResult->rowCount() > 0 && console.grdResult->item(0, 0))
+                shown = console.grdResult->item(0, 0)->text();
+            console.reject();
+        });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("SQL")));
+    EXPECT_EQ(Shows(shown, Price(TDocModule::StockIn, "stock-in")), !Clerk()) << shown.toStdString();
+    EXPECT_EQ(p.MessageTexts().join('|').contains(QStringLiteral("不能执行SQL")), Clerk());
+
+    const QDir backups(p.AppDir() + QStringLiteral("/BackUp"));
+    ASSERT_TRUE(p.RunMain(QStringLiteral("数据库备份")));
+    EXPECT_EQ(backups.entryList(QDir::Files).isEmpty(), Clerk())
+        << backups.entryList(QDir::Files).join('|').toStdString();
+    EXPECT_EQ(p.MessageTexts().join('|').contains(QStringLiteral("不能备份数据库")), Clerk());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, MaintenanceTools,
+                         ::testing::Combine(AllBackends(), ::testing::Values(Role::Administrator, Role::Clerk)),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, Role>> &info) {
+                             return BackendName(::testing::TestParamInfo<Backend>(std::get<0>(info.param), 0)) + "_" +
+                                    RoleName(std::get<1>(info.param));
+                         });
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -2124,7 +2333,8 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows();
+    static const QList<TabRow> all =
+        rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows() + OutsideSqlRows();
     return all;
 }
 

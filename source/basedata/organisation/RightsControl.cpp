@@ -282,6 +282,26 @@ void CollectAllRights(QList<TRightsControlList *> &lists)
 
 // ---- restricting rights ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The rights that hide a price or an amount column of the document lines and the stock lists from their holder.
+constexpr const char *kFigureHidingCodes[] = {
+    "192-12", "192-13", "193-12", "193-13", "218",   "219",   "248",       "249",      "259",   "2591",
+    "269",    "2691",   "278",    "279",    "288",   "289",   "298",       "299",      "308",   "309",
+    "319",    "3191",   "328",    "329",    "338-1", "338-2", "348",       "349",      "358",   "359",
+    "368",    "369",    "3703",   "3704",   "3705",  "3706",  "3707",      "3708",     "37103", "37104",
+    "37105",  "37106",  "37107",  "37108",  "238",   "239",   "MatReg256", "MatReg257"};
+
+} // namespace
+
+bool HidesAnyFigure(const QString &rightsText)
+{
+    for (const char *code : kFigureHidingCodes)
+        if (IsRightHeld(rightsText, QString::fromLatin1(code)))
+            return true;
+    return false;
+}
+
 const QHash<QString, QString> &RestrictingRightCodes()
 {
     static const QHash<QString, QString> table = [] {
@@ -291,12 +311,9 @@ const QHash<QString, QString> &RestrictingRightCodes()
                 t.insert(QString::fromLatin1(code), QString::fromUtf8(note));
         };
         // Price and amount columns of the document lines and the stock lists.
-        add({"192-12", "192-13", "193-12", "193-13", "218",       "219",      "248",  "249",  "259",   "2591",
-             "269",    "2691",   "278",    "279",    "288",       "289",      "298",  "299",  "308",   "309",
-             "319",    "3191",   "328",    "329",    "338-1",     "338-2",    "348",  "349",  "358",   "359",
-             "368",    "369",    "3703",   "3704",   "3705",      "3706",     "3707", "3708", "37103", "37104",
-             "37105",  "37106",  "37107",  "37108",  "MatReg256", "MatReg257"},
-            "限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）");
+        for (const char *code : kFigureHidingCodes)
+            t.insert(QString::fromLatin1(code),
+                     QStringLiteral("限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）"));
         // Checks of a save against budgets, requisitions, plans and contracts. The stock-in's own checks only ask
         // before saving (the clerk may go on), so they lock nobody out and a new site's administrator holds them;
         // refusing (258-6) and counting approved documents only (258-9) stay restricting.

@@ -129,6 +129,10 @@ void CollectAllRights(QList<TRightsControlList *> &lists);
 bool IsRestrictingCode(const QString &code);
 // The table: every restricting code with what it takes away (for the rights tree's description column).
 const QHash<QString, QString> &RestrictingRightCodes();
+// Whether the rights text holds a right that hides a price or an amount column from its holder. The tools that read
+// the database past the windows (the SQL console, the database backup) refuse such a user: they would show every
+// figure the role withholds.
+bool HidesAnyFigure(const QString &rightsText);
 // The note the rights tree shows beside a restricting right; empty for the others.
 QString RestrictionNote(const TRightsControl &item);
 // The codes of the lists and the further texts, each once and followed by ";", in first-seen order, without the

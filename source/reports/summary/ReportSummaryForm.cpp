@@ -324,8 +324,13 @@ bool TReportSummaryForm::HoldsCatalogueRight() const
 
 TSumRptCatalogue TReportSummaryForm::Catalogue() const
 {
+    return TSumRptCatalogue(Workspace() ? Workspace()->DbOp() : nullptr, UserPermission());
+}
+
+QString TReportSummaryForm::UserPermission() const
+{
     const auto *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
-    return TSumRptCatalogue(Workspace() ? Workspace()->DbOp() : nullptr, user ? user->Permission : QString());
+    return user ? user->Permission : QString();
 }
 
 QString TReportSummaryForm::UserName() const
@@ -555,6 +560,8 @@ bool TReportSummaryForm::RunFocused()
     const auto *user = Workspace()->LoggedInUser();
     report->WithheldCaptions =
         document::WithheldFigureCaptions(user ? user->Permission : QString(), report->FigureKinds());
+    if (user)
+        report->Rights = user->Permission;
     report->ClearDataSets();
     // the previews of other entries' earlier runs stay with their reports, but only the newest one shows
     const QList<reports::TReportPreviewForm *> earlier = tsReport->findChildren<reports::TReportPreviewForm *>();
@@ -606,7 +613,7 @@ void TReportSummaryForm::AddEntry(bool child)
     }
     auto *record = m_table->NewRecordAs<TSumRptInfo>();
     record->ParentID = parent;
-    if (!ShowSumRptEditor(Workspace()->DbOp(), record)) {
+    if (!ShowSumRptEditor(Workspace()->DbOp(), record, UserPermission())) {
         m_table->Reopen();
         BuildTree();
         return;
@@ -643,7 +650,8 @@ void TReportSummaryForm::AlterEntry()
     if (!record)
         return;
     QString error;
-    if (ShowSumRptEditor(Workspace()->DbOp(), record) && !Catalogue().SaveEntry(*m_table, record, &error))
+    if (ShowSumRptEditor(Workspace()->DbOp(), record, UserPermission()) &&
+        !Catalogue().SaveEntry(*m_table, record, &error))
         HintBox(error);
     m_table->Reopen();
     BuildTree();

@@ -110,6 +110,8 @@ private:
     bool HoldsCatalogueRight() const;
     // The catalogue's manager acting with the logged-in user's rights.
     TSumRptCatalogue Catalogue() const;
+    // The logged-in user's rights text ("" without a user).
+    QString UserPermission() const;
     QString UserName() const;
 
     QString m_proNo, m_proId, m_supplierId;

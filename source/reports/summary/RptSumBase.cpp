@@ -338,27 +338,16 @@ bool TRptSumSQL::CheckConditions(const TRptSearchInfo &info)
     return true;
 }
 
-QList<document::TDocModule> TRptSumSQL::FigureKinds() const
-{
-    QList<document::TDocModule> kinds;
-    for (const document::TDocModuleRow &row : document::DocumentModules()) {
-        const QRegularExpression table(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.LineTable())),
-                                       QRegularExpression::CaseInsensitiveOption);
-        if (MasterSQL.contains(table) || DetailSQL.contains(table))
-            kinds << row.module;
-    }
-    return kinds;
-}
-
 bool TRptSumSQL::PrepareData()
 {
     TemplatePath = TemplatePathOfFile(TemplateFile);
     if (!FillData(MasterSQL, DetailSQL))
         return false;
+    // the entry's own statements: what the user's rights withhold of the kinds they read is blank
     if (MasterTable->FieldCount() > 0)
-        AddDataSet(MasterTable.get(), QStringLiteral("主表"));
+        AddStatementDataSet(MasterTable.get(), QStringLiteral("主表"), MasterSQL);
     if (DetailTable->FieldCount() > 0)
-        AddDataSet(DetailTable.get(), QStringLiteral("明细表"));
+        AddStatementDataSet(DetailTable.get(), QStringLiteral("明细表"), DetailSQL);
     return true;
 }
 

@@ -144,8 +144,6 @@ public:
 
     bool CheckConditions(const TRptSearchInfo &info) override;
     bool PrepareData() override;
-    // The kinds whose line tables the texts read: their figures are withheld by those kinds' rights.
-    QList<document::TDocModule> FigureKinds() const override;
     // Fills the condition, master and detail tables from the two texts (placeholders still in them).
     bool FillData(const QString &master, const QString &detail);
 

@@ -7,6 +7,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "reports/RptData.h"
+#include "reports/StatementFigures.h"
 #include "reports/summary/RptSumBase.h"
 #include "toolkit/ExportToExcel.h"
 
@@ -127,8 +128,10 @@ QString TSQLForm::Execute()
             Log(sql, QStringLiteral("失败!"));
             throw;
         }
-        if (m_rows)
+        if (m_rows) {
+            reports::WithholdStatementFigures(*m_rows, m_permission, sql);
             ShowRows(*m_rows);
+        }
         // a query that found nothing has not succeeded: its grid shows the columns without a row
         if (!m_rows || m_rows->RecordCount() == 0)
             outcome = QStringLiteral("失败!");
@@ -183,13 +186,18 @@ void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<voi
         platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
         return;
     }
+    // the console reads and writes past every window: a role that withholds a price or an amount may not use it
+    if (organisation::HidesAnyFigure(permission)) {
+        platform::HintBox(QStringLiteral("您的角色隐藏了部分单价或金额，不能执行SQL！"));
+        return;
+    }
     TSQLForm form(db, permission, std::move(log));
     platform::RunModal(form);
 }
 
-void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db)
+void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission)
 {
-    TSQLForm form(db, QString(), {});
+    TSQLForm form(db, permission, {});
     form.QueryOnly();
     form.mmoSQL->setPlainText(statement);
     platform::RunModal(form);

@@ -30,7 +30,8 @@ inline const QString kSqlConsoleRight = QStringLiteral("1698");
 class TSQLForm : public QDialog {
     Q_OBJECT
 public:
-    // permission: the rights text of the user at the console; log: writes what ran and its outcome to the
+    // permission: the rights text of the user at the console (what a query reads of the figures it withholds is
+    // blank in the grid and the export); log: writes what ran and its outcome to the
     // operation log (may be empty).
     TSQLForm(db::TIntfDbOp *db, QString permission, std::function<void(const QString &entry)> log,
              QWidget *parent = nullptr);
@@ -65,6 +66,8 @@ private:
 bool IsRowCountStatement(const QString &statement);
 // The console, refused with a message unless the permission holds kSqlConsoleRight.
 void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &entry)> log);
-void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db);
+// The console over a report definition's statement, queries only; what the statement reads of the figures the
+// user's rights withhold is blank (reports::WithholdStatementFigures).
+void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission);
 
 } // namespace senvara::rptsum

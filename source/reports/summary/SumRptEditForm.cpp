@@ -125,9 +125,9 @@ TSumRptEditForm::TSumRptEditForm(db::TIntfDbOp *db, TSumRptInfo *record, QWidget
     });
     connect(cbbTemplateList, &QComboBox::activated, this, [this] { TemplateChosen(); });
     connect(btnMaster, &QPushButton::clicked, this,
-            platform::Guarded([this] { ShowSQLFormWithText(mmoMaster->toPlainText(), m_db); }));
+            platform::Guarded([this] { ShowSQLFormWithText(mmoMaster->toPlainText(), m_db, Permission); }));
     connect(btnDetail, &QPushButton::clicked, this,
-            platform::Guarded([this] { ShowSQLFormWithText(mmoDetail->toPlainText(), m_db); }));
+            platform::Guarded([this] { ShowSQLFormWithText(mmoDetail->toPlainText(), m_db, Permission); }));
     connect(btnTemplate, &QPushButton::clicked, this, platform::Guarded([this] {
                 if (edtName->text().trimmed().isEmpty()) {
                     HintBox(QStringLiteral("请输入报表名称！"));
@@ -277,9 +277,10 @@ bool TSumRptEditForm::CopyTemplate(const QString &file)
     return true;
 }
 
-bool ShowSumRptEditor(db::TIntfDbOp *db, TSumRptInfo *record)
+bool ShowSumRptEditor(db::TIntfDbOp *db, TSumRptInfo *record, const QString &permission)
 {
     TSumRptEditForm form(db, record);
+    form.Permission = permission;
     if (platform::RunModal(form) != QDialog::Accepted)
         return false;
     form.StoreRecord();

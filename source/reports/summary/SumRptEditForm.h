@@ -45,6 +45,8 @@ public:
     QPushButton *btnDetail = nullptr; // "查从数据"
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    // the rights of the user editing: its statements tried in the console withhold what they withhold
+    QString Permission;
 
 private:
     void FillTemplateList();
@@ -55,6 +57,6 @@ private:
 };
 
 // Edits the record; true when confirmed (the record then holds the dialog's values; the caller saves it).
-bool ShowSumRptEditor(db::TIntfDbOp *db, TSumRptInfo *record);
+bool ShowSumRptEditor(db::TIntfDbOp *db, TSumRptInfo *record, const QString &permission);
 
 } // namespace senvara::rptsum
