@@ -51,6 +51,16 @@ bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModul
 // blanks every price or amount field by them).
 QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule> &kinds);
 
+// A field of a report that sets several kinds' sums side by side (its name), made of the kinds' figure.
+struct TFigureField {
+    QString field;
+    TFigure figure;
+    QList<TDocModule> kinds;
+};
+// The names of the fields whose figure the rights text withholds: withheld captions of a print, each blanking the
+// field it names (reports::IsWithheldPrintField).
+QStringList WithheldFigureFields(const QString &rights, const QList<TFigureField> &fields);
+
 // The kinds whose lines make what a project received: stock-ins less the returns to the supplier, bought and
 // owner-supplied.
 QList<TDocModule> ReceivedKinds();
