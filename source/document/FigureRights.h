@@ -13,9 +13,10 @@
 // the column dialog or form code, its footer with it, and left out of the grid's prints and exports.
 //
 // What is not one kind's figure follows the rights of the window that shows it: the stock's value at its batches'
-// prices (the stock lists and their journal under their own rights, the count, the batch pane) and the figures of
-// the cost, finance, lease and machinery windows (a payment's, an invoice's, a supplier's account; the stock-in
-// lines a finance window lists are the stock-in's).
+// prices (the stock lists and their journal under their own rights, the count, the batch pane), the stock's movements
+// the cost and settlement windows value (the budget's, plan's, contract's and registration's sums beside them are
+// those kinds' own) and the figures of the finance, lease and machinery windows (a payment's, an invoice's, a
+// supplier's account; the stock-in lines a finance window lists are the stock-in's).
 #include "document/DocModules.h"
 
 #include <QList>

@@ -1238,6 +1238,18 @@ Form *SearchedCostWindow(TestProgram &p, const char *tab, const std::function<Td
     return form;
 }
 
+settlement::TCostAnalysisMatTypeForm *SearchedCategories(TestProgram &p)
+{
+    return SearchedCostWindow<settlement::TCostAnalysisMatTypeForm>(p, "材料大类成本分析",
+                                                                    [](auto *f) { return f->tlMatType; });
+}
+
+settlement::TCostAnalysisMatDetailForm *SearchedMaterials(TestProgram &p)
+{
+    return SearchedCostWindow<settlement::TCostAnalysisMatDetailForm>(p, "材料成本分析明细",
+                                                                      [](auto *f) { return f->tlMatInfo; });
+}
+
 // The figures of the kinds with rights of their own that the cost windows sum: the budget's, the purchase plan's, the
 // contract's and the opening registration's amounts (the only documents of their materials of those kinds).
 QList<Figure> PurchaseChainAmounts()
@@ -1262,8 +1274,7 @@ QList<TabRow> CostWindowRows()
         // 材料大类成本分析: the category grid, its footers, its export and its chart pages
         {"CostCategories", "219;239;249;MatReg257;",
          [](TestProgram &p, Look &look) {
-             auto *form = SearchedCostWindow<settlement::TCostAnalysisMatTypeForm>(
-                 p, "材料大类成本分析", [](auto *f) { return f->tlMatType; });
+             auto *form = SearchedCategories(p);
              ASSERT_NE(form, nullptr);
              look.Read({form->tlMatType});
              look.ExportByPopup(form->tlMatType);
@@ -1276,8 +1287,7 @@ QList<TabRow> CostWindowRows()
         // ... under the contract's and the registration's rights alone: the budget's and the plan's amounts shown
         {"CostCategoriesByKind", "249;MatReg257;",
          [](TestProgram &p, Look &look) {
-             auto *form = SearchedCostWindow<settlement::TCostAnalysisMatTypeForm>(
-                 p, "材料大类成本分析", [](auto *f) { return f->tlMatType; });
+             auto *form = SearchedCategories(p);
              ASSERT_NE(form, nullptr);
              look.Read({form->tlMatType});
          },
@@ -1292,8 +1302,7 @@ QList<TabRow> CostWindowRows()
         // 材料成本分析明细: the material grid, its export and its chart pages
         {"CostMaterials", "219;239;249;MatReg257;",
          [](TestProgram &p, Look &look) {
-             auto *form = SearchedCostWindow<settlement::TCostAnalysisMatDetailForm>(
-                 p, "材料成本分析明细", [](auto *f) { return f->tlMatInfo; });
+             auto *form = SearchedMaterials(p);
              ASSERT_NE(form, nullptr);
              look.Read({form->tlMatInfo});
              look.ExportByPopup(form->tlMatInfo);
@@ -1304,8 +1313,7 @@ QList<TabRow> CostWindowRows()
         // the contract less the stock-in, the budget less the contract
         {"CostMaterialComparisons", "219;239;249;MatReg257;",
          [](TestProgram &p, Look &look) {
-             auto *form = SearchedCostWindow<settlement::TCostAnalysisMatDetailForm>(
-                 p, "材料成本分析明细", [](auto *f) { return f->tlMatInfo; });
+             auto *form = SearchedMaterials(p);
              ASSERT_NE(form, nullptr);
              const QList<settlement::TCostComparison> &comparisons = settlement::CostComparisons();
              for (int i = 0; i < comparisons.size(); ++i) {
