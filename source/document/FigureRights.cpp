@@ -100,6 +100,15 @@ QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule
     return captions;
 }
 
+QStringList WithheldFigureFields(const QString &rights, const QList<TFigureField> &fields)
+{
+    QStringList names;
+    for (const TFigureField &f : fields)
+        if (FigureWithheld(rights, f.figure, f.kinds))
+            names << f.field;
+    return names;
+}
+
 QList<TDocModule> ReceivedKinds()
 {
     return {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn};

@@ -13,9 +13,10 @@
 // the column dialog or form code, its footer with it, and left out of the grid's prints and exports.
 //
 // What is not one kind's figure follows the rights of the window that shows it: the stock's value at its batches'
-// prices (the stock lists and their journal under their own rights, the count, the batch pane) and the figures of
-// the cost, finance, lease and machinery windows (a payment's, an invoice's, a supplier's account; the stock-in
-// lines a finance window lists are the stock-in's).
+// prices (the stock lists and their journal under their own rights, the count, the batch pane), the stock's movements
+// the cost and settlement windows value (the budget's, plan's, contract's and registration's sums beside them are
+// those kinds' own) and the figures of the finance, lease and machinery windows (a payment's, an invoice's, a
+// supplier's account; the stock-in lines a finance window lists are the stock-in's).
 #include "document/DocModules.h"
 
 #include <QList>
@@ -50,6 +51,16 @@ bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModul
 // The captions a print withholds of a report over the kinds' lines ("单价", "金额": reports::IsWithheldPrintField
 // blanks every price or amount field by them).
 QStringList WithheldFigureCaptions(const QString &rights, const QList<TDocModule> &kinds);
+
+// A field of a report that sets several kinds' sums side by side (its name), made of the kinds' figure.
+struct TFigureField {
+    QString field;
+    TFigure figure;
+    QList<TDocModule> kinds;
+};
+// The names of the fields whose figure the rights text withholds: withheld captions of a print, each blanking the
+// field it names (reports::IsWithheldPrintField).
+QStringList WithheldFigureFields(const QString &rights, const QList<TFigureField> &fields);
 
 // The kinds whose lines make what a project received: stock-ins less the returns to the supplier, bought and
 // owner-supplied.

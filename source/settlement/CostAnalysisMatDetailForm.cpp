@@ -185,6 +185,14 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostF
     PlaceCostMaterialColumns(m_view->header());
     pgcClient->addTab(m_view, QStringLiteral(" 明细汇总 "));
     Charts = AddPieChartPages(pgcClient, kChartPages, QStringLiteral("材料预算"));
+    // the purchase chain's and the registration's amounts by their kinds' rights; the budget's completion in amount
+    // is the received amount (the registration among it) over the budget's, and the reconciliation adds the
+    // registration to the movements shown beside it
+    BindKindAmounts(tlMatInfo, {cmBudgetTotal, cmPurTotal, cmContractTotal, cmMatRegTotal});
+    using document::TDocModule;
+    m_figures.AddColumn(tlMatInfo, cmTotalPercent, document::TFigure::Amount,
+                        {TDocModule::BudgetPlan, TDocModule::OpeningRegistration});
+    m_figures.AddColumn(tlMatInfo, cmTotalDiff, document::TFigure::Amount, {TDocModule::OpeningRegistration});
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 1)
             GuardUi([this, page] { FillPieChart(page); });
@@ -215,6 +223,21 @@ TCostAnalysisMatDetailForm::~TCostAnalysisMatDetailForm() = default;
 void TCostAnalysisMatDetailForm::BindGrid(TCostAnalysisMan &man)
 {
     man.BindMaterialGrid(tlMatInfo);
+}
+
+void TCostAnalysisMatDetailForm::FiguresApplied()
+{
+    OfferPieChartPages(pgcClient, Charts, kChartPages, tlMatInfo);
+    const QList<TCostComparison> &comparisons = CostComparisons();
+    for (int i = 0; i < comparisons.size() && i < CompareBoxes.size(); ++i) {
+        const TCostComparison &c = comparisons[i];
+        const bool offered = !tlMatInfo->column(c.first)->isWithheld() && !tlMatInfo->column(c.second)->isWithheld();
+        if (!offered && CompareBoxes[i]->isChecked()) {
+            CompareBoxes[i]->setChecked(false);
+            CompareColumns(i, false);
+        }
+        CompareBoxes[i]->setEnabled(offered);
+    }
 }
 
 QString TCostAnalysisMatDetailForm::ProjectNo() const
@@ -271,7 +294,7 @@ bool TCostAnalysisMatDetailForm::Search()
 
 void TCostAnalysisMatDetailForm::CompareClicked(int box)
 {
-    if (box < 0 || box >= CompareBoxes.size())
+    if (box < 0 || box >= CompareBoxes.size() || !CompareBoxes[box]->isEnabled())
         return;
     const TCostComparison &c = CostComparisons()[box];
     const bool ticked = CompareBoxes[box]->isChecked();

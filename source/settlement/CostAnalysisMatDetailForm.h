@@ -76,7 +76,7 @@ public:
     TSearchRec Criteria() const;
     // "查询": false when it refused ("请选择项目！") or the analysis failed (its message shown).
     bool Search();
-    // A click on a comparison box (its new state already set).
+    // A click on a comparison box (its new state already set); nothing for a box not offered.
     void CompareClicked(int box);
     // Writes the box's differences into the contrast column (ticked) or empties both contrast columns (unticked);
     // with the filter ticked, the rows whose difference reads 0 go and 序号 is renumbered.
@@ -93,6 +93,9 @@ public:
 
 protected:
     void BindGrid(TCostAnalysisMan &man) override;
+    // The chart pages of withheld amounts are not offered, nor an amount comparison with a withheld column (its
+    // difference, beside the other column shown, would give the figure away): its box is unticked and disabled.
+    void FiguresApplied() override;
 
 private:
     platform::TdxTreeListView *m_view = nullptr;

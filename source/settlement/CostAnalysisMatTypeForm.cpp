@@ -96,6 +96,12 @@ TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TCostForm(
     PaintOddRows(tlMatType);
     pgcClient->addTab(gridPage, QStringLiteral(" 材料类别汇总 "));
     m_charts = AddPieChartPages(pgcClient, kChartPages, QStringLiteral("材料预算"));
+    // the purchase chain's and the registration's amounts by their kinds' rights; the reconciliation adds the
+    // registration to the movements shown beside it
+    BindKindAmounts(tlMatType, {AmountColumn(caBudget), AmountColumn(caPlan), AmountColumn(caContract),
+                                AmountColumn(caRegistration)});
+    m_figures.AddColumn(tlMatType, ccReconciliation, document::TFigure::Amount,
+                        {document::TDocModule::OpeningRegistration});
 
     // the row's popup: the drill-down, with the grid's tools (导出Excel) added when it opens
     pmMatType = new QMenu(m_view);
@@ -125,6 +131,11 @@ TCostAnalysisMatTypeForm::~TCostAnalysisMatTypeForm()
     // the engine outlives the forms: it forgets this one's grid
     if (TCostAnalysisMan *man = CostMan(); man && man->CategoryGrid() == tlMatType)
         man->BindCategoryGrid(nullptr);
+}
+
+void TCostAnalysisMatTypeForm::FiguresApplied()
+{
+    OfferPieChartPages(pgcClient, m_charts, kChartPages, tlMatType);
 }
 
 void TCostAnalysisMatTypeForm::BindGrid(TCostAnalysisMan &man)

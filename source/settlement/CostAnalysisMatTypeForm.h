@@ -65,6 +65,8 @@ public:
 
 protected:
     void BindGrid(TCostAnalysisMan &man) override;
+    // The chart pages of withheld amounts are not offered.
+    void FiguresApplied() override;
 
 private:
     platform::TdxTreeListView *m_view = nullptr;

@@ -1,5 +1,6 @@
 #include "settlement/CostCriteria.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -98,6 +99,26 @@ QGridLayout *TCostForm::AddCostCriteria(const QString &title, int projectWidth)
 
 void TCostForm::BindGrid(TCostAnalysisMan &) {}
 
+void TCostForm::FiguresApplied() {}
+
+void TCostForm::BindKindAmounts(TdxTreeList *grid, const TKindAmountColumns &columns)
+{
+    using document::TDocModule;
+    const std::pair<int, TDocModule> kinds[] = {{columns.budget, TDocModule::BudgetPlan},
+                                                {columns.plan, TDocModule::PurchasePlan},
+                                                {columns.contract, TDocModule::PurchaseContract},
+                                                {columns.registration, TDocModule::OpeningRegistration}};
+    for (const auto &[column, kind] : kinds)
+        m_figures.AddColumn(grid, column, document::TFigure::Amount, {kind});
+}
+
+void TCostForm::ApplyFigureRights()
+{
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    m_figures.Apply(user ? user->Permission : QString());
+    FiguresApplied();
+}
+
 void TCostForm::StartOnOpenProject(std::function<void()> search)
 {
     m_startSearch = std::move(search);
@@ -114,6 +135,7 @@ void TCostForm::changeEvent(QEvent *event)
 void TCostForm::showEvent(QShowEvent *event)
 {
     TModuleForm::showEvent(event);
+    ApplyFigureRights();
     if (m_startSearch)
         GuardUi([this] { ReloadModule(); });
 }

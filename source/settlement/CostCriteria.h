@@ -1,6 +1,7 @@
 #pragma once
 // What the cost windows share in their criteria: the project box, picked through the cost analysis engine, and the
 // category tree that drops down below a category box.
+#include "document/FigureRights.h"
 #include "settlement/CostAnalysisMan.h"
 #include "shell/WorkspaceModule.h"
 
@@ -111,9 +112,25 @@ protected:
     // the period ticked, the period.
     TSearchRec BoxCriteria(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type) const;
 
+    // The figures of the kinds whose documents have price and amount rights of their own (the budget's, the purchase
+    // plan's, the contract's and the opening registration's amounts, and what is made of them), bound by the form on
+    // its grid and withheld with the logged-in user's rights each time the form is shown, before it searches. The
+    // stock's movements valued (stock-in, issue, returns, transfers, loss, count, stock) are the cost window's own
+    // figures and are bound to no kind.
+    document::TWithheldFigures m_figures;
+    // After the rights were applied to the bound columns: a form with chart pages or comparisons of them follows.
+    virtual void FiguresApplied();
+    // The grid's amount columns of the budget's, the purchase plan's, the contract's and the opening registration's
+    // lines (-1: none), each bound to its kind's amount right.
+    struct TKindAmountColumns {
+        int budget = -1, plan = -1, contract = -1, registration = -1;
+    };
+    void BindKindAmounts(platform::TdxTreeList *grid, const TKindAmountColumns &columns);
+
     TPickedBox *m_project = nullptr;
 
 private:
+    void ApplyFigureRights();
     std::function<void()> m_startSearch;
     bool m_opening = true; // the next show opens the tab
 };

@@ -23,7 +23,7 @@ QList<std::pair<QString, double>>
 GridSlices(TdxTreeList *grid, const std::function<QString(const TdxTreeListNode *)> &label, int valueColumn)
 {
     QList<std::pair<QString, double>> slices;
-    if (!grid)
+    if (!grid || valueColumn < 0 || valueColumn >= grid->columnCount() || grid->column(valueColumn)->isWithheld())
         return slices;
     for (int i = 0; i < grid->count(); ++i) {
         const TdxTreeListNode *node = grid->item(i);
@@ -44,6 +44,24 @@ QList<TCostPieChart *> AddPieChartPages(QTabWidget *tabs, const QList<TPieChartP
         tabs->addTab(chart, QString::fromUtf8(page.caption));
     }
     return charts;
+}
+
+void OfferPieChartPages(QTabWidget *tabs, const QList<TCostPieChart *> &charts, const QList<TPieChartPage> &pages,
+                        const TdxTreeList *grid)
+{
+    for (int i = 0; i < charts.size() && i < pages.size(); ++i) {
+        const int column = pages[i].column;
+        const bool shown = grid && column >= 0 && column < grid->columnCount() && !grid->column(column)->isWithheld();
+        const int tab = tabs->indexOf(charts[i]);
+        if (tab < 0)
+            continue;
+        if (!shown) {
+            charts[i]->Fill({});
+            if (tabs->currentIndex() == tab)
+                tabs->setCurrentIndex(0);
+        }
+        tabs->setTabVisible(tab, shown);
+    }
 }
 
 TCostPieChart::TCostPieChart(const QString &seriesTitle, QWidget *parent) : QChartView(parent)

@@ -18,7 +18,7 @@ class TdxTreeListNode;
 namespace senvara::settlement {
 
 // The slices of a grid's top-level rows: the text of labelColumn and the figure of valueColumn, rows whose figure
-// is 0 left out.
+// is 0 left out; none while the grid withholds valueColumn (a chart is nothing but the column's figures).
 QList<std::pair<QString, double>> GridSlices(platform::TdxTreeList *grid, int labelColumn, int valueColumn);
 // The same with the label a row gives.
 QList<std::pair<QString, double>> GridSlices(platform::TdxTreeList *grid,
@@ -49,5 +49,9 @@ struct TPieChartPage {
 // Adds one chart page per entry to the tabs, each series titled seriesTitle.
 QList<TCostPieChart *> AddPieChartPages(QTabWidget *tabs, const QList<TPieChartPage> &pages,
                                         const QString &seriesTitle);
+// Offers the chart page of each entry (the charts AddPieChartPages made of them) while the grid shows its column:
+// the page of a column the grid withholds is hidden and its chart emptied (the grid's page shown where it was on).
+void OfferPieChartPages(QTabWidget *tabs, const QList<TCostPieChart *> &charts, const QList<TPieChartPage> &pages,
+                        const platform::TdxTreeList *grid);
 
 } // namespace senvara::settlement

@@ -42,6 +42,8 @@ TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TCos
     m_view->setToolTip(QStringLiteral("右击查看详细分析"));
     tlProjectSum = m_view->grid();
     SetUpProjectSumGrid(tlProjectSum);
+    // the purchase chain's and the registration's amounts by their kinds' rights
+    BindKindAmounts(tlProjectSum, {pcBudget, pcPlan, pcContract, pcRegistration});
     PaintOddRows(tlProjectSum);
     pmProjectSum = new QMenu(m_view);
     pmProjectSum->setObjectName(QStringLiteral("pmProjectSum"));

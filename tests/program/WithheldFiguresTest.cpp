@@ -52,6 +52,13 @@
 #include "reports/summary/SumRptEditForm.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleImportForm.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
+#include "settlement/CostAnalysisMatTypeForm.h"
+#include "settlement/CostCategories.h"
+#include "settlement/CostPieChart.h"
+#include "settlement/CostProjectSum.h"
+#include "settlement/CostProjectSumForm.h"
+#include "settlement/MaterialCostsForm.h"
 #include "settlement/PriceAnalysisForm.h"
 #include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
@@ -73,6 +80,8 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QPointF>
 #include <QPushButton>
@@ -2004,6 +2013,170 @@ INSTANTIATE_TEST_SUITE_P(Roles, MaintenanceTools,
                                     RoleName(std::get<1>(info.param));
                          });
 
+// The chart pages of a cost window the user can reach (a page not offered is not looked at), each chosen as a click on
+// its tab draws it: the marks of its slices and the figures they stand for. Every chart's series is read besides
+// (a chart not offered draws nothing).
+void ReadPieCharts(Look &look, QTabWidget *pages, const QList<settlement::TCostPieChart *> &charts)
+{
+    const int shown = pages->currentIndex();
+    for (settlement::TCostPieChart *chart : charts) {
+        const int tab = pages->indexOf(chart);
+        ASSERT_GE(tab, 0);
+        if (pages->isTabVisible(tab)) {
+            ASSERT_TRUE(TestProgram::Choose(pages, tab));
+        }
+    }
+    for (settlement::TCostPieChart *chart : charts)
+        for (const QPieSlice *slice : chart->Series()->slices())
+            look.seen.grids +=
+                slice->label() + QLatin1Char('|') + QString::number(slice->value(), 'f', 2) + QLatin1Char('|');
+    look.seen.read = true;
+    ASSERT_TRUE(TestProgram::Choose(pages, shown));
+}
+
+// The open project's cost window of that tab, searched (opened on the open project it searches at once).
+template <class Form>
+Form *SearchedCostWindow(TestProgram &p, const char *tab, const std::function<TdxTreeList *(Form *)> &grid)
+{
+    auto *form = p.OpenTab<Form>(QString::fromUtf8(tab));
+    if (!form) {
+        ADD_FAILURE() << tab << " not opened";
+        return nullptr;
+    }
+    if (grid(form)->count() < 1 && !p.Click(form, QStringLiteral("查询"))) {
+        ADD_FAILURE() << tab << ": no 查询";
+        return nullptr;
+    }
+    if (grid(form)->count() < 1) {
+        ADD_FAILURE() << tab << " lists nothing";
+        return nullptr;
+    }
+    return form;
+}
+
+settlement::TCostAnalysisMatTypeForm *SearchedCategories(TestProgram &p)
+{
+    return SearchedCostWindow<settlement::TCostAnalysisMatTypeForm>(p, "材料大类成本分析",
+                                                                    [](auto *f) { return f->tlMatType; });
+}
+
+settlement::TCostAnalysisMatDetailForm *SearchedMaterials(TestProgram &p)
+{
+    return SearchedCostWindow<settlement::TCostAnalysisMatDetailForm>(p, "材料成本分析明细",
+                                                                      [](auto *f) { return f->tlMatInfo; });
+}
+
+// The figures of the kinds with rights of their own that the cost windows sum: the budget's, the purchase plan's, the
+// contract's and the opening registration's amounts (the only documents of their materials of those kinds).
+QList<Figure> PurchaseChainAmounts()
+{
+    return {Amount(TDocModule::BudgetPlan, "budget"), Amount(TDocModule::PurchasePlan, "plan"),
+            Amount(TDocModule::PurchaseContract, "contract"), Amount(TDocModule::OpeningRegistration, "registration")};
+}
+
+// What the cost windows show of the stock's movements whatever rights hide the documents' figures: what came in (the
+// bought and the owner-supplied stock-ins) and what was issued, of the project or of the steel category.
+QList<Figure> StockMovementAmounts()
+{
+    return {{"stock-in amounts", AmountOf(Doc(TDocModule::StockIn)) + AmountOf(Doc(TDocModule::PartyAStockIn))},
+            {"issue amounts", AmountOf(Doc(TDocModule::Issue)) + AmountOf(Doc(TDocModule::PartyAIssue))}};
+}
+
+// The rows of the cost windows: the sums of the purchase chain and of the registration withheld by their kinds'
+// rights, the stock's movements shown whatever rights hide the documents' figures.
+QList<TabRow> CostWindowRows()
+{
+    return {
+        // 材料大类成本分析: the category grid, its footers, its export and its chart pages
+        {"CostCategories", "219;239;249;MatReg257;",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedCategories(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlMatType});
+             look.ExportByPopup(form->tlMatType);
+             QList<settlement::TCostPieChart *> charts;
+             for (int page = 1; form->Chart(page); ++page)
+                 charts << form->Chart(page);
+             ReadPieCharts(look, form->pgcClient, charts);
+         },
+         PurchaseChainAmounts, true, true, StockMovementAmounts},
+        // ... under the contract's and the registration's rights alone: the budget's and the plan's amounts shown
+        {"CostCategoriesByKind", "249;MatReg257;",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedCategories(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlMatType});
+         },
+         [] {
+             return QList<Figure>{Amount(TDocModule::PurchaseContract, "contract"),
+                                  Amount(TDocModule::OpeningRegistration, "registration")};
+         },
+         true, true,
+         [] {
+             return QList<Figure>{Amount(TDocModule::BudgetPlan, "budget"), Amount(TDocModule::PurchasePlan, "plan")};
+         }},
+        // 材料成本分析明细: the material grid, its export and its chart pages
+        {"CostMaterials", "219;239;249;MatReg257;",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedMaterials(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlMatInfo});
+             look.ExportByPopup(form->tlMatInfo);
+             ReadPieCharts(look, form->pgcClient, form->Charts);
+         },
+         PurchaseChainAmounts, true, true, StockMovementAmounts},
+        // ... and the amount comparisons the user can tick, each ticked in turn and the difference it writes read:
+        // the contract less the stock-in, the budget less the contract
+        {"CostMaterialComparisons", "219;239;249;MatReg257;",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedMaterials(p);
+             ASSERT_NE(form, nullptr);
+             const QList<settlement::TCostComparison> &comparisons = settlement::CostComparisons();
+             for (int i = 0; i < comparisons.size(); ++i) {
+                 QCheckBox *box = form->CompareBoxes[i];
+                 if (!comparisons[i].amount || !box->isEnabled())
+                     continue;
+                 ASSERT_TRUE(TestProgram::Tick(box, true)) << comparisons[i].caption;
+                 look.Read({form->tlMatInfo});
+                 ASSERT_TRUE(TestProgram::Tick(box, false)) << comparisons[i].caption;
+             }
+         },
+         [] {
+             const double budget = AmountOf(Doc(TDocModule::BudgetPlan)),
+                          contract = AmountOf(Doc(TDocModule::PurchaseContract)),
+                          in = AmountOf(Doc(TDocModule::StockIn));
+             return QList<Figure>{{"contract less stock-in", contract - in},
+                                  {"budget less contract", budget - contract}};
+         }},
+        // 公司工程成本汇总: the project grid, its footers and its export
+        {"CostProjectSum", "219;239;249;MatReg257;",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedCostWindow<settlement::TCostAnalysisProjectSumForm>(
+                 p, "公司工程成本汇总", [](auto *f) { return f->tlProjectSum; });
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlProjectSum});
+             look.ExportByPopup(form->tlProjectSum);
+         },
+         PurchaseChainAmounts, true, true, StockMovementAmounts},
+        // 汇总报表's 项目材料金额, printed
+        {"ProjectMaterialAmountsReport", "219;239;249;MatReg257;",
+         [](TestProgram &p, Look &look) { PrintCatalogueReports(p, look, {"项目材料金额"}); }, PurchaseChainAmounts,
+         true, true, StockMovementAmounts},
+        // 材料成本查询 (耗料成本): the stock's movements valued, the issue's amount and its price as the average,
+        // whatever rights hide the documents' figures elsewhere
+        {"SettlementWindowKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<settlement::TMaterialCostsForm>(QStringLiteral("材料成本查询"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+             ASSERT_GE(form->tlMatInfo->count(), 1);
+             look.Read({form->tlMatInfo});
+             look.ExportByPopup(form->tlMatInfo);
+         },
+         [] { return Both(TDocModule::Issue, "issue"); }, false},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -2333,8 +2506,8 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all =
-        rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows() + OutsideSqlRows();
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows() +
+                                     OutsideSqlRows() + CostWindowRows();
     return all;
 }
 

@@ -558,8 +558,9 @@ bool TReportSummaryForm::RunFocused()
     report->Cancel = cancel.get();
     // what the user's rights withhold of the kinds the report lists is blank in it
     const auto *user = Workspace()->LoggedInUser();
-    report->WithheldCaptions =
-        document::WithheldFigureCaptions(user ? user->Permission : QString(), report->FigureKinds());
+    const QString rights = user ? user->Permission : QString();
+    report->WithheldCaptions = document::WithheldFigureCaptions(rights, report->FigureKinds()) +
+                               document::WithheldFigureFields(rights, report->FigureFields());
     if (user)
         report->Rights = user->Permission;
     report->ClearDataSets();

@@ -78,6 +78,19 @@ TRptProjectSum::TRptProjectSum(const TDataSetArray &dataSets) : TRptStockReport(
 
 TRptProjectSum::~TRptProjectSum() = default;
 
+QList<document::TFigureField> TRptProjectSum::FigureFields() const
+{
+    using document::TDocModule;
+    const std::pair<TFigure, TDocModule> kinds[] = {{fgBudget, TDocModule::BudgetPlan},
+                                                    {fgPlan, TDocModule::PurchasePlan},
+                                                    {fgContract, TDocModule::PurchaseContract},
+                                                    {fgRegistration, TDocModule::OpeningRegistration}};
+    QList<document::TFigureField> fields;
+    for (const auto &[figure, kind] : kinds)
+        fields.append({QString::fromUtf8(kFigureNames[figure]), document::TFigure::Amount, {kind}});
+    return fields;
+}
+
 bool TRptProjectSum::PrepareData()
 {
     TemplatePath = TemplatePathOfFile(TemplateFile);

@@ -27,6 +27,9 @@ public:
     ~TRptProjectSum() override;
 
     bool PrepareData() override;
+    // The budget's, the purchase plan's, the contract's and the opening registration's sums, each by its kind's
+    // amount right; the stock's movements and the payments are the report's own.
+    QList<document::TFigureField> FigureFields() const override;
 
     platform::TDataSet *MainTable = nullptr; // "数据"; not owned
 

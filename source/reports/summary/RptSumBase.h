@@ -12,6 +12,7 @@
 // SELECT (or WITH ... SELECT) and runs in a transaction that cannot write.
 #include "DB/Engine/ReadOnlyQuery.h"
 #include "document/DocModules.h"
+#include "document/FigureRights.h"
 #include "reports/RptData.h"
 
 #include <QDate>
@@ -107,6 +108,9 @@ public:
     // amount, the report's price or amount fields are blank in its every print (none: the report's figures are no
     // one kind's, and follow the catalogue's rights of the entry alone).
     virtual QList<document::TDocModule> FigureKinds() const { return {}; }
+    // The fields of a report that sets several kinds' sums side by side, each blank in every print while the user's
+    // rights withhold its kinds' figure (none: FigureKinds alone).
+    virtual QList<document::TFigureField> FigureFields() const { return {}; }
     // The one-row condition table "条件" from the conditions.
     void FillConditionData();
     // The numbers of the chosen project's subtree (every project without one).
