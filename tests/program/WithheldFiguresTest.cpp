@@ -47,6 +47,7 @@
 #include "settlement/PriceAnalysisForm.h"
 #include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
+#include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "support/MasterData.h"
@@ -1188,6 +1189,88 @@ QList<TabRow> PrintDataAndSupplyRows()
     };
 }
 
+// ---- the stock-in's fees, the finance windows and the stock windows ----------------------------------------------
+
+// A fee of the stock-in RK-W1 (freight: three loads at a price no other figure has).
+const Figure kFeePrice{"fee price", 1597.43};
+const Figure kFeeAmount{"fee amount", 1597.43 * 3};
+
+bool StoreStockInFee(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    const Stored &in = Doc(TDocModule::StockIn);
+    // the fees' table is made when the first fee is kept; the stock-in's batch is in stock as its save put it there
+    return db::TIoTable::Create<stockin::TInLibFeeTable>(&db)->Open(QStringLiteral("1=0")) &&
+           InsertRow(db, QStringLiteral("tbBatchStock"),
+                     {{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {"LIBNO", Seed::Depot},
+                      {"RESID", app.MaterialId(in.resNo)},
+                      {"BATCHNO", QString(QString::fromLatin1(in.number) + QStringLiteral("-B"))},
+                      {"QUANTITY", in.qty},
+                      {"PRICE", in.price}}) &&
+           InsertRow(db, QStringLiteral("tbInLibFee"),
+                     {{"ID", db::NewObjectID()},
+                      {"INLIBNO", QString::fromLatin1(in.number)},
+                      {"SEQ", 1},
+                      {"FEENAME", QStringLiteral("汽运费")},
+                      {"KIND", QStringLiteral("运费")},
+                      {"UNT", QStringLiteral("车")},
+                      {"QUANTITY", 3},
+                      {"PRICE", kFeePrice.value},
+                      {"TOTAL", kFeeAmount.value}});
+}
+
+// The stock-in RK-W1 with its fee, shown on its page 其他费用.
+stockin::TMatStorageForm *StockInWithItsFee(TestProgram &p)
+{
+    if (!StoreStockInFee(p)) {
+        ADD_FAILURE() << "no fee stored";
+        return nullptr;
+    }
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    if (!in || !TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")) ||
+        !ShowPageOf(p.ViewOf(in->tlOtherFee)) || in->tlOtherFee->count() != 1) {
+        ADD_FAILURE() << "the stock-in's fee is not shown";
+        return nullptr;
+    }
+    return in;
+}
+
+QList<TabRow> FinanceAndStockRows()
+{
+    return {
+        // the stock-in's fees (其他费用): their 单价 and 金额 are the stock-in's, withheld with its lines' on the page
+        // and its footer (the page has no export: the form's 导出Excel writes the lines; the A4 print has no fee, only
+        // a site's template may name 运杂费, blank where the amount is withheld); a clerk who cannot see them changes
+        // and saves the stock-in, and the fee is stored as it was (and counted in what the stock-in comes to)
+        {"StockInFeeFigures", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             stockin::TMatStorageForm *in = StockInWithItsFee(p);
+             ASSERT_NE(in, nullptr);
+             look.Read({in->tlOtherFee});
+             look.PrintBy(in, QStringLiteral("打印A4"));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("修改单据")));
+             ASSERT_TRUE(p.TypeInto(in->edtOrgRecNo, QStringLiteral("YS-0317")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             const QString number = QString::fromLatin1(Doc(TDocModule::StockIn).number);
+             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {number}).toInt(), 1);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT PRICE FROM tbInLibFee WHERE INLIBNO=?"), {number}).toDouble(),
+                         kFeePrice.value, 1e-6);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT TOTAL FROM tbInLibFee WHERE INLIBNO=?"), {number}).toDouble(),
+                         kFeeAmount.value, 1e-6);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble(),
+                         AmountOf(Doc(TDocModule::StockIn)) + kFeeAmount.value, 1e-6);
+         },
+         [] {
+             return QList<Figure>{kFeePrice, kFeeAmount};
+         },
+         true, false},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -1535,7 +1618,7 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all = rows + PrintDataAndSupplyRows();
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + FinanceAndStockRows();
     return all;
 }
 
