@@ -1326,8 +1326,9 @@ finance::TSupplierBooksForm *SupplierLedgerOfTheSupplier(TestProgram &p)
 QList<TabRow> FinanceAndStockRows()
 {
     return {
-        // 付款单: the supplier's stock-ins listed with what each comes to, in the editor and in its stock-in picker,
-        // whatever rights hide the stock-in's figures in the material windows (a payment is made of them); no line
+        // 付款单: the supplier's stock-ins listed with what each comes to, in the editor, in its stock-in picker and on
+        // the payment's paper, whatever rights hide the stock-in's figures in the material windows (a payment is made
+        // of them); no line
         {"PaymentEditorListsWhatTheStockInComesTo", "*",
          [](TestProgram &p, Look &look) {
              ASSERT_TRUE(StoreStockInTotal(p));
@@ -1342,6 +1343,17 @@ QList<TabRow> FinanceAndStockRows()
                      list.reject();
                  });
                  TestProgram::Press(f.btnRecList);
+                 // part of the stock-in paid, the payment saved and printed
+                 const int row = RowWithText(f.tlPayList, QStringLiteral("对应单据"), QStringLiteral("RK-W1"));
+                 ASSERT_GE(row, 0);
+                 ASSERT_TRUE(p.TypeCell(f.tlPayList, row, QStringLiteral("本次付款金额"), QStringLiteral("1000")));
+                 TestProgram::Press(f.btnSave);
+                 ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                     << p.MessageTexts().join('|').toStdString();
+                 const PrintedPages printed = p.PrintBy([&] { TestProgram::Press(f.btnPrint); });
+                 ASSERT_TRUE(printed.printed);
+                 look.seen.paper += printed.text;
+                 look.seen.printed = true;
              }));
              EXPECT_TRUE(picked);
              ExpectNoStockInLine(look);
