@@ -36,8 +36,9 @@ inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finan
         p, [&] { return p.RunMain(QStringLiteral("付款单")); }, fn);
 }
 
-// The header as a clerk fills it: the seeded project, supplier (which loads the supplier's documents) and handler.
-inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayForm &f)
+// The header of a payment (or an advance) as a clerk fills it: the seeded project, supplier (which loads a payment's
+// documents of the supplier) and handler.
+inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayRecEditor &f)
 {
     p.AnswerProjectPicker(TestProgram::Seed::ProName);
     TestProgram::Press(f.btnProName);

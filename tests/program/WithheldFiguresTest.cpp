@@ -8,6 +8,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "PaySteps.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplierDlg.h"
@@ -20,12 +21,18 @@
 #include "document/DocModules.h"
 #include "document/GroupModules.h"
 #include "exchange/QuickDataEntryForm.h"
+#include "finance/FinanceMan.h"
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceTables.h"
+#include "finance/PayAdvancesForm.h"
+#include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecTables.h"
 #include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksPages.h"
+#include "finance/SupplierBooksReg.h"
+#include "finance/SupplierBooksRegForm.h"
+#include "finance/SupplierPayRec.h"
 #include "lease/BorrowBackBooksForm.h"
 #include "lease/LeaseSettlementForm.h"
 #include "lease/LeaseTables.h"
@@ -62,6 +69,10 @@
 #include "settlement/PriceAnalysisForm.h"
 #include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
+#include "stock/count/CountTables.h"
+#include "stock/count/StockRecListForm.h"
+#include "stock/in/InLibListFrm.h"
+#include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "support/MasterData.h"
@@ -1139,8 +1150,8 @@ void LookAtTheBrowser(TestProgram &p, Look &look, TDocModule module)
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
-// A stock-in the user enters: two round bars at 5371.29.
-void EnterRoundBarsAtTheirPrice(TestProgram &p)
+// A stock-in the user enters: two round bars at 5371.29 (of the brand, when one is given).
+void EnterRoundBarsAtTheirPrice(TestProgram &p, const QString &brand = {})
 {
     auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
     ASSERT_NE(in, nullptr);
@@ -1148,6 +1159,9 @@ void EnterRoundBarsAtTheirPrice(TestProgram &p)
     ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
     ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    if (!brand.isEmpty()) {
+        ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("品牌"), brand));
+    }
     p.AnswerPicker(Seed::Supplier);
     ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
     ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
@@ -1155,9 +1169,9 @@ void EnterRoundBarsAtTheirPrice(TestProgram &p)
 }
 
 // 仓库库存信息 of the depot, searched after the user entered a stock-in of round bars (nullptr: the test failed).
-stockinfo::TStockMatInfoForm *DepotStockAfterRoundBarsCameIn(TestProgram &p)
+stockinfo::TStockMatInfoForm *DepotStockAfterRoundBarsCameIn(TestProgram &p, const QString &brand = {})
 {
-    EnterRoundBarsAtTheirPrice(p);
+    EnterRoundBarsAtTheirPrice(p, brand);
     if (::testing::Test::HasFatalFailure())
         return nullptr;
     auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
@@ -2177,6 +2191,362 @@ QList<TabRow> CostWindowRows()
     };
 }
 
+// ---- the stock-in's fees, the finance windows and the stock windows ----------------------------------------------
+
+// A fee of the stock-in RK-W1 (freight: three loads at a price no other figure has).
+const Figure kFeePrice{"fee price", 1597.44};
+const Figure kFeeAmount{"fee amount", 1597.44 * 3};
+
+bool StoreStockInFee(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    const Stored &in = Doc(TDocModule::StockIn);
+    // the fees' table is made when the first fee is kept; the stock-in's batch is in stock as its save put it there
+    return db::TIoTable::Create<stockin::TInLibFeeTable>(&db)->Open(QStringLiteral("1=0")) &&
+           InsertRow(db, QStringLiteral("tbBatchStock"),
+                     {{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {"LIBNO", Seed::Depot},
+                      {"RESID", app.MaterialId(in.resNo)},
+                      {"BATCHNO", QString(QString::fromLatin1(in.number) + QStringLiteral("-B"))},
+                      {"QUANTITY", in.qty},
+                      {"PRICE", in.price}}) &&
+           InsertRow(db, QStringLiteral("tbInLibFee"),
+                     {{"ID", db::NewObjectID()},
+                      {"INLIBNO", QString::fromLatin1(in.number)},
+                      {"SEQ", 1},
+                      {"FEENAME", QStringLiteral("汽运费")},
+                      {"KIND", QStringLiteral("运费")},
+                      {"UNT", QStringLiteral("车")},
+                      {"QUANTITY", 3},
+                      {"PRICE", kFeePrice.value},
+                      {"TOTAL", kFeeAmount.value}});
+}
+
+// The stock-in RK-W1 with its fee, shown on its page 其他费用.
+stockin::TMatStorageForm *StockInWithItsFee(TestProgram &p)
+{
+    if (!StoreStockInFee(p)) {
+        ADD_FAILURE() << "no fee stored";
+        return nullptr;
+    }
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    if (!in || !TestProgram::ClickRow(in->DocumentView(), QStringLiteral("RK-W1")) ||
+        !ShowPageOf(p.ViewOf(in->tlOtherFee)) || in->tlOtherFee->count() != 1) {
+        ADD_FAILURE() << "the stock-in's fee is not shown";
+        return nullptr;
+    }
+    return in;
+}
+
+// What the stock-in RK-W1 comes to with its fee: its lines and the fee, as its save stores it (no line of any window
+// has that figure).
+const Figure kStockInTotal{"stock-in total", 3 * 7391.37 + 1597.44 * 3};
+
+bool StoreStockInTotal(TestProgram &app)
+{
+    return StoreStockInFee(app) &&
+           app.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET TOTALMONEY=? WHERE INLIBNO=?"),
+                            {kStockInTotal.value, QString::fromLatin1(Doc(TDocModule::StockIn).number)});
+}
+
+// A window that lists no stock-in line: neither the lines' price nor their amount is anywhere in what it showed, wrote
+// or printed, whoever looks.
+void ExpectNoStockInLine(const Look &look)
+{
+    for (const Figure &f : Both(TDocModule::StockIn, "stock-in line")) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(Shows(look.seen.grids + look.seen.files + look.seen.paper, f));
+    }
+}
+
+// An advance to the supplier as the clerk enters it in 预付款单.
+const Figure kAdvance{"advance", 3172.59};
+// A supplier's opening balance (供应商期初帐).
+const Figure kOpening{"opening balance", 2846.93};
+// A count of the cement in 一号楼: five in the books, three found, at the average price of the stock.
+const Figure kCountPrice{"count average price", 3829.47};
+const Figure kCountAmount{"count amount", 3 * 3829.47};
+
+bool StoreCount(TestProgram &app)
+{
+    db::TIntfDbOp &db = app.Db();
+    const QVariant today = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    return db::TIoTable::Create<count::TCheckTable>(&db)->Open(QStringLiteral("1=0")) &&
+           db::TIoTable::Create<count::TCheckDetailTable>(&db)->Open(QStringLiteral("1=0")) &&
+           InsertRow(db, QStringLiteral("tbCheck"),
+                     {{"ID", db::NewObjectID()},
+                      {"PRONO", Seed::ProNo},
+                      {"LIBNO", Seed::Depot},
+                      {"CHECKNO", QStringLiteral("PD-W1")},
+                      {"WORKERS", Seed::Employee},
+                      {"BEGINDATE", today},
+                      {"AUDITSTATUS", 0},
+                      {"OPUSER", QStringLiteral("张三")},
+                      {"LASTDATE", today}}) &&
+           InsertRow(db, QStringLiteral("tbCheckDetail"),
+                     {{"ID", db::NewObjectID()},
+                      {"CHECKNO", QStringLiteral("PD-W1")},
+                      {"RESID", app.MaterialId(Seed::Cement)},
+                      {"LIBNO", Seed::Depot},
+                      {"STOCKNUM", 5},
+                      {"INVENTORYNUM", 3},
+                      {"AVGPRICE", kCountPrice.value},
+                      {"SEQ", 1}});
+}
+
+// 供应商往来对账查询 searched by supplier, the seeded supplier's row clicked.
+finance::TSupplierBooksForm *SupplierLedgerOfTheSupplier(TestProgram &p)
+{
+    auto *form = p.OpenTab<finance::TSupplierBooksForm>(QStringLiteral("供应商往来对账查询"));
+    if (!form || !TestProgram::Choose(form->pgcClient, int(finance::TLedgerTab::One)) ||
+        !p.Click(form, QStringLiteral("查询"))) {
+        ADD_FAILURE() << "no supplier ledger searched";
+        return nullptr;
+    }
+    const int row = RowWithText(form->tlSumList, QStringLiteral("供应商"), Seed::Supplier);
+    if (row < 0 || !ClickRow(p, form->tlSumList, row) || !form->Pages()) {
+        ADD_FAILURE() << "the supplier is not in the ledger";
+        return nullptr;
+    }
+    return form;
+}
+
+QList<TabRow> FinanceAndStockRows()
+{
+    return {
+        // 付款单: the supplier's stock-ins listed with what each comes to, in the editor, in its stock-in picker and on
+        // the payment's paper, whatever rights hide the stock-in's figures in the material windows (a payment is made
+        // of them); no line
+        {"PaymentEditorListsWhatTheStockInComesTo", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreStockInTotal(p));
+             bool picked = false;
+             ASSERT_TRUE(InNewPayment(p, [&](finance::TPayForm &f) {
+                 FillPaymentHeader(p, f);
+                 ASSERT_GE(f.tlPayList->count(), 1);
+                 look.Read({f.tlPayList});
+                 p.AnswerNext<stockin::TInLibListForm>([&](stockin::TInLibListForm &list) {
+                     picked = true;
+                     look.Read({list.tlInLib, list.tlReturn});
+                     list.reject();
+                 });
+                 TestProgram::Press(f.btnRecList);
+                 // part of the stock-in paid, the payment saved and printed
+                 const int row = RowWithText(f.tlPayList, QStringLiteral("对应单据"), QStringLiteral("RK-W1"));
+                 ASSERT_GE(row, 0);
+                 ASSERT_TRUE(p.TypeCell(f.tlPayList, row, QStringLiteral("本次付款金额"), QStringLiteral("1000")));
+                 TestProgram::Press(f.btnSave);
+                 ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                     << p.MessageTexts().join('|').toStdString();
+                 const PrintedPages printed = p.PrintBy([&] { TestProgram::Press(f.btnPrint); });
+                 ASSERT_TRUE(printed.printed);
+                 look.seen.paper += printed.text;
+                 look.seen.printed = true;
+             }));
+             EXPECT_TRUE(picked);
+             ExpectNoStockInLine(look);
+         },
+         [] { return QList<Figure>{kStockInTotal}; }, false},
+        // 预付款单: the advance entered, saved and printed shows its own figure to whoever may open it
+        {"AdvanceKeepsItsFigure", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(InEditor<finance::TPayAdvancesForm>(
+                 p, [&] { return p.RunMain(QStringLiteral("预付款单")); },
+                 [&](finance::TPayAdvancesForm &f) {
+                     FillPaymentHeader(p, f);
+                     ASSERT_TRUE(TestProgram::TypeInto(f.edtTotal, QStringLiteral("3172.59")));
+                     TestProgram::Press(f.btnSave);
+                     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                         << p.MessageTexts().join('|').toStdString();
+                     look.ReadFields(&f);
+                     const PrintedPages printed = p.PrintBy([&] { TestProgram::Press(f.btnPrint); });
+                     ASSERT_TRUE(printed.printed);
+                     look.seen.paper += printed.text;
+                     look.seen.printed = true;
+                 }));
+             ExpectNoStockInLine(look);
+         },
+         [] { return QList<Figure>{kAdvance}; }, false},
+        // 进项发票管理: the invoice's amount and what its stock-ins come to, paid and owed, are the window's own; the
+        // stock-in lines it lists (明细列表) are the stock-in's, withheld by its rights
+        {"InvoiceWindowFigures", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreStockInTotal(p));
+             auto *form = p.OpenTab<finance::TInvoiceManForm>(QStringLiteral("发票管理"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::DoubleClickRow(form->InvoiceView(), QStringLiteral("FP-W1")));
+             ASSERT_TRUE(TestProgram::ClickRow(form->ReceiptView(), QStringLiteral("RK-W1")));
+             ASSERT_EQ(form->tlMatInfo->count(), 1);
+             look.Read({form->tlInvoiceList, form->tlReceiptList, form->tlMatInfo});
+             look.ExportByPopup(form->tlInvoiceList);
+             look.ExportByPopup(form->tlReceiptList);
+             look.ExportByPopup(form->tlMatInfo);
+         },
+         [] { return Both(TDocModule::StockIn, "invoiced stock-in line"); }, true, true,
+         [] {
+             return QList<Figure>{kPayment, kStockInTotal};
+         }},
+        // 往来对账查询: each stock-in with what it comes to, paid and owed (the window's own), on screen and in its
+        // export; no line
+        {"PayableDocumentsKeepTheirTotals", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreStockInTotal(p));
+             auto *form = p.OpenTab<finance::TSupplierPayRecForm>(QStringLiteral("往来对账查询"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::Choose(form->cbbRecKind, QString()));
+             ASSERT_TRUE(TestProgram::Choose(form->cbbMoneyState, QString()));
+             ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+             ASSERT_GE(form->tlPayRecList->count(), 1);
+             look.Read({form->tlPayRecList});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+             ExpectNoStockInLine(look);
+         },
+         [] { return QList<Figure>{kStockInTotal}; }, false},
+        // 供应商对账: the supplier's 入库总金额 and its documents' totals are the window's own; the material lines of a
+        // stock-in (材料明细) are the stock-in's
+        {"SupplierLedgerTotalsAndLines", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreStockInTotal(p));
+             finance::TSupplierBooksForm *form = SupplierLedgerOfTheSupplier(p);
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlSumList});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+             finance::TSupplierBooksPages *pages = form->Pages();
+             TestProgram::Choose(pages->pgcBottom, finance::TSupplierBooksPages::pgDocuments);
+             ASSERT_TRUE(TestProgram::ClickRow(pages->View(finance::TSupplierBooksPages::pgDocuments),
+                                               QStringLiteral("RK-W1")));
+             look.Read({pages->tlRecList});
+             look.ExportBy(pages, QStringLiteral("btnRecExport"));
+             ASSERT_TRUE(p.Click(pages, QStringLiteral("btnRecDetail")));
+             ASSERT_EQ(pages->tlRecDetail->count(), 1);
+             look.Read({pages->tlRecDetail});
+             look.ExportBy(pages, QStringLiteral("btnResExport"));
+         },
+         [] { return Both(TDocModule::StockIn, "supplied stock-in line"); }, true, true,
+         [] {
+             // 入库总金额: the supplier's stock-ins, bought and owner-supplied
+             return QList<Figure>{
+                 kStockInTotal,
+                 {"supplier's stock-ins", kStockInTotal.value + AmountOf(Doc(TDocModule::PartyAStockIn))}};
+         }},
+        // 供应商期初帐: a supplier's opening balance, the window's own figure, on screen and in its export
+        {"SupplierOpeningBalance", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<finance::TSupplierBooksRegForm>(QStringLiteral("供应商期初帐"));
+             ASSERT_NE(form, nullptr);
+             finance::TSupplierBooksRegMan &man =
+                 *dynamic_cast<finance::TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+             finance::TSupplierBooksReg e;
+             e.RecNo = man.NewNumber();
+             e.SupplierID = p.SupplierId(Seed::Supplier);
+             e.SupplierName = Seed::Supplier;
+             e.Handled = Seed::Employee;
+             e.Total = kOpening.value;
+             ASSERT_TRUE(man.Save(e, true));
+             form->ReloadModule();
+             ASSERT_GE(form->tlBooks->count(), 1);
+             look.Read({form->tlBooks});
+             look.ExportBy(form, QStringLiteral("btnExportExcel"));
+             ExpectNoStockInLine(look);
+         },
+         [] { return QList<Figure>{kOpening}; }, false},
+        // 工程库存信息: a stock-in the user entered, its price and amount in the project's stock list, its brand pane
+        // and its journal, each under its own right
+        {"ProjectStockListsBrandsAndJournal", "37103;37104;37105;37106;37107;37108;",
+         [](TestProgram &p, Look &look) {
+             EnterRoundBarsAtTheirPrice(p, QStringLiteral("宝钢"));
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("工程库存信息"));
+             ASSERT_NE(info, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::ProNo));
+             ASSERT_GE(info->tlMatInfo->count(), 1);
+             look.Read({info->tlMatInfo});
+             look.ExportBy(info, QStringLiteral("导出Excel"));
+             look.PrintBy(info, QStringLiteral("打印"));
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlMatInfo), Seed::RoundBar));
+             ASSERT_GE(info->tlResBrand->count(), 1);
+             look.Read({info->tlResBrand}); // the pane has no popup: nothing exports it
+             ASSERT_TRUE(TestProgram::Choose(info->pgcSearch, info->tsSearchRunAccount));
+             ASSERT_TRUE(p.Click(info, QStringLiteral("btnRunSearch")));
+             ASSERT_TRUE(platform::WaitForRows(info->tlRunAccount));
+             look.Read({info->tlRunAccount});
+             look.ExportByPopup(info->tlRunAccount);
+         },
+         [] {
+             return QList<Figure>{{"stock price", 5371.29}, {"stock amount", 5371.29 * 2}};
+         }},
+        // 仓库库存信息's 品牌分类: the stock of each brand at its price, under the pane's own rights
+        {"DepotStockByBrand", "3705;3706;",
+         [](TestProgram &p, Look &look) {
+             stockinfo::TStockMatInfoForm *info = DepotStockAfterRoundBarsCameIn(p, QStringLiteral("宝钢"));
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlMatInfo), Seed::RoundBar));
+             ASSERT_GE(info->tlResBrand->count(), 1);
+             look.Read({info->tlResBrand}); // the pane has no popup: nothing exports it
+         },
+         [] {
+             return QList<Figure>{{"brand price", 5371.29}, {"brand amount", 5371.29 * 2}};
+         }},
+        // 盘点单 and 盘点单查询: a count's average price and what was found comes to are the stock's value, shown to
+        // whoever may open them, on screen, in the export and on paper
+        {"CountShownToEveryone", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(StoreCount(p));
+             auto *form = p.OpenTab<document::TDocModuleForm>(QStringLiteral("材料盘点单"));
+             ASSERT_NE(form, nullptr);
+             ASSERT_TRUE(TestProgram::ClickRow(form->DocumentView(), QStringLiteral("PD-W1")));
+             ASSERT_EQ(form->LineGrid()->count(), 1);
+             look.Read({form->LineGrid()});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+             look.PrintBy(form, QStringLiteral("打印A4"));
+             auto *list = p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表"));
+             ASSERT_NE(list, nullptr);
+             ASSERT_TRUE(p.Click(list, QStringLiteral("查询")));
+             ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(list->tlStockRec), QStringLiteral("PD-W1")));
+             ASSERT_GE(list->tlStockRecDetail->count(), 1);
+             look.Read({list->tlStockRec, list->tlStockRecDetail});
+             const PrintedPages printed = p.PrintBy([&] { TestProgram::Choose(list->btnStockCountRpt); });
+             ASSERT_TRUE(printed.printed);
+             look.seen.paper += printed.text;
+         },
+         [] {
+             return QList<Figure>{kCountPrice, kCountAmount};
+         },
+         false},
+        // the stock-in's fees (其他费用): their 单价 and 金额 are the stock-in's, withheld with its lines' on the page
+        // and its footer (the page has no export: the form's 导出Excel writes the lines; the A4 print has no fee, only
+        // a site's template may name 运杂费, blank where the amount is withheld); a clerk who cannot see them changes
+        // and saves the stock-in, and the fee is stored as it was (and counted in what the stock-in comes to)
+        {"StockInFeeFigures", "259;2591;",
+         [](TestProgram &p, Look &look) {
+             stockin::TMatStorageForm *in = StockInWithItsFee(p);
+             ASSERT_NE(in, nullptr);
+             look.Read({in->tlOtherFee});
+             look.PrintBy(in, QStringLiteral("打印A4"));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("修改单据")));
+             ASSERT_TRUE(p.TypeInto(in->edtOrgRecNo, QStringLiteral("YS-0317")));
+             ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+             ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                 << p.MessageTexts().join('|').toStdString();
+             const QString number = QString::fromLatin1(Doc(TDocModule::StockIn).number);
+             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {number}).toInt(), 1);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT PRICE FROM tbInLibFee WHERE INLIBNO=?"), {number}).toDouble(),
+                         kFeePrice.value, 1e-6);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT TOTAL FROM tbInLibFee WHERE INLIBNO=?"), {number}).toDouble(),
+                         kFeeAmount.value, 1e-6);
+             EXPECT_NEAR(p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble(),
+                         AmountOf(Doc(TDocModule::StockIn)) + kFeeAmount.value, 1e-6);
+         },
+         [] {
+             return QList<Figure>{kFeePrice, kFeeAmount};
+         },
+         true, false},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -2506,8 +2876,8 @@ const QList<TabRow> &TabRows()
          },
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
-    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + LeaseAndPrintRows() + PickerAndTrackingRows() +
-                                     OutsideSqlRows() + CostWindowRows();
+    static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + FinanceAndStockRows() + LeaseAndPrintRows() +
+                                     PickerAndTrackingRows() + OutsideSqlRows() + CostWindowRows();
     return all;
 }
 

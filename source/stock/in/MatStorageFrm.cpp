@@ -43,6 +43,11 @@ using senvara::shell::TEditStatus;
 
 namespace senvara::stockin {
 
+namespace {
+// the fee page's 单价 and 金额 (TMatStorageMan::DefineFeeColumns)
+constexpr int kFeePrice = 6, kFeeAmount = 7;
+} // namespace
+
 TMatStorageForm::TMatStorageForm(QWidget *parent) : TMatStorageForm(TDocModule::StockIn, parent) {}
 
 TMatStorageForm::TMatStorageForm(TDocModule module, QWidget *parent) : TDocModuleForm(module, parent)
@@ -265,6 +270,10 @@ void TMatStorageForm::BuildPages()
     TMatStorageMan::DefineFeeColumns(tlOtherFee);
     tlOtherFee->setShowFooter(true);
     tlOtherFee->setOption(aoEditing, true);
+    // the fees are the document's figures as its lines are (the print's 运杂费 is an amount of it): their 单价 and
+    // 金额 are withheld by the document's own price and amount rights, on the page, its footer and its export
+    document::AddFigureRight(*Rights(), m_module, document::TFigure::Price, tlOtherFee, kFeePrice);
+    document::AddFigureRight(*Rights(), m_module, document::TFigure::Amount, tlOtherFee, kFeeAmount);
     feeLayout->addWidget(new TdxTreeListView(tlOtherFee, feePage), 1);
     Pages()->addTab(feePage, QStringLiteral(" 其他费用"));
     // attachments
@@ -556,6 +565,11 @@ void TMatStorageForm::ShowPriceColumns()
     for (const int c : {10, 12}) {
         LineGrid()->column(c)->setWithheld(false);
         LineGrid()->column(c)->setVisible(true);
+    }
+    // and so are its fees
+    for (const int c : {kFeePrice, kFeeAmount}) {
+        tlOtherFee->column(c)->setWithheld(false);
+        tlOtherFee->column(c)->setVisible(true);
     }
 }
 
