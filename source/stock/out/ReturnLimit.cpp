@@ -356,7 +356,8 @@ void TakeIssuePrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &is
     const TIssuedIndex index(issued);
     for (TSplitLine &line : lines) {
         const QList<int> ofBatch = index.OfBatch(line.ResID, line.BatchNo);
-        if (ofBatch.isEmpty())
+        // a line at one of its batch's issue prices (a pane row picked) keeps it
+        if (ofBatch.isEmpty() || index.Find(line, true) >= 0)
             continue;
         int taken = ofBatch.front();
         for (const int i : ofBatch)
