@@ -17,6 +17,7 @@
 // A save that the manager could not complete keeps the form in its edit state with the grid and the removed
 // lines as they were, so the user can correct and save again.
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "shell/WorkspaceModule.h"
 
 #include <QHash>
@@ -291,6 +292,10 @@ protected:
     QHash<QString, QAction *> m_actions;
     QHash<QString, QString> m_shortcuts; // action -> command id
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    // the line figures a kind carries of another kind (a return's issue price), withheld by that kind's rights too
+    std::unique_ptr<TWithheldFigures> m_carried;
+    // The rights applied to the form (its own list, the carried figures), then RightsApplied.
+    void ApplyFormRights();
     std::unique_ptr<materials::TDockedPicker> m_picker;
     std::unique_ptr<toolkit::TNodeUndo> m_undo;
     platform::TdxTreeListNode *m_foundRow = nullptr;

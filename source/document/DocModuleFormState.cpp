@@ -74,8 +74,7 @@ void TDocModuleForm::ReloadModule()
     // the rights withhold the line columns before a document is shown: what the form shows beside its lines (the
     // header's paid and owed amounts) follows them
     if (m_man->CurrentUser()) {
-        m_rights->ApplyRights(m_man->UserRights(), true);
-        RightsApplied();
+        ApplyFormRights();
     }
     m_man->LoadDocuments();
     if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
@@ -170,8 +169,7 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
     if (m_man)
         m_man->SetEditStatus(status);
     if (!editing && m_man && m_man->CurrentUser()) {
-        m_rights->ApplyRights(m_man->UserRights(), true);
-        RightsApplied();
+        ApplyFormRights();
     }
     if (m_batchColumn >= 0)
         if (QAction *batch = Command(QString::fromLatin1(BatchPrintCommand().id)))
@@ -189,6 +187,21 @@ void TDocModuleForm::ShowPickerPrices()
         picker->SetPriceColumnsVisible(m_lineGrid->column(price)->isVisible());
         WithholdPanePrices(*picker, m_man->UserRights(), DocModuleRow(m_module).partyA);
     }
+}
+
+void TDocModuleForm::ApplyFormRights()
+{
+    const QString rights = m_man->UserRights();
+    m_rights->ApplyRights(rights, true);
+    if (!m_carried) {
+        m_carried = std::make_unique<TWithheldFigures>();
+        if (const std::optional<TDocModule> carried = CarriedFigureKind(m_module)) {
+            m_carried->AddColumn(m_lineGrid, m_man->LineColumns().Price, TFigure::Price, {*carried});
+            m_carried->AddColumn(m_lineGrid, m_man->LineColumns().Amount, TFigure::Amount, {*carried});
+        }
+    }
+    m_carried->Apply(rights);
+    RightsApplied();
 }
 
 bool TDocModuleForm::LineFiguresWithheld() const

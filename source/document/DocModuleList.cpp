@@ -2,7 +2,9 @@
 // focused document and finding a document again (DocModuleMan.h).
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "document/FigureRights.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/DocRoutines.h"
@@ -136,7 +138,7 @@ void TDocModuleMan::SearchDocuments()
     TIntfDbOp *db = DbOp();
     if (!db)
         return;
-    const QList<TSearchField> fields = SearchFields();
+    const QList<TSearchField> fields = OfferedSearchFields();
     TSqlFilter where;
     if (!EditSearchCondition(&fields, where, db->Dialect()))
         return;
@@ -146,6 +148,20 @@ void TDocModuleMan::SearchDocuments()
         extra.Params = where.Params;
     }
     LoadDocuments(extra);
+}
+
+QList<TSearchField> TDocModuleMan::OfferedSearchFields() const
+{
+    // a header figure (已付金额, 欠款金额) is made of the lines' amounts: while the kind's price or amount is withheld
+    // it is not offered, as a search by it (大于 / 小于) would tell the figure the form withholds
+    const QString rights = UserRights();
+    const bool withheld = FigureWithheld(rights, TFigure::Price, {Module().module}) ||
+                          FigureWithheld(rights, TFigure::Amount, {Module().module});
+    QList<TSearchField> fields = SearchFields();
+    if (withheld)
+        fields.removeIf(
+            [](const TSearchField &f) { return !f.IsText && organisation::ColumnHiddenFromHolder(f.Caption); });
+    return fields;
 }
 
 void TDocModuleMan::FilterDocuments(const QString &text)

@@ -235,6 +235,9 @@ public:
     // "查询条件设置" over the module's search fields, then LoadDocuments with the condition.
     void SearchDocuments();
     virtual QList<toolkit::TSearchField> SearchFields() const { return {}; }
+    // The search fields the dialog offers the user: a figure field the column rule hides (a caption of 单价 or 金额)
+    // is left out while the user's rights withhold the kind's price or amount.
+    QList<toolkit::TSearchField> OfferedSearchFields() const;
     // The quick filter of the search box over the header record's text and date columns.
     void FilterDocuments(const QString &text);
     virtual void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) = 0;

@@ -42,6 +42,11 @@ constexpr TFigureRow kFigureRights[] = {
 };
 // clang-format on
 
+// A kind whose lines carry another kind's price: a bought return to store goes back at its issue's price (its save
+// refuses any other), so the return's price and amount are the issue's figures as well, withheld by either kind's
+// rights.
+constexpr std::pair<TDocModule, TDocModule> kCarriedFigures[] = {{TDocModule::ReturnToStore, TDocModule::Issue}};
+
 const TFigureRow *RowOf(TDocModule module)
 {
     for (const TFigureRow &row : kFigureRights)
@@ -78,13 +83,27 @@ QString FigureRightName(TDocModule module, TFigure figure)
     return figure == TFigure::Price ? QStringLiteral("材料明细-隐藏单价") : QStringLiteral("材料明细-隐藏金额");
 }
 
+std::optional<TDocModule> CarriedFigureKind(TDocModule module)
+{
+    for (const auto &[kind, carried] : kCarriedFigures)
+        if (kind == module)
+            return carried;
+    return std::nullopt;
+}
+
 bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds)
 {
     // a tender figure's right shows it: withheld while it is not held
     const bool shows = figure == TFigure::TenderQuantity;
-    for (TDocModule kind : kinds) {
+    const auto withheld = [&](TDocModule kind) {
         const QString code = FigureRight(kind, figure);
-        if (!code.isEmpty() && organisation::IsRightHeld(rights, code) != shows)
+        return !code.isEmpty() && organisation::IsRightHeld(rights, code) != shows;
+    };
+    for (TDocModule kind : kinds) {
+        if (withheld(kind))
+            return true;
+        const std::optional<TDocModule> carried = CarriedFigureKind(kind);
+        if (!shows && carried && withheld(*carried))
             return true;
     }
     return false;

@@ -45,8 +45,11 @@ enum class TFigure { Price, Amount, TenderQuantity };
 // shows it to everyone who sees the kind), and the name its form registers it under ("材料明细-隐藏单价").
 QString FigureRight(TDocModule module, TFigure figure);
 QString FigureRightName(TDocModule module, TFigure figure);
-// Whether the rights text withholds the figure of any of the kinds: holds its price or amount right, lacks its tender
-// quantity's.
+// The kind whose price a kind's lines carry (a bought return to store goes back at its issue's price): its price and
+// amount are that kind's figures too.
+std::optional<TDocModule> CarriedFigureKind(TDocModule module);
+// Whether the rights text withholds the figure of any of the kinds: holds its price or amount right (or the right of
+// the kind whose price it carries), lacks its tender quantity's.
 bool FigureWithheld(const QString &rights, TFigure figure, const QList<TDocModule> &kinds);
 // The captions a print withholds of a report over the kinds' lines ("单价", "金额": reports::IsWithheldPrintField
 // blanks every price or amount field by them).

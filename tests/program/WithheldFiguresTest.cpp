@@ -9,6 +9,7 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
 #include "PaySteps.h"
+#include "StockWalk.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplierDlg.h"
@@ -75,10 +76,12 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
+#include "stock/out/OutLibForm.h"
 #include "support/MasterData.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
+#include "toolkit/SearchFilter.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -2547,6 +2550,183 @@ QList<TabRow> FinanceAndStockRows()
     };
 }
 
+// 领料汇总's 领料分类汇总 (each department's amount of a category and its total) and 使用部位汇总, searched over the
+// project and exported; the issues and returns all taken by one team, so that the team takes the steel (the bought and
+// the owner-supplied issues less the owner-supplied return) and the cement (the return alone), and its total differs
+// from each category's amount.
+void LookAtTheIssueSummaries(TestProgram &p, Look &look)
+{
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET DEPARTMENT=?"), {QStringLiteral("钢筋班")}));
+    auto *form = p.OpenTab<queries::TResOutLibTotalForm>(QStringLiteral("领料汇总"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, QStringLiteral("领料分类汇总")));
+    p.AnswerProjectPicker(Seed::ProName);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnResTypeProNo")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnResTypeSearch")));
+    ASSERT_EQ(form->tlResType->count(), 1);
+    look.Read({form->tlResType});
+    look.ExportBy(form, QStringLiteral("Button2"));
+    ASSERT_TRUE(TestProgram::Choose(form->pgcMain, QStringLiteral(" 使用部位汇总 ")));
+    p.AnswerProjectPicker(Seed::ProName);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSiteProNo")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSiteSearch")));
+    ASSERT_GE(form->tlSiteSum->count(), 2);
+    look.Read({form->tlSiteSum});
+    look.ExportBy(form, QStringLiteral("btnSiteExport"));
+}
+
+// 仓库库存信息's 材料流水账 after the user entered a stock-in of two round bars at 5371.29 (self-bought: its prices the
+// clerk's own, so that a clerk whom the stock-in's rights withhold the figures enters it too): the journal's rows of
+// the round bar, read and exported.
+void LookAtTheJournalAfterASelfBoughtStockIn(TestProgram &p, Look &look)
+{
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Click(in, QStringLiteral("自购材料")));
+    ASSERT_TRUE(p.Pick(in, Seed::RoundBar));
+    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("5371.29"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+    p.AnswerPicker(Seed::Supplier);
+    ASSERT_TRUE(TestProgram::Press(in->btnSupplier));
+    ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(info->tlLeftList), Seed::DepotName));
+    ASSERT_TRUE(TestProgram::Choose(info->pgcSearch, info->tsSearchRunAccount));
+    ASSERT_TRUE(p.Click(info, QStringLiteral("btnRunSearch")));
+    ASSERT_TRUE(platform::WaitForRows(info->tlRunAccount));
+    ASSERT_GE(info->tlRunAccount->count(), 1);
+    look.Read({info->tlRunAccount});
+    look.ExportByPopup(info->tlRunAccount);
+}
+
+// The document list's popup 查询 of the kind's tab: the fields its dialog offers (written into what the user saw),
+// and a search by the document's number, which still finds it.
+void SearchTheList(TestProgram &p, Look &look, TDocModule module)
+{
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(document::DocModuleRow(module).tabTitle));
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *list = form->DocumentGrid();
+    ASSERT_GE(list->count(), 1);
+    QMenu *menu = OpenRowPopup(p, list, 0);
+    ASSERT_NE(menu, nullptr);
+    bool asked = false;
+    p.AnswerNext<toolkit::TSearchForm>([&](toolkit::TSearchForm &dialog) {
+        asked = true;
+        for (int i = 0; i < dialog.cbField->count(); ++i)
+            look.seen.grids += dialog.cbField->itemText(i) + QLatin1Char('|');
+        TestProgram::Choose(dialog.cbField, 0); // the document's number
+        TestProgram::TypeInto(dialog.edtValue, QString::fromLatin1(Doc(module).number));
+        TestProgram::Press(dialog.btnAdd);
+        TestProgram::Press(dialog.btnOK);
+    });
+    ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("查询")));
+    ASSERT_TRUE(asked);
+    look.seen.read = true;
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(1), QString::fromLatin1(Doc(module).number));
+}
+
+// What the clerk's stock-in of cement cost (the issue takes it from the batch, the return goes back at it).
+const Figure kCementIssuePrice{"cement issue price", 6381.47};
+
+// Ten cement received at kCementIssuePrice and six issued (as the clerk enters them), then a return to store of two
+// of them (an amount the issue's amount right, not held here, leaves shown), its material picked in the docked browser
+// and its issue in the issue pane, saved: the line as picked (its price cell too) and the browser read, then the saved
+// return's lines; the return is stored at its issue's price whoever enters it.
+void ReturnPickedInTheBrowser(TestProgram &p, Look &look)
+{
+    using programtest::Approve, programtest::EnterDocument, programtest::Walk;
+    for (const auto &[module, quantity, price] :
+         {std::tuple{TDocModule::StockIn, "10", QString::number(kCementIssuePrice.value, 'f', 2)},
+          std::tuple{TDocModule::Issue, "6", QString()}}) {
+        ASSERT_FALSE(EnterDocument(p, Walk(module), Seed::Cement, QString::fromLatin1(quantity), price).isEmpty());
+        ASSERT_TRUE(Approve(p, p.TabForm(QString::fromUtf8(Walk(module).tab))));
+    }
+    auto *back = p.OpenTab<out::TOutLibForm>(QStringLiteral("返料归库"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(p.Click(back, QStringLiteral("新增单据")));
+    // the cement picked in the browser's list, then its issue double-clicked in the issue pane beside it (the batch
+    // the line goes back into, and the issue's price where the pane may hand it out)
+    ASSERT_TRUE(p.Pick(back, Seed::Cement));
+    ASSERT_TRUE(p.PickInPane(back, materials::TResPaneKind::OutLibPrice));
+    materials::TResInfoForm *browser = p.Browser(back);
+    ASSERT_NE(browser, nullptr);
+    look.Read(browser->findChildren<TdxTreeList *>());
+    TdxTreeList *lines = back->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    look.ReadLineWithItsPrice(lines);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("返库数量"), QStringLiteral("2")));
+    p.AnswerPicker(Seed::Employee);
+    ASSERT_TRUE(TestProgram::Press(back->btnMatStaff));
+    if (back->btnDepartment && back->edtDepartment->text().isEmpty()) {
+        p.AnswerPicker(Seed::Department);
+        ASSERT_TRUE(TestProgram::Press(back->btnDepartment));
+    }
+    ASSERT_TRUE(TestProgram::TypeInto(back->edtRecName, QStringLiteral("一号楼水泥")));
+    ASSERT_TRUE(p.Click(back, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    look.Read({lines});
+    std::unique_ptr<platform::TDataSet> stored =
+        p.Db().OpenQuery(QStringLiteral("SELECT B.PRICE FROM tbOutLib A JOIN tbOutLibDetail B ON "
+                                        "A.OUTLIBNO=B.OUTLIBNO WHERE A.KIND=2 AND B.RESID=? AND A.OUTLIBNO<>?"),
+                         {p.MaterialId(Seed::Cement), QString::fromLatin1(Doc(TDocModule::ReturnToStore).number)});
+    ASSERT_TRUE(stored && !stored->Eof());
+    EXPECT_NEAR(stored->Value(0).toDouble(), kCementIssuePrice.value, 0.001);
+}
+
+QList<TabRow> SummaryAndSearchRows()
+{
+    // the team's steel: the issue and the owner-supplied issue less the owner-supplied return; its cement: the return
+    const double steel = AmountOf(Doc(TDocModule::Issue)) + AmountOf(Doc(TDocModule::PartyAIssue)) -
+                         AmountOf(Doc(TDocModule::PartyAReturnToStore));
+    const double cement = -AmountOf(Doc(TDocModule::ReturnToStore));
+    return {
+        // the issue summaries' amounts, withheld by the issue's and the return's amount rights
+        {"IssueSummaryPages", "279;289;", LookAtTheIssueSummaries,
+         [steel, cement] {
+             return QList<Figure>{{"team's steel", steel},
+                                  {"team's cement", cement},
+                                  // 11066.90, which the sheet writes as the number 11066.9
+                                  {"team's total", 0, QString::number(steel + cement, 'g', 10)},
+                                  Amount(TDocModule::Issue, "issue at its place"),
+                                  Amount(TDocModule::ReturnToStore, "return at its place")};
+         }},
+        // the document list's 查询 offers no search by a header amount (已付金额, 欠款金额: made of the lines' amounts)
+        // while the kind's price or its amount is withheld, so that 大于 / 小于 cannot tell it
+        {"StockInListSearch", "259;", [](TestProgram &p, Look &look) { SearchTheList(p, look, TDocModule::StockIn); },
+         [] {
+             return QList<Figure>{{"search by paid", 0, QStringLiteral("已付金额")},
+                                  {"search by owed", 0, QStringLiteral("欠款金额")}};
+         },
+         true, true,
+         [] {
+             return QList<Figure>{{"search by number", 0, QStringLiteral("入库单号")}};
+         }},
+        {"SaleListSearch", "192-13;", [](TestProgram &p, Look &look) { SearchTheList(p, look, TDocModule::Sale); },
+         [] {
+             return QList<Figure>{{"search by paid", 0, QStringLiteral("已付金额")}};
+         },
+         true, true,
+         [] {
+             return QList<Figure>{{"search by number", 0, QStringLiteral("销售单号")}};
+         }},
+        // a return to store goes back at its issue's price: under the issue's price right (not the return's own) a
+        // material picked in the browser takes no price of the issue pane, the return's price and amount are withheld
+        // as the issue's, and the save gives the lines their issue's price
+        {"ReturnPickedUnderTheIssuePrice", "278;", ReturnPickedInTheBrowser,
+         [] { return QList<Figure>{kCementIssuePrice}; }},
+        // 材料流水账 under the stock-in's rights alone (not 3707/3708): the movements' prices and amounts withheld as
+        // the material ledger withholds them
+        {"JournalUnderTheStockInsRights", "259;2591;", LookAtTheJournalAfterASelfBoughtStockIn,
+         [] {
+             return QList<Figure>{{"journal price", 5371.29}, {"journal amount", 5371.29 * 2}};
+         }},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -2877,7 +3057,8 @@ const QList<TabRow> &TabRows()
          [] { return QList<Figure>{kMachineTotal}; }, false},
     };
     static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + FinanceAndStockRows() + LeaseAndPrintRows() +
-                                     PickerAndTrackingRows() + OutsideSqlRows() + CostWindowRows();
+                                     PickerAndTrackingRows() + OutsideSqlRows() + CostWindowRows() +
+                                     SummaryAndSearchRows();
     return all;
 }
 

@@ -188,11 +188,10 @@ TResInfoForm::PickedFrom(TResPaneKind kind, std::function<void(QObject *, const 
 {
     if (!callback)
         return {};
-    // a row picked in a pane whose price is withheld gives no price: the line keeps its own (the batch pane lists
-    // the stock's value, the price the line leaves its batch at, shown or not)
+    // a row picked in a pane whose price is withheld gives no price: the line keeps its own
     return [this, kind, callback = std::move(callback)](QObject *sender, const TPicked &row) {
         TPicked picked = row;
-        if (kind != TResPaneKind::BatchStock && !PanePriceShown(kind)) {
+        if (!PanePriceGiven(kind)) {
             picked.Price = 0;
             picked.PriceWithheld = true;
         }
@@ -359,7 +358,8 @@ void TResInfoForm::tlResInfoDblClick()
     if (id.isEmpty())
         return;
     TResRec rec;
-    if (!m_man.PickedRecord(id, int(m_kind), Panes(), rec))
+    if (!m_man.PickedRecord(
+            id, int(m_kind), Panes(), [this](TResPaneKind kind) { return PanePriceGiven(kind); }, rec))
         return;
     const TSelectMaterials callback = m_onSelect; // the document may dock another picker from inside
     callback(this, TResRecArray{rec});

@@ -158,6 +158,10 @@ private:
     bool m_priceVisible = true;
     std::set<TResPaneKind> m_panePricesWithheld;
     bool PanePriceShown(TResPaneKind kind) const { return m_priceVisible && !m_panePricesWithheld.count(kind); }
+    // The price the picker may hand out of a pane's row, on a double-click in the pane and on a pick in the list
+    // alike: the pane's shown price (the batch pane's always: it lists the stock's value, the price the line leaves
+    // its batch at, shown or not).
+    bool PanePriceGiven(TResPaneKind kind) const { return kind == TResPaneKind::BatchStock || PanePriceShown(kind); }
     // The callback as a pane of the kind calls it: the row's price left out while the pane withholds it.
     template <class TPicked>
     std::function<void(QObject *, const TPicked &)>

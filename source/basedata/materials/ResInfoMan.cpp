@@ -322,7 +322,7 @@ bool TResInfoMan::FindResRec(const QString &resNo, const QString &name, const QS
 }
 
 bool TResInfoMan::PickedRecord(const QString &id, int kind, const std::map<TResPaneKind, TResHistoryPane *> &panes,
-                               TResRec &rec)
+                               const std::function<bool(TResPaneKind)> &priceGiven, TResRec &rec)
 {
     rec.Clear();
     if (id.isEmpty())
@@ -344,19 +344,21 @@ bool TResInfoMan::PickedRecord(const QString &id, int kind, const std::map<TResP
         rec.Kind = m->Kind;
         rec.ResType = m->ResType;
     }
-    TResHistoryPane *pane = nullptr;
+    std::optional<TResPaneKind> paneKind;
     if (IsOneOf(kind, {5, 7, 8}) && PaneOf(panes, TResPaneKind::BatchStock))
-        pane = PaneOf(panes, TResPaneKind::BatchStock);
+        paneKind = TResPaneKind::BatchStock;
     else if (kind == 5 && PaneOf(panes, TResPaneKind::InLibPrice))
-        pane = PaneOf(panes, TResPaneKind::InLibPrice);
+        paneKind = TResPaneKind::InLibPrice;
     else if (kind == 6 && PaneOf(panes, TResPaneKind::OutLibPrice))
-        pane = PaneOf(panes, TResPaneKind::OutLibPrice);
+        paneKind = TResPaneKind::OutLibPrice;
     else if (kind == 13 && PaneOf(panes, TResPaneKind::SalePrice))
-        pane = PaneOf(panes, TResPaneKind::SalePrice);
-    if (pane) {
-        const TResHistoryPane::TReference ref = pane->Reference();
+        paneKind = TResPaneKind::SalePrice;
+    if (paneKind) {
+        const TResHistoryPane::TReference ref = PaneOf(panes, *paneKind)->Reference();
         if (!ref.ResID.isEmpty() && ref.ResID == rec.ID) {
-            rec.PanePrice = ref.Price;
+            // a pane that withholds its price hands out its batch and depot only: the line keeps its own price
+            if (!priceGiven || priceGiven(*paneKind))
+                rec.PanePrice = ref.Price;
             rec.BatchNo = ref.BatchNo;
             rec.LibNo = ref.LibNo;
         }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -79,10 +80,10 @@ public:
     bool FindResRec(const QString &resNo, const QString &name, const QString &spec, const QString &unit, TResRec &rec);
 
     // The record a material picked in the list becomes for a document of that kind: the material's own
-    // values, and the price, batch and depot of the kind's pane when that pane shows this very material.
-    // False when the material is unknown.
+    // values, and the batch and depot of the kind's pane when that pane shows this very material, with its price
+    // where priceGiven says the pane may hand it out. False when the material is unknown.
     bool PickedRecord(const QString &id, int kind, const std::map<TResPaneKind, TResHistoryPane *> &panes,
-                      TResRec &rec);
+                      const std::function<bool(TResPaneKind)> &priceGiven, TResRec &rec);
 
 private:
     // A material row of the material table by a bound condition (NULL texts compare as empty ones).

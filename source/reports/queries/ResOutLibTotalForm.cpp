@@ -468,20 +468,27 @@ void TResOutLibTotalForm::FillTypes(const TCategoryPivot &pivot)
     tlResType->clearColumns();
     QList<purchase::TQueryColumn> columns = {{"序号", "Seq", false}, {"班组名称", "Department", false}};
     purchase::AddQueryColumns(tlResType, columns);
+    // every amount column (a category's and the department's total) is bound where it is made: the departments'
+    // amounts are the issues' (less the returns'), withheld as theirs
+    m_figures.Forget(tlResType);
     QList<int> figures;
-    const auto add = [this, &figures](const QString &caption) {
+    const auto add = [this, &figures](const QString &caption, bool amount) {
         TdxTreeListColumn *column = tlResType->addColumn(caption, TdxColumnKind::Currency);
         column->setReadOnly(true);
         column->setDisplayFormat(QStringLiteral("0.00"));
         column->setTag(1);
         column->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         figures << column->index();
+        if (amount)
+            m_figures.AddColumn(tlResType, column->index(), document::TFigure::Amount,
+                                {document::TDocModule::Issue, document::TDocModule::PartyAIssue,
+                                 document::TDocModule::ReturnToStore, document::TDocModule::PartyAReturnToStore});
     };
     for (const QString &category : pivot.Categories) {
-        add(category + QStringLiteral("-数量"));
-        add(category + QStringLiteral("-金额"));
+        add(category + QStringLiteral("-数量"), false);
+        add(category + QStringLiteral("-金额"), true);
     }
-    add(QStringLiteral("合计-金额"));
+    add(QStringLiteral("合计-金额"), true);
     const int total = otFirstCategory + 2 * int(pivot.Categories.size());
     for (int d = 0; d < pivot.Departments.size(); ++d) {
         TdxTreeListNode *node = tlResType->add();
@@ -497,12 +504,6 @@ void TResOutLibTotalForm::FillTypes(const TCategoryPivot &pivot)
         node->setValue(total, pivot.DepartmentTotal(d));
     }
     purchase::SetSumFooters(tlResType, figures, QString());
-    // the departments' amounts are the issues' (less the returns'): withheld as theirs
-    m_figures.Forget(tlResType);
-    for (int column = otFirstCategory + 1; column < tlResType->columnCount(); column += 2)
-        m_figures.AddColumn(tlResType, column, document::TFigure::Amount,
-                            {document::TDocModule::Issue, document::TDocModule::PartyAIssue,
-                             document::TDocModule::ReturnToStore, document::TDocModule::PartyAReturnToStore});
     ApplyFigureRights();
 }
 

@@ -169,6 +169,10 @@ TStockMatInfoForm::TStockMatInfoForm(TStockInfoKind kind, QWidget *parent) : she
     tlResIndex->OnClick = [this](TdxTreeList *) { GuardUi([this] { tlResIndexClick(); }); };
 
     InitRights();
+    // the journal lists each movement with its document, price and amount: the movements' own figures, withheld as
+    // the material ledger's (保管账, 材料明细账) while any stock-moving kind's right withholds them, besides 3707/3708
+    m_figures.AddColumn(tlRunAccount, jcPrice, document::TFigure::Price, document::StockMovingKinds());
+    m_figures.AddColumn(tlRunAccount, jcAmount, document::TFigure::Amount, document::StockMovingKinds());
 }
 
 TStockMatInfoForm::~TStockMatInfoForm()
@@ -450,6 +454,7 @@ void TStockMatInfoForm::ApplyUserRights()
     }
     // A build without a report engine has no print button at all.
     btnPrint->setVisible(m_man && m_man->CanPrint());
+    m_figures.Apply(rights);
     // the supplier pane's price is the batches' price per supplier: the stock's value as the list and the brand
     // pane show it, and the supply price the stock-ins wrote
     if (platform::TdxTreeListColumn *price =

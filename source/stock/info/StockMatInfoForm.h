@@ -4,6 +4,7 @@
 // material lies, its brands and (depot form) its suppliers, and the movement journal with its filters. The
 // depot form also starts the stock repair. All reading is the shared TStockMatInfoMan's.
 #include "basedata/organisation/RightsControl.h"
+#include "document/FigureRights.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/info/StockMatInfoMan.h"
 
@@ -134,6 +135,7 @@ private:
     TStockInfoKind m_kind;
     TStockMatInfoMan *m_man = nullptr;
     organisation::TRightsControlList m_rights;
+    document::TWithheldFigures m_figures;
     QString m_journalProNo;
     QStringList m_categoryIds;
     QLineEdit *m_popupTarget = nullptr;

@@ -4,6 +4,7 @@
 #include "DB/Engine/RowLock.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/FigureRights.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -271,6 +272,10 @@ TDocResult TCollarMatMan::CheckAgainstIssues(const TDocAnswers *answers)
     QVector<TIssuedBatch> issued;
     if (!ReadIssuedBatches(*DbOp(), ProjectNo(), ownDocNo, materials, byPrice, issued))
         return TDocResult::Refuse(QStringLiteral("领料数量查询失败，不能保存！"));
+    // a bought return goes back at its issue's price: a clerk whose rights withhold the return's price (its own right
+    // or the issue's) never sees nor types it, the lines take it here from the issues as stored
+    if (byPrice && document::FigureWithheld(UserRights(), document::TFigure::Price, {Module().module}))
+        TakeIssuePrices(lines, issued);
     const TReturnCheck check = out::CheckReturnLines(lines, issued, byPrice);
     ApplyGridLines(grid, c, lines, rows);
     if (check.NeverIssued)

@@ -351,6 +351,24 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
     return placed;
 }
 
+void TakeIssuePrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued)
+{
+    const TIssuedIndex index(issued);
+    for (TSplitLine &line : lines) {
+        const QList<int> ofBatch = index.OfBatch(line.ResID, line.BatchNo);
+        // a line at one of its batch's issue prices (a pane row picked) keeps it
+        if (ofBatch.isEmpty() || index.Find(line, true) >= 0)
+            continue;
+        int taken = ofBatch.front();
+        for (const int i : ofBatch)
+            if (issued[i].Available() > 0) {
+                taken = i;
+                break;
+            }
+        line.Price = issued[taken].Price;
+    }
+}
+
 bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued)
 {
     const TIssuedIndex index(issued);

@@ -56,6 +56,12 @@ TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedB
 // with the remainder gets "1". Lines marked "2" are left as they are.
 bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice);
 
+// The price of bought returns whose clerk may not see it: each line whose batch was issued, at a price none of the
+// batch's issues had, takes the issue price of that batch (its first issued row with quantity left to take back,
+// else its first), as the price pass below asks; a line of no issued batch keeps its price (the check marks it, the
+// split places it at the issue prices).
+void TakeIssuePrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued);
+
 // The price pass of bought returns: a line whose batch was issued, but never at the line's price, gets "1";
 // true when no line got it.
 bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued);

@@ -205,6 +205,7 @@ TEST_P(ResInfoRules, PickedMaterialTakesThePaneOfItsKind)
         double price;
         const char *batchNo;
         const char *libNo;
+        bool given = true; // whether the picker may hand out the pane's price (the form's rights say)
     };
     const Case cases[] = {
         {5, 0, true, 3888.125, "B001", "L01"}, // the batch pane shows this material
@@ -215,10 +216,14 @@ TEST_P(ResInfoRules, PickedMaterialTakesThePaneOfItsKind)
         {6, 2, true, 777.5, "B9", "L02"}, // the issue pane's focused row
         {6, 0, true, 0, "", ""},          // its focused row is another material: empty batch
         {3, 0, true, 0, "", ""},          // stock-in takes nothing from the panes
+        // a pane whose price is withheld hands out its batch and depot, never its price
+        {6, 2, true, 0, "B9", "L02", false},
+        {5, 1, false, 0, "", "", false},
     };
     for (const Case &c : cases) {
         TResRec rec;
-        ASSERT_TRUE(man.PickedRecord(ids[c.material], c.kind, c.withBatch ? all : noBatch, rec));
+        ASSERT_TRUE(man.PickedRecord(
+            ids[c.material], c.kind, c.withBatch ? all : noBatch, [&c](TResPaneKind) { return c.given; }, rec));
         EXPECT_EQ(rec.ID, ids[c.material]);
         EXPECT_EQ(rec.Name, kLibrary[c.material].name);
         EXPECT_DOUBLE_EQ(rec.Price, kLibrary[c.material].price); // the reference price stays the price
@@ -229,7 +234,7 @@ TEST_P(ResInfoRules, PickedMaterialTakesThePaneOfItsKind)
         EXPECT_TRUE(rec.Brand.isEmpty());
     }
     TResRec rec;
-    EXPECT_FALSE(man.PickedRecord(QStringLiteral("NOSUCHMATERIAL00"), 5, all, rec));
+    EXPECT_FALSE(man.PickedRecord(QStringLiteral("NOSUCHMATERIAL00"), 5, all, {}, rec));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResInfoRules, testenv::AllBackends(), testenv::BackendName);
@@ -243,14 +248,20 @@ TEST(ResInfoLayout, KindsArrangeColumnsAndPanes)
         std::optional<K> show;
     };
     const Case cases[] = {
-        {1, true, false, true, K::Supply},     {2, true, false, true, K::Supply},
-        {3, true, true, true, K::Supply},      {4, true, true, true, K::BatchStock},
-        {5, true, true, true, K::BatchStock},  {6, true, true, true, K::OutLibPrice},
-        {7, true, true, true, K::BatchStock},  {8, true, true, true, K::BatchStock},
-        {9, true, false, false, {}},           {10, true, true, true, K::Supply},
+        {1, true, false, true, K::Supply},
+        {2, true, false, true, K::Supply},
+        {3, true, true, true, K::Supply},
+        {4, true, true, true, K::BatchStock},
+        {5, true, true, true, K::BatchStock},
+        {6, true, true, true, K::OutLibPrice},
+        {7, true, true, true, K::BatchStock},
+        {8, true, true, true, K::BatchStock},
+        {9, true, false, false, {}},
+        {10, true, true, true, K::Supply},
         {11, true, true, true, K::BatchStock},
         // a sale lists the project's batches; a sales return what the buyer bought, at the price paid
-        {12, false, false, true, K::BatchStock}, {13, false, false, true, K::SalePrice},
+        {12, false, false, true, K::BatchStock},
+        {13, false, false, true, K::SalePrice},
     };
     for (const Case &c : cases) {
         const TResLayout l = LayoutForKind(c.kind);

@@ -205,6 +205,21 @@ TEST(ReturnLimit, PricePassMarksPricesNeverIssuedOnTheBatch)
     EXPECT_EQ(lines[2].Flag, ""); // no issue of that batch: the check pass deals with it
 }
 
+// The prices a clerk who may not see them never typed: a line takes its batch's issue price (the first issue with
+// quantity left to take back), keeps one of its batch's issue prices, and a line of no issued batch keeps its own.
+TEST(ReturnLimit, LinesTakeTheirBatchsIssuePrice)
+{
+    QVector<TSplitLine> lines = {Line("M", "B1", 0, 1), Line("M", "B1", 7, 1), Line("M", "B2", 450, 1),
+                                 Line("M", "B3", 450, 1), Line("N", "B1", 0, 1)};
+    const QVector<TIssuedBatch> issued = {Issued("M", "B1", 5, 3, 3), Issued("M", "B1", 7, 3),
+                                          Issued("M", "B2", 6.25, 2, 2), Issued("N", "B1", 9.5, 1)};
+    TakeIssuePrices(lines, issued);
+    const double expected[] = {7, 7, 6.25, 450, 9.5};
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_DOUBLE_EQ(lines[i].Price, expected[i]) << i;
+    EXPECT_TRUE(CheckReturnPrices(lines, issued));
+}
+
 class IssuedQuantities : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
