@@ -16,7 +16,8 @@
 // prices (the stock lists and their journal under their own rights, the count, the batch pane), the stock's movements
 // the cost and settlement windows value (the budget's, plan's, contract's and registration's sums beside them are
 // those kinds' own) and the figures of the finance, lease and machinery windows (a payment's, an invoice's, a
-// supplier's account; the stock-in lines a finance window lists are the stock-in's).
+// supplier's account, a buyer's sales and their profit; the stock-in and sale lines a finance window lists are
+// those kinds').
 #include "document/DocModules.h"
 
 #include <QList>

@@ -1,5 +1,6 @@
 #include "finance/SaleBooksForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/BooksKit.h"
 #include "finance/FinanceGrids.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -113,6 +115,8 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     QWidget *lines = AddListPage(pgcBottom, QStringLiteral(" 材料明细 "), "tlDetail", view, row);
     tlDetail = view->grid();
     AddMaterialColumns(tlDetail);
+    // the lines of the buyer's sales and sales returns
+    BindMaterialFigures(m_figures, tlDetail, {document::TDocModule::Sale, document::TDocModule::SalesReturn});
     QPushButton *sum = Command(QStringLiteral("按材料分组汇总"), "btnSumRes", lines, row);
     ckbResDate = DateBox("ckbResDate", lines, row);
     row->addStretch(1);
@@ -161,6 +165,15 @@ organisation::TRightsControlList *TSaleBooksForm::RightsList()
     if (!m_rights)
         m_rights = std::make_unique<organisation::TRightsControlList>();
     return m_rights.get();
+}
+
+void TSaleBooksForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (organisation::TSysUser *user = m_hub.User())
+        m_figures.Apply(user->Permission);
 }
 
 void TSaleBooksForm::btnBuyerClick()

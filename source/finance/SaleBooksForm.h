@@ -4,6 +4,7 @@
 // summary (SaleBooksMan.h) and 导出Excel writes it. Below, for the focused buyer row, " 销售单列表 " lists its sale
 // and sales-return documents (定位原始单据 opens one in its own module) and " 材料明细 " their material lines, those
 // of one document (查看单据明细) or one row a material (按材料分组汇总).
+#include "document/FigureRights.h"
 #include "finance/BooksKit.h"
 #include "finance/FinanceForms.h"
 #include "finance/SaleBooksMan.h"
@@ -74,6 +75,10 @@ public:
     QCheckBox *ckbResDate = nullptr;
     QSplitter *splitter = nullptr;
 
+protected:
+    // the material lines' price and amount withheld by the sale's and the sales return's rights
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FillSummary();
     void ShowFocusedRow();
@@ -84,6 +89,7 @@ private:
     TFinanceMan &m_hub;
     books::TBooksHeader m_header;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    document::TWithheldFigures m_figures;
     QString m_buyerId;
     QString m_proNo;
     TSupplierBooksQuery m_query;

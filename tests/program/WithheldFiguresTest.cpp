@@ -29,6 +29,7 @@
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecTables.h"
+#include "finance/SaleBooksForm.h"
 #include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksPages.h"
 #include "finance/SupplierBooksReg.h"
@@ -2727,6 +2728,88 @@ QList<TabRow> SummaryAndSearchRows()
     };
 }
 
+// 销售往来对账 searched, the buyer's row clicked: the seeded sale and sales return made the buyer's (the seeds name
+// no buyer, and the ledger lists a buyer's documents only).
+finance::TSaleBooksForm *SaleLedgerOfTheBuyer(TestProgram &p)
+{
+    const QString buyer =
+        p.Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer}).toString().trimmed();
+    for (TDocModule kind : {TDocModule::Sale, TDocModule::SalesReturn})
+        if (!p.Db().ExecSQL(QStringLiteral("UPDATE tbSale SET BUYERID=?,BUYERNAME=? WHERE RECNO=?"),
+                            {buyer, Seed::Buyer, QString::fromLatin1(Doc(kind).number)})) {
+            ADD_FAILURE() << "the sale is not the buyer's";
+            return nullptr;
+        }
+    auto *form = p.OpenTab<finance::TSaleBooksForm>(QStringLiteral("销售往来对账查询"));
+    if (!form || !p.Click(form, QStringLiteral("查询"))) {
+        ADD_FAILURE() << "no sales ledger searched";
+        return nullptr;
+    }
+    const int row = RowWithText(form->tlSaleSum, QStringLiteral("买家"), Seed::Buyer);
+    if (row < 0 || !ClickRow(p, form->tlSaleSum, row)) {
+        ADD_FAILURE() << "the buyer is not in the ledger";
+        return nullptr;
+    }
+    return form;
+}
+
+// The sales ledger as a clerk reads it: the buyer summary and the document list (each exported) read apart, as the
+// finance figures shown to both roles; then the material lines of the sale, of the sales return and grouped by
+// material, each exported, into look.
+void LookAtTheSaleLedger(TestProgram &p, Look &look)
+{
+    finance::TSaleBooksForm *form = SaleLedgerOfTheBuyer(p);
+    ASSERT_NE(form, nullptr);
+    Look totals(p);
+    totals.Read({form->tlSaleSum});
+    totals.ExportBy(form, QStringLiteral("btnExportExcel"));
+    ASSERT_EQ(form->pgcBottom->currentIndex(), int(finance::TSaleBooksForm::pgDocuments));
+    ASSERT_EQ(form->tlSaleRecList->count(), 2);
+    totals.Read({form->tlSaleRecList});
+    totals.ExportBy(form, QStringLiteral("btnRecExport"));
+    for (TDocModule kind : {TDocModule::Sale, TDocModule::SalesReturn}) {
+        ASSERT_TRUE(TestProgram::Choose(form->pgcBottom, int(finance::TSaleBooksForm::pgDocuments)));
+        ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(form->tlSaleRecList), QString::fromLatin1(Doc(kind).number)));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnRecDetail")));
+        ASSERT_EQ(form->tlDetail->count(), 1);
+        look.Read({form->tlDetail});
+        look.ExportBy(form, QStringLiteral("btnResExport"));
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("按材料分组汇总")));
+    ASSERT_EQ(form->tlDetail->count(), 2); // the rebar sold, the round bar brought back
+    look.Read({form->tlDetail});
+    look.ExportBy(form, QStringLiteral("btnResExport"));
+    // worked from the seeds: sold less brought back (at the line's discount, 1), the cost at the lines'
+    // stored purchase price (ORGPRICE), the profit what is left
+    const Stored &sale = Doc(TDocModule::Sale), &back = Doc(TDocModule::SalesReturn);
+    const double sold = AmountOf(sale), returned = AmountOf(back);
+    const double cost = sale.qty * sale.basePrice - back.qty * back.basePrice;
+    ExpectFigures(totals.seen,
+                  {{"销售总金额", sold},
+                   {"销售退货总金额", returned},
+                   {"实际销售总金额", sold - returned},
+                   {"进货总金额", cost},
+                   {"利润金额", sold - returned - cost}},
+                  false);
+}
+
+QList<TabRow> SaleLedgerRows()
+{
+    // every line's price and amount (one column lists both kinds' lines)
+    const auto lines = [] {
+        return Both(TDocModule::Sale, "sale line") + Both(TDocModule::SalesReturn, "sales-return line");
+    };
+    return {
+        // 销售往来对账: the material lines of the buyer's sale and sales return (a document's lines, and the lines
+        // grouped by material) withhold their price and amount by either kind's rights, on screen, in the footer and
+        // in the written file; the buyer summary and the document list are the finance staff's (what the documents
+        // come to, their cost at the lines' stored purchase price and the profit) and show to both
+        {"SaleLedgerMaterialLines", "192-12;192-13;193-12;193-13;", LookAtTheSaleLedger, lines},
+        // the sales return's rights alone withhold the sale's lines with its own
+        {"SaleLedgerMaterialLinesUnderTheReturnsRights", "193-12;193-13;", LookAtTheSaleLedger, lines},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -3058,7 +3141,7 @@ const QList<TabRow> &TabRows()
     };
     static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + FinanceAndStockRows() + LeaseAndPrintRows() +
                                      PickerAndTrackingRows() + OutsideSqlRows() + CostWindowRows() +
-                                     SummaryAndSearchRows();
+                                     SummaryAndSearchRows() + SaleLedgerRows();
     return all;
 }
 
