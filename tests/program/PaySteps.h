@@ -38,11 +38,12 @@ inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finan
 
 // The header of a payment (or an advance) as a clerk fills it: the seeded project, supplier (which loads a payment's
 // documents of the supplier) and handler.
-inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayRecEditor &f)
+inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayRecEditor &f,
+                              const QString &supplier = TestProgram::Seed::Supplier)
 {
     p.AnswerProjectPicker(TestProgram::Seed::ProName);
     TestProgram::Press(f.btnProName);
-    p.AnswerPicker(TestProgram::Seed::Supplier);
+    p.AnswerPicker(supplier);
     TestProgram::Press(f.btnUnt);
     p.AnswerPicker(TestProgram::Seed::Employee);
     TestProgram::Press(f.btnManager);

@@ -29,6 +29,7 @@
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecTables.h"
+#include "finance/ReceiveForm.h"
 #include "finance/SaleBooksForm.h"
 #include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksPages.h"
@@ -67,7 +68,9 @@
 #include "settlement/CostPieChart.h"
 #include "settlement/CostProjectSum.h"
 #include "settlement/CostProjectSumForm.h"
+#include "settlement/MatSettleQueryForm.h"
 #include "settlement/MaterialCostsForm.h"
+#include "settlement/MonthlySettlementForm.h"
 #include "settlement/PriceAnalysisForm.h"
 #include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
@@ -519,7 +522,7 @@ private:
     {
         QStringList cells;
         QString error;
-        ASSERT_TRUE(SheetTexts(file, cells, &error, 40)) << error.toStdString();
+        ASSERT_TRUE(SheetTexts(file, cells, &error, 64)) << error.toStdString();
         seen.files += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
         seen.exported = true;
     }
@@ -2810,6 +2813,143 @@ QList<TabRow> SaleLedgerRows()
     };
 }
 
+// ---- the settlement windows, the receipt and the catalogue's remaining reports -------------------------------------
+
+// 库存结算 (the depot configuration) or 工程结算 (the project configuration) with the seeded depot, or project,
+// picked and 查询 pressed over the month ending today.
+template <class Form>
+Form *SearchedSettlement(TestProgram &p, const char *tab)
+{
+    auto *form = p.OpenTab<Form>(QString::fromUtf8(tab));
+    if (!form)
+        return nullptr;
+    if (form->Kind() == settlement::skProject) {
+        p.AnswerProjectPicker(Seed::ProName);
+        if (!p.Click(form, QStringLiteral("btnProSearch")))
+            return nullptr;
+    }
+    p.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
+    if (!p.Click(form, QStringLiteral("btnGetLib")) || !p.Click(form, QStringLiteral("查询")) ||
+        form->tlLibMonthly->count() < 1) {
+        ADD_FAILURE() << "no settlement computed";
+        return nullptr;
+    }
+    return form;
+}
+
+// The catalogue's reports over the lines of one family, each printed under the family's rights.
+TabRow CatalogueFamilyRow(const char *name, const char *rights, QList<const char *> entries,
+                          std::function<QList<Figure>()> figures)
+{
+    return {name, rights, [entries](TestProgram &p, Look &look) { PrintCatalogueReports(p, look, entries); },
+            std::move(figures)};
+}
+
+// The rows of the windows that show the stock's movements valued (shown under every hiding right), the receipt (the
+// finance staff's), and the catalogue's reports no other row prints.
+QList<TabRow> RemainingWindowRows()
+{
+    const auto stockInAndIssue = [] {
+        return Both(TDocModule::StockIn, "stock-in") + Both(TDocModule::Issue, "issue");
+    };
+    return {
+        // 库存结算: the depot's flows valued (入库单价 / 金额, 出库单价 / 金额) and its export, and its A4 print
+        {"DepotSettlementKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedSettlement<settlement::TLibMonthlyForm>(p, "库存结算");
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlLibMonthly});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+             look.PrintBy(form, QStringLiteral("A4"));
+         },
+         stockInAndIssue, false, false,
+         [] {
+             // the A4 print sets the quantities beside 至本期结存金额: the rebar's stock-in less its issue and its
+             // transfer out of the depot
+             return QList<Figure>{{"closing amount", AmountOf(Doc(TDocModule::StockIn)) -
+                                                         AmountOf(Doc(TDocModule::Issue)) -
+                                                         AmountOf(Doc(TDocModule::TransferOut))}};
+         }},
+        // 工程库存结算 / 工程结算 (one tab): the project's flows in the depot, and its export
+        {"ProjectSettlementKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = SearchedSettlement<settlement::TProSettlementForm>(p, "工程结算");
+             ASSERT_NE(form, nullptr);
+             look.Read({form->tlLibMonthly});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+         },
+         stockInAndIssue, false},
+        // 材料结算查询: what the project bought in the month (the stock-in's amount), and its export
+        {"SettlementQueryKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             auto *form = p.OpenTab<settlement::TMatSettleQueryForm>(QStringLiteral("材料结算查询"));
+             ASSERT_NE(form, nullptr);
+             p.AnswerProjectPicker(Seed::ProName);
+             ASSERT_TRUE(TestProgram::Press(form->btnProNo));
+             ASSERT_TRUE(TestProgram::Press(form->btnSearch));
+             ASSERT_GE(form->tlResDetail->count(), 1);
+             look.Read({form->tlResDetail});
+             look.ExportBy(form, QStringLiteral("导出Excel"));
+         },
+         [] { return QList<Figure>{Amount(TDocModule::StockIn, "bought")}; }, false},
+        // 收款单: the return to the cement works (reconciled, as 对账 marks it) listed with what it comes to, and the
+        // receipt of it printed
+        {"ReceiptKeepsTheReturnsTotal", "*",
+         [](TestProgram &p, Look &look) {
+             ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET DZFLAG=1 WHERE INLIBNO=?"),
+                                        {QString::fromLatin1(Doc(TDocModule::ReturnToSupplier).number)}));
+             ASSERT_TRUE(testenv::InEditor<finance::TReceiveForm>(
+                 p, [&] { return p.RunMain(QStringLiteral("收款单")); },
+                 [&](finance::TReceiveForm &f) {
+                     testenv::FillPaymentHeader(p, f, Seed::OtherSupplier);
+                     ASSERT_GE(f.tlPayList->count(), 1);
+                     look.Read({f.tlPayList});
+                     // received in full (自动收款), saved and printed
+                     TestProgram::Press(f.btnAutoPay);
+                     TestProgram::Press(f.btnSave);
+                     ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")))
+                         << p.MessageTexts().join('|').toStdString();
+                     const PrintedPages printed = p.PrintBy([&] { TestProgram::Press(f.btnPrint); });
+                     ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+                     look.seen.paper += printed.text;
+                     look.seen.printed = true;
+                 }));
+         },
+         [] {
+             return QList<Figure>{{"return total", AmountOf(Doc(TDocModule::ReturnToSupplier))}};
+         },
+         false},
+        // the catalogue's reports of the stock-in side: its lines per material and the reconciled lines
+        CatalogueFamilyRow("CatalogueStockInSummaries", "259;2591;269;2691;338-1;338-2;348;349;",
+                           {"材料入库汇总明细", "对账材料明细表"},
+                           [] { return Both(TDocModule::StockIn, "stock-in"); }),
+        // ... of the returns to the supplier
+        CatalogueFamilyRow("CatalogueReturnReports", "269;2691;348;349;", {"材料退货明细表", "材料退货汇总表"},
+                           [] { return Both(TDocModule::ReturnToSupplier, "return"); }),
+        // ... of the issues and the returns to store, and the teams' issued amounts
+        CatalogueFamilyRow(
+            "CatalogueIssueReports", "278;279;288;289;358;359;368;369;",
+            {"材料出库汇总表", "材料返库明细表", "材料返库汇总表", "班组领料金额汇总"},
+            [] { return Both(TDocModule::Issue, "issue") + Both(TDocModule::ReturnToStore, "return to store"); }),
+        // ... of the transfers
+        CatalogueFamilyRow("CatalogueTransferReport", "298;299;308;309;", {"材料调拨流水统计"},
+                           [] { return Both(TDocModule::TransferOut, "out") + Both(TDocModule::TransferIn, "in"); }),
+        // 收发存表 / 月结报表: the stock's flows valued, shown under every hiding right as the settlement windows show
+        // them
+        {"CatalogueStockFlowKeepsItsFigures", "*",
+         [](TestProgram &p, Look &look) {
+             PrintCatalogueReports(p, look, {"收发存表", "月结报表"});
+         },
+         [] { return QList<Figure>{Amount(TDocModule::StockIn, "stock-in")}; }, false},
+        // 供应商往来帐: what each stock-in comes to, the finance staff's figure
+        {"CatalogueSupplierAccountsKeepTheirFigures", "*",
+         [](TestProgram &p, Look &look) {
+             PrintCatalogueReports(p, look, {"供应商往来帐(一)", "供应商往来帐(二)"});
+         },
+         [] { return QList<Figure>{Amount(TDocModule::StockIn, "stock-in total")}; }, false},
+    };
+}
+
 const QList<TabRow> &TabRows()
 {
     static const QList<TabRow> rows = {
@@ -3141,7 +3281,7 @@ const QList<TabRow> &TabRows()
     };
     static const QList<TabRow> all = rows + PrintDataAndSupplyRows() + FinanceAndStockRows() + LeaseAndPrintRows() +
                                      PickerAndTrackingRows() + OutsideSqlRows() + CostWindowRows() +
-                                     SummaryAndSearchRows() + SaleLedgerRows();
+                                     SummaryAndSearchRows() + SaleLedgerRows() + RemainingWindowRows();
     return all;
 }
 

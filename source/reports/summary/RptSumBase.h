@@ -108,8 +108,9 @@ public:
     // amount, the report's price or amount fields are blank in its every print (none: the report's figures are no
     // one kind's, and follow the catalogue's rights of the entry alone).
     virtual QList<document::TDocModule> FigureKinds() const { return {}; }
-    // The fields of a report that sets several kinds' sums side by side, each blank in every print while the user's
-    // rights withhold its kinds' figure (none: FigureKinds alone).
+    // The fields of a report that sets several kinds' sums side by side, or whose figure field the bare captions
+    // 单价 / 金额 do not name, each blank in every print while the user's rights withhold its kinds' figure (none:
+    // FigureKinds alone).
     virtual QList<document::TFigureField> FigureFields() const { return {}; }
     // The one-row condition table "条件" from the conditions.
     void FillConditionData();

@@ -52,6 +52,12 @@ QList<document::TDocModule> TRptAllocationDetailReceipt::FigureKinds() const
     return {document::TDocModule::TransferOut, document::TDocModule::TransferIn};
 }
 
+QList<document::TFigureField> TRptAllocationDetailReceipt::FigureFields() const
+{
+    // the template reads the lines' price as "价格": the transfers' price, withheld with either kind's price
+    return {{QStringLiteral("价格"), document::TFigure::Price, FigureKinds()}};
+}
+
 QString TRptAllocationDetailReceipt::TemplateName() const
 {
     return TemplateFileOf("材料调拨流水统计");

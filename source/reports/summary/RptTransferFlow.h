@@ -27,6 +27,8 @@ public:
     void DefineFields() override;
     void LoadRows() override;
     QList<document::TDocModule> FigureKinds() const override;
+    // its price field "价格", which the bare caption 单价 does not name
+    QList<document::TFigureField> FigureFields() const override;
 
 protected:
     QString TemplateName() const override;
