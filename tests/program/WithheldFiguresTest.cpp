@@ -2078,7 +2078,7 @@ TEST_P(MaintenanceTools, TheCatalogueEditorRunsAndStoresNoStatementOfARoleThatWi
     EXPECT_EQ(found, Clerk() ? QString() : QStringLiteral("RK-W1"));
     EXPECT_EQ(messages.contains(QStringLiteral("您的角色隐藏了部分单价或金额，不能执行SQL！")), Clerk());
     EXPECT_EQ(messages.contains(QStringLiteral("不能修改报表的SQL")), Clerk());
-    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表")), Clerk() ? site : typed);
+    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表")).toStdString(), (Clerk() ? site : typed).toStdString());
 
     // the other fields stay his to change: the entry renamed, its statement as it was
     const QString before = stored("MASTERSQL", QStringLiteral("财务报表"));
@@ -2086,7 +2086,7 @@ TEST_P(MaintenanceTools, TheCatalogueEditorRunsAndStoresNoStatementOfARoleThatWi
         TestProgram::TypeInto(editor.edtName, QStringLiteral("财务报表（新）"));
         ASSERT_TRUE(TestProgram::Press(editor.btnOK));
     });
-    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表（新）")), before);
+    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表（新）")).toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, MaintenanceTools,
