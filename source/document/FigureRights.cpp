@@ -170,6 +170,11 @@ QList<TDocModule> FigureKindsNamedIn(const QString &statement)
     if (names(QStringLiteral("tbMatSupplyDetail")))
         for (TDocModule kind : SupplyKinds())
             add(kind);
+    // the stock's journals and its batches list every movement with its kind, document and price, as 保管账 does
+    for (const char *table : {"tbStockRunAccount", "tbProStockRunAccount", "tbBatchStock"})
+        if (names(QString::fromLatin1(table)))
+            for (TDocModule kind : StockMovingKinds())
+                add(kind);
     return kinds;
 }
 

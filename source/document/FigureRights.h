@@ -79,7 +79,8 @@ QList<TDocModule> StockMovingKinds();
 
 // The kinds with a figure right whose tables a statement names (case aside, as a whole word): a kind's header, its
 // lines and its fee lines, each table naming every kind kept in it (tbInLib: the stock-ins and returns, bought and
-// owner-supplied), and the supply records the stock-ins write (tbMatSupplyDetail).
+// owner-supplied), the supply records the stock-ins write (tbMatSupplyDetail), and the stock's journals and batches
+// (tbStockRunAccount, tbProStockRunAccount, tbBatchStock: every kind that moves stock).
 QList<TDocModule> FigureKindsNamedIn(const QString &statement);
 
 // The module whose documents the workspace opens under that kind (shell::TDocumentKind); none for a kind no module

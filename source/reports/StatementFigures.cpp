@@ -343,8 +343,15 @@ private:
                 continue;
             if (k + 1 < int(item.tokens.size()) &&
                 (item.tokens[k + 1].type == TTok::Open || item.tokens[k + 1].text == QLatin1String("."))) {
-                if (item.tokens[k + 1].type == TTok::Open && tok.text == QLatin1String("COUNT"))
-                    break; // a count of rows is a quantity whatever it counts
+                if (item.tokens[k + 1].type == TTok::Open && tok.text == QLatin1String("COUNT")) {
+                    // a count of rows is a quantity whatever it counts: its parentheses are passed over, and what
+                    // stands after them is read on
+                    const int depth = item.tokens[k + 1].depth;
+                    k += 2;
+                    while (k < int(item.tokens.size()) &&
+                           !(item.tokens[k].type == TTok::Close && item.tokens[k].depth == depth))
+                        ++k;
+                }
                 continue;
             }
             switch (OfField(tok.text, depth)) {

@@ -1970,7 +1970,11 @@ void RunTheSitesCatalogueEntry(TestProgram &p, Look &look)
         editor.reject();
     });
     TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter")));
-    EXPECT_EQ(tried, 2);
+    // a role that withholds figures has no console (MaintenanceTools): its statements run only as the entry
+    const bool refused = p.MessageTexts().join('|').contains(QStringLiteral("不能执行SQL"));
+    EXPECT_EQ(tried, refused ? 0 : 2);
+    if (refused)
+        p.ForgetAnswers(QString::fromLatin1(rptsum::TSQLForm::staticMetaObject.className()));
 }
 
 // The rows of the reports whose statements the site wrote: what they read of the stock-in's figures, under names
@@ -2025,6 +2029,71 @@ TEST_P(MaintenanceTools, TheConsoleAndTheBackupAreNotForARoleThatWithholdsFigure
     EXPECT_EQ(backups.entryList(QDir::Files).isEmpty(), Clerk())
         << backups.entryList(QDir::Files).join('|').toStdString();
     EXPECT_EQ(p.MessageTexts().join('|').contains(QStringLiteral("不能备份数据库")), Clerk());
+}
+
+// 汇总报表 → 修改 → 查主数据 / 查从数据 runs the editor's statement, and the entry runs its stored statement for
+// whoever opens it: a statement the clerk types (the stock-in's price found by a WHERE, in a column that is no figure)
+// is neither run nor stored for a role that withholds figures (the console's words, nothing run, the entry's statement
+// as the site wrote it), while he still renames the entry; the administrator runs it and stores it.
+TEST_P(MaintenanceTools, TheCatalogueEditorRunsAndStoresNoStatementOfARoleThatWithholdsFigures)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<rptsum::TReportSummaryForm>(QStringLiteral("汇总报表"));
+    ASSERT_NE(form, nullptr);
+    const QString site = QString::fromUtf8(kEntryMaster);
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET MASTERSQL=?, DETAILSQL=? WHERE NAME=?"),
+                               {site, QString(), QStringLiteral("财务报表")}));
+    form->LoadCatalogue(); // the site's statement as the catalogue reads it now
+    const double price = Doc(TDocModule::StockIn).price;
+    const QString typed = QStringLiteral("SELECT INLIBNO FROM tbInLibDetail WHERE PRICE BETWEEN %1 AND %2")
+                              .arg(price - 0.005, 0, 'f', 3)
+                              .arg(price + 0.005, 0, 'f', 3);
+    const auto alter = [&](const QString &name, const std::function<void(rptsum::TSumRptEditForm &)> &edit) {
+        QTreeWidgetItem *item = form->FindEntry(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        {
+            const QSignalBlocker quiet(form->tlRptList);
+            TestProgram::Choose(form->tlRptList, item);
+        }
+        p.AnswerNext<rptsum::TSumRptEditForm>([&](rptsum::TSumRptEditForm &editor) {
+            edit(editor);
+            if (editor.isVisible())
+                TestProgram::Press(editor.btnCancel);
+        });
+        TestProgram::Choose(form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter")));
+    };
+    const auto stored = [&](const char *field, const QString &name) {
+        return p.Value(QStringLiteral("SELECT %1 FROM tbSumRptInfo WHERE NAME=?").arg(QLatin1String(field)), {name})
+            .toString()
+            .trimmed();
+    };
+
+    QString found;
+    alter(QStringLiteral("财务报表"), [&](rptsum::TSumRptEditForm &editor) {
+        TestProgram::TypeInto(editor.mmoMaster, typed);
+        if (!Clerk())
+            p.AnswerNext<rptsum::TSQLForm>([&](rptsum::TSQLForm &console) {
+                ASSERT_TRUE(TestProgram::Press(console.btnSelect));
+                if (console.grdResult->rowCount() > 0 && console.grdResult->item(0, 0))
+                    found = console.grdResult->item(0, 0)->text();
+                console.reject();
+            });
+        ASSERT_TRUE(TestProgram::Press(editor.btnMaster));
+        ASSERT_TRUE(TestProgram::Press(editor.btnOK));
+    });
+    const QString messages = p.MessageTexts().join('|');
+    EXPECT_EQ(found, Clerk() ? QString() : QStringLiteral("RK-W1"));
+    EXPECT_EQ(messages.contains(QStringLiteral("您的角色隐藏了部分单价或金额，不能执行SQL！")), Clerk());
+    EXPECT_EQ(messages.contains(QStringLiteral("不能修改报表的SQL")), Clerk());
+    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表")).toStdString(), (Clerk() ? site : typed).toStdString());
+
+    // the other fields stay his to change: the entry renamed, its statement as it was
+    const QString before = stored("MASTERSQL", QStringLiteral("财务报表"));
+    alter(QStringLiteral("财务报表"), [&](rptsum::TSumRptEditForm &editor) {
+        TestProgram::TypeInto(editor.edtName, QStringLiteral("财务报表（新）"));
+        ASSERT_TRUE(TestProgram::Press(editor.btnOK));
+    });
+    EXPECT_EQ(stored("MASTERSQL", QStringLiteral("财务报表（新）")).toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, MaintenanceTools,

@@ -53,6 +53,12 @@ TEST(StatementFigures, EachColumnIsReadByItsNameAndByWhatItsExpressionReads)
          {{"备注", F::Price}, {"说明", F::None}}},
         // a key named after a figure is a key
         {"SELECT PRICEID, 付款单号 FROM tbInLib", {{"PRICEID", F::None}, {"付款单号", F::None}}},
+        // a count is passed over and what follows it read on: an average per document, a sum beside a count
+        {"SELECT MATNO, CASE WHEN COUNT(*)>0 THEN SUM(TOTALMONEY)/COUNT(*) END AS 平均 FROM tbInLib GROUP BY MATNO",
+         {{"MATNO", F::None}, {"平均", F::Amount}}},
+        {"SELECT COUNT(DISTINCT INLIBNO) AS N, COUNT(*)+MAX(PRICE) AS X, SUM(QUANTITY*PRICE)/COUNT(INLIBNO) AS AV "
+         "FROM tbInLibDetail",
+         {{"N", F::None}, {"X", F::Price}, {"AV", F::Amount}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
@@ -62,6 +68,45 @@ TEST(StatementFigures, EachColumnIsReadByItsNameAndByWhatItsExpressionReads)
                                                  int(c.fields.size()))),
                       int(c.fields[size_t(i)].second))
                 << c.fields[size_t(i)].first;
+    }
+}
+
+// The stock's journals and batches list every movement with its price: a statement over them is read as every kind
+// that moves stock, so the stock-in's price right blanks their price and the amount right their amount, while
+// the same columns of a table no kind keeps stay.
+TEST(StatementFigures, TheStockJournalsAndBatchesAreEveryMovingKindsFigures)
+{
+    struct Run {
+        const char *statement;
+        const char *rights;
+        bool priceShown, amountShown;
+    };
+    const Run runs[] = {
+        {"SELECT RECNO, PRICE AS P, QUANTITY*PRICE AS A FROM tbStockRunAccount", "259;", false, true},
+        {"SELECT RECNO, PRICE AS P, QUANTITY*PRICE AS A FROM tbProStockRunAccount WHERE RECKIND=1", "279;", true,
+         false},
+        {"SELECT B.BATCHNO AS RECNO, B.PRICE AS P, B.QUANTITY*B.PRICE AS A FROM tbBatchStock B", "2591;", true, false},
+        {"SELECT RECNO, PRICE AS P, QUANTITY*PRICE AS A FROM tbstockrunaccount", "3191;", true, false},
+        // rights that hide nothing of the moving kinds, and a table no kind keeps
+        {"SELECT RECNO, PRICE AS P, QUANTITY*PRICE AS A FROM tbStockRunAccount", "1698;", true, true},
+        {"SELECT RESNO AS RECNO, PRICE AS P, PRICE*2 AS A FROM tbResource", "259;2591;", true, true},
+        // a table whose name only begins like a journal's is no journal
+        {"SELECT RECNO, PRICE AS P, QUANTITY*PRICE AS A FROM tbStockRunAccountArchive", "259;2591;", true, true},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(std::string(run.statement) + " / " + run.rights);
+        senvara::platform::TDataSet table;
+        table.AddField(QStringLiteral("RECNO"), senvara::platform::TFieldType::String, 20);
+        table.AddField(QStringLiteral("P"), senvara::platform::TFieldType::Float);
+        table.AddField(QStringLiteral("A"), senvara::platform::TFieldType::Float);
+        table.CreateDataSet();
+        table.AppendRecord({QStringLiteral("RK-1"), 7391.25, 14782.5});
+        senvara::reports::WithholdStatementFigures(table, QString::fromLatin1(run.rights),
+                                                   QString::fromUtf8(run.statement));
+        table.First();
+        EXPECT_EQ(table.Value(0).toString(), QStringLiteral("RK-1"));
+        EXPECT_EQ(!table.Value(1).isNull() && table.Value(1).toDouble() == 7391.25, run.priceShown);
+        EXPECT_EQ(!table.Value(2).isNull() && table.Value(2).toDouble() == 14782.5, run.amountShown);
     }
 }
 

@@ -89,7 +89,12 @@ QString TSQLForm::Execute()
     const QString sql = mmoSQL->toPlainText().trimmed();
     if (sql.isEmpty())
         return QString();
-    QString outcome;
+    QString outcome = ConsoleRefusal(m_permission);
+    if (!outcome.isEmpty()) {
+        lblResult->setText(outcome);
+        platform::HintBox(outcome);
+        return outcome;
+    }
     if (rbDelete->isChecked() && !rbDelete->isHidden()) {
         if (!organisation::IsRightHeld(m_permission, kSqlConsoleRight)) {
             outcome = QStringLiteral("没有执行SQL的权限！");
@@ -186,17 +191,28 @@ void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<voi
         platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
         return;
     }
-    // the console reads and writes past every window: a role that withholds a price or an amount may not use it
-    if (organisation::HidesAnyFigure(permission)) {
-        platform::HintBox(QStringLiteral("您的角色隐藏了部分单价或金额，不能执行SQL！"));
+    if (const QString refusal = ConsoleRefusal(permission); !refusal.isEmpty()) {
+        platform::HintBox(refusal);
         return;
     }
     TSQLForm form(db, permission, std::move(log));
     platform::RunModal(form);
 }
 
+QString ConsoleRefusal(const QString &permission)
+{
+    // a statement of the user's own reads past every window (a WHERE on a price finds it whatever the columns
+    // show): a role that withholds a price or an amount runs none
+    return organisation::HidesAnyFigure(permission) ? QStringLiteral("您的角色隐藏了部分单价或金额，不能执行SQL！")
+                                                    : QString();
+}
+
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission)
 {
+    if (const QString refusal = ConsoleRefusal(permission); !refusal.isEmpty()) {
+        platform::HintBox(refusal);
+        return;
+    }
     TSQLForm form(db, permission, {});
     form.QueryOnly();
     form.mmoSQL->setPlainText(statement);

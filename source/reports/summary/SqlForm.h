@@ -64,10 +64,14 @@ private:
 
 // Whether the statement changes rows and so has a count of them to report: INSERT, UPDATE or DELETE first.
 bool IsRowCountStatement(const QString &statement);
-// The console, refused with a message unless the permission holds kSqlConsoleRight.
+// Why the console runs nothing for the permission ("您的角色隐藏了部分单价或金额，不能执行SQL！" for a role that holds
+// a right hiding a price or an amount, organisation::HidesAnyFigure); empty when it may run. Both consoles and
+// "执行" itself ask it.
+QString ConsoleRefusal(const QString &permission);
+// The console, refused with a message unless the permission holds kSqlConsoleRight and ConsoleRefusal is empty.
 void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &entry)> log);
-// The console over a report definition's statement, queries only; what the statement reads of the figures the
-// user's rights withhold is blank (reports::WithholdStatementFigures).
+// The console over a report definition's statement, queries only, refused with ConsoleRefusal's message; what the
+// statement reads of the figures the user's rights withhold is blank (reports::WithholdStatementFigures).
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission);
 
 } // namespace senvara::rptsum

@@ -241,14 +241,23 @@ bool TSumRptEditForm::Confirm()
         }
     }
     bool taken = false;
+    QString refusal;
     try {
-        taken = TSumRptCatalogue(m_db).NameTaken(name, m_record ? m_record->ID.trimmed() : QString());
+        TSumRptCatalogue catalogue(m_db, Permission);
+        const QString id = m_record ? m_record->ID.trimmed() : QString();
+        taken = catalogue.NameTaken(name, id);
+        if (!taken && rbSQL->isChecked())
+            refusal = catalogue.StatementRefusal(kSumRptTable, id, mmoMaster->toPlainText(), mmoDetail->toPlainText());
     } catch (const db::EDatabaseError &) {
         HintBox(QStringLiteral("检查名字重复出错！"));
         return false;
     }
     if (taken) {
         HintBox(name + QStringLiteral(",名字已存在！"));
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        HintBox(refusal);
         return false;
     }
     accept();

@@ -136,6 +136,37 @@ bool TSumRptCatalogue::MayMaintain() const
     return organisation::IsRightHeld(m_permission, kCatalogueRight);
 }
 
+bool TSumRptCatalogue::MayWriteStatements() const
+{
+    return !organisation::HidesAnyFigure(m_permission);
+}
+
+QString TSumRptCatalogue::StatementRefusal(const QString &table, const QString &id, const QString &master,
+                                           const QString &detail)
+{
+    if (MayWriteStatements() || (master.trimmed().isEmpty() && detail.trimmed().isEmpty()))
+        return QString();
+    QString storedMaster, storedDetail;
+    if (!id.trimmed().isEmpty()) {
+        const QString sql = QStringLiteral("SELECT MASTERSQL,DETAILSQL FROM %1 WHERE ID=?").arg(table);
+        std::unique_ptr<platform::TDataSet> stored = m_db->OpenQuery(sql, {id.trimmed()});
+        if (!stored)
+            throw db::EDatabaseError(QStringLiteral("读取报表目录失败！"), sql);
+        stored->First();
+        if (!stored->Eof()) {
+            storedMaster = stored->Fields(0).AsString();
+            storedDetail = stored->Fields(1).AsString();
+        }
+    }
+    // a statement taken away runs nothing; one kept is the site's own
+    const auto taken = [](const QString &given, const QString &was) {
+        return given.trimmed().isEmpty() || given.trimmed() == was.trimmed();
+    };
+    if (taken(master, storedMaster) && taken(detail, storedDetail))
+        return QString();
+    return QStringLiteral("您的角色隐藏了部分单价或金额，不能修改报表的SQL！");
+}
+
 bool TSumRptCatalogue::Refused(QString *error) const
 {
     if (MayMaintain())
@@ -269,6 +300,9 @@ bool TSumRptCatalogue::SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, Q
                 reason = name + QStringLiteral(",名字已存在！");
                 return TWriteStep::Refused;
             }
+            reason = StatementRefusal(table.GetTableName(), record->ID, record->MasterSQL, record->DetailSQL);
+            if (!reason.isEmpty())
+                return TWriteStep::Refused;
             return table.SaveRecord(record) ? TWriteStep::Written : TWriteStep::Failed;
         },
         error);

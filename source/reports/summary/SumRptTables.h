@@ -98,11 +98,20 @@ public:
     // Deletes the entry and every entry stored below it when it goes, all or nothing, in one transaction.
     bool DeleteWithDescendants(const QString &id, QString *error = nullptr);
     // Writes a new or altered entry (its name, kind, statements, who may see it) through the table it came from;
-    // refused with "<name>,名字已存在！" when another entry holds the name by then (checked in the write's own
-    // transaction, the catalogue's writers taking their turn).
+    // refused with "<name>,名字已存在！" when another entry holds the name by then, and with StatementRefusal's reason
+    // (both checked in the write's own transaction, the catalogue's writers taking their turn).
     bool SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, QString *error = nullptr);
     // Whether the permission given holds kCatalogueRight.
     bool MayMaintain() const;
+    // Whether the permission may store statements of its own in an entry: not while it holds a right that hides a
+    // price or an amount (organisation::HidesAnyFigure), since the entry runs its statement for whoever opens it and
+    // a statement reads past every window (a WHERE on a price finds the price whatever the columns show).
+    bool MayWriteStatements() const;
+    // Why the entry id of the table may not take these statements: "您的角色隐藏了部分单价或金额，不能修改报表的SQL！"
+    // when a permission that may not write statements gives one that is not the entry's stored one (blank
+    // statements and the stored ones are always taken); empty when it may. Throws db::EDatabaseError when the stored
+    // statements cannot be read.
+    QString StatementRefusal(const QString &table, const QString &id, const QString &master, const QString &detail);
     // Whether another entry (not exceptId) has that name, wherever it sits and whoever may see it.
     bool NameTaken(const QString &name, const QString &exceptId);
 

@@ -289,6 +289,68 @@ TEST_P(RptSumTest, CatalogueChangesNeedTheMaintenanceRight)
     EXPECT_EQ(Count(kSumRptTable), 43 - 4);
 }
 
+// An entry runs its statement for whoever opens it: a maintainer whose role hides a price or an amount stores no
+// statement of his own, whoever calls the manager (a new entry's or a changed one refused, nothing written), while
+// he still renames an entry that keeps the site's statement or takes a statement away; a maintainer without such a
+// right changes the statement.
+TEST_P(RptSumTest, ARoleThatWithholdsFiguresStoresNoStatementOfItsOwn)
+{
+    ASSERT_TRUE(TSumRptCatalogue(&op).Load());
+    std::unique_ptr<TSumRptInfoTable> table = db::TIoTable::Create<TSumRptInfoTable>(&op);
+    ASSERT_TRUE(table->Open(QString()));
+    const QString site = QStringLiteral("SELECT * FROM TBRESOURCE ORDER BY RESTYPE");
+    const QString typed = QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE PRICE BETWEEN 7391 AND 7392");
+    const auto stored = [this] {
+        return op
+            .QueryValue(QStringLiteral("SELECT MASTERSQL FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("SYSRPT019")})
+            .toString()
+            .trimmed();
+    };
+    const QString refusal = QStringLiteral("您的角色隐藏了部分单价或金额，不能修改报表的SQL！");
+    TSumRptCatalogue clerk(&op, QStringLiteral("1697;2591;"));
+    EXPECT_FALSE(clerk.MayWriteStatements());
+    QString error;
+    auto *entry = qobject_cast<TSumRptInfo *>(table->FindByID(QStringLiteral("SYSRPT019")));
+    ASSERT_NE(entry, nullptr);
+    entry->MasterSQL = typed;
+    EXPECT_FALSE(clerk.SaveEntry(*table, entry, &error));
+    EXPECT_EQ(error, refusal);
+    EXPECT_EQ(stored(), site);
+    entry->DetailSQL = typed;
+    entry->MasterSQL = site;
+    EXPECT_FALSE(clerk.SaveEntry(*table, entry, &error));
+    EXPECT_TRUE(
+        op.QueryValue(QStringLiteral("SELECT DETAILSQL FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("SYSRPT019")})
+            .toString()
+            .trimmed()
+            .isEmpty());
+    auto *fresh = table->NewRecordAs<TSumRptInfo>();
+    fresh->ParentID = QStringLiteral("-1");
+    fresh->Name = QStringLiteral("自写报表");
+    fresh->Kind = srkSql;
+    fresh->MasterSQL = typed;
+    EXPECT_FALSE(clerk.SaveEntry(*table, fresh, &error));
+    EXPECT_EQ(error, refusal);
+    EXPECT_FALSE(catalogue_has(QStringLiteral("自写报表")));
+    table->Reopen();
+
+    // the site's statement kept (spaces aside), another name: stored
+    entry = qobject_cast<TSumRptInfo *>(table->FindByID(QStringLiteral("SYSRPT019")));
+    ASSERT_NE(entry, nullptr);
+    entry->Name = QStringLiteral("材料库报表（改名）");
+    entry->MasterSQL = QStringLiteral("  ") + site + QStringLiteral("\n");
+    entry->DetailSQL.clear();
+    ASSERT_TRUE(clerk.SaveEntry(*table, entry, &error)) << error.toStdString();
+    EXPECT_TRUE(catalogue_has(QStringLiteral("材料库报表（改名）")));
+    EXPECT_EQ(stored(), site);
+
+    TSumRptCatalogue maintainer(&op, QStringLiteral("1697;"));
+    EXPECT_TRUE(maintainer.MayWriteStatements());
+    entry->MasterSQL = typed;
+    ASSERT_TRUE(maintainer.SaveEntry(*table, entry, &error)) << error.toStdString();
+    EXPECT_EQ(stored(), typed);
+}
+
 // Parent links that run in a circle (two rows parented on each other, a row parented on itself) end the walk:
 // each entry is listed once and deleting one of them takes the circle and stops.
 TEST_P(RptSumTest, DescendantsStopAtACycleOfParents)
