@@ -125,20 +125,12 @@ void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions,
 {
     if (withheldCaptions.isEmpty() || !dataSet.Active())
         return;
-    std::vector<int> fields;
+    QList<int> fields;
     for (int f = 0; f < int(dataSet.FieldDefs().size()); ++f)
         if (const QString &name = dataSet.FieldDefs()[size_t(f)].Name;
             !gridFields.contains(name) && IsWithheldPrintField(name, withheldCaptions))
-            fields.push_back(f);
-    if (fields.empty())
-        return;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-        dataSet.Edit();
-        for (int f : fields)
-            dataSet.SetValue(f, QVariant());
-        dataSet.Post();
-    }
-    dataSet.First();
+            fields << f;
+    BlankFields(dataSet, fields);
 }
 
 bool TRptData::Show()

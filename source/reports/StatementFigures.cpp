@@ -478,13 +478,17 @@ QList<int> WithheldStatementColumns(const std::optional<QString> &rights, const 
 void WithholdStatementFigures(platform::TDataSet &table, const std::optional<QString> &rights, const QString &statement)
 {
     // by position: a result may name two columns alike
-    const QList<int> columns = WithheldStatementColumns(rights, statement, table);
-    if (columns.isEmpty())
+    BlankFields(table, WithheldStatementColumns(rights, statement, table));
+}
+
+void BlankFields(platform::TDataSet &table, const QList<int> &fields)
+{
+    if (fields.isEmpty())
         return;
     for (table.First(); !table.Eof(); table.Next()) {
         table.Edit();
-        for (int column : columns)
-            table.SetValue(column, QVariant());
+        for (int f : fields)
+            table.SetValue(f, QVariant());
         table.Post();
     }
     table.First();

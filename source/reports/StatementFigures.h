@@ -11,6 +11,7 @@
 // is withheld by the kinds' price rights, an amount by their amount rights, a column that cannot be told by either.
 #include "platform/data/DataSet.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +23,9 @@ enum class TStatementFigure { None, Price, Amount, Unknown };
 
 // What the result field (as the database named it) at position index of the statement's result is.
 TStatementFigure FigureOfStatementField(const QString &statement, const QString &field, int index, int fieldCount);
+
+// Blanks the fields at those positions in every row of the table (its cursor left on the first row).
+void BlankFields(platform::TDataSet &table, const QList<int> &fields);
 
 // Blanks the columns of a table the statement filled that the rights withhold, in every row (no rights: as for a
 // user who holds every right that hides a figure).

@@ -7,7 +7,6 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "reports/RptData.h"
-#include "reports/StatementFigures.h"
 #include "reports/summary/RptSumBase.h"
 #include "toolkit/ExportToExcel.h"
 
@@ -133,10 +132,9 @@ QString TSQLForm::Execute()
             Log(sql, QStringLiteral("失败!"));
             throw;
         }
-        if (m_rows) {
-            reports::WithholdStatementFigures(*m_rows, m_permission, sql);
+        // nothing to withhold: a role that withholds a figure runs no statement here (ConsoleRefusal above)
+        if (m_rows)
             ShowRows(*m_rows);
-        }
         // a query that found nothing has not succeeded: its grid shows the columns without a row
         if (!m_rows || m_rows->RecordCount() == 0)
             outcome = QStringLiteral("失败!");
@@ -185,16 +183,27 @@ void TSQLForm::ExportExcel()
         toolkit::ExportDataSetToExcel(m_rows.get());
 }
 
+namespace {
+
+// The console's refusal said to the user: true when the console does not open.
+bool ConsoleRefused(const QString &permission)
+{
+    const QString refusal = ConsoleRefusal(permission);
+    if (!refusal.isEmpty())
+        platform::HintBox(refusal);
+    return !refusal.isEmpty();
+}
+
+} // namespace
+
 void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &)> log)
 {
     if (!organisation::IsRightHeld(permission, kSqlConsoleRight)) {
         platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
         return;
     }
-    if (const QString refusal = ConsoleRefusal(permission); !refusal.isEmpty()) {
-        platform::HintBox(refusal);
+    if (ConsoleRefused(permission))
         return;
-    }
     TSQLForm form(db, permission, std::move(log));
     platform::RunModal(form);
 }
@@ -209,10 +218,8 @@ QString ConsoleRefusal(const QString &permission)
 
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission)
 {
-    if (const QString refusal = ConsoleRefusal(permission); !refusal.isEmpty()) {
-        platform::HintBox(refusal);
+    if (ConsoleRefused(permission))
         return;
-    }
     TSQLForm form(db, permission, {});
     form.QueryOnly();
     form.mmoSQL->setPlainText(statement);

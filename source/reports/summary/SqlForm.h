@@ -70,8 +70,8 @@ bool IsRowCountStatement(const QString &statement);
 QString ConsoleRefusal(const QString &permission);
 // The console, refused with a message unless the permission holds kSqlConsoleRight and ConsoleRefusal is empty.
 void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &entry)> log);
-// The console over a report definition's statement, queries only, refused with ConsoleRefusal's message; what the
-// statement reads of the figures the user's rights withhold is blank (reports::WithholdStatementFigures).
+// The console over a report definition's statement, queries only, refused with ConsoleRefusal's message (so it
+// never shows a figure the user's rights withhold).
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db, const QString &permission);
 
 } // namespace senvara::rptsum
